@@ -6,6 +6,7 @@
 // 0 m at the ends, transmissivity 50 m2/d, days.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -391,6 +392,34 @@ TEST(DataExchangeCrossProcess, ARepeatedIdPointsToItsFirstElement) {
     gwf2dxc1::append_cross_process(D, {{ids, loc}});
     EXPECT_EQ(D.NDXC, 10);
     EXPECT_EQ(loc, (std::vector<int>{-2, -1}));
+}
+
+// Each element's cell offset addresses the element's own cell of every grid
+// array, on a grid whose rows, columns and layers all differ in number; an
+// element of layer 0 (also the appended ones) has none.
+TEST(DataExchangeCells, OffsetsAddressTheElementsCellsInTheGridArrays) {
+    constexpr int kCol = 4, kRow = 3, kLay = 2;
+    const std::vector<std::array<int, 3>> cells = {
+        {1, 1, 1}, {4, 1, 1}, {1, 3, 1}, {2, 2, 1}, {1, 1, 2}, {3, 2, 2}, {4, 3, 2}, {0, 2, 3}};
+    GWFDXCMODULE::GWFDXCMODULE_DATA D;
+    D.MXDXC = static_cast<int>(cells.size());
+    for (auto* a : {&D.DXCID, &D.DXCIC, &D.DXCIR, &D.DXCIL}) a->allocate(D.MXDXC);
+    D.NDXC = D.MXDXC;
+    for (int e = 1; e <= D.NDXC; ++e) {
+        const auto& [l, r, c] = cells[static_cast<std::size_t>(e - 1)];
+        D.DXCIL(e) = l;
+        D.DXCIR(e) = r;
+        D.DXCIC(e) = c;
+    }
+    gwf2dxc1::set_cell_offsets(D, kCol, kRow);
+    vesk::Array<float, 3> grid(kCol, kRow, kLay);
+    for (int e = 1; e <= D.NDXC; ++e) {
+        if (D.DXCIL(e) == 0) {
+            EXPECT_EQ(D.DXCCELL(e), -1) << e;
+            continue;
+        }
+        EXPECT_EQ(D.DXCCELL(e), &grid(D.DXCIC(e), D.DXCIR(e), D.DXCIL(e)) - grid.data()) << e;
+    }
 }
 
 // With variable density the exchanged water is weighed: entering at the

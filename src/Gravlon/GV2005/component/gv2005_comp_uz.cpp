@@ -116,11 +116,14 @@ namespace {
 
 bool take_storage(vesk::Array<float, 3>& SC1, const GLOBAL::GLOBAL_DATA& G, std::span<const float> VALUES, int N,
                   std::span<const int> POSITIONS, std::span<const int> ENDS, float NODATA) {
-    // An all-steady model keeps no storage per cell.
+    // An all-steady model keeps no storage per cell; a transient one keeps
+    // it in the grid's cell order, which the elements' cell offsets follow.
     if (SC1.size() < static_cast<long long>(G.NUMCOL) * G.NUMROW * G.NLAY) return false;
     const GWFDXCMODULE::GWFDXCMODULE_DATA& D = *GWFDXCMODULE::g;
+    float* const sc1 = SC1.data();
     for (int i = 1; i <= N; ++i) {
-        if (D.DXCIL(i) == 0) continue;
+        const int cell = D.DXCCELL(i);
+        if (cell < 0) continue;
         float s = NODATA;
         for (int j = gv2005_comp::coupling_window_start(ENDS, i); j <= ENDS[static_cast<std::size_t>(i - 1)]; ++j) {
             const int p = j >= 1 && static_cast<std::size_t>(j) <= POSITIONS.size() ? POSITIONS[static_cast<std::size_t>(j - 1)] : 0;
@@ -130,7 +133,7 @@ bool take_storage(vesk::Array<float, 3>& SC1, const GLOBAL::GLOBAL_DATA& G, std:
             if (s == NODATA) s = 0.0f;
             s += v;
         }
-        if (s != NODATA) SC1(D.DXCIC(i), D.DXCIR(i), D.DXCIL(i)) = s;
+        if (s != NODATA) sc1[cell] = s;
     }
     return true;
 }

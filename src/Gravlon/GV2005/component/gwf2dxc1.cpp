@@ -108,8 +108,9 @@ void read_element(fio::Unit& unit, int in, std::string& rec, int& lay, int& row,
 // the head.
 struct ExchangeTerm {
     const GWFDXCMODULE_DATA& D;
-    bool out_of_service(int l) const { return D.DXCIL(l) == 0 || D.DXCFLX(l) == GWFDXCMODULE::kNoData; }
+    bool out_of_service(int l) const { return D.DXCCELL(l) < 0 || D.DXCFLX(l) == GWFDXCMODULE::kNoData; }
     bnd::Cell cell(int l) const { return {D.DXCIL(l), D.DXCIR(l), D.DXCIC(l)}; }
+    vesk::index_t offset(int l) const { return D.DXCCELL(l); }
     bnd::Coef coef(int l, double) const { return {0.0f, D.DXCFLX(l)}; }
     double rate(int l, double) const { return static_cast<double>(D.DXCFLX(l)); }
 };
@@ -125,8 +126,9 @@ bool dxc_local_cell(const GLOBAL::GLOBAL_DATA& G, const vuv7mpi::Partition& part
 struct DensityExchangeTerm {
     const GWFDXCMODULE_DATA& D;
     const VDFMODULE::VDFMODULE_DATA& V;
-    bool out_of_service(int l) const { return D.DXCIL(l) == 0 || D.DXCFLX(l) == GWFDXCMODULE::kNoData; }
+    bool out_of_service(int l) const { return D.DXCCELL(l) < 0 || D.DXCFLX(l) == GWFDXCMODULE::kNoData; }
     bnd::Cell cell(int l) const { return {D.DXCIL(l), D.DXCIR(l), D.DXCIC(l)}; }
+    vesk::index_t offset(int l) const { return D.DXCCELL(l); }
     float density(int l) const {
         return D.DXCFLX(l) >= 0.0f ? V.DENSEREF : V.DENSE(D.DXCIC(l), D.DXCIR(l), D.DXCIL(l));
     }
@@ -288,6 +290,7 @@ void GWF2DXC1AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
     VESK_UTL::VESK_UTL_PRINTTEXT(count, 1);
 
     if (!partners.empty()) gwf2dxc1::append_cross_process(D, partners);
+    gwf2dxc1::set_cell_offsets(D, G.NUMCOL, G.NUMROW);
 
     // No flux has been handed in yet: every element is skipped until one is.
     D.DXCFLX.allocate(std::max(D.NDXC, 1));
@@ -423,6 +426,18 @@ void GWF2DXC1DA(int IGRID) {
     const GWFDXCMODULE_DATA* D = dxc_records.find(IGRID);
     if (D != nullptr && gwf2riv7::correction_flux.data() == D->DXCRIVQ.data()) gwf2riv7::correction_flux = {};
     dxc_records.release(IGRID);
+}
+
+void gwf2dxc1::set_cell_offsets(GWFDXCMODULE_DATA& D, int NUMCOL, int NUMROW) {
+    D.DXCCELL.allocate_for_overwrite(std::max(D.NDXC, 1));
+    const int layer = NUMCOL * NUMROW;
+    const int* const lay = D.DXCIL.data();
+    const int* const row = D.DXCIR.data();
+    const int* const col = D.DXCIC.data();
+    int* const cell = D.DXCCELL.data();
+    for (int e = 0; e < D.NDXC; ++e) {
+        cell[e] = lay[e] == 0 ? -1 : (col[e] - 1) + (row[e] - 1) * NUMCOL + (lay[e] - 1) * layer;
+    }
 }
 
 void gwf2dxc1::append_cross_process(GWFDXCMODULE_DATA& D, const std::vector<PartnerList>& partners) {

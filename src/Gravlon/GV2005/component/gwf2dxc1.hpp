@@ -51,6 +51,10 @@ struct GWFDXCMODULE_DATA {
     vesk::Array<int, 1> DXCIC;  // (MXDXC) column
     vesk::Array<int, 1> DXCIR;  // (MXDXC) row
     vesk::Array<int, 1> DXCIL;  // (MXDXC) layer; 0 acts on no cell
+    // (max(NDXC,1)) the element's cell as an offset from 0 into the grid's
+    // (NUMCOL,NUMROW,NLAY) arrays, -1 for layer 0: set once after the
+    // elements are read, so the daily loops index no three-part cell.
+    vesk::Array<int, 1> DXCCELL;
     int MNDXCID = 0;  // smallest coupling id of the file
     int MXDXCID = 0;  // largest coupling id of the file
     vesk::Array<float, 1> DXCFLX;  // (max(NDXC,1)) flux per element, positive into the aquifer
@@ -107,6 +111,10 @@ inline std::function<void(std::span<float>)> sum_partner_fluxes;
 // lists name and the file's elements do not hold, and fills the lists'
 // element entries. Elements 1..D.NDXC are those read from the file.
 void append_cross_process(GWFDXCMODULE::GWFDXCMODULE_DATA& D, const std::vector<PartnerList>& partners);
+
+// Fills D.DXCCELL from the elements' layers, rows and columns in the grid of
+// NUMCOL columns and NUMROW rows.
+void set_cell_offsets(GWFDXCMODULE::GWFDXCMODULE_DATA& D, int NUMCOL, int NUMROW);
 
 }  // namespace gwf2dxc1
 

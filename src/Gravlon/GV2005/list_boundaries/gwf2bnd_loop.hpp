@@ -94,6 +94,24 @@ concept HasOwnCells = requires(const T& t, int l) {
     { t.cell(l) } -> std::same_as<Cell>;
 };
 
+// Such a term may also hold each entry's cell as an offset from 0 into the
+// grid's (NUMCOL,NUMROW,NLAY) arrays, for the formulate loop:
+//     vesk::index_t offset(int l) const;
+template <class T>
+concept HasCellOffsets = requires(const T& t, int l) {
+    { t.offset(l) } -> std::same_as<vesk::index_t>;
+};
+
+// The value of a grid cell array at cell c, or at the offset o of a cell.
+template <class A>
+auto& at_cell(A& a, const Cell& c) {
+    return a(c.j, c.i, c.k);
+}
+template <class A>
+auto& at_cell(A& a, vesk::index_t o) {
+    return a.data()[o];
+}
+
 // The column of a list whose auxiliary variable is name, with variable
 // density: the last of the first five auxiliary names that matches, 0 when
 // none does. firstaux is the column of the first auxiliary value.
@@ -105,19 +123,19 @@ int density_column(std::span<const std::string> auxnames, int naux, std::string_
 void check_densities(const vesk::Array<float, 2>& list, int nact, int column, int unit, std::string_view name);
 
 // Adds the terms of entries 1 to nact to the cell equations; where(l) gives
-// the cell of entry l.
+// the cell of entry l, or its offset.
 template <class Term, class Where>
 void formulate_entries(GLOBAL::GLOBAL_DATA& G, int nact, const Term& term, const Where& where) {
     for (int l = 1; l <= nact; ++l) {
         if constexpr (HasOutOfService<Term>) {
             if (term.out_of_service(l)) continue;
         }
-        const Cell c = where(l);
-        if (G.IBOUND(c.j, c.i, c.k) <= 0) continue;
-        const double h = G.HNEW(c.j, c.i, c.k);
+        const auto c = where(l);
+        if (at_cell(G.IBOUND, c) <= 0) continue;
+        const double h = at_cell(G.HNEW, c);
         const Coef t = term.coef(l, h);
-        G.HCOEF(c.j, c.i, c.k) -= t.hcof;
-        G.RSIDE(c.j, c.i, c.k) -= t.rhs;
+        at_cell(G.HCOEF, c) -= t.hcof;
+        at_cell(G.RSIDE, c) -= t.rhs;
         if constexpr (HasReceiver<Term>) {
             Cell rc;
             float rhs = 0.0f;
@@ -137,7 +155,11 @@ void formulate(GLOBAL::GLOBAL_DATA& G, const vesk::Array<float, 2>& list, int na
 // The same for a term that names its cells.
 template <HasOwnCells Term>
 void formulate(GLOBAL::GLOBAL_DATA& G, int nact, const Term& term) {
-    formulate_entries(G, nact, term, [&term](int l) { return term.cell(l); });
+    if constexpr (HasCellOffsets<Term>) {
+        formulate_entries(G, nact, term, [&term](int l) { return term.offset(l); });
+    } else {
+        formulate_entries(G, nact, term, [&term](int l) { return term.cell(l); });
+    }
 }
 
 // Subsystems of a list: subsystem s covers slots index(s,1) to index(s,2);
