@@ -150,36 +150,29 @@ void CFN_CP_D2R(std::span<const double> SRC, std::span<float> DST, int N) {
     if (n > 0) cfn::to_floats(SRC.first(static_cast<std::size_t>(n)), DST);
 }
 
-void cfn::to_floats(std::span<const double> src, std::span<float> dst) {
-    using d4 = double __attribute__((vector_size(32)));
-    using f4 = float __attribute__((vector_size(16)));
+namespace {
+// The first min(src.size(), dst.size()) values of src converted into dst,
+// four at a time (the same values as a cast of each).
+template <class From, class To>
+void convert_by_fours(std::span<const From> src, std::span<To> dst) {
+    typedef From from4 __attribute__((vector_size(4 * sizeof(From))));
+    typedef To to4 __attribute__((vector_size(4 * sizeof(To))));
     const std::size_t n = std::min(src.size(), dst.size());
-    const double* from = src.data();
-    float* to = dst.data();
+    const From* from = src.data();
+    To* to = dst.data();
     std::size_t at = 0;
     for (; at + 4 <= n; at += 4) {
-        d4 x;
+        from4 x;
         std::memcpy(&x, from + at, sizeof x);
-        const f4 v = __builtin_convertvector(x, f4);
+        const to4 v = __builtin_convertvector(x, to4);
         std::memcpy(to + at, &v, sizeof v);
     }
-    for (; at < n; ++at) to[at] = static_cast<float>(from[at]);
+    for (; at < n; ++at) to[at] = static_cast<To>(from[at]);
 }
-void cfn::to_doubles(std::span<const float> src, std::span<double> dst) {
-    using d4 = double __attribute__((vector_size(32)));
-    using f4 = float __attribute__((vector_size(16)));
-    const std::size_t n = std::min(src.size(), dst.size());
-    const float* from = src.data();
-    double* to = dst.data();
-    std::size_t at = 0;
-    for (; at + 4 <= n; at += 4) {
-        f4 x;
-        std::memcpy(&x, from + at, sizeof x);
-        const d4 v = __builtin_convertvector(x, d4);
-        std::memcpy(to + at, &v, sizeof v);
-    }
-    for (; at < n; ++at) to[at] = static_cast<double>(from[at]);
-}
+}  // namespace
+
+void cfn::to_floats(std::span<const double> src, std::span<float> dst) { convert_by_fours(src, dst); }
+void cfn::to_doubles(std::span<const float> src, std::span<double> dst) { convert_by_fours(src, dst); }
 void CFN_CP_D2D(std::span<const double> SRC, std::span<double> DST, int N) {
     copy_with(SRC, DST, N, [](double v) { return v; });
 }
