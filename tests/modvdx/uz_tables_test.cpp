@@ -596,6 +596,18 @@ std::vector<std::string> column_lines(const std::string& log, const std::string&
 class RefreshedColumns : public UzColumn {
 protected:
     RefreshedColumns() : UzColumn(3) {}
+
+    // Column 1 wrote the lines of column 2, the reference, in the same order
+    // in both level-row logs (the units closed first).
+    void expect_lines_of_the_reference() {
+        fio::close_all();
+        for (const char* file : {"vdx/info/info_sgwln.out", "vdx/info/info_svgwln.out"}) {
+            const std::string log = get(file);
+            const auto ref = column_lines(log, ",k=       102"), subject = column_lines(log, ",k=       101");
+            EXPECT_FALSE(ref.empty()) << file;
+            EXPECT_EQ(subject, ref) << file;
+        }
+    }
 };
 
 TEST_F(RefreshedColumns, EveryRowSummedSinceTheLastRefreshReadsAsNotComputed) {
@@ -736,13 +748,7 @@ TEST_F(RefreshedColumns, BothRowsOfAReadSummedAsEachAlone) {
         EXPECT_EQ(bits(v.PHRZ(2, 1)), bits(v.PHRZ(2, 2))) << c.what;
         EXPECT_EQ(v.SGWLNROWS(1), v.SGWLNROWS(2)) << c.what;
     }
-    fio::close_all();
-    for (const char* file : {"vdx/info/info_sgwln.out", "vdx/info/info_svgwln.out"}) {
-        const std::string log = get(file);
-        const auto ref = column_lines(log, ",k=       102"), subject = column_lines(log, ",k=       101");
-        EXPECT_FALSE(ref.empty()) << file;
-        EXPECT_EQ(subject, ref) << file;
-    }
+    expect_lines_of_the_reference();
 }
 
 // A read between two rows sums both in one pass over the boxes: the lower
@@ -805,13 +811,7 @@ TEST_F(RefreshedColumns, LowerRowOfAReadSummedOnAfterTheUpperRowFromItsFirstBoxW
         }
         vdx::sgwln_hold_end();
     }
-    fio::close_all();
-    for (const char* file : {"vdx/info/info_sgwln.out", "vdx/info/info_svgwln.out"}) {
-        const std::string log = get(file);
-        const auto ref = column_lines(log, ",k=       102"), subject = column_lines(log, ",k=       101");
-        EXPECT_FALSE(ref.empty()) << file;
-        EXPECT_EQ(subject, ref) << file;
-    }
+    expect_lines_of_the_reference();
 }
 
 // The level search takes each column's deepest row as the refresh left it
