@@ -399,14 +399,15 @@ TEST(DataExchangeCrossProcess, ARepeatedIdPointsToItsFirstElement) {
 // element of layer 0 (also the appended ones) has none.
 TEST(DataExchangeCells, OffsetsAddressTheElementsCellsInTheGridArrays) {
     constexpr int kCol = 4, kRow = 3, kLay = 2;
+    // (column, row, layer): the corners, the middle, and one element on layer 0.
     const std::vector<std::array<int, 3>> cells = {
-        {1, 1, 1}, {4, 1, 1}, {1, 3, 1}, {2, 2, 1}, {1, 1, 2}, {3, 2, 2}, {4, 3, 2}, {0, 2, 3}};
+        {1, 1, 1}, {4, 1, 1}, {1, 3, 1}, {2, 2, 1}, {1, 1, 2}, {3, 2, 2}, {4, 3, 2}, {3, 2, 0}};
     GWFDXCMODULE::GWFDXCMODULE_DATA D;
     D.MXDXC = static_cast<int>(cells.size());
     for (auto* a : {&D.DXCID, &D.DXCIC, &D.DXCIR, &D.DXCIL}) a->allocate(D.MXDXC);
     D.NDXC = D.MXDXC;
     for (int e = 1; e <= D.NDXC; ++e) {
-        const auto& [l, r, c] = cells[static_cast<std::size_t>(e - 1)];
+        const auto& [c, r, l] = cells[static_cast<std::size_t>(e - 1)];
         D.DXCIL(e) = l;
         D.DXCIR(e) = r;
         D.DXCIC(e) = c;
