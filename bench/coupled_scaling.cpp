@@ -5,8 +5,10 @@
 // mirror-wise: every other tile is the mirror image of its neighbour, so
 // every cell and column sees the physics of the original and the heads
 // equal the single tile's within the solver's closure. Each tile count runs
-// for two numbers of days; the difference gives the cost of a day, the rest
-// the start-up and finish.
+// for two numbers of days; the difference gives the cost of a day. The
+// start-up and finish are taken from a short run of two days (the fewest
+// that take every step of a run's start and end, the state saved after the
+// second step included) less its two days.
 //
 //   bench_coupled_scaling VESKFLUX [--tiles 10,100] [--days 10,30] [--np 1]
 //                         [--mpiexec PATH] [--dir DIR] [--keep] [--crop-salt]
@@ -29,6 +31,18 @@
 // and start-up plus finish per column in microseconds. A run on more than
 // one process also prints the largest difference of its last day's heads
 // from those of the one-process run ("-" without that run).
+//
+// Start-up plus finish is small beside the days of a long run: taken as the
+// long run less its days, every error of the day's figure is multiplied by
+// the days and swamps it. So each round also runs the case for two days
+// (--days 2,N reuses its first run), and the figure of a round is that run's
+// time less two of the day's figure (the day's error counts twice, not tens
+// of times). Printed per column in microseconds: the median over the rounds
+// of the wall figures ("start+finish us"), of the processor-time figures
+// ("cpu start+finish"), and the range of each over the rounds ("s+f range",
+// "cpu s+f range"), which shows how far one figure can be trusted; with
+// --repeat 5 or more the median is one that a single slow or fast round
+// does not move.
 //
 // The runs go in rounds (--repeat N: N rounds): in each round every count
 // of days runs on every process count in turn (with --np 1,2,4: the first
@@ -562,6 +576,7 @@ struct Form {
     std::vector<fs::path> dirs;  // one per copy
     double columns = 0.0;        // of all copies together
     RunFigures best[2];          // per count of days: fastest wall and least processor time of the rounds
+    std::vector<RunFigures> short_runs;  // the two-day run of each round
     std::vector<double> per_day; // wall seconds per column-day, one per round
     std::vector<double> heads;   // of the last day, taken in the first round
 };
@@ -571,13 +586,37 @@ double per_column_day(const RunFigures f[2], const std::vector<int>& days, doubl
     return (f[1].seconds - f[0].seconds) / ((days[1] - days[0]) * columns);
 }
 
+// How the start-up and finish columns are taken, for the help and the output.
+constexpr const char* kStartFinishNote =
+    "start+finish: per column, a two-day run of each round less two days at the us/column-day figure;\n"
+    "  'start+finish us' the median of the rounds' wall figures, 'cpu start+finish' that of their processor\n"
+    "  time, 's+f range' and 'cpu s+f range' the lowest and highest of each (use --repeat 5 or more);\n"
+    "  on a busy machine the processor-time figure is the one to trust\n";
+
+// The lowest and highest of V times SCALE, "lo-hi" in OUT (32 bytes).
+void range_text(const std::vector<double>& v, double scale, char* out) {
+    std::snprintf(out, 32, "%.2f-%.2f", scale * *std::min_element(v.begin(), v.end()),
+                  scale * *std::max_element(v.begin(), v.end()));
+}
+
+// The days of the short run that gives the start-up and finish: the
+// fewest that take every step of a run's start and end.
+constexpr int kShortDays = 2;
+
 void print_form(const Form& form, const Form* serial, const std::vector<int>& days) {
     const RunFigures* f = form.best;
     const double ddays = days[1] - days[0];
     const double columns = form.columns;
     const double per_day = per_column_day(f, days, columns);
-    const double fixed = (f[0].seconds - per_day * days[0] * columns) / columns;
     const double cpu_per_day = (f[1].cpu_seconds - f[0].cpu_seconds) / (ddays * columns);
+    // Start-up and finish per round: the short run less its days.
+    const double sdays = kShortDays;
+    std::vector<double> fixed_wall, fixed_cpu;
+    for (const RunFigures& s : form.short_runs) {
+        fixed_wall.push_back((s.seconds - per_day * sdays * columns) / columns);
+        fixed_cpu.push_back((s.cpu_seconds - cpu_per_day * sdays * columns) / columns);
+    }
+    const double fixed = median_of(fixed_wall);
     const bool alone = form.np == 1 && form.copies == 1;
     char np[16];
     if (form.copies > 1) std::snprintf(np, sizeof np, "%d*1", form.copies);
@@ -606,12 +645,15 @@ void print_form(const Form& form, const Form* serial, const std::vector<int>& da
         }
         if (!s.empty()) {
             std::snprintf(speedup, sizeof speedup, "%.2f", median_of(s));
-            std::snprintf(range, sizeof range, "%.2f-%.2f", *std::min_element(s.begin(), s.end()),
-                          *std::max_element(s.begin(), s.end()));
+            range_text(s, 1.0, range);
         }
     }
-    std::printf("%10.0f %3s %14.3f %14.3f %12s %18s %16.2f %5d,%d %14s %9s %11s\n", columns, np, per_day * 1e6,
-                cpu_per_day * 1e6, bytes, writes, fixed * 1e6, f[0].status, f[1].status, heads, speedup, range);
+    char fixed_range[32], cpu_fixed_range[32];
+    range_text(fixed_wall, 1e6, fixed_range);
+    range_text(fixed_cpu, 1e6, cpu_fixed_range);
+    std::printf("%10.0f %3s %14.3f %14.3f %12s %18s %16.2f %5d,%d %14s %9s %11s %16.2f %13s %13s\n", columns, np,
+                per_day * 1e6, cpu_per_day * 1e6, bytes, writes, fixed * 1e6, f[0].status, f[1].status, heads, speedup,
+                range, median_of(fixed_cpu) * 1e6, fixed_range, cpu_fixed_range);
     std::fflush(stdout);
 }
 
@@ -621,7 +663,8 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::cerr << "usage: " << argv[0]
                   << " VESKFLUX [--tiles 10,100] [--days 10,30] [--np 1] [--mpiexec PATH] [--dir DIR] [--keep]"
-                     " [--crop-salt] [--repeat N] [--bind] [--ceiling]\n";
+                     " [--crop-salt] [--repeat N] [--bind] [--ceiling]\n"
+                  << kStartFinishNote;
         return 2;
     }
     const std::string exe = fs::absolute(argv[1]).string();
@@ -656,19 +699,24 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::vector<int> cpus = bind ? own_cpus() : std::vector<int>{};
+    // The short run is one of its own unless the first count of days is it.
+    const bool own_short = days[0] != kShortDays;
+    std::vector<int> run_days = days;
+    if (own_short) run_days.insert(run_days.begin(), kShortDays);
     if (bind && cpus.size() < static_cast<std::size_t>(*std::max_element(nps.begin(), nps.end()))) {
         std::cerr << "--bind needs a core per process: the affinity mask holds " << cpus.size() << "\n";
         return 2;
     }
 
-    std::printf("%10s %3s %14s %14s %12s %18s %16s %10s %14s %9s %11s\n", "columns", "np", "us/column-day",
-                "cpu us/col-day", "bytes/column", "writes/column-day", "start+finish us", "status", "max head diff",
-                "speed-up", "range");
+    std::printf("%10s %3s %14s %14s %12s %18s %16s %10s %14s %9s %11s %16s %13s %13s\n", "columns", "np",
+                "us/column-day", "cpu us/col-day", "bytes/column", "writes/column-day", "start+finish us", "status",
+                "max head diff", "speed-up", "range", "cpu start+finish", "s+f range", "cpu s+f range");
+    std::printf("%s", kStartFinishNote);
     std::fflush(stdout);  // before the runs' forks, or each child writes it again
     for (int nt : tiles) {
         const Tiling t = tiling_of(nt);
         const fs::path dir = root / ("tiles_" + std::to_string(nt));
-        if (!write_case(dir, t, days, crop_salt)) {
+        if (!write_case(dir, t, run_days, crop_salt)) {
             std::cerr << "cannot write the case in " << dir << "\n";
             return 1;
         }
@@ -687,7 +735,7 @@ int main(int argc, char** argv) {
             const fs::path base = root / ("tiles_" + std::to_string(part_tiles) + "_copies");
             for (int i = 0; i < np; ++i) {
                 const fs::path d = base / ("copy_" + std::to_string(i));
-                if (i == 0 && !fs::exists(d) && !write_case(d, pt, days, crop_salt)) {
+                if (i == 0 && !fs::exists(d) && !write_case(d, pt, run_days, crop_salt)) {
                     std::cerr << "cannot write the case in " << d << "\n";
                     return 1;
                 }
@@ -698,39 +746,48 @@ int main(int argc, char** argv) {
         }
         // Rounds: each count of days on every form in turn, so that the
         // machine's changing speed reaches all forms of a round alike.
+        const auto run_form = [&](Form& form, int ndays) {
+            const std::string runfile = "year_" + std::to_string(ndays) + ".run";
+            const int np = form.np;
+            std::vector<std::string> argv1 = {exe, runfile};
+            if (np > 1) {
+                argv1 = {mpiexec, "-n", std::to_string(np), exe, runfile};
+                if (bind) {
+                    std::string list = "user:";
+                    for (int q = 0; q < np; ++q)
+                        list += (q > 0 ? "," : "") + std::to_string(cpus[static_cast<std::size_t>(q)]);
+                    argv1.insert(argv1.begin() + 1, {"-bind-to", list});
+                }
+            }
+            // A one-process run, and each copy, is held to the core
+            // of the rank it stands for.
+            std::vector<int> pins;
+            for (std::size_t q = 0; q < form.dirs.size(); ++q)
+                pins.push_back(bind && np == 1 ? cpus[q] : -1);
+            return run_at_once(form.dirs, argv1, pins);
+        };
         for (int r = 0; r < repeat; ++r) {
             std::vector<std::array<RunFigures, 2>> round(forms.size());
+            if (own_short) {
+                for (Form& form : forms) form.short_runs.push_back(run_form(form, kShortDays));
+            }
             for (int k = 0; k < 2; ++k) {
-                const std::string runfile = "year_" + std::to_string(days[static_cast<std::size_t>(k)]) + ".run";
                 for (std::size_t i = 0; i < forms.size(); ++i) {
                     Form& form = forms[i];
-                    const int np = form.np;
-                    std::vector<std::string> argv1 = {exe, runfile};
-                    if (np > 1) {
-                        argv1 = {mpiexec, "-n", std::to_string(np), exe, runfile};
-                        if (bind) {
-                            std::string list = "user:";
-                            for (int q = 0; q < np; ++q)
-                                list += (q > 0 ? "," : "") + std::to_string(cpus[static_cast<std::size_t>(q)]);
-                            argv1.insert(argv1.begin() + 1, {"-bind-to", list});
-                        }
-                    }
-                    // A one-process run, and each copy, is held to the core
-                    // of the rank it stands for.
-                    std::vector<int> pins;
-                    for (std::size_t q = 0; q < form.dirs.size(); ++q)
-                        pins.push_back(bind && np == 1 ? cpus[q] : -1);
-                    const RunFigures g = run_at_once(form.dirs, argv1, pins);
+                    const RunFigures g = run_form(form, days[static_cast<std::size_t>(k)]);
                     round[i][static_cast<std::size_t>(k)] = g;
+                    if (k == 0 && !own_short) form.short_runs.push_back(g);
                     if (k == 1 && r == 0 && form.copies == 1) form.heads = last_heads(dir, days[1]);
                     RunFigures& b = form.best[k];
                     if (r == 0) {
                         b = g;
-                        continue;
+                    } else {
+                        b.seconds = std::min(b.seconds, g.seconds);
+                        b.cpu_seconds = std::min(b.cpu_seconds, g.cpu_seconds);
+                        if (g.status != 0) b.status = g.status;
                     }
-                    b.seconds = std::min(b.seconds, g.seconds);
-                    b.cpu_seconds = std::min(b.cpu_seconds, g.cpu_seconds);
-                    if (g.status != 0) b.status = g.status;
+                    // A failed short run shows in the first count's status.
+                    if (k == 0 && form.short_runs.back().status != 0) b.status = form.short_runs.back().status;
                 }
             }
             for (std::size_t i = 0; i < forms.size(); ++i)
