@@ -348,6 +348,12 @@ TEST_F(LandUse, SvatLandUseOutsideTheTableStops) {
     open_log();
     put("area_svat.inp", area(1, "   1", 1) + area(2, "   1", 1) + "       1.5\n");
     expect_stop(" SVAT number is not an integer in area_svat.inp, record 3");
+    // A code that ends in a blank names its soil unit by number: one that
+    // holds none stops the run.
+    basic();
+    open_log();
+    put("area_svat.inp", area(1, "  12", 1) + area(2, "x1", 1));
+    expect_stop(" Soil code is not a soil unit number in area_svat.inp, record 2");
 }
 
 TEST_F(LandUse, RotationStartsEverySvatOnItsFirstStep) {

@@ -43,10 +43,11 @@ bool area(const Ctx& c) {
         c.IERR = -1;
     };
     int status = u < 0 ? fio::IOS_ERR_DATA : 0;
-    // One unit and three layouts for every record.
+    // One unit and one layout for every record; the soil unit number at the
+    // head of a code (I4) takes the integer-field reader, which needs no
+    // layout and reads the field as the layout would.
     fio::Unit* in = u < 0 ? nullptr : &fio::unit(u);
     const fio::Format& f_rec = fio::cached_format("(10X,F10.0,2F8.0,2X,A20,I6,F8.0)");
-    const fio::Format& f_soil = fio::cached_format("(I4)");
     std::string line, code;
     while (status == 0) {
         status = next_text(*in, line, 72);
@@ -84,7 +85,7 @@ bool area(const Ctx& c) {
         v.RZDSV(k) = rzd;
         if (code[19] == ' ') {
             int isp = 0;
-            if (fio::read_formatted(std::string_view(code).substr(0, 4), f_soil, {&isp}) != 0) {
+            if (!fio::read_int_fields(std::string_view(code).substr(0, 4), 4, {&isp, 1})) {
                 fio::close(u);
                 fatal(c, {" Soil code is not a soil unit number in area_svat.inp," + record_text(rec)});
                 return false;
