@@ -392,4 +392,85 @@ TEST_F(ListLoop, ListModePrintsOneHeadingAndTheActiveEntries) {
     EXPECT_TRUE(records().empty());
 }
 
+// A term that names its cells, as the exchange elements do: entry l takes a
+// fixed flux (Entry::cond) whatever the head; a negative Entry::head takes
+// it out of service.
+struct NamedCellTerm {
+    const std::vector<Entry>& es;
+    const Entry& at(int l) const { return es[static_cast<std::size_t>(l - 1)]; }
+    bool out_of_service(int l) const { return at(l).head < 0.0f; }
+    bnd::Cell cell(int l) const { return {at(l).k, at(l).i, at(l).j}; }
+    double rate(int l, double) const { return static_cast<double>(at(l).cond); }
+};
+
+// The same with each cell also given as its offset in the grid arrays.
+struct OffsetCellTerm : NamedCellTerm {
+    const GLOBAL::GLOBAL_DATA& G;
+    vesk::index_t offset(int l) const { return &G.IBOUND(at(l).j, at(l).i, at(l).k) - G.IBOUND.data(); }
+};
+
+TEST_F(ListLoop, CellBudgetSumsTheOwnCellsAndSavesEveryCellOnlyWhenAsked) {
+    const std::vector<Entry> es = {{1, 1, 1, 10.0f, 0.0f, 0.0f},
+                                   {1, 1, 1, -4.0f, 0.0f, 0.0f},   // same cell: its sum is 6
+                                   {2, 2, 3, 3.0f, 0.0f, 0.0f},    // column 3: overlap of a box of columns 1-2
+                                   {1, 2, 2, 5.0f, 0.0f, 0.0f},    // inactive cell
+                                   {2, 1, 2, 7.0f, -1.0f, 0.0f}};  // out of service
+    struct Case {
+        bool offsets;
+        bool whole;  // the process owns the whole grid, else columns 1-2
+        int ibud;
+        int icbcfl;
+    };
+    const Case cases[] = {{false, true, kBndLoopCbc, 1}, {true, true, kBndLoopCbc, 1}, {false, false, kBndLoopCbc, 1},
+                          {true, false, kBndLoopCbc, 1}, {true, true, kBndLoopCbc, 0},  {true, false, 0, 1},
+                          {false, false, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.offsets) + " " + std::to_string(c.whole) + " " + std::to_string(c.ibud) + " " +
+                     std::to_string(c.icbcfl));
+        fio::close(kBndLoopCbc);
+        fio::OpenSpec cbc;
+        cbc.status = fio::Status::Replace;
+        cbc.form = fio::Form::Unformatted;
+        ASSERT_EQ(fio::open(kBndLoopCbc, path("loop.cbc"), cbc), 0);
+        G.IBOUND.fill(1);
+        G.IBOUND(2, 2, 1) = 0;
+        G.OWNC2 = c.whole ? G.NUMCOL : 2;
+        G.BUFCEL.fill(7.0);
+        B.NBUDENT = 1;
+        B.BUDVAL.fill(0.0f);
+        B.ICBCFL = c.icbcfl;
+        const int n = static_cast<int>(es.size());
+        if (c.offsets) {
+            bnd::budget_cells(G, B, kBndLoopLabel, c.ibud, n, OffsetCellTerm{{es}, G}, 3, 2, "ListLoop");
+        } else {
+            bnd::budget_cells(G, B, kBndLoopLabel, c.ibud, n, NamedCellTerm{es}, 3, 2, "ListLoop");
+        }
+        ASSERT_EQ(B.NBUDENT, 2);
+        EXPECT_EQ(B.BUDNAM(1), kBndLoopLabel);
+        EXPECT_EQ(B.BUDVAL(3, 1), c.whole ? 13.0f : 10.0f);
+        EXPECT_EQ(B.BUDVAL(4, 1), 4.0f);
+        const auto recs = records();
+        if (c.ibud > 0 && c.icbcfl != 0) {
+            // Every cell's terms, overlap cells too; cells without any are 0.
+            std::size_t pos = 0;
+            const bndtest::FullTerm t = full_term(recs, pos);
+            EXPECT_EQ(pos, recs.size());
+            EXPECT_EQ(t.label, kBndLoopLabel);
+            for (int k = 1; k <= 2; ++k) {
+                for (int i = 1; i <= 2; ++i) {
+                    for (int j = 1; j <= 3; ++j) {
+                        const float want = j == 1 && i == 1 && k == 1 ? 6.0f : j == 3 && i == 2 && k == 2 ? 3.0f : 0.0f;
+                        EXPECT_EQ(t.at(j, i, k), want) << j << " " << i << " " << k;
+                    }
+                }
+            }
+        } else {
+            // Nothing saved: the cell terms are not gathered at all.
+            EXPECT_TRUE(recs.empty());
+            for (const double v : G.BUFCEL) EXPECT_EQ(v, 7.0);
+        }
+        EXPECT_EQ(G.work.holders.holder(scratch::Name::CellTerms), nullptr);
+    }
+}
+
 }  // namespace

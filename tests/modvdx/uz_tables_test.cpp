@@ -349,6 +349,44 @@ TEST_F(Column, LevelAndStorageRoundTrip) {
     EXPECT_EQ(fig(1), 1.0f);
 }
 
+// With every row summed (and held, as within a step, so that a row summing
+// to about 0 reads as summed), the guarded search finds the level itself,
+// from either start and in either direction, bit for bit as the unguarded
+// one.
+TEST_F(Column, GuardedLevelSearchOnSummedRowsFindsWhatTheUnguardedFinds) {
+    auto& v = vdx::vdx1var();
+    v.LRZDRY(1) = 1;
+    vdx::sgwln_hold_begin(1);
+    for (int g = -2; g < IGMAX; ++g) vdx::sgwln_at(1, g, 0.0f);
+    auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+    vesk::Array<float, 1> s(1), h(1), fig(1), gs(1), gh(1), gfig(1);
+    vesk::Array<int, 1> ig(1), gig(1);
+    for (int g = 0; g < IGMAX; ++g) {
+        for (float fr : {0.0f, 0.4f, 0.9f}) {
+            for (int start : {-2, 0, 4, IGMAX - 1}) {
+                for (float q : {-1.0f, 1.0f}) {
+                    v.QGWNET(1) = q;
+                    s(1) = gs(1) = vdx::sgwln_at(1, g, fr);
+                    ig(1) = gig(1) = start;
+                    int ierr = 5;
+                    vdx::gwint_range(s, h, ig, fig, 1, 1, v.ISVACT, true, false, ierr);
+                    ASSERT_EQ(ierr, 0);
+                    const int next = vdx::gwint_range(gs, gh, gig, gfig, 1, 1, v.ISVACT, true, true, ierr);
+                    ASSERT_EQ(ierr, 0);
+                    const std::string at = std::to_string(g) + " " + std::to_string(fr) + " from " +
+                                           std::to_string(start) + " q " + std::to_string(q);
+                    ASSERT_EQ(next, 2) << at;  // not left to the unguarded search
+                    EXPECT_EQ(gig(1), ig(1)) << at;
+                    EXPECT_EQ(bits(gfig(1)), bits(fig(1))) << at;
+                    EXPECT_EQ(bits(gh(1)), bits(h(1))) << at;
+                    EXPECT_NEAR(h(1), 10.0f - 0.2f * (static_cast<float>(g) + fr), 2e-5) << at;
+                }
+            }
+        }
+    }
+    vdx::sgwln_hold_end();
+}
+
 // Three columns whose boxes sit at positions of their own, the last one on
 // a profile whose table differs from the first's: every column's row sum,
 // box function and level storages take its own boxes' positions, each box

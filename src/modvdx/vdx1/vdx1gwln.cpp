@@ -864,11 +864,31 @@ int gwint_columns(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Ar
         }
         // Rows a with a bracket between a and a + 1.
         const int w = std::min(std::max(top, IGV(c)), bot - 1);
-        auto brackets = [&](int a) __attribute__((always_inline)) { return sc <= row(a) + 1e-6f && sc >= row(a + 1) - 1e-6f; };
+        // Whether rows a and a + 1 bracket the storage, ra() and rb() reading
+        // them; the rows of the last bracket tried stay in t0 and t1.
+        float t0 = 0.0f, t1 = 0.0f;
+        auto brackets = [&](auto&& ra, auto&& rb) __attribute__((always_inline)) {
+            t0 = ra();
+            if (!(sc <= t0 + 1e-6f)) return false;
+            t1 = rb();
+            return sc >= t1 - 1e-6f;
+        };
+        // Row a read once more. Guarded, a read takes the row as it stands
+        // and so gives what the one before gave; unguarded, it may fill it.
+        auto again = [&](int a, float before) __attribute__((always_inline)) {
+            if constexpr (Guard) {
+                (void)a;
+                return before;
+            } else {
+                return row(a);
+            }
+        };
         auto down = [&](int& r) __attribute__((always_inline)) {
             for (int a = w; a <= bot - 1; ++a) {
-                if (row(a) + 1e-6f < sc) return false;
-                if (brackets(a)) {
+                const float ra = row(a);
+                if (ra + 1e-6f < sc) return false;
+                if (brackets([&]() __attribute__((always_inline)) { return again(a, ra); },
+                             [&]() __attribute__((always_inline)) { return row(a + 1); })) {
                     r = a;
                     return true;
                 }
@@ -877,8 +897,10 @@ int gwint_columns(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Ar
         };
         auto up = [&](int& r) __attribute__((always_inline)) {
             for (int a = w; a >= top; --a) {
-                if (row(a + 1) - 1e-6f > sc) return false;
-                if (brackets(a)) {
+                const float rb = row(a + 1);
+                if (rb - 1e-6f > sc) return false;
+                if (brackets([&]() __attribute__((always_inline)) { return row(a); },
+                             [&]() __attribute__((always_inline)) { return again(a + 1, rb); })) {
                     r = a;
                     return true;
                 }
@@ -901,7 +923,12 @@ int gwint_columns(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Ar
                 KILL_PROCESS(-1);
             }
         }
-        const float t0 = row(a), t1 = row(a + 1);
+        // Guarded, a found bracket's rows are those just read: reading them
+        // again would give the same. Unguarded, a read may fill its row.
+        if (!Guard || !found) {
+            t0 = row(a);
+            t1 = row(a + 1);
+        }
         if (missing) return c;
         const float dlt = t1 - t0;
         float fr = std::fabs(dlt) > 1e-6f ? (sc - t0) / dlt : 0.0f;

@@ -77,13 +77,15 @@ bool GV2005_PUTHEADS(int IGRID, std::span<const int> CELLS, int N, std::span<flo
     if (N <= 0) return true;
     SGWF2BAS7PNT(IGRID);
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    // Both arrays are the grid's (NUMCOL,NUMROW,NLAY): one offset reads both.
+    const int* const ib = G.IBOUND.data();
+    const double* const hnew = G.HNEW.data();
+    const int nc = G.NUMCOL, nr = G.NUMROW;
     for (int i = 1; i <= N; ++i) {
         const auto o = static_cast<std::size_t>(3 * (i - 1));
-        const int l = CELLS[o];
-        const int r = CELLS[o + 1];
-        const int c = CELLS[o + 2];
+        const int n = gwf2dxc1::cell_offset(nc, nr, CELLS[o], CELLS[o + 1], CELLS[o + 2]);
         float h = NODATA;
-        if (l != 0 && G.IBOUND(c, r, l) != 0) h = static_cast<float>(G.HNEW(c, r, l));
+        if (n >= 0 && ib[n] != 0) h = static_cast<float>(hnew[n]);
         HEADS[static_cast<std::size_t>(i - 1)] = h;
     }
     return true;

@@ -430,14 +430,11 @@ void GWF2DXC1DA(int IGRID) {
 
 void gwf2dxc1::set_cell_offsets(GWFDXCMODULE_DATA& D, int NUMCOL, int NUMROW) {
     D.DXCCELL.allocate_for_overwrite(std::max(D.NDXC, 1));
-    const int layer = NUMCOL * NUMROW;
     const int* const lay = D.DXCIL.data();
     const int* const row = D.DXCIR.data();
     const int* const col = D.DXCIC.data();
     int* const cell = D.DXCCELL.data();
-    for (int e = 0; e < D.NDXC; ++e) {
-        cell[e] = lay[e] == 0 ? -1 : (col[e] - 1) + (row[e] - 1) * NUMCOL + (lay[e] - 1) * layer;
-    }
+    for (int e = 0; e < D.NDXC; ++e) cell[e] = cell_offset(NUMCOL, NUMROW, lay[e], row[e], col[e]);
 }
 
 void gwf2dxc1::append_cross_process(GWFDXCMODULE_DATA& D, const std::vector<PartnerList>& partners) {

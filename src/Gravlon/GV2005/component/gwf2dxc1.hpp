@@ -112,6 +112,12 @@ inline std::function<void(std::span<float>)> sum_partner_fluxes;
 // element entries. Elements 1..D.NDXC are those read from the file.
 void append_cross_process(GWFDXCMODULE::GWFDXCMODULE_DATA& D, const std::vector<PartnerList>& partners);
 
+// The offset from 0 of cell (col, row, lay) in a grid array (NUMCOL,NUMROW,NLAY)
+// whose indices start at 1; -1 for layer 0, which names no cell.
+inline int cell_offset(int NUMCOL, int NUMROW, int lay, int row, int col) {
+    return lay == 0 ? -1 : (col - 1) + (row - 1) * NUMCOL + (lay - 1) * (NUMCOL * NUMROW);
+}
+
 // Fills D.DXCCELL from the elements' layers, rows and columns in the grid of
 // NUMCOL columns and NUMROW rows.
 void set_cell_offsets(GWFDXCMODULE::GWFDXCMODULE_DATA& D, int NUMCOL, int NUMROW);

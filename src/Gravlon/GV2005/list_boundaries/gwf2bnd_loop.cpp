@@ -101,16 +101,17 @@ void BudgetRun::record(const Cell& c, float q, int l) {
            state_.firstaux);
 }
 
-CellArrayBudget::CellArrayBudget(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, const char* user)
-    : G_(G), B_(B), cells_(GLOBAL::take_cell_terms(G, user)) {
-    cells_->fill(0.0);
+CellArrayBudget::CellArrayBudget(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, int ibud,
+                                 const char* user)
+    : G_(G), B_(B), cells_(GLOBAL::take_cell_terms(G, user)), ibud_(ibud), saved_(ibud > 0 && B.ICBCFL != 0) {
+    if (saved_) cells_->fill(0.0);
 }
 
-void CellArrayBudget::finish(std::string_view label, int ibud, int kstp, int kper) {
+void CellArrayBudget::finish(std::string_view label, int kstp, int kper) {
     const std::string text(label);
-    if (ibud > 0 && B_.ICBCFL != 0) {
+    if (saved_) {
         const std::span<const double> cells(cells_->data(), static_cast<std::size_t>(cells_->size()));
-        UBUDSV(kstp, kper, text, ibud, cells, G_.NUMCOL, G_.NUMROW, G_.NLAY, G_.IOUT);
+        UBUDSV(kstp, kper, text, ibud_, cells, G_.NUMCOL, G_.NUMROW, G_.NLAY, G_.IOUT);
     }
     gwf2bas7::add_budget_entry(B_, G_.IOUT, ratin_, ratout_, text);
 }

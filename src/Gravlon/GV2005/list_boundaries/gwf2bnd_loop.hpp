@@ -364,25 +364,43 @@ void budget(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, const Bu
     run.finish();
 }
 
-// Sums and cell array of budget_cells.
+// Sums and cell array of budget_cells. The array is gathered only when the
+// budget saves it (ibud above 0 and a time step that saves budgets): nothing
+// else reads it, and clearing a whole grid for a list of a few cells would
+// cost more than the list.
 class CellArrayBudget {
 public:
-    CellArrayBudget(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, const char* user);
+    CellArrayBudget(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, int ibud, const char* user);
     void add(const Cell& c, double q) {
-        (*cells_)(c.j, c.i, c.k) += q;
-        if (!G_.own(c.j, c.i)) return;
+        if (saved_) (*cells_)(c.j, c.i, c.k) += q;
+        if (G_.own(c.j, c.i)) sum(q);
+    }
+    // q at the cell of offset o, whose ownership own gives.
+    void add(vesk::index_t o, double q, bool own) {
+        if (saved_) cells_->data()[o] += q;
+        if (own) sum(q);
+    }
+    // Whether this process owns every cell of its grid (a serial run): then
+    // no entry's cell needs to be asked.
+    bool owns_grid() const {
+        return G_.OWNC1 <= 1 && G_.OWNC2 >= G_.NUMCOL && G_.OWNR1 <= 1 && G_.OWNR2 >= G_.NUMROW;
+    }
+    void finish(std::string_view label, int kstp, int kper);
+
+private:
+    void sum(double q) {
         if (q < 0.0) {
             ratout_ -= q;
         } else {
             ratin_ += q;
         }
     }
-    void finish(std::string_view label, int ibud, int kstp, int kper);
 
-private:
     GLOBAL::GLOBAL_DATA& G_;
     GWFBASMODULE::GWFBASMODULE_DATA& B_;
     GLOBAL::CellLease cells_;
+    int ibud_;
+    bool saved_;
     double ratin_ = 0.0;
     double ratout_ = 0.0;
 };
@@ -395,16 +413,27 @@ private:
 template <HasOwnCells Term>
 void budget_cells(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, std::string_view label, int ibud,
                   int n, const Term& term, int kstp, int kper, const char* user) {
-    CellArrayBudget run(G, B, user);
+    CellArrayBudget run(G, B, ibud, user);
+    const bool whole = run.owns_grid();
     for (int l = 1; l <= n; ++l) {
         if constexpr (HasOutOfService<Term>) {
             if (term.out_of_service(l)) continue;
         }
-        const Cell c = term.cell(l);
-        if (G.IBOUND(c.j, c.i, c.k) <= 0) continue;
-        run.add(c, term.rate(l, G.HNEW(c.j, c.i, c.k)));
+        if constexpr (HasCellOffsets<Term>) {
+            const vesk::index_t o = term.offset(l);
+            if (at_cell(G.IBOUND, o) <= 0) continue;
+            const double q = term.rate(l, at_cell(G.HNEW, o));
+            run.add(o, q, whole || [&] {
+                const Cell c = term.cell(l);
+                return G.own(c.j, c.i);
+            }());
+        } else {
+            const Cell c = term.cell(l);
+            if (G.IBOUND(c.j, c.i, c.k) <= 0) continue;
+            run.add(c, term.rate(l, G.HNEW(c.j, c.i, c.k)));
+        }
     }
-    run.finish(label, ibud, kstp, kper);
+    run.finish(label, kstp, kper);
 }
 
 }  // namespace bnd
