@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -220,6 +221,21 @@ TEST(PeriodTakeRun, EveryAmountReachesItsOwnSumWhereverItLies) {
         const std::vector<float> x(static_cast<std::size_t>(n), 0.0f);
         vdx::period_take_run(s.data(), x.data(), n, false, by_step);
         for (const double v : s) EXPECT_FALSE(std::signbit(v)) << "n " << n;
+    }
+    // An amount is zero by its value alone: the smallest subnormal and a
+    // negative amount are summed, a -0 beside them leaves its sum as it is.
+    for (const float a : {std::numeric_limits<float>::denorm_min(), -2.0f}) {
+        for (long p = 0; p < 16; ++p) {
+            std::vector<double> s(16, 0.0);
+            std::vector<float> x(16, -0.0f);
+            x[static_cast<std::size_t>(p)] = a;
+            vdx::period_take_run(s.data(), x.data(), 16, true, by_step);
+            for (long i = 0; i < 16; ++i) {
+                const double got = s[static_cast<std::size_t>(i)];
+                EXPECT_EQ(got, i == p ? a * 0.5 : 0.0) << "amount " << a << " at " << p << " sum " << i;
+                EXPECT_FALSE(std::signbit(got) && i != p) << "at " << p << " sum " << i;
+            }
+        }
     }
 }
 

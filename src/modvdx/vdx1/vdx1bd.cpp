@@ -381,10 +381,15 @@ void bd_period_sweeps(VDX1VAR_T& v, int nuk, double dtgw) {
     auto add = [dtgw, plus](double& sum, float x) {
         if (x != 0.0f || (!plus && std::signbit(sum))) sum += x * dtgw;
     };
+    // With every column active and no sum at -0, a cache line of amounts at
+    // a time: most lines of what a run has none of are all zero.
+    const auto by_step = [dtgw](float x) { return x * dtgw; };
     for (const PeriodSum& s : kBdPeriodSums) {
         vesk::Array<double, 1>& per = v.*s.per;
         const vesk::Array<float, 1>& step = v.*s.step;
-        if (all) {
+        if (all && plus) {
+            if (nuk >= 1) period_take_run(&per(1), &step(1), nuk, true, by_step);
+        } else if (all) {
             for (int k = 1; k <= nuk; ++k) add(per(k), step(k));
         } else {
             for (int k = 1; k <= nuk; ++k)

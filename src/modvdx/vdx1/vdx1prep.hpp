@@ -2,6 +2,8 @@
 // Preparation of a flow-model step and of a new day: the per-step sums and
 // the daily sums start from zero.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "vesk_array.hpp"
 
@@ -25,19 +27,31 @@ inline void for_active(const vesk::Array<int, 1>& ACT, int N, bool ALL, F&& f) {
         if (ALL || ACT(k) > 0) f(k);
 }
 
+// True if the N amounts from X are all +0 or -0: their bits or'ed two at a
+// time, the signs left out.
+template <long N>
+inline bool zero_amounts(const float* x) {
+    static_assert(N % 2 == 0);
+    std::uint64_t any = 0;
+    for (long j = 0; j < N; j += 2) {
+        std::uint64_t w;
+        std::memcpy(&w, x + j, sizeof w);
+        any |= w;
+    }
+    return (any & 0x7fffffff7fffffffULL) == 0;
+}
+
 // Adds TERM(X[i]) into S[i] for i of 0 to N - 1. With PLUS (no sum is -0,
 // so adding a zero changes none) a block of a cache line's worth of sums
 // whose amounts are all zero is neither read nor written, and the zeros of
 // a block that is summed are added like the others.
-template <class S, class X, class T>
-inline void period_take_run(S* s, const X* x, long n, bool plus, T term) {
+template <class S, class T>
+inline void period_take_run(S* s, const float* x, long n, bool plus, T term) {
     long i = 0;
     if (plus) {
         constexpr long kBlock = 64 / static_cast<long>(sizeof(S));
         for (; i + kBlock <= n; i += kBlock) {
-            bool any = false;
-            for (long j = 0; j < kBlock; ++j) any |= x[i + j] != 0;
-            if (!any) continue;
+            if (zero_amounts<kBlock>(x + i)) continue;
             for (long j = 0; j < kBlock; ++j) s[i + j] += term(x[i + j]);
         }
     }
