@@ -560,16 +560,17 @@ int& leaf_reach(CORVALCURVAR_T& c, int leaf) {
 }
 
 // Moves one row's value of slot s between its working variable w and array a.
-// A leaf table recalled is cleared past the classes spread back up to entry
-// `reach`, from where on it holds 0 already; the classes spread are returned.
-int unit_copy(CropArray& a, CropShape shape, const CropRef& w, int s, bool store, int nx, int count, int reach) {
+// A leaf table goes by the count of classes in use and the bins of that
+// count (leaf_bins). Recalled, it is cleared past the classes spread back up
+// to entry `reach`, from where on it holds 0 already; the classes spread are
+// returned.
+int unit_copy(CropArray& a, CropShape shape, const CropRef& w, int s, bool store, int nx, int count, int width,
+              int bins, int reach) {
     if (shape == CropShape::LEAF) {
         // Bin g (from 0) holds classes g*width to g*width+width-1 of the
         // count in use; the bins past them hold 0, and so do the classes
         // past those the bins spread back.
         double* x = static_cast<double*>(w.p);
-        int width = 0, bins = 0;
-        leaf_bins(count, nx, width, bins);
         std::uint32_t* v = a.w + a.at(s, 1);
         if (store) {
             // Only the bins a longer table of this slot once used can hold
@@ -681,22 +682,32 @@ void unit_walk(const std::vector<UnitStep>& steps, CropRegistry& reg, int s, boo
         reach[1] = leaf_reach(c, 2);
     }
     int spread[2] = {-1, -1};
-    // The counts of the leaf groups, read at the first row that checks one:
-    // no row of a walk that reads a count moves a count.
-    int counts[3] = {-1, -1, -1};
+    // The count of each leaf group, read at the first row that checks one,
+    // and its bins, found at the group's first table: no row of a walk that
+    // reads a count moves a count, and all tables of a group share it.
+    struct Group {
+        int count = -1, width = -1, bins = 0;
+    };
+    Group groups[3];
     for (const UnitStep& k : steps) {
         // A store checks the count of every row of a leaf group, a recall
         // those of the tables it spreads.
         const bool counted = store ? k.leaf != 0 : k.shape == CropShape::LEAF;
-        int count = 0;
+        int count = 0, width = 0, bins = 0;
         if (counted) {
-            int& held = counts[std::clamp(k.leaf, 0, 2)];
-            if (held < 0) held = count_of(c, k.leaf, routine);
-            count = held;
+            Group& held = groups[std::clamp(k.leaf, 0, 2)];
+            if (held.count < 0) held.count = count_of(c, k.leaf, routine);
+            count = held.count;
+            if (k.shape == CropShape::LEAF) {
+                if (held.width < 0) leaf_bins(count, nx, held.width, held.bins);
+                width = held.width;
+                bins = held.bins;
+            }
         }
         const bool spreads = !store && k.shape == CropShape::LEAF && (k.leaf == 1 || k.leaf == 2);
         const int g = spreads ? k.leaf - 1 : 0;
-        const int n = unit_copy(reg.a.at(k.array), k.shape, k.w, s, store, nx, count, spreads ? reach[g] : 366);
+        const int n = unit_copy(reg.a.at(k.array), k.shape, k.w, s, store, nx, count, width, bins,
+                                spreads ? reach[g] : 366);
         if (spreads) spread[g] = n;
     }
     for (int g = 0; g < 2; ++g)
