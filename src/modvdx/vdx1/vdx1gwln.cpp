@@ -192,12 +192,13 @@ inline __attribute__((always_inline)) GwlnColumn gwln_column_part(const UNSATB_T
 }
 
 // The column's values moved to row IG, once the lookup of box B at that
-// row passed its range check (CHECKED: known to pass).
+// row passed its range check (CHECKED: known to pass, C being at another
+// row of the same table already, whose position step it keeps).
 inline __attribute__((always_inline)) void gwln_column_row(const UNSATB_T& u, const VDX1VAR_T& v, GwlnColumn& c,
                                                           int B, int IG, bool checked = false) {
     if (!checked) check_lookup(u, B, IG, u.IPMIN, c.ts, c.K);
     c.stor = &u.STORBTB(1, IG, u.IPMIN, c.ts);
-    c.pstep = &u.STORBTB(1, IG, u.IPMIN + 1, c.ts) - c.stor;
+    if (!checked) c.pstep = &u.STORBTB(1, IG, u.IPMIN + 1, c.ts) - c.stor;
     c.IG = IG;
     c.dg = u.DPGWTB(IG);
     c.pqt = 0.5f * c.d - c.dg;
