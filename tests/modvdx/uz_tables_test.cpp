@@ -450,6 +450,51 @@ TEST_F(ManyColumns, EachColumnReadsItsOwnBoxesAndProfile) {
     EXPECT_NE(box(3, 1, IG), stor(1, IG, 18) + 0.3f * (stor(1, IG, 19) - stor(1, IG, 18)));
 }
 
+// A box that holds the old level and is wetter than equilibrium with it,
+// below its own adjustment bound, keeps the flux it passes on: the steady
+// flux at its position, scaled by its column's conductivity and drawn half
+// way to its own flux where that is smaller, is found again along the row.
+// The two columns differ only in that scale, so each must take its own.
+TEST_F(ManyColumns, FluxKeptByABoxIsScaledByItsOwnColumnsConductivity) {
+    auto& u = vdx::unsatb();
+    auto& v = vdx::vdx1var();
+    constexpr int IG = 6;  // 1.2 m, below the old level of 1.0 m in box 3 (0.8 .. 3.0 m)
+    // A steady flux at row 6 steep enough for the position found to lie in
+    // the table: -0.02 + 0.001 p.
+    for (int c = 1; c <= 2; ++c)
+        for (int p = -10; p <= 42; ++p) u.QSSTB(IG, p, c) = -0.02f + 0.001f * static_cast<float>(p);
+    const float scale[] = {1.0f, 2.0f};
+    constexpr float qm = -0.003f;  // the box's own flux, above the scaled steady one
+    for (int k = 1; k <= 2; ++k) {
+        v.LRZDRY(k) = 0;
+        v.IGW_OLD(k) = 0;
+        v.DPGW_OLD(k) = 1.0f;
+        v.USCLKSV(k) = scale[k - 1];
+        v.USCLTHSV(k) = 1.0f;
+        v.PHRZ(3, k) = -0.5f;
+        v.IPRZ(3, k) = 10;
+        v.FIPRZ(3, k) = 0.0f;
+        v.QM(3, k) = qm;
+    }
+    float found[2] = {};
+    for (int k = 1; k <= 2; ++k) {
+        const float s = scale[k - 1];
+        const float z = 0.5f * (s * (-0.02f + 0.001f * 10.0f)) + 0.5f * qm;
+        const float x = (z / s + 0.02f) / 0.001f;  // the position whose scaled flux is z
+        ASSERT_GT(x, 10.5f);
+        ASSERT_LT(x, 18.0f);  // wetter than the shifted head -0.7 m: the position found stands
+        const int ip = static_cast<int>(x);
+        const float want = stor(3, IG, ip) + (x - static_cast<float>(ip)) * (stor(3, IG, ip + 1) - stor(3, IG, ip));
+        found[k - 1] = vdx::SVGWLNFU(3, IG, k);
+        EXPECT_NEAR(found[k - 1], want, 2e-6f) << "column " << k;
+        // The row sum takes the same storage for the box.
+        const double sum = static_cast<double>(vdx::SVGWLNFU(1, IG, k)) + vdx::SVGWLNFU(2, IG, k) + found[k - 1];
+        vdx::VDX1SGWLNKIG(k, IG);
+        EXPECT_EQ(v.SGWLN(IG, k), static_cast<float>(sum)) << "column " << k;
+    }
+    EXPECT_GT(std::fabs(found[0] - found[1]), 1e-4f);
+}
+
 TEST_F(Column, StorageAtTheTopOfTheTableStops) {
     auto& v = vdx::vdx1var();
     vesk::Array<float, 1> s(1), h(1), fig(1);

@@ -166,7 +166,7 @@ struct GwlnColumn {
     int K = 0, IG = 0, s = 0, ts = 0;
     bool keep = false;  // the groundwater rose to the row or the root zone is dry: every box keeps its position
     bool quiet = false;  // neither equilibrium head is out of range (nothing to report for them)
-    float d = 0.0f, dg = 0.0f, dgold = 0.0f, peq = 0.0f, pqt = 0.0f, sclk = 0.0f, sclth = 0.0f;
+    float d = 0.0f, dg = 0.0f, dgold = 0.0f, peq = 0.0f, pqt = 0.0f, sclth = 0.0f;
     ColumnBoxes boxes;
     // The storage table at row IG and profile ts: element (B, ip) lies at
     // stor[(B - 1) + (ip - ipmin) * pstep].
@@ -187,17 +187,18 @@ inline __attribute__((always_inline)) GwlnColumn gwln_column_part(const UNSATB_T
     // Built whole: filled member by member after a default start, the
     // value was first zeroed in memory at every row sum.
     const float dgold = v.DPGW_OLD(K);
-    return {.K = K, .s = s, .ts = ts, .d = d, .dgold = dgold, .peq = 0.5f * d - dgold, .sclk = v.USCLKSV(K),
+    return {.K = K, .s = s, .ts = ts, .d = d, .dgold = dgold, .peq = 0.5f * d - dgold,
             .sclth = v.USCLTHSV(K), .boxes = boxes, .ipmin = u.IPMIN};
 }
 
 // The column's values moved to row IG, once the lookup of box B at that
-// row passed its range check (CHECKED: known to pass).
+// row passed its range check (CHECKED: known to pass, C being at another
+// row of the same table already, whose position step it keeps).
 inline __attribute__((always_inline)) void gwln_column_row(const UNSATB_T& u, const VDX1VAR_T& v, GwlnColumn& c,
                                                           int B, int IG, bool checked = false) {
     if (!checked) check_lookup(u, B, IG, u.IPMIN, c.ts, c.K);
     c.stor = &u.STORBTB(1, IG, u.IPMIN, c.ts);
-    c.pstep = &u.STORBTB(1, IG, u.IPMIN + 1, c.ts) - c.stor;
+    if (!checked) c.pstep = &u.STORBTB(1, IG, u.IPMIN + 1, c.ts) - c.stor;
     c.IG = IG;
     c.dg = u.DPGWTB(IG);
     c.pqt = 0.5f * c.d - c.dg;
@@ -290,7 +291,6 @@ float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, GwlnColumn c, int B, BoxReac
         f = fown;
         if (outside(f, -0.01f, 1.01f)) log1(label, B, IG, K, ",fip=", f);
     };
-    const float sclk = c.sclk;
     if (!svgwln_adjusts(c, B, r, prz)) {
         kept("Value  fip_5, b=");
     } else if (dub < dgold && prz > peq + 1e-4f) {
@@ -298,6 +298,7 @@ float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, GwlnColumn c, int B, BoxReac
         // flux at the new row equals the flux at its own position.
         const int c0 = ipown;
         check_position(u, B, IG, c0, ts, K);
+        const float sclk = v.USCLKSV(K);
         float z = (u.QSSTB(IG, c0, ts) + fown * (u.QSSTB(IG, c0 + 1, ts) - u.QSSTB(IG, c0, ts))) * sclk;
         if (std::min(0.0f, v.QM(B, K)) > z) z = 0.5f * z + 0.5f * v.QM(B, K);
         bool found = false;
