@@ -98,12 +98,19 @@ bool GV2005_GETUNSATURATEDZONEFLUX(int IGRID, int N, std::span<const float> VALU
     GWFDXCMODULE::GWFDXCMODULE_DATA& D = *GWFDXCMODULE::g;
     const float delt = GWFBASMODULE::g->DELT;
     D.DXCFLX.fill(0.0f);
+    // Each window starts after the end of the one before; the sum is kept
+    // in a register, from the same 0 the element starts at.
+    int first = 1;
     for (int i = 1; i <= N; ++i) {
-        for (int j = gv2005_comp::coupling_window_start(ENDS, i); j <= ENDS[static_cast<std::size_t>(i - 1)]; ++j) {
+        const int last = ENDS[static_cast<std::size_t>(i - 1)];
+        float q = 0.0f;
+        for (int j = first; j <= last; ++j) {
             const int p = gv2005_comp::coupling_position(POSITIONS, j, VALUES.size());
             const float v = VALUES[static_cast<std::size_t>(p - 1)];
-            if (v != NODATA) D.DXCFLX(i) += v / delt;
+            if (v != NODATA) q += v / delt;
         }
+        D.DXCFLX(i) = q;
+        first = last + 1;
     }
     // Values of other processes' units arrive through the cross-process
     // exchange of the partitioned run; a serial run has none.
@@ -123,11 +130,15 @@ bool take_storage(vesk::Array<float, 3>& SC1, const GLOBAL::GLOBAL_DATA& G, std:
     if (SC1.size() < static_cast<long long>(G.NUMCOL) * G.NUMROW * G.NLAY) return false;
     const GWFDXCMODULE::GWFDXCMODULE_DATA& D = *GWFDXCMODULE::g;
     float* const sc1 = SC1.data();
+    int first = 1;  // each window starts after the end of the one before
     for (int i = 1; i <= N; ++i) {
+        const int last = ENDS[static_cast<std::size_t>(i - 1)];
+        const int start = first;
+        first = last + 1;
         const int cell = D.DXCCELL(i);
         if (cell < 0) continue;
         float s = NODATA;
-        for (int j = gv2005_comp::coupling_window_start(ENDS, i); j <= ENDS[static_cast<std::size_t>(i - 1)]; ++j) {
+        for (int j = start; j <= last; ++j) {
             const int p = j >= 1 && static_cast<std::size_t>(j) <= POSITIONS.size() ? POSITIONS[static_cast<std::size_t>(j - 1)] : 0;
             if (p < 1 || static_cast<std::size_t>(p) > VALUES.size()) return false;
             const float v = VALUES[static_cast<std::size_t>(p - 1)];

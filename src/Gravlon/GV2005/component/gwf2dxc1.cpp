@@ -108,11 +108,15 @@ void read_element(fio::Unit& unit, int in, std::string& rec, int& lay, int& row,
 // the head.
 struct ExchangeTerm {
     const GWFDXCMODULE_DATA& D;
-    bool out_of_service(int l) const { return D.DXCCELL(l) < 0 || D.DXCFLX(l) == GWFDXCMODULE::kNoData; }
+    // Views taken once: read through D, an element that skips its flux
+    // would leave the flux array's address to be read again by the next.
+    vesk::Array<int, 1>::ConstView cells = D.DXCCELL.view();
+    vesk::Array<float, 1>::ConstView flx = D.DXCFLX.view();
+    bool out_of_service(int l) const { return cells(l) < 0 || flx(l) == GWFDXCMODULE::kNoData; }
     bnd::Cell cell(int l) const { return {D.DXCIL(l), D.DXCIR(l), D.DXCIC(l)}; }
-    vesk::index_t offset(int l) const { return D.DXCCELL(l); }
-    bnd::Coef coef(int l, double) const { return {0.0f, D.DXCFLX(l)}; }
-    double rate(int l, double) const { return static_cast<double>(D.DXCFLX(l)); }
+    vesk::index_t offset(int l) const { return cells(l); }
+    bnd::Coef coef(int l, double) const { return {0.0f, flx(l)}; }
+    double rate(int l, double) const { return static_cast<double>(flx(l)); }
 };
 
 // The global cell (col, row) as a cell of this process's grid; false when it

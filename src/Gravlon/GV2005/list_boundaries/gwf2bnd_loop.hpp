@@ -126,21 +126,28 @@ void check_densities(const vesk::Array<float, 2>& list, int nact, int column, in
 // the cell of entry l, or its offset.
 template <class Term, class Where>
 void formulate_entries(GLOBAL::GLOBAL_DATA& G, int nact, const Term& term, const Where& where) {
+    // The grid arrays' views, taken once: read through G, an entry that
+    // skips its cell's arrays would leave their addresses to be read again
+    // by the next.
+    const auto ibound = G.IBOUND.view();
+    const auto hnew = G.HNEW.view();
+    const auto hcoef = G.HCOEF.view();
+    const auto rside = G.RSIDE.view();
     for (int l = 1; l <= nact; ++l) {
         if constexpr (HasOutOfService<Term>) {
             if (term.out_of_service(l)) continue;
         }
         const auto c = where(l);
-        if (at_cell(G.IBOUND, c) <= 0) continue;
-        const double h = at_cell(G.HNEW, c);
+        if (at_cell(ibound, c) <= 0) continue;
+        const double h = at_cell(hnew, c);
         const Coef t = term.coef(l, h);
-        at_cell(G.HCOEF, c) -= t.hcof;
-        at_cell(G.RSIDE, c) -= t.rhs;
+        at_cell(hcoef, c) -= t.hcof;
+        at_cell(rside, c) -= t.rhs;
         if constexpr (HasReceiver<Term>) {
             Cell rc;
             float rhs = 0.0f;
-            if (term.receiver(l, rc) && term.returned_rhs(l, h, rhs) && G.IBOUND(rc.j, rc.i, rc.k) > 0) {
-                G.RSIDE(rc.j, rc.i, rc.k) -= rhs;
+            if (term.receiver(l, rc) && term.returned_rhs(l, h, rhs) && ibound(rc.j, rc.i, rc.k) > 0) {
+                rside(rc.j, rc.i, rc.k) -= rhs;
             }
         }
     }
