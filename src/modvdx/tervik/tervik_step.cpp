@@ -366,34 +366,40 @@ void task3(int ITER, int& IERR) {
     // records in file order; the last SVAT's call takes every record left.
     int n = 1;
     auto place = [&](int k0, int k1) {
-        for (int k = k0; k <= k1; ++k) x.HGWGRVF_IT(k) = x.HGWGRVF(k);
+        if (k1 >= k0) std::copy(&x.HGWGRVF(k0), &x.HGWGRVF(k1) + 1, &x.HGWGRVF_IT(k0));
         if (c.TERVIK_OPT >= 1) return;
+        // The depth of the lowest level the tables cover, held over the
+        // records: each record's stores would otherwise have it read again.
+        const float lowest = u.DPGWTB(u.IGMIN - 1);
         for (; n <= v.NGRVREC; ++n) {
             const int k = v.GRV.COL(n);
             if (k <= 0) continue;  // no SVAT, or a layer below the first
             if (k > k1 && k1 < v.NUK) break;
             // Below the lowest level the tables cover the column is left
             // alone, with the storage coefficient of its bottom.
-            const float b = x.SURFLSV(k) - x.DBOTSV(k);
+            const float surf = x.SURFLSV(k);
+            const float b = surf - x.DBOTSV(k);
             const float h = v.GRV.HEAD(n);
+            float hf;
             if (h > b) {
                 x.IGWSTAT(k) = x.ISVACT(k);
-                x.HGWGRVF(k) = h;
+                hf = h;
             } else {
                 x.IGWSTAT(k) = -1;
-                x.HGWGRVF(k) = b;
+                hf = b;
                 x.SC1(k) = x.SCBOTSV(k);
             }
-            x.HGWGRVF(k) = std::min(x.HGWGRVF(k), x.SURFLSV(k) - u.DPGWTB(u.IGMIN - 1) - 1.0f);
-            if (std::fabs(x.HGWGRVF(k) - x.HGWGRVF_IT(k)) > 500.0f && x.HGWGRVF_IT(k) > -9998.0f) {
+            hf = std::min(hf, surf - lowest - 1.0f);
+            x.HGWGRVF(k) = hf;
+            if (std::fabs(hf - x.HGWGRVF_IT(k)) > 500.0f && x.HGWGRVF_IT(k) > -9998.0f) {
                 std::string l = " Large change of ground waterlevel:";
                 both(l);
                 both(" Index of mapped unit (GRV2VDX mapping file)=" + fmt1("I10", n));
                 both("  - Old ground water level =" + fmt1("F10.2", x.HGWGRVF_IT(k)));
-                both("  - New ground water level =" + fmt1("F10.2", x.HGWGRVF(k)));
+                both("  - New ground water level =" + fmt1("F10.2", hf));
                 log_flush();
             }
-            x.DPGWGRVF(k) = x.SURFLSV(k) - x.HGWGRVF(k);
+            x.DPGWGRVF(k) = surf - hf;
         }
     };
     // Block by block only when the records come in the order of their

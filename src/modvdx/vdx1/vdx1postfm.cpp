@@ -69,17 +69,19 @@ void sc1_columns(int NSTEP, int ITER, int from, int to, const vesk::Array<int, 1
             history_back(v.SC1, v.SC1_PREV, v.SC1_PREV2, k);
             continue;
         }
-        float& sc1 = v.SC1(k);
         const float surf = v.SURFLSV(k);
         if (ICPLSV(k) >= 1 && v.GWCPL(k) != 0 && v.FRLAY1(k) <= 0.0f) {
             // SC1_PREV and SC1_PREV2 have moved on (history_on); the new
-            // coefficient is set whole below.
+            // coefficient is set whole below. It and its two parts are
+            // worked out in registers and stored once each.
             const float hgw = v.HGW(k), hgwold = v.HGWOLD(k), hf = v.HGWGRVF(k), hfold = v.HGWGRVF_OLD(k);
+            const float prev = v.SC1_PREV(k);
             const bool moved = std::fabs(hgw - hgwold) > 2.5e-4f || std::fabs(hf - hfold) > 2.5e-4f;
+            float sc1;
             if (!moved) {
                 sc1 = hgw > surf && hf > surf ? 1.0f : sgwln_slope(k, v.IGWGRVF(k));
             } else {
-                float& wb = v.SC1WB(k);
+                float wb = v.SC1WB(k);
                 if (std::fabs(hgw - hfold) > 2.5e-4f) wb = (v.SBOXTOT(k) - v.SGWLNGRVF(k)) / (hgw - hfold);
                 else if (hgw > surf || surf < hgwold) {
                     if (std::fabs(hgw - hgwold) > 2.5e-4f) wb = (v.SBOXTOT(k) - v.SGWLNGW(k)) / (hgw - hgwold);
@@ -87,7 +89,8 @@ void sc1_columns(int NSTEP, int ITER, int from, int to, const vesk::Array<int, 1
                     wb = sgwln_slope(k, v.IGW(k));
                 }
                 wb = std::clamp(wb, 0.001f, 1.0f);
-                float& lv = v.SC1LV(k);
+                v.SC1WB(k) = wb;
+                float lv;
                 if (std::fabs(hf - hfold) > 2.5e-4f) {
                     lv = (v.SGWLNGRVFIT(k) - v.SGWLNGRVF(k)) / (hf - hfold);
                     if (lv < 0.0f) lv = wb;
@@ -95,6 +98,7 @@ void sc1_columns(int NSTEP, int ITER, int from, int to, const vesk::Array<int, 1
                     lv = sgwln_slope(k, v.IGWGRVF(k));
                 }
                 lv = std::clamp(lv, 0.001f, 1.0f);
+                v.SC1LV(k) = lv;
                 if (hf <= surf - v.DBOTSV(k) + 1e-6f) sc1 = lv;
                 else if (hf > surf) sc1 = wb;
                 else if (hfold > surf && hf < hgw) sc1 = lv;
@@ -106,27 +110,28 @@ void sc1_columns(int NSTEP, int ITER, int from, int to, const vesk::Array<int, 1
                              {NSTEP, t.EK(k), sc1, wb, lv, v.SBOXTOT(k) - v.SGWLNGW(k),
                               v.SGWLNGRVFIT(k) - v.SGWLNGRVF(k), hgw - hgwold, hf - hfold},
                              true);
-                    sc1 = v.SC1_PREV(k);
+                    sc1 = prev;
                 }
                 sc1 = std::max(sc1, 0.001f);
             }
             sc1 = std::clamp(sc1, 0.001f, 1.0f);
             // A zig-zag of the coefficient is damped while the full new
             // value is still taken.
-            if (ITER >= 3 && ITER <= ITERUR1E && (sc1 - v.SC1_PREV(k)) * (v.SC1_PREV(k) - v.SC1_PREV2(k)) < 0.0f)
-                sc1 = 0.5f * sc1 + 0.5f * v.SC1_PREV(k);
-            sc1 = fr * sc1 + (1.0f - fr) * v.SC1_PREV(k);
+            if (ITER >= 3 && ITER <= ITERUR1E && (sc1 - prev) * (prev - v.SC1_PREV2(k)) < 0.0f)
+                sc1 = 0.5f * sc1 + 0.5f * prev;
+            v.SC1(k) = fr * sc1 + (1.0f - fr) * prev;
         } else {
             history_back(v.SC1, v.SC1_PREV, v.SC1_PREV2, k);
-            if (v.GWCPL(k) == 0) sc1 = 0.0f;
+            if (v.GWCPL(k) == 0) v.SC1(k) = 0.0f;
             else if (v.RGWPD(k) != 9999.0f) {
                 // Ponding that joins the groundwater makes the cell's top
                 // open water: without a target of its own the coefficient
                 // grows toward 1, never toward the no-data mark, which would
                 // hand the flow model a negative storage.
                 const float target = v.SC1_TARGET(k) > -9998.0f ? std::clamp(v.SC1_TARGET(k), 0.001f, 1.0f) : 1.0f;
-                sc1 = ITER < 50 ? (static_cast<float>(50 - ITER) * 0.01f + static_cast<float>(ITER) * target) / 50.0f
-                                : target;
+                v.SC1(k) = ITER < 50
+                               ? (static_cast<float>(50 - ITER) * 0.01f + static_cast<float>(ITER) * target) / 50.0f
+                               : target;
             }
         }
     }
@@ -219,18 +224,22 @@ int head_rows(const QgrvfCall& q, int from, int to, int& IERR) {
     const UNSATB_T& u = q.u;
     VDX1VAR_T& v = q.v;
     const int nuig = u.IGMAX;
+    // The table's bounds are held over the sweep: the column's stores would
+    // otherwise have them read again for every column.
+    const float dlo = u.DPGWTB(-2), dhi = u.DPGWTB(nuig), step = u.DGWSTEP;
+    const int jlo = u.IGDLO, jhi = u.IGDHI;
     for (int k = from; k <= to; ++k) {
         if (v.ISVACT(k) <= 0 || v.GWCPL(k) == 0) continue;
         const float d = v.DPGWGRVF(k);
-        if (d < u.DPGWTB(-2) || d > u.DPGWTB(nuig)) {
+        if (d < dlo || d > dhi) {
             if constexpr (Guard) return k;
             con_line(" " + std::to_string(k) + " " + fmt1("G15.7", d));
             con_line(ld("error dpgwtb"));
             IERR = -1;
             return k;
         }
-        const int j = static_cast<int>((d + 1e-6f) / u.DGWSTEP);
-        if (j < u.IGDLO || j > u.IGDHI) {
+        const int j = static_cast<int>((d + 1e-6f) / step);
+        if (j < jlo || j > jhi) {
             if constexpr (Guard) return k;
             con_line(ld("error dpgwtb"));
             IERR = -1;
@@ -240,9 +249,11 @@ int head_rows(const QgrvfCall& q, int from, int to, int& IERR) {
         ig = std::min(ig, nuig - 1);
         if constexpr (Guard)
             if (!storage_ready(u, v, k, ig)) return k;
+        const float t0 = u.DPGWTB(ig);
+        const float fr = (d - t0) / (u.DPGWTB(ig + 1) - t0);
         v.IGWGRVF(k) = ig;
-        v.FIGWGRVF(k) = (d - u.DPGWTB(ig)) / (u.DPGWTB(ig + 1) - u.DPGWTB(ig));
-        v.SGWLNGRVFIT(k) = Guard ? sgwln_at_ready(u, v, k, ig, v.FIGWGRVF(k)) : sgwln_at(k, ig, v.FIGWGRVF(k));
+        v.FIGWGRVF(k) = fr;
+        v.SGWLNGRVFIT(k) = Guard ? sgwln_at_ready(u, v, k, ig, fr) : sgwln_at(k, ig, fr);
     }
     return to + 1;
 }
@@ -282,7 +293,7 @@ int fluxes(const QgrvfCall& q, int from, int to) {
                     v.QGRVFPONDING = true;
             }
         }
-        float& qg = v.QGRVF(k);
+        float qg;
         if (v.GWCPL(k) == 0) {
             qg = 0.0f;
         } else if (frlay1 > 0.0f) {
@@ -318,15 +329,20 @@ int fluxes(const QgrvfCall& q, int from, int to) {
         } else {
             qg = ((v.HGWGRVF(k) - v.HGWGRVF_OLD(k)) * v.SC1(k) - v.QSIMCORRGVDTGW(k)) / DTGWR - handed + dsgwln;
         }
+        // The column's results stay in registers until they are stored, once
+        // each: a store through one array would have the others read again.
+        v.QGRVF(k) = qg;
+        float net;
         if (frlay1 <= 0.0f || v.HGWOLD(k) < v.SURFLSV(k))
-            v.QGWNET(k) = handed + qg;
+            net = handed + qg;
         else
-            v.QGWNET(k) = v.PNETDTGW(k) - v.TACTDTGW(k) - v.EBSDTGW(k) - v.EPDDTGW(k) + v.QRUNDTGW(k) +
-                          v.QDRDTGW(k) - v.QSPGWDTGW(k) + qg;
-        v.SBOXTOT(k) = v.QGWNET(k) * DTGWR + v.SBOXTOT_OLD(k);
-        if (!keep && frlay1 <= 0.0f &&
-            v.SBOXTOT(k) > (Guard ? sgwln_surface_as_is(q.u, v, k) : sgwln_surface(k)) - 1e-6f)
-            v.SBOXTOT(k) += Fixed ? 0.0f : v.VPDJOIN(k);
+            net = v.PNETDTGW(k) - v.TACTDTGW(k) - v.EBSDTGW(k) - v.EPDDTGW(k) + v.QRUNDTGW(k) + v.QDRDTGW(k) -
+                  v.QSPGWDTGW(k) + qg;
+        v.QGWNET(k) = net;
+        float sbox = net * DTGWR + v.SBOXTOT_OLD(k);
+        if (!keep && frlay1 <= 0.0f && sbox > (Guard ? sgwln_surface_as_is(q.u, v, k) : sgwln_surface(k)) - 1e-6f)
+            sbox += Fixed ? 0.0f : v.VPDJOIN(k);
+        v.SBOXTOT(k) = sbox;
     }
     return to + 1;
 }
