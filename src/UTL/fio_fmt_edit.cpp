@@ -848,6 +848,20 @@ FieldRecord& FieldRecord::g(double value, int w, int d) {
     return *this;
 }
 
+FieldRecord& FieldRecord::e(double value, int w, int d, int k) {
+    using namespace detail;
+    const std::uint32_t key = EditMemo::key(2, w, true, d, 0, k, false);
+    char* p = room(0);
+    int len = key != 0 ? edit_memo.find(key, EditMemo::bits_of(value), p) : -1;
+    if (len < 0) {
+        len = edit_exp(p, value, w, d, 0, k, 'E', false);
+        if (len < 0) return *this;
+        if (key != 0) edit_memo.keep(key, EditMemo::bits_of(value), p, len);
+    }
+    len_ += static_cast<std::size_t>(len);
+    return *this;
+}
+
 FieldRecord& FieldRecord::g(std::span<const float> values, int w, int d) {
     using namespace detail;
     const std::uint32_t key = real_key(true, w, d);

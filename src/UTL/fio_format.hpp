@@ -200,6 +200,9 @@ public:
     }
     FieldRecord& f(double value, int w, int d);
     FieldRecord& g(double value, int w, int d);
+    // kPEw.d: the E field with scale factor k, no plus sign, the exponent's
+    // own width (k must suit d: -d < k <= d + 1).
+    FieldRecord& e(double value, int w, int d, int k);
     // Gw.d of each value in turn, as g of each would edit it.
     FieldRecord& g(std::span<const float> values, int w, int d);
     FieldRecord& x(int n) {

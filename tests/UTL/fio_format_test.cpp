@@ -396,6 +396,34 @@ TEST(FioFieldAppend, FieldsEqualTheInterpretedRecord) {
 }
 
 
+// kPEw.d edited field by field equals the interpreter's: the scale factor's
+// digits before the point, rounding that carries into the exponent, zero and
+// its sign, three-digit exponents, fields too narrow for their number, the
+// special values; and a value the table of recent fields holds as a G or
+// another E field is not taken for this one.
+TEST(FioFieldAppend, ScaledExponentFieldsEqualTheInterpretedRecord) {
+    const std::vector<double> values = {0.0,     -0.0,    1.0,     -1.0,   9.99995, 9.99994, 0.099999994, 123.456789,
+                                        -9999.0, 2.5e-3,  1e-45,   3.4e38, 1e-100,  -1e200,  1e10,    0.5,
+                                        std::numeric_limits<double>::quiet_NaN(),
+                                        -std::numeric_limits<double>::infinity()};
+    struct Edit {
+        int w, d, k;
+    };
+    const std::vector<Edit> edits = {{12, 4, 1}, {10, 3, 0}, {14, 6, 2}, {12, 4, -2}, {8, 4, 1}};
+    for (const Edit& e : edits) {
+        const std::string fmt = "(" + std::to_string(e.k) + "PE" + std::to_string(e.w) + "." + std::to_string(e.d) + ")";
+        for (double x : values) {
+            const Records want = write(fmt, {x});
+            ASSERT_EQ(want.size(), 1u);
+            fio::FieldRecord rec;
+            rec.g(x, e.w, e.d).text("|").e(x, e.w, e.d, e.k).text("|").e(x, e.w, e.d, e.k);
+            const Records g = write("(G" + std::to_string(e.w) + "." + std::to_string(e.d) + ")", {x});
+            ASSERT_EQ(g.size(), 1u);
+            EXPECT_EQ(rec.view(), g[0] + "|" + want[0] + "|" + want[0]) << fmt << " of " << x;
+        }
+    }
+}
+
 // Iw of every width the quick way covers and beyond it, against the C
 // library's integer conversion: right-justified digits, the minus sign
 // needing its own column, and w asterisks for a number one column too wide.

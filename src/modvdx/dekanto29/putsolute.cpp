@@ -278,22 +278,13 @@ void ps_state(const std::string& name, bool numbered_header) {
     } else {
         fio::write_line(u, ps_depth_header(v.NUCP));
     }
-    // Per unit its number edited in the unit's buffer, the concentrations
-    // in one pass of an edit list ",1PE12.4" repeated over the compartments.
-    const std::size_t nc = v.NUCP >= 0 ? static_cast<std::size_t>(v.NUCP) + 1 : 0;
-    const fio::Format& each = fio::cached_format("(" + std::to_string(std::max<std::size_t>(nc, 1)) + "(',',1PE12.4))");
-    std::vector<float> c(nc);
-    std::vector<std::string> text;
+    // Per unit its number, then ",1PE12.4" for each compartment, edited in
+    // the unit's buffer.
     fio::FieldRecord rec;
     fio::Unit& out = fio::unit(u);
     for (int k = 1; k <= n; ++k) {
         rec.start(out).i(sel.EM(k), 8);
-        if (nc > 0) {
-            for (std::size_t i = 0; i < nc; ++i) c[i] = v.COLIII_M(k, static_cast<int>(i));
-            std::string msg;
-            if (fio::write_formatted_array(each, c, text, &msg) != 0) vesk::stop(2, msg);
-            rec.text(text.front());
-        }
+        for (int i = 0; i <= v.NUCP; ++i) rec.text(",").e(v.COLIII_M(k, i), 12, 4, 1);
         rec.put();
     }
     fio::close(u);

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "convt.hpp"
 #include "fio_units.hpp"
@@ -39,11 +40,14 @@ bool nodes_dqsat(int u, int& IERR) {
     detail::plog_flush();
     fio::UnitRecordSource src(u);
     fio::ListReader reader(src);
+    int unit = 0;
+    float z = 0.0f;
+    const std::vector<fio::FTarget> targets{&unit, &z};
     for (int n = 1; n <= sel.NSVATMAX_P; ++n) {
-        int unit = 0;
-        float z = 0.0f;
+        unit = 0;
+        z = 0.0f;
         std::string err;
-        const int e = reader.read({&unit, &z}, &err);
+        const int e = reader.read(targets, &err);
         if (e == fio::IOS_EOF) fio::fatal(u, fio::IOS_EOF);
         if (e != 0) fio::fatal(u, err);
         if (unit != n) {
