@@ -20,11 +20,16 @@ inline bool all_active(const vesk::Array<int, 1>& ACT, int K0, int K1) {
 inline bool all_active(const vesk::Array<int, 1>& ACT, int N) { return all_active(ACT, 1, N); }
 
 // Calls F(k) for every active SVAT k of 1 to N; ALL (from all_active) lets
-// the loop skip the test of each SVAT.
+// the loop skip the test of each SVAT. ALL is decided outside the loop, so
+// that the loop of all SVATs carries no test at all.
 template <class F>
 inline void for_active(const vesk::Array<int, 1>& ACT, int N, bool ALL, F&& f) {
+    if (ALL) {
+        for (int k = 1; k <= N; ++k) f(k);
+        return;
+    }
     for (int k = 1; k <= N; ++k)
-        if (ALL || ACT(k) > 0) f(k);
+        if (ACT(k) > 0) f(k);
 }
 
 // True if the N amounts from X are all +0 or -0: their bits or'ed two at a
