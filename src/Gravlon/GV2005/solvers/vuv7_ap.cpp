@@ -126,16 +126,19 @@ class RowPut {
 public:
     explicit RowPut(PKSMODULE_DATA& D)
         : D_(D), ia_(D.IAROW.data()), ja_(D.JACOL.data()), kind_(D.entry_kind.data()), eq_(D.ICELLEQ.data()),
-          nk_(vuv7::held_kinds(D)), by_place_(D.kinds_by_place), held_only_(D.held_only),
+          nk_(vuv7::held_kinds(D)), held_only_(D.held_only), placing_(D.kinds_by_place && D.held_only),
           diag_(D.band_diag.data()) {
         const auto un = static_cast<std::size_t>(D.NIAC);
         for (std::size_t k = 0; k < nk_ && k < 3; ++k) band_[k] = D.band_up.data() + k * un;
+        // A kind the grid lacks shares the first one's band, so that a row's
+        // places are cleared by three stores without a test.
+        for (std::size_t k = nk_; k < 3 && nk_ > 0; ++k) band_[k] = band_[0];
         for (int s = 0; s < 6; ++s) place_band_[s] = D.place_kind[s] < 3 ? band_[D.place_kind[s]] : nullptr;
     }
 
     // Whether this row's entries go in by place; its bands cleared if so.
     [[gnu::always_inline]] bool start(int e) const {
-        if (!by_place_ || !held_only_) return false;
+        if (!placing_) return false;
         clear(static_cast<std::size_t>(e - 1));
         return true;
     }
@@ -145,7 +148,7 @@ public:
     [[gnu::always_inline]] bool entry(int place, int e, long long m, double v) const {
         const auto row = static_cast<std::size_t>(e - 1);
         const bool upper = place >= 3;
-        const auto j = upper ? row : static_cast<std::size_t>(eq_[m] - 1);
+        const auto j = upper ? row : static_cast<std::size_t>(eq_[m]) - 1;
         return band_entry(place_band_[place], row, j, upper, v);
     }
 
@@ -160,53 +163,52 @@ public:
                     diag_[e - 1] = diag;
                     return;
                 }
-            } else if (held(e, diag, off)) {
+            } else if (held(e, diag, off, count)) {
                 return;
             }
         }
-        in_rows(e, diag, off);
+        in_rows(e, diag, off, count);
     }
 
 private:
-    [[gnu::noinline]] void in_rows(int e, double diag, const double* off) const {
+    // off holds the count entries visited; a row whose structure has more
+    // (a neighbour that lost its variable head) has zero for the rest.
+    [[gnu::noinline]] void in_rows(int e, double diag, const double* off, int count) const {
         // Not a pair of equal entries, or no single-precision value: from
         // this row on the matrix is kept in rows.
         if (held_only_) {
             vuv7::form_rows(D_, e - 1);
             held_only_ = false;
+            placing_ = false;
         }
         double* a = D_.AVALS.data();
         const int m0 = ia_[e] + 1, m1 = ia_[e + 1];
         a[ia_[e]] = diag;
-        for (int m = m0; m < m1; ++m) a[m] = off[m - m0];
+        for (int q = 0, m = m0; m < m1; ++q, ++m) a[m] = q < count ? off[q] : 0.0;
     }
 
     // The row into the bands from its structure; false where they cannot
     // hold it. The entries after the first that fails are put all the same:
     // they are row e's own, which the rows formed from the bands before it
     // never read.
-    [[gnu::always_inline]] bool held(int e, double diag, const double* off) const {
+    [[gnu::always_inline]] bool held(int e, double diag, const double* off, int count) const {
         const auto row = static_cast<std::size_t>(e - 1);
         const int m0 = ia_[e] + 1, m1 = ia_[e + 1];
         clear(row);
         bool ok = true;
-        for (int m = m0; m < m1; ++m) {
+        for (int q = 0, m = m0; m < m1; ++q, ++m) {
             const auto j = static_cast<std::size_t>(ja_[m] - 1);
-            ok = band_entry(band_[kind_[m]], row, j, j > row, off[m - m0]) && ok;
+            ok = band_entry(band_[kind_[m]], row, j, j > row, q < count ? off[q] : 0.0) && ok;
         }
         if (ok) diag_[row] = diag;
         return ok;
     }
 
-    // Row `row`'s place in each band zeroed. A grid has at most three
-    // kinds: a jump into the stores costs less than a loop over them.
+    // Row `row`'s place in each band zeroed.
     [[gnu::always_inline]] void clear(std::size_t row) const {
-        switch (nk_) {
-            case 3: band_[2][row] = 0.0f; [[fallthrough]];
-            case 2: band_[1][row] = 0.0f; [[fallthrough]];
-            case 1: band_[0][row] = 0.0f; break;
-            default: break;
-        }
+        band_[0][row] = 0.0f;
+        band_[1][row] = 0.0f;
+        band_[2][row] = 0.0f;
     }
 
     // An entry of row `row` with row j: after it (upper) it is kept in the
@@ -228,11 +230,11 @@ private:
     const unsigned char* kind_;
     const int* eq_;
     std::size_t nk_;
-    bool by_place_;
     // Whether the bands still hold the matrix: D.held_only, kept here since
     // only in_rows ends it, so that the stores of the assembly do not make
     // every row read it again.
     mutable bool held_only_;
+    mutable bool placing_;  // rows go into the bands by place
     double* diag_;
     float* band_[3] = {nullptr, nullptr, nullptr};  // the values of each kind, by row
     float* place_band_[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
@@ -241,90 +243,152 @@ private:
 // Assembly in the positive-diagonal form, row by row into AVALS or, where
 // they hold the values alone, into the bands. A cell whose diagonal is zero
 // leaves the model at HNOFLO.
-void vuv_ap_assemble(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, float HNOFLO) {
-    const int nc = G.NUMCOL, nr = G.NUMROW, nl = G.NLAY;
-    const long long npl = static_cast<long long>(nc) * nr;
-    const int IOUT = G.IOUT;
-    double* hnew = G.HNEW.data();
-    int* ib = G.IBOUND.data();
-    const int* iv = G.IVHEAD.data();
-    const float* cr = G.CONDR.data();
-    const float* cc = G.CONDC.data();
-    const float* cv = G.CONDV.data();
-    const float* hc = G.HCOEF.data();
-    const float* rs = G.RSIDE.data();
-    const int* eq = D.ICELLEQ.data();
-    double* b = D.BRHS.data();
-    double* x = D.XSOL.data();
-    const RowPut put(D);
-    for (int k = 0; k < nl; ++k) {
-        for (int i = 0; i < nr; ++i) {
-            for (int j = 0; j < nc; ++j) {
-                const long long n = k * npl + static_cast<long long>(i) * nc + j;
-                if (iv[n] <= 0) continue;
-                const int e = eq[n];
-                double off[6] = {0, 0, 0, 0, 0, 0};
-                if (ib[n] <= 0) {
-                    put(e, 1.0, off, false, 0, false);
-                    b[e] = hnew[n];
-                    x[e] = hnew[n];
+//
+// The loop runs hot at every outer iteration: which of a cell's six places
+// lie inside the grid is decided once per grid row (the first and the last
+// column by a variant of their own), and whether the row goes into the bands
+// by place once per cell, so that a neighbour's visit tests only the
+// neighbour.
+class Assembly {
+public:
+    Assembly(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, float HNOFLO)
+        : nc_(G.NUMCOL), nr_(G.NUMROW), nl_(G.NLAY), ncl_(G.NUMCOL), npl_(static_cast<long long>(G.NUMCOL) * G.NUMROW),
+          IOUT_(G.IOUT), HNOFLO_(HNOFLO), hnew_(G.HNEW.data()), ib_(G.IBOUND.data()), iv_(G.IVHEAD.data()),
+          cr_(G.CONDR.data()), cc_(G.CONDC.data()), cv_(G.CONDV.data()), hc_(G.HCOEF.data()), rs_(G.RSIDE.data()),
+          eq_(D.ICELLEQ.data()), b_(D.BRHS.data()), x_(D.XSOL.data()), put_(D) {}
+
+    void run() {
+        for (int k = 0; k < nl_; ++k) {
+            for (int i = 0; i < nr_; ++i) {
+                const Row r{k, i, k * npl_ + static_cast<long long>(i) * nc_, k > 0, i > 0, i < nr_ - 1, k < nl_ - 1};
+                if (nc_ == 1) {
+                    cell<false, false>(r, 0);
                     continue;
                 }
-                int p = 0;
-                const bool by_place = put.start(e);
-                bool held_all = true;
-                double rhs = -static_cast<double>(rs[n]);
-                // The conductances the diagonal sums, in the order of the
-                // places. A place without one would add +0.0, which leaves
-                // every sum as it is but a zero's sign, and a zero sum makes
-                // the cell leave the model whatever its sign.
-                double csum = 0.0;
-                auto visit = [&](int slot, long long m, float cond) __attribute__((always_inline)) {
-                    const double c = cond;
-                    if (iv[m] <= 0) {
-                        if (ib[m] < 0) rhs += c * hnew[m];
-                        csum += c;
-                        return;
-                    }
-                    // The entry is put from a register, not read back from off.
-                    double v = 0.0;
-                    if (ib[m] > 0) {
-                        v = -c;
-                        csum += c;
-                    } else if (ib[m] < 0) {
-                        rhs += c * hnew[m];
-                        csum += c;
-                    }
-                    off[p++] = v;
-                    if (by_place) held_all = put.entry(slot, e, m, v) && held_all;
-                };
-                if (k > 0) visit(0, n - npl, cv[n - npl]);
-                if (i > 0) visit(1, n - nc, cc[n - nc]);
-                if (j > 0) visit(2, n - 1, cr[n - 1]);
-                if (j < nc - 1) visit(3, n + 1, cr[n]);
-                if (i < nr - 1) visit(4, n + nc, cc[n]);
-                if (k < nl - 1) visit(5, n + npl, cv[n]);
-                const double d = csum - static_cast<double>(hc[n]);
-                b[e] = rhs;
-                if (d == 0.0) {
-                    // Nothing holds this cell's head: it leaves the model,
-                    // and the listing says which cell it was.
-                    ib[n] = 0;
-                    hnew[n] = HNOFLO;
-                    put(e, 1.0, off, by_place, p, held_all);
-                    b[e] = HNOFLO;
-                    x[e] = HNOFLO;
-                    listing_out::lines(
-                        IOUT, "(1X,'ZERO DIAGONAL, CELL MADE INACTIVE (LAYER,ROW,COL):',I4,',',I5,',',I5,' (VUV7AP)')",
-                        {k + 1, gwf2bas7_util::global_row(i + 1), gwf2bas7_util::global_col(j + 1)});
-                } else {
-                    put(e, d, off, by_place, p, held_all);
-                    x[e] = hnew[n];
-                }
+                cell<false, true>(r, 0);
+                for (int j = 1; j < nc_ - 1; ++j) cell<true, true>(r, j);
+                cell<true, false>(r, nc_ - 1);
             }
         }
     }
-}
+
+private:
+    // A grid row: its layer and row, its first cell and which of the places
+    // off the row lie inside the grid.
+    struct Row {
+        int k, i;
+        long long n0;
+        bool below, north, south, above;
+    };
+
+    // The sums of one row of the equations as its neighbours are visited;
+    // off holds the entries visited (p of them), unset beyond.
+    struct Sums {
+        explicit Sums(double r) : rhs(r) {}
+        double rhs;
+        // The conductances the diagonal sums, in the order of the places. A
+        // place without one would add +0.0, which leaves every sum as it is
+        // but a zero's sign, and a zero sum makes the cell leave the model
+        // whatever its sign.
+        double csum = 0.0;
+        int p = 0;
+        bool held_all = true;
+    };
+
+    template <bool West, bool East>
+    [[gnu::always_inline]] void cell(const Row& r, int j) {
+        const long long n = r.n0 + j;
+        if (iv_[n] <= 0) return;
+        const int e = eq_[n];
+        if (ib_[n] <= 0) {
+            const double none[6] = {0, 0, 0, 0, 0, 0};
+            put_(e, 1.0, none, false, 0, false);
+            b_[e] = hnew_[n];
+            x_[e] = hnew_[n];
+            return;
+        }
+        if (put_.start(e)) {
+            row<West, East, true>(r, j, n, e);
+        } else {
+            row<West, East, false>(r, j, n, e);
+        }
+    }
+
+    template <bool West, bool East, bool ByPlace>
+    [[gnu::always_inline]] void row(const Row& r, int j, long long n, int e) {
+        Sums s(-static_cast<double>(rs_[n]));
+        double off[6];
+        if (r.below) visit<ByPlace>(s, off, 0, e, n - npl_, cv_[n - npl_]);
+        if (r.north) visit<ByPlace>(s, off, 1, e, n - ncl_, cc_[n - ncl_]);
+        if (West) visit<ByPlace>(s, off, 2, e, n - 1, cr_[n - 1]);
+        if (East) visit<ByPlace>(s, off, 3, e, n + 1, cr_[n]);
+        if (r.south) visit<ByPlace>(s, off, 4, e, n + ncl_, cc_[n]);
+        if (r.above) visit<ByPlace>(s, off, 5, e, n + npl_, cv_[n]);
+        const double d = s.csum - static_cast<double>(hc_[n]);
+        b_[e] = s.rhs;
+        if (d == 0.0) [[unlikely]] {
+            leave(r, j, n, e, off, ByPlace, s.p, s.held_all);
+            return;
+        }
+        put_(e, d, off, ByPlace, s.p, s.held_all);
+        x_[e] = hnew_[n];
+    }
+
+    template <bool ByPlace>
+    [[gnu::always_inline]] void visit(Sums& s, double* off, int slot, int e, long long m, float cond) const {
+        const double c = cond;
+        const int ivm = iv_[m], ibm = ib_[m];
+        if (ivm <= 0) {
+            if (ibm < 0) s.rhs += c * hnew_[m];
+            s.csum += c;
+            return;
+        }
+        // The entry is put from a register, not read back from off.
+        double v = 0.0;
+        if (ibm > 0) {
+            v = -c;
+            s.csum += c;
+        } else if (ibm < 0) {
+            s.rhs += c * hnew_[m];
+            s.csum += c;
+        }
+        off[s.p++] = v;
+        if (ByPlace) s.held_all = put_.entry(slot, e, m, v) & s.held_all;
+    }
+
+    // Nothing holds this cell's head: it leaves the model, and the listing
+    // says which cell it was.
+    [[gnu::noinline]] void leave(const Row& r, int j, long long n, int e, const double* off, bool by_place, int p,
+                                 bool held_all) {
+        ib_[n] = 0;
+        hnew_[n] = HNOFLO_;
+        put_(e, 1.0, off, by_place, p, held_all);
+        b_[e] = HNOFLO_;
+        x_[e] = HNOFLO_;
+        listing_out::lines(IOUT_,
+                           "(1X,'ZERO DIAGONAL, CELL MADE INACTIVE (LAYER,ROW,COL):',I4,',',I5,',',I5,' (VUV7AP)')",
+                           {r.k + 1, gwf2bas7_util::global_row(r.i + 1), gwf2bas7_util::global_col(j + 1)});
+    }
+
+    const int nc_, nr_, nl_;
+    const long long ncl_, npl_;  // the steps to the next row and layer
+    const int IOUT_;
+    const float HNOFLO_;
+    double* hnew_;
+    int* ib_;
+    const int* iv_;
+    const float* cr_;
+    const float* cc_;
+    const float* cv_;
+    const float* hc_;
+    const float* rs_;
+    const int* eq_;
+    double* b_;
+    double* x_;
+    const RowPut put_;
+};
+
+void vuv_ap_assemble(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, float HNOFLO) { Assembly(G, D, HNOFLO).run(); }
 
 void vuv_ap_export_system(PKSMODULE_DATA& D, int KSTEPN, int IPERIOD, int ITERNO) {
     std::string fa = "a", fx = "x", fb = "b";

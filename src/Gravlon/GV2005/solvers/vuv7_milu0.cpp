@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "vuv7.hpp"
 #include "vuv7_pc_internal.hpp"
@@ -32,15 +33,17 @@ void held_pivots(PKSMODULE_DATA& D, const Nb& nb, double delta, int& status, int
     const int* ieq = D.fixed_eqs ? D.IEQCELL.data() : nullptr;
     const double relax = static_cast<double>(D.RELAX);
     const int entry = status;
-    for (int i = 1; i <= n; ++i) {
+    // Row i's pivot; inside (a std::bool_constant) where every neighbour
+    // its terms reach lies within the matrix, so that no distance is tested.
+    auto pivot = [&](int i, auto inside) {
         double u = ieq != nullptr && fixed_eq(ieq, i, NCELLS) ? kBigDiag : 0.0 + dg[i];
         double s = 0.0;
-        nb.lower(i, [&](int j, double aij, int k) {
+        nb.template lower<inside>(i, [&](int j, double aij, int k) {
             const double mlt = aij * pv[j];
             // Row j's entry of the kind that links it to i is the entry
             // with i itself (each link has one kind): with the kinds
             // unrolled, the test is decided as the loops are compiled.
-            nb.upper(j, [&](int, double ajc, int kc) {
+            nb.template upper<inside>(j, [&](int, double ajc, int kc) {
                 if (kc == k) {
                     u -= ajc * mlt;
                 } else {
@@ -49,11 +52,17 @@ void held_pivots(PKSMODULE_DATA& D, const Nb& nb, double delta, int& status, int
             });
         });
         double v = 0.0;
-        if (!modified_pivot(u, s, delta, relax, entry, v)) {
+        if (!modified_pivot(u, s, delta, relax, entry, v)) return false;
+        pv[i] = 1.0 / v;
+        return true;
+    };
+    const int lo = std::min(nb.first_inner(), n + 1), hi = std::max(nb.last_inner(), lo - 1);
+    for (int i = 1; i <= n; ++i) {
+        const bool ok = i >= lo && i <= hi ? pivot(i, std::true_type{}) : pivot(i, std::false_type{});
+        if (!ok) {
             status = 1;
             return;
         }
-        pv[i] = 1.0 / v;
     }
     if (status == 2) status = 0;
 }
@@ -72,19 +81,23 @@ struct HeldBands {
             d[k] = D.band_dist[static_cast<std::size_t>(k)];
         }
     }
-    template <class F>
+    // The rows whose lower neighbours, and those neighbours' upper ones,
+    // all lie within the matrix: lower and upper of Inside need not test.
+    int first_inner() const { return d[K - 1] + 1; }
+    int last_inner() const { return n - (d[K - 1] - d[0]); }
+    template <bool Inside = false, class F>
     void lower(int i, F&& f) const {
 #pragma GCC unroll 3
         for (int k = K - 1; k >= 0; --k) {
             const int j = i - d[k];
-            if (j >= 1 && u[k][j] != 0.0f) f(j, static_cast<double>(u[k][j]), k);
+            if ((Inside || j >= 1) && u[k][j] != 0.0f) f(j, static_cast<double>(u[k][j]), k);
         }
     }
-    template <class F>
+    template <bool Inside = false, class F>
     void upper(int j, F&& f) const {
 #pragma GCC unroll 3
         for (int k = 0; k < K; ++k) {
-            if (j + d[k] <= n && u[k][j] != 0.0f) f(j + d[k], static_cast<double>(u[k][j]), k);
+            if ((Inside || j + d[k] <= n) && u[k][j] != 0.0f) f(j + d[k], static_cast<double>(u[k][j]), k);
         }
     }
 };
@@ -103,7 +116,10 @@ struct HeldLinks {
             dn[k] = D.link_dn.data() + static_cast<std::size_t>(k) * n - 1;
         }
     }
-    template <class F>
+    // A link is found by its row, never by a distance: no row is inner.
+    static int first_inner() { return 1; }
+    static int last_inner() { return 0; }
+    template <bool = false, class F>
     void lower(int i, F&& f) const {
 #pragma GCC unroll 3
         for (int k = K - 1; k >= 0; --k) {
@@ -111,7 +127,7 @@ struct HeldLinks {
             if (j >= 1 && u[k][j] != 0.0f) f(j, static_cast<double>(u[k][j]), k);
         }
     }
-    template <class F>
+    template <bool = false, class F>
     void upper(int j, F&& f) const {
 #pragma GCC unroll 3
         for (int k = 0; k < K; ++k) {
