@@ -275,6 +275,27 @@ TEST_F(Vuv, EveryMethodAndPreconditionerMatchesADenseSolve) {
     }
 }
 
+// Grids one column or one row wide, with and without a factor kept in
+// bands: the places beside a cell in its row, or before and after it in its
+// column, lie outside the grid and must add nothing.
+TEST_F(Vuv, GridsOneCellWideMatchADenseSolve) {
+    for (const auto& shape : {std::pair{1, 6}, std::pair{6, 1}}) {
+        for (int npc : {0, 2}) {
+            SCOPED_TRACE(std::to_string(shape.first) + "x" + std::to_string(shape.second) + " NPC " +
+                         std::to_string(npc));
+            Cells m = uneven_cells(shape.first, shape.second, 2);
+            m.IBOUND(1, 1, 1) = -1;
+            m.HNEW(1, 1, 1) = 11.0;
+            const std::vector<double> exact = dense_heads(m);
+            use(m);
+            setup("NPC " + std::to_string(npc) + "\nHCLOSEPKS 1.0E-7\nRCLOSEPKS 1.0E-6\nINNERIT 200\nMXITER 50\nEND\n");
+            EXPECT_GT(solve_step(), 0);
+            EXPECT_LT(worst_error(m, exact), 1e-5);
+            fio::close(kInput);
+        }
+    }
+}
+
 // With no fill to drop, MIC0 and MILU0 are the exact factors of a
 // tridiagonal matrix: one application solves the system.
 TEST_F(Vuv, Mic0AndMilu0AreExactOnATridiagonalSystem) {
