@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "gwf2bas7_util.hpp"
@@ -405,12 +406,16 @@ void vuv_ap_export_system(PKSMODULE_DATA& D, int KSTEPN, int IPERIOD, int ITERNO
 // reduction (vuv7::run_method).
 double vuv_ap_rhs_square_sum(const PKSMODULE_DATA& D) {
     const double* b = D.BRHS.data();
-    double s = 0.0;
-    const bool masked = D.NRPROC > 1;
-    for (int e = 1; e <= D.NIAC; ++e) {
-        if (!masked || D.IEQCELL[static_cast<std::size_t>(e)] > 0) s += b[e] * b[e];
-    }
-    return s;
+    const int* ieq = D.IEQCELL.data();
+    // masked (a std::bool_constant) decided once for the sweep.
+    auto sum = [&](auto masked) {
+        double s = 0.0;
+        for (int e = 1; e <= D.NIAC; ++e) {
+            if (!masked || ieq[e] > 0) s += b[e] * b[e];
+        }
+        return s;
+    };
+    return D.NRPROC > 1 ? sum(std::true_type{}) : sum(std::false_type{});
 }
 
 // The working system in the reordered numbering.
@@ -451,29 +456,42 @@ double vuv_ap_initial_residual(PKSMODULE_DATA& D) {
     const double* xs = D.XSOL.data();
     const double* bs = D.BRHS.data();
     const double* du = D.DUNSCALE.data();
-    const bool masked = D.NRPROC > 1;
-    const bool scaled = D.ISCL == 1;
     const int* ieq = D.IEQCELL.data();
-    // Equation e's residual from its product t, and its share of the norm.
-    auto residual = [&](int e, double t) {
-        r[e] = bs[e] - t;
-        const double w = scaled ? r[e] * du[e] : r[e];
-        if (!masked || ieq[e] > 0) rnorm0 += w * w;
-    };
-    if (D.band_rows > 0 && D.band_rows == NIAC) {
-        // A x from the bands where they hold the matrix (the same numbers
-        // as from its rows), into r for the moment.
-        vuv7::band_product(D, 0, NIAC, xs + 1, r + 1, false, 0.0);
-        for (int e = 1; e <= NIAC; ++e) residual(e, r[e]);
-    } else {
-        const double* aw = D.AVALSW.data();
-        const int* iaw = D.IAROWW.data();
-        const int* jaw = D.JACOLW.data();
-        for (int e = 1; e <= NIAC; ++e) {
-            double t = 0.0;
-            for (int q = iaw[e]; q < iaw[e + 1]; ++q) t += aw[q] * xs[jaw[q]];
-            residual(e, t);
+    // masked and scaled (std::bool_constant) decided once for the sweep.
+    auto sweep = [&](auto masked, auto scaled) {
+        // Equation e's residual from its product t, and its share of the norm.
+        auto residual = [&](int e, double t) {
+            r[e] = bs[e] - t;
+            const double w = scaled ? r[e] * du[e] : r[e];
+            if (!masked || ieq[e] > 0) rnorm0 += w * w;
+        };
+        if (D.band_rows > 0 && D.band_rows == NIAC) {
+            // A x from the bands where they hold the matrix (the same numbers
+            // as from its rows), into r for the moment.
+            vuv7::band_product(D, 0, NIAC, xs + 1, r + 1, false, 0.0);
+            for (int e = 1; e <= NIAC; ++e) residual(e, r[e]);
+        } else {
+            const double* aw = D.AVALSW.data();
+            const int* iaw = D.IAROWW.data();
+            const int* jaw = D.JACOLW.data();
+            for (int e = 1; e <= NIAC; ++e) {
+                double t = 0.0;
+                for (int q = iaw[e]; q < iaw[e + 1]; ++q) t += aw[q] * xs[jaw[q]];
+                residual(e, t);
+            }
         }
+    };
+    auto masked_sweep = [&](auto masked) {
+        if (D.ISCL == 1) {
+            sweep(masked, std::true_type{});
+        } else {
+            sweep(masked, std::false_type{});
+        }
+    };
+    if (D.NRPROC > 1) {
+        masked_sweep(std::true_type{});
+    } else {
+        masked_sweep(std::false_type{});
     }
     if (D.NRPROC <= 1) rnorm0 = std::sqrt(rnorm0);
     return rnorm0;
