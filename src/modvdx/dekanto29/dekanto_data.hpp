@@ -11,10 +11,8 @@
 // a unit's column holding the groundwater concentration.
 #include <algorithm>
 #include <array>
-#include <span>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "vesk_array.hpp"
@@ -135,11 +133,6 @@ void DEKANTO29(int TASK, int K, int SVAT);
 // Hand-over of the post-processor's water results: 1 set-up, 2 unit K, 3 end.
 void VDX2DEKANTO(int TASK, int K, int UNIT, int YEAR, int MONTH, int DAY, int HOUR, int MINUTE, int SECOND, int& IERR);
 // Input: 1 set-up, 2 start of a step (surface-water salt of a coupled run).
-// The data records of its tables are read list-directed; a record written
-// as the tables are, the unit number and the values each after one comma in
-// plain decimals, is read by read_table_record, which gives the values the
-// list-directed read gives and is false for every other record.
-bool read_table_record(std::string_view line, int& n, std::span<float> values);
 void GETSOLUTE(int TASK, int NSVAT, bool DKTCOMP, int YEAR, int MONTH, int DAY, int& IERR);
 // Output: 1 set-up, 2 end of a step, 3 end of the run.
 void PUTSOLUTE(int TASK, int NSVAT, int K, bool DKTCOMP, int YEAR, int MONTH, int DAY, int HOUR, int MINUTE,

@@ -4,12 +4,9 @@
 // a component of the coupled run); per step of a coupled run the received
 // surface-water salt becomes the concentration of infiltrating and
 // sprinkled water.
-#include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "convt.hpp"
@@ -49,22 +46,6 @@ int gs_local(int N) {
     return std::abs(sel.ME(N));
 }
 
-// A number of a table record at p: [sign]digits[.digits] or [sign].digits,
-// its digits as one integer, at most 18 of them, and the power of ten of the
-// last. Where it ends, or null when p holds no such number.
-const char* plain_decimal(const char* p, const char* e, std::uint64_t& m, int& after_point, bool& neg) {
-    neg = p < e && *p == '-';
-    if (p < e && (*p == '-' || *p == '+')) ++p;
-    m = 0;
-    after_point = 0;
-    int digits = 0;
-    for (; p < e && static_cast<unsigned>(*p - '0') < 10u; ++p, ++digits) m = m * 10 + static_cast<unsigned>(*p - '0');
-    if (p < e && *p == '.')
-        for (++p; p < e && static_cast<unsigned>(*p - '0') < 10u; ++p, ++digits, ++after_point)
-            m = m * 10 + static_cast<unsigned>(*p - '0');
-    return digits == 0 || digits > 18 ? nullptr : p;
-}
-
 // A table file: its count line, a header, then per record the unit number
 // and at least NV reals, handed to TAKE for the local units.
 template <class Take>
@@ -89,7 +70,7 @@ void gs_table(const std::string& file, int NV, Take take) {
                     "the file ends after " + std::to_string(r - 1) + " of its " + std::to_string(nrec) + " records");
         n = 0;
         err.clear();
-        const int ios = read_table_record(line, n, vals) ? 0 : fio::read_list(line, t, &err);
+        const int ios = postvdx::detail::read_table_record(line, n, vals) ? 0 : fio::read_list(line, t, &err);
         if (ios != 0) {
             take(-r, n, std::span<const float>(vals), ios);
             gs_stop(file, r + 2,
@@ -187,40 +168,6 @@ void gs_plot2lsw(int NSVAT, int& IERR) {
 }
 
 }  // namespace
-
-bool read_table_record(std::string_view line, int& n, std::span<float> values) {
-    const char* p = line.data();
-    const char* const e = p + line.size();
-    // The unit number: [sign]digits, at most nine, then the comma.
-    const bool neg_unit = p < e && *p == '-';
-    if (p < e && (*p == '-' || *p == '+')) ++p;
-    const char* const first = p;
-    int unit = 0;
-    for (; p < e && static_cast<unsigned>(*p - '0') < 10u; ++p) unit = unit * 10 + (*p - '0');
-    if (p == first || p - first > 9 || p == e || *p != ',') return false;
-    if (neg_unit) unit = -unit;
-    std::uint64_t m = 0;
-    int after_point = 0;
-    bool neg = false;
-    // Each value right after its comma. Digits that a float holds exactly,
-    // divided by a power of ten it holds exactly, are one correctly rounded
-    // division: the value the list-directed read gives them. The record may
-    // go on past the last value after a separator, as the read ignores it.
-    float got[64];
-    if (values.size() > std::size(got)) return false;
-    constexpr float kPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (p == e || *p != ',') return false;
-        p = plain_decimal(p + 1, e, m, after_point, neg);
-        if (p == nullptr || m > (std::uint64_t{1} << 24) || after_point > 10) return false;
-        const float v = m == 0 ? 0.0f : static_cast<float>(m) / kPow10[after_point];
-        got[i] = neg ? -v : v;
-    }
-    if (p != e && *p != ' ' && *p != '\t' && *p != ',' && *p != '/') return false;
-    n = unit;
-    std::copy(got, got + values.size(), values.begin());
-    return true;
-}
 
 void GETSOLUTE(int TASK, int NSVAT, bool DKTCOMP, int YEAR, int MONTH, int DAY, int& IERR) {
     (void)YEAR;
