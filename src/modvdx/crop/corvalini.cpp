@@ -1,5 +1,6 @@
 // The crop-period bookkeeping of every morning, and the start of all crops
 // from a crop state file.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -87,6 +88,28 @@ void read_start_file(int u, const std::string& name, int info_unit, int nxlvage_
     }
 }
 
+// Whether the end of a grassland period can go without its recall and
+// store because the start of a crop follows in the same call. Grassland's
+// task 0 changes nothing, so the pair writes back what it has just
+// recalled, and the start's own recall and store come right after: every
+// word the pair stores the start stores again, and its recall gives the
+// working variables the very values the pair's recall gave. That holds
+// for every element type (a real widened and rounded back widens alike; a
+// logical keeps its lowest bit; integers copy as they are, and so do texts,
+// which the registry always holds at their 11 characters), but not for a
+// leaf table whose classes share bins: its bin means, summed again and
+// spread once more, need not be the means the first recall gave.
+bool start_recalls_as_is(int type, float time, float cropstart, int s, int nxlvage_dim) {
+    if (type < 3 || !(std::fabs(time - cropstart) < 0.001f) || s < 1) return false;
+    const CropRegistry& r = corvalkvar();
+    const int most = std::min(std::max(nxlvage_dim, 0), 366);
+    for (const int no : {kvar_no::leaf_class_count_act, kvar_no::leaf_class_count_pot}) {
+        const int n = r(no).i(s);
+        if (n < 0 || n > most) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void FACCO2() {
@@ -145,7 +168,7 @@ void CORVALINI(int info_unit, int ioind, float time, float co2, int nvg, int nun
             CropArray& now = r(kvar_no::in_crop_period);
             CropArray& prev = r(kvar_no::in_crop_period_prev);
             cropslotx().current = s;
-            if (!now.l(s) && prev.l(s)) {
+            if (!now.l(s) && prev.l(s) && !start_recalls_as_is(type, time, c.cropstart, s, nxlvage_dim)) {
                 // The period has ended: fixed and arable crops leave an
                 // empty field, grassland keeps its last day.
                 CORVALKVARRCL(i, nxlvage_dim);

@@ -243,7 +243,7 @@ inline constexpr int croptype = 1, nodmow = 15, nodgrz = 16, nodnonox = 37, albe
 }
 namespace kvar_no {
 inline constexpr int Trel = 1, root_depth_max_soil = 5, dprz_act = 7, dprz_pot = 8, daycrop = 9, dvs = 10,
-                     wsopotyld = 33, nonox_stress_sum = 42, root_growth_stopped = 44, in_crop_period = 45,
+                     leaf_class_count_act = 18, leaf_class_count_pot = 21, wsopotyld = 33, nonox_stress_sum = 42, root_growth_stopped = 44, in_crop_period = 45,
                      in_crop_period_prev = 46, htvg_act = 59, wrt = 61, wst = 65, Wstorg_organs_act = 67,
                      Wstorg_organs_yld_rel = 69, wlv = 77, lai_act = 88, slcv_act = 91, wagptpot = 112,
                      Wstems_leaves_yld_rel = 113, gross_assim_act = 120, seq_index_act = 159, daycrop_real = 176,

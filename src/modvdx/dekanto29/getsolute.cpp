@@ -70,7 +70,7 @@ void gs_table(const std::string& file, int NV, Take take) {
                     "the file ends after " + std::to_string(r - 1) + " of its " + std::to_string(nrec) + " records");
         n = 0;
         err.clear();
-        const int ios = fio::read_list(line, t, &err);
+        const int ios = postvdx::detail::read_table_record(line, n, vals) ? 0 : fio::read_list(line, t, &err);
         if (ios != 0) {
             take(-r, n, std::span<const float>(vals), ios);
             gs_stop(file, r + 2,

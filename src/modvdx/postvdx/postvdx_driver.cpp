@@ -218,7 +218,7 @@ bool drv_dldra(int& IERR) {
         const int i = std::abs(sel.ME(n));
         num = 0;
         std::fill(v.begin(), v.end(), kNoData);
-        const int e = reader.read(t, &err);
+        const int e = detail::read_table_record(reader, u, line, num, v, t, &err);
         if (e == fio::IOS_EOF) fio::fatal(u, fio::IOS_EOF);
         if (e != 0) fio::fatal(u, err);
         if (num != n) {

@@ -43,11 +43,12 @@ bool nodes_dqsat(int u, int& IERR) {
     int unit = 0;
     float z = 0.0f;
     const std::vector<fio::FTarget> targets{&unit, &z};
+    std::string line;
     for (int n = 1; n <= sel.NSVATMAX_P; ++n) {
         unit = 0;
         z = 0.0f;
         std::string err;
-        const int e = reader.read(targets, &err);
+        const int e = detail::read_table_record(reader, u, line, unit, std::span<float>(&z, 1), targets, &err);
         if (e == fio::IOS_EOF) fio::fatal(u, fio::IOS_EOF);
         if (e != 0) fio::fatal(u, err);
         if (unit != n) {

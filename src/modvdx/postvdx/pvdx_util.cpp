@@ -1,6 +1,10 @@
 #include "pvdx_util.hpp"
-#include "convt.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
+#include "convt.hpp"
 #include "fio_units.hpp"
 #include "postvdx_data.hpp"
 #include "tvk_msg.hpp"
@@ -8,6 +12,85 @@
 #include "vuv7mpi.hpp"
 
 namespace postvdx::detail {
+
+namespace {
+
+// A number of a table record at p: [sign]digits[.digits] or [sign].digits,
+// its digits as one integer, at most 18 of them, and how many follow the
+// point. Where it ends, or null when p holds no such number.
+const char* plain_decimal(const char* p, const char* e, std::uint64_t& m, int& after_point, bool& neg) {
+    neg = p < e && *p == '-';
+    if (p < e && (*p == '-' || *p == '+')) ++p;
+    m = 0;
+    after_point = 0;
+    int digits = 0;
+    for (; p < e && static_cast<unsigned>(*p - '0') < 10u; ++p, ++digits) m = m * 10 + static_cast<unsigned>(*p - '0');
+    if (p < e && *p == '.')
+        for (++p; p < e && static_cast<unsigned>(*p - '0') < 10u; ++p, ++digits, ++after_point)
+            m = m * 10 + static_cast<unsigned>(*p - '0');
+    return digits == 0 || digits > 18 ? nullptr : p;
+}
+
+bool table_blank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+bool read_table_record(std::string_view line, int& n, std::span<float> values) {
+    const char* p = line.data();
+    const char* const e = p + line.size();
+    while (p < e && table_blank(*p)) ++p;
+    // The unit number: [sign]digits, at most nine.
+    const bool neg_unit = p < e && *p == '-';
+    if (p < e && (*p == '-' || *p == '+')) ++p;
+    const char* const first = p;
+    int unit = 0;
+    for (; p < e && static_cast<unsigned>(*p - '0') < 10u; ++p) unit = unit * 10 + (*p - '0');
+    if (p == first || p - first > 9 || p == e) return false;
+    if (neg_unit) unit = -unit;
+    // The record's separator, one comma or blanks, the same throughout.
+    const bool comma = *p == ',';
+    // Digits that a float holds exactly, divided by a power of ten it holds
+    // exactly, are one correctly rounded division: the value the
+    // list-directed read gives them. The record may go on past the last
+    // value after a separator, as the read ignores it.
+    float got[64];
+    if (values.size() > std::size(got)) return false;
+    constexpr float kPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    std::uint64_t m = 0;
+    int after_point = 0;
+    bool neg = false;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (comma) {
+            if (p == e || *p != ',') return false;
+            ++p;
+        } else {
+            if (p == e || !table_blank(*p)) return false;
+            while (p < e && table_blank(*p)) ++p;
+        }
+        p = plain_decimal(p, e, m, after_point, neg);
+        if (p == nullptr || m > (std::uint64_t{1} << 24) || after_point > 10) return false;
+        const float v = m == 0 ? 0.0f : static_cast<float>(m) / kPow10[after_point];
+        got[i] = neg ? -v : v;
+    }
+    if (p != e && !table_blank(*p) && *p != ',' && *p != '/') return false;
+    n = unit;
+    std::copy(got, got + values.size(), values.begin());
+    return true;
+}
+
+int read_table_record(fio::ListReader& reader, int u, std::string& line, int& n, std::span<float> values,
+                      const std::vector<fio::FTarget>& targets, std::string* error) {
+    fio::Unit& f = fio::unit(u);
+    const int e = f.read_record(line);
+    if (e == 0 && read_table_record(line, n, values)) {
+        if (error) error->clear();
+        return 0;
+    }
+    // The list-directed read takes the record from its start; at the end
+    // of the file it meets the end again.
+    if (e == 0) f.backspace();
+    return reader.read(targets, error);
+}
 
 void plog(std::string_view line) {
     const int u = pvdxdriver().IULOG_P;

@@ -2,6 +2,7 @@
 // Shared helpers of the post-processor's routines: its log, console lines,
 // edit-list formatting of whole lines, and the steps of a unit's work that
 // the driver runs in a fixed order.
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,19 @@ std::string stamp(int year, int month, int day, int hour, int minute, int second
 // The file name used for per-process output of NAME (the name itself in a
 // serial run).
 std::string process_name(const std::string& name);
+
+// The tables of numbers per unit (a unit number, then reals) are read
+// list-directed. A record as such tables are written, [blanks]the unit
+// number and each value after one comma, or after blanks, in plain
+// decimals ([sign]digits[.digits]), is read here in one pass: true with the
+// values the list-directed read gives it. False for every other record,
+// with N and VALUES left as they were.
+bool read_table_record(std::string_view line, int& n, std::span<float> values);
+// The next record of unit U (read into LINE) into N and VALUES, by
+// read_table_record where it takes the record, else by READER into TARGETS
+// (N and VALUES) from the record's start: READER's status and message.
+int read_table_record(fio::ListReader& reader, int u, std::string& line, int& n, std::span<float> values,
+                      const std::vector<fio::FTarget>& targets, std::string* error);
 
 // Profile of the soil tables for soil unit S and root-zone class Z; 0 when
 // the tables have none.
