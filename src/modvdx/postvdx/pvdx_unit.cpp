@@ -170,15 +170,8 @@ bool unit_profile(int I, int& IERR) {
         const int cp = std::clamp(p.IPBOX(b), u.IPMIN, u.IPMAX), c2 = std::min(cp + 1, u.IPMAX);
         const float w = p.FPBOX(b);
         const std::ptrdiff_t o1 = node + (cp - u.IPMIN) * level, o2 = node + (c2 - u.IPMIN) * level;
-        auto interp = [&](const float* t) {
-            const float* q1 = t + o1;
-            const float* q2 = t + o2;
-            const float a1 = q1[0] + f * (q1[dr] - q1[0]);
-            const float a2 = q2[0] + f * (q2[dr] - q2[0]);
-            return a1 + (a2 - a1) * w;
-        };
-        p.THETANODE(j) = interp(wnod) * xi;
-        p.HNODE(j) = interp(pnod);
+        p.THETANODE(j) = table_between(wnod + o1, wnod + o2, dr, f, w) * xi;
+        p.HNODE(j) = table_between(pnod + o1, pnod + o2, dr, f, w);
         p.EXCNODE(j) = 0.0f;
         svtheta[static_cast<std::size_t>(b)] += static_cast<double>(p.THETANODE(j)) * p.DZNODE(j);
         svmac[static_cast<std::size_t>(b)] += static_cast<double>(p.DZNODE(j)) * p.SPAR1LAY(s, p.LAYNODE(s, j));
