@@ -101,14 +101,14 @@ void HYDROLO(int SVAT) {
         const std::size_t i = static_cast<std::size_t>(j);
         c.QINTOP[i] = std::max(0.0f, flab[i]);
         c.QINBOT[i] = std::max(0.0f, -flab[i + 1]);
-        c.QOUT[i] = std::max(0.0f, flab[i + 1]) + std::max(0.0f, -flab[i]);
-        c.QINLAT[i] = 0.0f;
-        if (j == 0) continue;
-        for (int s = 0; s < 5; ++s) {
-            const float f = c.FLD[static_cast<std::size_t>(s)][i];
-            c.QINLAT[i] += std::max(0.0f, -f);
+        // The lateral sums are taken in registers and stored once.
+        float lat = 0.0f, out = std::max(0.0f, flab[i + 1]) + std::max(0.0f, -flab[i]);
+        if (j > 0) {
+            for (int s = 0; s < 5; ++s) lat += std::max(0.0f, -c.FLD[static_cast<std::size_t>(s)][i]);
+            for (int s = 0; s < 5; ++s) out += std::max(0.0f, c.FLD[static_cast<std::size_t>(s)][i]);
         }
-        for (int s = 0; s < 5; ++s) c.QOUT[i] += std::max(0.0f, c.FLD[static_cast<std::size_t>(s)][i]);
+        c.QINLAT[i] = lat;
+        c.QOUT[i] = out;
     }
     c.QOUT[0] += c.FLRUPN;
     c.QOUT[1] += c.FLRUC1;

@@ -146,8 +146,17 @@ bool unit_profile(int I, int& IERR) {
     // was placed there; kept from unit to unit so that no unit allocates.
     static std::vector<double> svtheta, svmac, placed;
     for (std::vector<double>* a : {&svtheta, &svmac, &placed}) a->assign(static_cast<std::size_t>(nb) + 1, 0.0);
-    // B: the equilibrium profile of the tables at the unit's position.
-    for (int j = 1; j <= p.NNODE; ++j) {
+    // B: the equilibrium profile of the tables at the unit's position. Both
+    // tables are allocated together with one shape, so one offset finds a
+    // corner in either; it moves by a node's stride from node to node, and
+    // the next table level of a corner is its neighbour in memory.
+    const std::ptrdiff_t dr = r1 - r0;
+    const auto shape = u.WNODTB.view();
+    const std::ptrdiff_t level = shape.stride(2), next_node = shape.stride(4);
+    const float* const wnod = u.WNODTB.data();
+    const float* const pnod = u.PNODTB.data();
+    std::ptrdiff_t node = p.NNODE >= 1 ? &u.WNODTB(r0, u.IPMIN, c, 1) - wnod : 0;
+    for (int j = 1; j <= p.NNODE; ++j, node += next_node) {
         const int b = u.NODBOX(s, z, j);
         if (b < 1 || b > nb) {
             const std::string l = " Node " + std::to_string(j) + " of soil unit " + std::to_string(s) +
@@ -160,17 +169,9 @@ bool unit_profile(int I, int& IERR) {
         }
         const int cp = std::clamp(p.IPBOX(b), u.IPMIN, u.IPMAX), c2 = std::min(cp + 1, u.IPMAX);
         const float w = p.FPBOX(b);
-        // The next table level of a corner is its neighbour in memory.
-        const std::ptrdiff_t dr = r1 - r0;
-        auto interp = [&](const vesk::Array<float, 4>& t) {
-            const float* q1 = &t(r0, cp, c, j);
-            const float* q2 = &t(r0, c2, c, j);
-            const float a1 = q1[0] + f * (q1[dr] - q1[0]);
-            const float a2 = q2[0] + f * (q2[dr] - q2[0]);
-            return a1 + (a2 - a1) * w;
-        };
-        p.THETANODE(j) = interp(u.WNODTB) * xi;
-        p.HNODE(j) = interp(u.PNODTB);
+        const std::ptrdiff_t o1 = node + (cp - u.IPMIN) * level, o2 = node + (c2 - u.IPMIN) * level;
+        p.THETANODE(j) = table_between(wnod + o1, wnod + o2, dr, f, w) * xi;
+        p.HNODE(j) = table_between(pnod + o1, pnod + o2, dr, f, w);
         p.EXCNODE(j) = 0.0f;
         svtheta[static_cast<std::size_t>(b)] += static_cast<double>(p.THETANODE(j)) * p.DZNODE(j);
         svmac[static_cast<std::size_t>(b)] += static_cast<double>(p.DZNODE(j)) * p.SPAR1LAY(s, p.LAYNODE(s, j));

@@ -2,6 +2,7 @@
 // Shared helpers of the post-processor's routines: its log, console lines,
 // edit-list formatting of whole lines, and the steps of a unit's work that
 // the driver runs in a fixed order.
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,6 +48,15 @@ int read_table_record(fio::ListReader& reader, int u, std::string& line, int& n,
 // Profile of the soil tables for soil unit S and root-zone class Z; 0 when
 // the tables have none.
 int table_profile(int S, int Z);
+
+// A node table's value between two groundwater classes (by f) and two
+// pressure classes (by w): q1 and q2 point at the lower groundwater class
+// of either pressure class, whose next groundwater class lies dr further.
+inline float table_between(const float* q1, const float* q2, std::ptrdiff_t dr, float f, float w) {
+    const float a1 = q1[0] + f * (q1[dr] - q1[0]);
+    const float a2 = q2[0] + f * (q2[dr] - q2[0]);
+    return a1 + (a2 - a1) * w;
+}
 
 // ---- the steps of a unit's work (local unit I), in the driver's order
 // Groundwater check, saturated box storages, unused boxes.

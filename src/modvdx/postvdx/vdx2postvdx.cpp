@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 
@@ -202,7 +203,14 @@ void POSTVDX_THETA(int TASK, int OPTION, bool NEWPERIOD, int& IERR) {
             f = 0.0f;
         }
         const int r0 = std::min(r, u.IGMAX), r1 = std::min(r + 1, u.IGMAX);
-        for (int j = 1; j <= nlast; ++j) {
+        // One flat offset per node, walked by the node stride (as in the
+        // post-processor's profile).
+        const std::ptrdiff_t dr = r1 - r0;
+        const auto shape = u.WNODTB.view();
+        const std::ptrdiff_t level = shape.stride(2), next_node = shape.stride(4);
+        const float* const wnod = u.WNODTB.data();
+        std::ptrdiff_t node = nlast >= 1 ? &u.WNODTB(r0, u.IPMIN, c, 1) - wnod : 0;
+        for (int j = 1; j <= nlast; ++j, node += next_node) {
             const int b = u.NODBOX(s, z, j);
             if (b < 1 || b > 18 || b > p.NXBP) {
                 detail::pcon_all(fio::list_record({std::string("bug bn(node)"), j, b}));
@@ -210,10 +218,8 @@ void POSTVDX_THETA(int TASK, int OPTION, bool NEWPERIOD, int& IERR) {
             }
             const int ip = std::clamp(p.IPBOX(b), u.IPMIN, u.IPMAX), ip1 = std::min(ip + 1, u.IPMAX);
             const float w = p.FPBOX(b);
-            auto th = [&](int g, int q) { return u.WNODTB(g, q, c, j); };
-            const float t1 = th(r0, ip) + f * (th(r1, ip) - th(r0, ip));
-            const float t2 = th(r0, ip1) + f * (th(r1, ip1) - th(r0, ip1));
-            p.THETANODE(j) = t1 + w * (t2 - t1);
+            p.THETANODE(j) = detail::table_between(wnod + node + (ip - u.IPMIN) * level,
+                                                   wnod + node + (ip1 - u.IPMIN) * level, dr, f, w);
         }
         for (int k = 1; k <= p.NCP; ++k) {
             if (p.NNODE == p.NCP) {

@@ -157,6 +157,21 @@ TEST(SoluteColumn, DrainFluxesAreLateralInAndOutflows) {
     EXPECT_NEAR(c.QOUT[3], 0.0025f, 1e-8f);
 }
 
+// Water rising through the top of compartment 3 (1 mm/d) is an outflow of
+// compartment 3, beside the 2 mm/d it passes on below, and an inflow from
+// below of compartment 2.
+TEST(SoluteColumn, WaterRisingThroughATopLeavesThatCompartment) {
+    fill_column(3, 0.1f, 0.3f, 0.002f, 1.0f);
+    DEKANTOCOL_T& c = dekantocol();
+    c.FLABHY[3] = -0.001f;
+    HYDROLO(1);
+    EXPECT_NEAR(c.QOUT[3], 0.003f, 1e-8f);
+    EXPECT_NEAR(c.QINTOP[3], 0.0f, 1e-9f);
+    EXPECT_NEAR(c.QINBOT[2], 0.001f, 1e-9f);
+    EXPECT_NEAR(c.QOUT[2], 0.0f, 1e-9f);
+    EXPECT_NEAR(c.QINLAT[3], 0.0f, 1e-9f);
+}
+
 // Ten cells of 0.1 m at water content 0.30 under 3 mm/d, rain of 1 kg/m3
 // into a clean column: each cell is fed the step mean of the one above.
 // The figures for cell 10 are those of this scheme (daily and quarter-day

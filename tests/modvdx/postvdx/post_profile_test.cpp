@@ -105,6 +105,40 @@ TEST_F(PostUnitProfile, ExcessFillsTheMacroporesAndTheTablePartTakesTheRest) {
     EXPECT_NEAR(p.THETAAGG(1, 1) * 0.25, 0.09, 1e-7);
 }
 
+// Each node reads the tables of its own node between the unit's two
+// groundwater classes and between the pressure classes of its own box.
+TEST_F(PostUnitProfile, EachNodeReadsItsOwnTableBetweenItsClasses) {
+    tables(0.40f);
+    vdx::UNSATB_T& u = vdx::unsatb();
+    auto& p = postvdx::postvdxvar();
+    auto& st = postvdx::pvdxstep();
+    // (groundwater class, pressure class) = (0, 0), (1, 0), (0, 1), (1, 1) of each node
+    const float a[2][4] = {{-0.30f, -0.34f, -0.20f, -0.28f}, {-0.40f, -0.36f, -0.25f, -0.33f}};
+    for (int j = 1; j <= 2; ++j) {
+        const float* n = a[j - 1];
+        u.PNODTB(0, 0, 1, j) = n[0];
+        u.PNODTB(1, 0, 1, j) = n[1];
+        u.PNODTB(0, 1, 1, j) = n[2];
+        u.PNODTB(1, 1, 1, j) = n[3];
+    }
+    st.FGWCL_P = 0.25f;
+    p.IPBOX(1) = p.IPBOX(2) = 0;
+    p.FPBOX(1) = 0.5f;
+    p.FPBOX(2) = 0.75f;
+    p.SVBOX_M(1, 1) = 0.10f;
+    p.SVBOX_M(2, 1) = 0.0f;
+    int ierr = 0;
+    ASSERT_TRUE(postvdx::detail::unit_profile(1, ierr));
+    const double f = 0.25;
+    for (int j = 1; j <= 2; ++j) {
+        const float* n = a[j - 1];
+        const double w = p.FPBOX(j);
+        const double h = n[0] * (1 - f) * (1 - w) + n[1] * f * (1 - w) + n[2] * (1 - f) * w + n[3] * f * w;
+        EXPECT_NEAR(p.HNODE(j), h, 1e-6) << j;
+        EXPECT_NEAR(p.HAGG(1, j), h, 1e-6) << j;
+    }
+}
+
 // A table profile wetter than the soil can hold leaves no room for the
 // macropore water: the step ends with an error.
 TEST_F(PostUnitProfile, NoRoomForTheExcessEndsTheStep) {
