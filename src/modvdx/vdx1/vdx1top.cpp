@@ -24,6 +24,7 @@
 #include "vdx1var.hpp"
 #include "vdx1crpsoil.hpp"
 #include "vdx1o2stress.hpp"
+#include "vdx1lanes.hpp"
 #include "vdx1prep.hpp"
 #include "vdx1topcrop.hpp"
 #include "vdx1wc2pf.hpp"
@@ -121,6 +122,19 @@ inline void start_empty_sum(float& SUM) {
     if (std::bit_cast<std::uint32_t>(SUM) != 0u) SUM = 0.0f;
 }
 
+// The step sums SUM of the sub-step's shares X, over every active SVAT
+// of 1 to N (SUM and X from SVAT 1): add_to_sum's addition, four columns at
+// a time where all are active.
+template <class L, class First>
+typename L::type sum_start(L, const float* sum, First) {
+    if constexpr (First::value) return L::splat(0.0f);
+    else return L::load(sum);
+}
+template <class First>
+void add_to_sums(const vesk::Array<int, 1>& act, int n, bool all, float* sum, const float* x, First first) {
+    for_active_lanes(act, n, all, [&](auto L, int i) { L.store(sum + i, sum_start(L, sum + i, first) + L.load(x + i)); });
+}
+
 // Calls F with the step's first sub-step as a constant (std::true_type or
 // std::false_type), so that a sweep of step sums decides it once and not
 // column by column.
@@ -179,24 +193,27 @@ void top_start_columns(VDX1VAR_T& v, const LUSETB_T& l, const TopStep& st, int n
                 v.PINSV(k) -= v.ESPDTSW(k);
             }
         });
-        sweep([&](int k) { add_to_sum(v.PMDTGW(k), v.PSV(k), first); });
-        sweep([&](int k) { add_to_sum(v.PGROSSDTGW(k), v.PINSV(k), first); });
+        add_to_sums(act, nuk, all, &v.PMDTGW(1), &v.PSV(1), first);
+        add_to_sums(act, nuk, all, &v.PGROSSDTGW(1), &v.PINSV(1), first);
     });
 }
 
 // Net precipitation after interception; drip irrigation reaches the soil
-// past the canopy.
+// past the canopy. Each part reads only its own column's values: the
+// sums, the net precipitation of every column and the drip each take a
+// sweep.
 void top_net_precipitation(VDX1VAR_T& v, int nuk, bool FIRST) {
-    with_first(FIRST, [&](auto first) {
-        for (int k = 1; k <= nuk; ++k) {
-            if (v.ISVACT(k) > 0) add_to_sum(v.EICDTGW(k), v.EICDTSW(k), first);
-            v.PNETDTSW(k) = v.PINSV(k) - v.QICDTSW(k);
-            if (v.IRRTYPE(k) == 1) {
-                v.PNETDTSW(k) += v.PSWDTSW(k) + v.PGWDTSW(k);
-                v.PGROSSDTGW(k) += v.PSWDTSW(k) + v.PGWDTSW(k);
-            }
+    if (nuk < 1) return;
+    const vesk::Array<int, 1>& act = v.ISVACT;
+    with_first(FIRST, [&](auto first) { add_to_sums(act, nuk, all_active(act, nuk), &v.EICDTGW(1), &v.EICDTSW(1), first); });
+    float* pnet = &v.PNETDTSW(1);
+    const float *pin = &v.PINSV(1), *qic = &v.QICDTSW(1);
+    for_lanes(nuk, [&](auto L, int i) { L.store(pnet + i, L.load(pin + i) - L.load(qic + i)); });
+    for (int k = 1; k <= nuk; ++k)
+        if (v.IRRTYPE(k) == 1) {
+            v.PNETDTSW(k) += v.PSWDTSW(k) + v.PGWDTSW(k);
+            v.PGROSSDTGW(k) += v.PSWDTSW(k) + v.PGWDTSW(k);
         }
-    });
 }
 
 // Infiltration and ponding of column k (soil unit s). False when the
@@ -671,7 +688,13 @@ void top_add_substep(VDX1VAR_T& v, const TopStep& st, int nuk) {
     const vesk::Array<int, 1>& act = v.ISVACT;
     const bool all = all_active(act, nuk);
     auto sweep = [&](auto&& f) { for_active(act, nuk, all, f); };
-    sweep([&](int k) { v.TACTDTSW(k) = v.TREL_DTSW(k) * v.TPOTDTSW(k); });
+    auto lanes = [&](auto&& f) { for_active_lanes(act, nuk, all, f); };
+    {
+        float* tact = &v.TACTDTSW(1);
+        const float* trel = &v.TREL_DTSW(1);
+        const float* tpot = &v.TPOTDTSW(1);
+        lanes([&](auto L, int i) { L.store(tact + i, L.load(trel + i) * L.load(tpot + i)); });
+    }
     if (st.OXYGENSTRESS_MDL > 2)
         sweep([&](int k) {
             float x = (v.TRELDRY_DTSW(k) * v.TRELSALT_DTSW(k) - v.TREL_DTSW(k)) * v.TPOTDTSW(k);
@@ -684,18 +707,19 @@ void top_add_substep(VDX1VAR_T& v, const TopStep& st, int nuk) {
         {&v.TREL, &v.TREL_DTSW},     {&v.TRELWET, &v.TRELWET_DTSW}, {&v.TRELDRY, &v.TRELDRY_DTSW},
         {&v.TRELSALT, &v.TRELSALT_DTSW}};
     with_first(st.first, [&](auto first) {
-        for (const auto& p : sums) {
-            float* a = &(*p.first)(1);
-            const float* b = &(*p.second)(1);
-            sweep([&](int k) { add_to_sum(a[k - 1], b[k - 1], first); });
-        }
-        if (st.EVAPOTRANSPIRATION_MDL > 1)
-            sweep([&](int k) {
-                const float hg = v.RNTSV(k) - (2.501e6f - 2361.0f * v.TEMPSV(k)) *
-                                                  (v.EICDTSW(k) + v.TACTDTSW(k) + v.EPDDTSW(k) + v.EBSDTSW(k)) /
-                                                  0.001f;
-                add_to_sum(v.HGDTGW(k), hg, first);
+        for (const auto& p : sums) add_to_sums(act, nuk, all, &(*p.first)(1), &(*p.second)(1), first);
+        if (st.EVAPOTRANSPIRATION_MDL > 1) {
+            float* sum = &v.HGDTGW(1);
+            const float *rn = &v.RNTSV(1), *temp = &v.TEMPSV(1), *eic = &v.EICDTSW(1), *tact = &v.TACTDTSW(1),
+                        *epd = &v.EPDDTSW(1), *ebs = &v.EBSDTSW(1);
+            lanes([&](auto L, int i) {
+                const auto hg = L.load(rn + i) - (L.splat(2.501e6f) - L.splat(2361.0f) * L.load(temp + i)) *
+                                                     (L.load(eic + i) + L.load(tact + i) + L.load(epd + i) +
+                                                      L.load(ebs + i)) /
+                                                     L.splat(0.001f);
+                L.store(sum + i, sum_start(L, sum + i, first) + hg);
             });
+        }
     });
 }
 
@@ -751,13 +775,9 @@ void top_close_step(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T& l, const To
                     &v.ETREFDTGW, &v.TPOTDTGW, &v.TACTDTGW, &v.TRELWET, &v.TRELSALT, &v.TREL, &v.EBSDTGW,
                     &v.TRELDRY, &v.EPDDTGW, &v.EBSPOTDTGW, &v.HGDTGW}) {
         if (st.rn == 1.0f) break;
-        vesk::Array<float, 1>& m = *a;
-        if (all) {
-            for (int k = 1; k <= nuk; ++k) m(k) /= st.rn;
-        } else {
-            for (int k = 1; k <= nuk; ++k)
-                if (act(k) > 0) m(k) /= st.rn;
-        }
+        if (nuk < 1) break;
+        float* m = &(*a)(1);
+        for_active_lanes(act, nuk, all, [&](auto L, int i) { L.store(m + i, L.load(m + i) / L.splat(st.rn)); });
     }
     for (int k = 1; k <= nuk; ++k) {
         if (act(k) <= 0 || !(v.DPGWSV(k) > v.RZDPRVSV(k) + 0.1f)) continue;
