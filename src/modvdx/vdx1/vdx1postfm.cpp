@@ -45,7 +45,9 @@ namespace {
 // them on overwrites in every column it takes. No column copies its old
 // values. A column the sweep leaves as it was gets its three values back
 // (history_back); the slots past the N columns in use get theirs at once.
-void history_back(vesk::Array<float, 1>& now, vesk::Array<float, 1>& prev, vesk::Array<float, 1>& prev2, int k) {
+// The three are arrays or views of them.
+template <class A>
+void history_back(A&& now, A&& prev, A&& prev2, int k) {
     const float oldest = now(k);
     now(k) = prev(k);
     prev(k) = prev2(k);
@@ -64,42 +66,52 @@ void sc1_columns(int NSTEP, int ITER, int from, int to, const vesk::Array<int, 1
     VDX1VAR_T& v = vdx1var();
     const TVKVAR_T& t = tvkvar();
     const int lus = tvkctrl().LUNINFOSVAT;
+    // Views held over the sweep: the arrays' own descriptors would be read
+    // again after every call of sgwln_slope.
+    const auto icplsv = ICPLSV.view();
+    const auto gwcpl = v.GWCPL.view(), igwgrvf = v.IGWGRVF.view(), igw = v.IGW.view();
+    auto sc1now = v.SC1.view(), sc1prev = v.SC1_PREV.view(), sc1prev2 = v.SC1_PREV2.view();
+    const auto sc1wb = v.SC1WB.view(), sc1lv = v.SC1LV.view();
+    const auto surflsv = v.SURFLSV.view(), frlay1 = v.FRLAY1.view(), hgw0 = v.HGW.view(), hgwold0 = v.HGWOLD.view(),
+               hgwgrvf = v.HGWGRVF.view(), hgwgrvfold = v.HGWGRVF_OLD.view(), sboxtot = v.SBOXTOT.view(),
+               sgrvfit = v.SGWLNGRVFIT.view(), sgrvf = v.SGWLNGRVF.view(), sgw = v.SGWLNGW.view(),
+               dbotsv = v.DBOTSV.view(), rgwpd = v.RGWPD.view(), target0 = v.SC1_TARGET.view();
     for (int k = from; k <= to; ++k) {
-        if (ICPLSV(k) == -1) {
-            history_back(v.SC1, v.SC1_PREV, v.SC1_PREV2, k);
+        if (icplsv(k) == -1) {
+            history_back(sc1now, sc1prev, sc1prev2, k);
             continue;
         }
-        const float surf = v.SURFLSV(k);
-        if (ICPLSV(k) >= 1 && v.GWCPL(k) != 0 && v.FRLAY1(k) <= 0.0f) {
+        const float surf = surflsv(k);
+        if (icplsv(k) >= 1 && gwcpl(k) != 0 && frlay1(k) <= 0.0f) {
             // SC1_PREV and SC1_PREV2 have moved on (history_on); the new
             // coefficient is set whole below. It and its two parts are
             // worked out in registers and stored once each.
-            const float hgw = v.HGW(k), hgwold = v.HGWOLD(k), hf = v.HGWGRVF(k), hfold = v.HGWGRVF_OLD(k);
-            const float prev = v.SC1_PREV(k);
+            const float hgw = hgw0(k), hgwold = hgwold0(k), hf = hgwgrvf(k), hfold = hgwgrvfold(k);
+            const float prev = sc1prev(k);
             const bool moved = std::fabs(hgw - hgwold) > 2.5e-4f || std::fabs(hf - hfold) > 2.5e-4f;
             float sc1;
             if (!moved) {
-                sc1 = hgw > surf && hf > surf ? 1.0f : sgwln_slope(k, v.IGWGRVF(k));
+                sc1 = hgw > surf && hf > surf ? 1.0f : sgwln_slope(k, igwgrvf(k));
             } else {
-                float wb = v.SC1WB(k);
-                if (std::fabs(hgw - hfold) > 2.5e-4f) wb = (v.SBOXTOT(k) - v.SGWLNGRVF(k)) / (hgw - hfold);
+                float wb = sc1wb(k);
+                if (std::fabs(hgw - hfold) > 2.5e-4f) wb = (sboxtot(k) - sgrvf(k)) / (hgw - hfold);
                 else if (hgw > surf || surf < hgwold) {
-                    if (std::fabs(hgw - hgwold) > 2.5e-4f) wb = (v.SBOXTOT(k) - v.SGWLNGW(k)) / (hgw - hgwold);
+                    if (std::fabs(hgw - hgwold) > 2.5e-4f) wb = (sboxtot(k) - sgw(k)) / (hgw - hgwold);
                 } else {
-                    wb = sgwln_slope(k, v.IGW(k));
+                    wb = sgwln_slope(k, igw(k));
                 }
                 wb = std::clamp(wb, 0.001f, 1.0f);
-                v.SC1WB(k) = wb;
+                sc1wb(k) = wb;
                 float lv;
                 if (std::fabs(hf - hfold) > 2.5e-4f) {
-                    lv = (v.SGWLNGRVFIT(k) - v.SGWLNGRVF(k)) / (hf - hfold);
+                    lv = (sgrvfit(k) - sgrvf(k)) / (hf - hfold);
                     if (lv < 0.0f) lv = wb;
                 } else {
-                    lv = sgwln_slope(k, v.IGWGRVF(k));
+                    lv = sgwln_slope(k, igwgrvf(k));
                 }
                 lv = std::clamp(lv, 0.001f, 1.0f);
-                v.SC1LV(k) = lv;
-                if (hf <= surf - v.DBOTSV(k) + 1e-6f) sc1 = lv;
+                sc1lv(k) = lv;
+                if (hf <= surf - dbotsv(k) + 1e-6f) sc1 = lv;
                 else if (hf > surf) sc1 = wb;
                 else if (hfold > surf && hf < hgw) sc1 = lv;
                 else sc1 = 0.5f * (wb + lv);
@@ -107,8 +119,8 @@ void sc1_columns(int NSTEP, int ITER, int from, int to, const vesk::Array<int, 1
                     fmt_unit(lus,
                              "(' day=',I4,' Neg. sc1; k= ',I10,' sc1 =',F10.4,' sc1wb=',F10.4,' sc1lv=',F10.4,/,"
                              "'   dS=',F10.4,'dStp=',F10.4,'dlvgw= ',F10.4,' dlvgw= ',F10.4)",
-                             {NSTEP, t.EK(k), sc1, wb, lv, v.SBOXTOT(k) - v.SGWLNGW(k),
-                              v.SGWLNGRVFIT(k) - v.SGWLNGRVF(k), hgw - hgwold, hf - hfold},
+                             {NSTEP, t.EK(k), sc1, wb, lv, sboxtot(k) - sgw(k),
+                              sgrvfit(k) - sgrvf(k), hgw - hgwold, hf - hfold},
                              true);
                     sc1 = prev;
                 }
@@ -117,19 +129,19 @@ void sc1_columns(int NSTEP, int ITER, int from, int to, const vesk::Array<int, 1
             sc1 = std::clamp(sc1, 0.001f, 1.0f);
             // A zig-zag of the coefficient is damped while the full new
             // value is still taken.
-            if (ITER >= 3 && ITER <= ITERUR1E && (sc1 - prev) * (prev - v.SC1_PREV2(k)) < 0.0f)
+            if (ITER >= 3 && ITER <= ITERUR1E && (sc1 - prev) * (prev - sc1prev2(k)) < 0.0f)
                 sc1 = 0.5f * sc1 + 0.5f * prev;
-            v.SC1(k) = fr * sc1 + (1.0f - fr) * prev;
+            sc1now(k) = fr * sc1 + (1.0f - fr) * prev;
         } else {
-            history_back(v.SC1, v.SC1_PREV, v.SC1_PREV2, k);
-            if (v.GWCPL(k) == 0) v.SC1(k) = 0.0f;
-            else if (v.RGWPD(k) != 9999.0f) {
+            history_back(sc1now, sc1prev, sc1prev2, k);
+            if (gwcpl(k) == 0) sc1now(k) = 0.0f;
+            else if (rgwpd(k) != 9999.0f) {
                 // Ponding that joins the groundwater makes the cell's top
                 // open water: without a target of its own the coefficient
                 // grows toward 1, never toward the no-data mark, which would
                 // hand the flow model a negative storage.
-                const float target = v.SC1_TARGET(k) > -9998.0f ? std::clamp(v.SC1_TARGET(k), 0.001f, 1.0f) : 1.0f;
-                v.SC1(k) = ITER < 50
+                const float target = target0(k) > -9998.0f ? std::clamp(target0(k), 0.001f, 1.0f) : 1.0f;
+                sc1now(k) = ITER < 50
                                ? (static_cast<float>(50 - ITER) * 0.01f + static_cast<float>(ITER) * target) / 50.0f
                                : target;
             }

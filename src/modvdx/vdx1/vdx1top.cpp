@@ -40,11 +40,13 @@ namespace {
 
 // Groundwater class and fraction within it of SVAT k, held inside the rows
 // of the storage tables.
-std::pair<int, float> table_level(const VDX1VAR_T& v, int igmax, int k) {
-    const int g = v.IGW(k);
+// IGW and FIGW are the arrays or views of them.
+template <class Igw, class Figw>
+std::pair<int, float> table_level(const Igw& IGW, const Figw& FIGW, int igmax, int k) {
+    const int g = IGW(k);
     if (g < -1) return {-1, 0.0f};
     if (g >= igmax) return {igmax - 1, 1.0f};
-    return {g, v.FIGW(k)};
+    return {g, FIGW(k)};
 }
 
 [[noreturn]] void top_table_stop(const std::string& what, int K) {
@@ -416,7 +418,7 @@ private:
         v_.TPOTDTSW(k) = tpot_;
         raised_ = v_.SLCV(k) > 0.0f && tpot_ < 1e-6f;
         if (raised_) tpot_ = 1e-4f;
-        const auto level = table_level(v_, u_.IGMAX, k);
+        const auto level = table_level(v_.IGW, v_.FIGW, u_.IGMAX, k);
         g_ = level.first;
         fg_ = level.second;
         return true;
@@ -723,45 +725,69 @@ void top_add_substep(VDX1VAR_T& v, const TopStep& st, int nuk) {
     });
 }
 
-// The root zone of column k keeps its lowest admissible storage over the
-// step: transpiration and then soil evaporation are cut to it.
-void top_keep_root_zone_minimum(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T& l, int k, float DTGW) {
-    const auto level = table_level(v, u.IGMAX, k);
-    const int g = level.first;
-    const float fg = level.second;
-    v.IGWC(k) = g;
-    v.FIGWC(k) = fg;
-    const int ts = v.CNPSV(k), ip = u.IPMAX;
-    float b, smin;
-    if (v.USCLDPSV(k) < 0.001f || v.USCLDPSV(k) > v.DPGWSV(k)) {
-        b = u.STORBTB(1, g, ip, ts) + fg * (u.STORBTB(1, g + 1, ip, ts) - u.STORBTB(1, g, ip, ts));
-        // The driest storage less what the steady flux at the driest
-        // position takes over the step. The sigma table of boxes 1 and 2
-        // is a storage, not a flux: taken here it would put the minimum
-        // above saturation and cut every evaporation to nothing.
-        const float q = u.QSSTB(g, ip, ts) + fg * (u.QSSTB(g + 1, ip, ts) - u.QSSTB(g, ip, ts));
-        smin = v.USCLTHSV(k) * b - q * DTGW * v.USCLKSV(k);
-    } else {
-        b = u.STORBTB(1, u.IGMAX, ip, ts);
-        smin = v.USCLTHSV(k) * b;
-    }
-    if (v.TACTDTGW(k) > 0.0f) {
-        const float end = (v.QINFDTGW(k) - (v.EBSDTGW(k) + v.TACTDTGW(k))) * DTGW + v.SRZ(k);
-        if (end < smin + 1e-4f) {
-            const float old = v.TACTDTGW(k);
-            const float lowered = std::max(0.0f, old - (smin + 1e-4f - end) / DTGW);
-            if (std::fabs(l.H3HLU(top_land_use(k)) + 159.89f) < 0.001f && old - lowered > 1e-5f && b != 0.0f) {
-                v.USCLTHSV(k) -= (old - lowered) / b;
-            } else {
-                v.TACTDTGW(k) = lowered;
+// The root zone of a column keeps its lowest admissible storage over the
+// step: transpiration and then soil evaporation are cut to it. The arrays
+// are held as views over the sweep: through the arrays themselves, each
+// store would have every array's descriptor read again for the next column.
+class RootZoneMinimum {
+public:
+    RootZoneMinimum(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T& l, float DTGW)
+        : l_(l), DTGW_(DTGW), igmax_(u.IGMAX), ip_(u.IPMAX), storbtb_(u.STORBTB.view()), qsstb_(u.QSSTB.view()),
+          igw_(v.IGW.view()), cnpsv_(v.CNPSV.view()), igwc_(v.IGWC.view()), figw_(v.FIGW.view()),
+          uscldpsv_(v.USCLDPSV.view()), dpgwsv_(v.DPGWSV.view()), usclksv_(v.USCLKSV.view()),
+          qinfdtgw_(v.QINFDTGW.view()), srz_(v.SRZ.view()), figwc_(v.FIGWC.view()), usclthsv_(v.USCLTHSV.view()),
+          tactdtgw_(v.TACTDTGW.view()), ebsdtgw_(v.EBSDTGW.view()) {}
+
+    void operator()(int k) const {
+        const auto level = table_level(igw_, figw_, igmax_, k);
+        const int g = level.first;
+        const float fg = level.second;
+        igwc_(k) = g;
+        figwc_(k) = fg;
+        const int ts = cnpsv_(k), ip = ip_;
+        const float DTGW = DTGW_;
+        float b, smin;
+        if (uscldpsv_(k) < 0.001f || uscldpsv_(k) > dpgwsv_(k)) {
+            b = storbtb_(1, g, ip, ts) + fg * (storbtb_(1, g + 1, ip, ts) - storbtb_(1, g, ip, ts));
+            // The driest storage less what the steady flux at the driest
+            // position takes over the step. The sigma table of boxes 1 and 2
+            // is a storage, not a flux: taken here it would put the minimum
+            // above saturation and cut every evaporation to nothing.
+            const float q = qsstb_(g, ip, ts) + fg * (qsstb_(g + 1, ip, ts) - qsstb_(g, ip, ts));
+            smin = usclthsv_(k) * b - q * DTGW * usclksv_(k);
+        } else {
+            b = storbtb_(1, igmax_, ip, ts);
+            smin = usclthsv_(k) * b;
+        }
+        if (tactdtgw_(k) > 0.0f) {
+            const float end = (qinfdtgw_(k) - (ebsdtgw_(k) + tactdtgw_(k))) * DTGW + srz_(k);
+            if (end < smin + 1e-4f) {
+                const float old = tactdtgw_(k);
+                const float lowered = std::max(0.0f, old - (smin + 1e-4f - end) / DTGW);
+                if (std::fabs(l_.H3HLU(top_land_use(k)) + 159.89f) < 0.001f && old - lowered > 1e-5f && b != 0.0f) {
+                    usclthsv_(k) -= (old - lowered) / b;
+                } else {
+                    tactdtgw_(k) = lowered;
+                }
             }
         }
+        if (ebsdtgw_(k) > 0.0f) {
+            const float end = (qinfdtgw_(k) - (ebsdtgw_(k) + tactdtgw_(k))) * DTGW + srz_(k);
+            if (end < smin + 0.001f) ebsdtgw_(k) = std::max(0.0f, ebsdtgw_(k) - (smin + 0.001f - end) / DTGW);
+        }
     }
-    if (v.EBSDTGW(k) > 0.0f) {
-        const float end = (v.QINFDTGW(k) - (v.EBSDTGW(k) + v.TACTDTGW(k))) * DTGW + v.SRZ(k);
-        if (end < smin + 0.001f) v.EBSDTGW(k) = std::max(0.0f, v.EBSDTGW(k) - (smin + 0.001f - end) / DTGW);
-    }
-}
+
+private:
+    const LUSETB_T& l_;
+    const float DTGW_;
+    const int igmax_, ip_;
+    const vesk::Array<float, 4>::ConstView storbtb_;
+    const vesk::Array<float, 3>::ConstView qsstb_;
+    const vesk::Array<int, 1>::ConstView igw_, cnpsv_;
+    const vesk::Array<int, 1>::View igwc_;
+    const vesk::Array<float, 1>::ConstView figw_, uscldpsv_, dpgwsv_, usclksv_, qinfdtgw_, srz_;
+    const vesk::Array<float, 1>::View figwc_, usclthsv_, tactdtgw_, ebsdtgw_;
+};
 
 // After the last sub-step: the step sums become the step's means, and the
 // root zone keeps its minimum storage. Each sum is swept on its own (a
@@ -779,9 +805,12 @@ void top_close_step(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T& l, const To
         float* m = &(*a)(1);
         for_active_lanes(act, nuk, all, [&](auto L, int i) { L.store(m + i, L.load(m + i) / L.splat(st.rn)); });
     }
+    const RootZoneMinimum keep(v, u, l, st.DTGW);
+    const auto dpgwsv = v.DPGWSV.view(), rzdprvsv = v.RZDPRVSV.view();
+    const auto isvact = act.view();
     for (int k = 1; k <= nuk; ++k) {
-        if (act(k) <= 0 || !(v.DPGWSV(k) > v.RZDPRVSV(k) + 0.1f)) continue;
-        top_keep_root_zone_minimum(v, u, l, k, st.DTGW);
+        if (isvact(k) <= 0 || !(dpgwsv(k) > rzdprvsv(k) + 0.1f)) continue;
+        keep(k);
     }
 }
 
