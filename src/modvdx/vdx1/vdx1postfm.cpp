@@ -281,11 +281,24 @@ int fluxes(const QgrvfCall& q, int from, int to) {
     const float fr = q.fr, DTGWR = q.DTGWR;
     float* fixed = v.QGRVFFIXED.data();
     const bool gather = !Fixed && q.ITER == 1;
+    // Views held over the sweep: the arrays' own descriptors would be read
+    // again after every call of the row sums.
+    const auto isvact_ = v.ISVACT.view(), lpdkeep_ = v.LPDKEEP.view(), gwcpl_ = v.GWCPL.view();
+    const auto frlay1_ = v.FRLAY1.view(), qpfm_ = v.QPFM.view(), qdrdtgw_ = v.QDRDTGW.view(),
+               qspgwdtgw_ = v.QSPGWDTGW.view(), dsgwln_ = v.DSGWLN.view(), vpdjoin_ = v.VPDJOIN.view(),
+               qgrvf_it1_ = v.QGRVF_IT1.view(), qgrvf_it2_ = v.QGRVF_IT2.view(), qinfit_ = v.QINFIT.view(),
+               qinf_old_ = v.QINF_OLD.view(), qinfdtgw_ = v.QINFDTGW.view(), dhdq_ = v.DHDQ.view(),
+               hgwgrvf_ = v.HGWGRVF.view(), hgwgrvf_it_ = v.HGWGRVF_IT.view(), rgwpd_ = v.RGWPD.view(),
+               hgwgrvf_old_ = v.HGWGRVF_OLD.view(), hgw_ = v.HGW.view(), sc1_ = v.SC1.view(),
+               qsimcorrgvdtgw_ = v.QSIMCORRGVDTGW.view(), qgrvf_ = v.QGRVF.view(), hgwold_ = v.HGWOLD.view(),
+               surflsv_ = v.SURFLSV.view(), pnetdtgw_ = v.PNETDTGW.view(), tactdtgw_ = v.TACTDTGW.view(),
+               ebsdtgw_ = v.EBSDTGW.view(), epddtgw_ = v.EPDDTGW.view(), qrundtgw_ = v.QRUNDTGW.view(),
+               qgwnet_ = v.QGWNET.view(), sboxtot_old_ = v.SBOXTOT_OLD.view(), sboxtot_ = v.SBOXTOT.view();
     for (int k = from; k <= to; ++k) {
-        if (v.ISVACT(k) <= 0) continue;
+        if (isvact_(k) <= 0) continue;
         // Without ponding data: LPDKEEP 0, FRLAY1 0, VPDJOIN +0.
-        const float frlay1 = Fixed ? 0.0f : v.FRLAY1(k);
-        const bool keep = Fixed ? false : v.LPDKEEP(k) != 0;
+        const float frlay1 = Fixed ? 0.0f : frlay1_(k);
+        const bool keep = Fixed ? false : lpdkeep_(k) != 0;
         if constexpr (Guard)
             if (k == kt || (!keep && frlay1 <= 0.0f && !sgwln_surface_ready(q.u, v, k))) return k;
         const std::size_t at = 2 * static_cast<std::size_t>(k);
@@ -296,65 +309,65 @@ int fluxes(const QgrvfCall& q, int from, int to) {
             handed = fixed[at];
             dsgwln = fixed[at + 1];
         } else {
-            handed = v.QPFM(k) + v.QDRDTGW(k) - v.QSPGWDTGW(k);
-            dsgwln = v.DSGWLN(k) / DTGWR;
+            handed = qpfm_(k) + qdrdtgw_(k) - qspgwdtgw_(k);
+            dsgwln = dsgwln_(k) / DTGWR;
             if (gather) {
                 fixed[at] = handed;
                 fixed[at + 1] = dsgwln;
-                if (keep || !(frlay1 <= 0.0f) || std::bit_cast<std::uint32_t>(v.VPDJOIN(k)) != 0)
+                if (keep || !(frlay1 <= 0.0f) || std::bit_cast<std::uint32_t>(vpdjoin_(k)) != 0)
                     v.QGRVFPONDING = true;
             }
         }
         float qg;
-        if (v.GWCPL(k) == 0) {
+        if (gwcpl_(k) == 0) {
             qg = 0.0f;
         } else if (frlay1 > 0.0f) {
-            const float it1 = v.QGRVF_IT1(k), it2 = v.QGRVF_IT2(k);
-            v.QINFIT(k) = q.ITER == 1 ? v.QINF_OLD(k) : v.QINFDTGW(k);
-            v.DHDQ(k) = std::fabs(it1 - it2) <= 1e-5f
+            const float it1 = qgrvf_it1_(k), it2 = qgrvf_it2_(k);
+            qinfit_(k) = q.ITER == 1 ? qinf_old_(k) : qinfdtgw_(k);
+            dhdq_(k) = std::fabs(it1 - it2) <= 1e-5f
                             ? 0.0f
-                            : std::max(0.0f, -(v.HGWGRVF(k) - v.HGWGRVF_IT(k)) / (it1 - it2));
-            const float r = v.RGWPD(k);
+                            : std::max(0.0f, -(hgwgrvf_(k) - hgwgrvf_it_(k)) / (it1 - it2));
+            const float r = rgwpd_(k);
             if (r >= 0.0f) {
                 // A resistance of exactly 0 (or 9999, against the previous
                 // step's head) would divide by zero: take it as the
                 // smallest resistance there is.
                 const float rr = r >= 9999.0f ? std::max(r - 9999.0f, 1e-6f) : std::max(r, 1e-6f);
-                float qn = r >= 9999.0f ? (v.HGWGRVF_OLD(k) - v.HGW(k)) / rr : (v.HGWGRVF(k) - v.HGW(k)) / rr;
+                float qn = r >= 9999.0f ? (hgwgrvf_old_(k) - hgw_(k)) / rr : (hgwgrvf_(k) - hgw_(k)) / rr;
                 if ((qn - it1) * (it1 - it2) < 0.0f) qn = 0.25f * qn + 0.5f * it1 + 0.25f * it2;
                 const float w =
                     r >= 9999.0f ? 0.001f : (q.ITER <= 500 ? 0.0005f : (q.ITER <= 1000 ? 0.003f : 0.01f));
                 if (k == kt)
-                    fmt_unit(TRACEUNIT, "(2I5,3F10.5,I2)", {q.NSTEP, q.ITER, qn, v.HGWGRVF(k), v.HGW(k), 1}, true);
+                    fmt_unit(TRACEUNIT, "(2I5,3F10.5,I2)", {q.NSTEP, q.ITER, qn, hgwgrvf_(k), hgw_(k), 1}, true);
                 qn = w * qn + (1.0f - w) * it1;
                 qg = fr * qn + (1.0f - fr) * it1;
                 if (k == kt)
-                    fmt_unit(TRACEUNIT, "(2I5,3F10.5,I2)", {q.NSTEP, q.ITER, qg, v.HGWGRVF(k), v.HGW(k), 2}, true);
+                    fmt_unit(TRACEUNIT, "(2I5,3F10.5,I2)", {q.NSTEP, q.ITER, qg, hgwgrvf_(k), hgw_(k), 2}, true);
             } else {
-                const float dh = v.DHDQ(k), qi0 = v.QINFIT(k);
-                const float qi = 0.75f * (fr * (v.HGW(k) - v.HGWGRVF(k) + dh * qi0) / (frlay1 + dh) +
+                const float dh = dhdq_(k), qi0 = qinfit_(k);
+                const float qi = 0.75f * (fr * (hgw_(k) - hgwgrvf_(k) + dh * qi0) / (frlay1 + dh) +
                                           (1.0f - fr) * qi0) +
-                                 0.25f * v.QINF_OLD(k);
-                v.QINFDTGW(k) = qi;
-                qg = -qi - v.QDRDTGW(k) + v.QSPGWDTGW(k);
+                                 0.25f * qinf_old_(k);
+                qinfdtgw_(k) = qi;
+                qg = -qi - qdrdtgw_(k) + qspgwdtgw_(k);
             }
         } else {
-            qg = ((v.HGWGRVF(k) - v.HGWGRVF_OLD(k)) * v.SC1(k) - v.QSIMCORRGVDTGW(k)) / DTGWR - handed + dsgwln;
+            qg = ((hgwgrvf_(k) - hgwgrvf_old_(k)) * sc1_(k) - qsimcorrgvdtgw_(k)) / DTGWR - handed + dsgwln;
         }
         // The column's results stay in registers until they are stored, once
         // each: a store through one array would have the others read again.
-        v.QGRVF(k) = qg;
+        qgrvf_(k) = qg;
         float net;
-        if (frlay1 <= 0.0f || v.HGWOLD(k) < v.SURFLSV(k))
+        if (frlay1 <= 0.0f || hgwold_(k) < surflsv_(k))
             net = handed + qg;
         else
-            net = v.PNETDTGW(k) - v.TACTDTGW(k) - v.EBSDTGW(k) - v.EPDDTGW(k) + v.QRUNDTGW(k) + v.QDRDTGW(k) -
-                  v.QSPGWDTGW(k) + qg;
-        v.QGWNET(k) = net;
-        float sbox = net * DTGWR + v.SBOXTOT_OLD(k);
+            net = pnetdtgw_(k) - tactdtgw_(k) - ebsdtgw_(k) - epddtgw_(k) + qrundtgw_(k) + qdrdtgw_(k) -
+                  qspgwdtgw_(k) + qg;
+        qgwnet_(k) = net;
+        float sbox = net * DTGWR + sboxtot_old_(k);
         if (!keep && frlay1 <= 0.0f && sbox > (Guard ? sgwln_surface_as_is(q.u, v, k) : sgwln_surface(k)) - 1e-6f)
-            sbox += Fixed ? 0.0f : v.VPDJOIN(k);
-        v.SBOXTOT(k) = sbox;
+            sbox += Fixed ? 0.0f : vpdjoin_(k);
+        sboxtot_(k) = sbox;
     }
     return to + 1;
 }
