@@ -61,15 +61,21 @@ void top_error(const std::string& what, int K, int LUMSG) {
     fmt_unit(LUMSG, "(A)", {l}, true);
 }
 
-int top_land_use(int K) {
+// The stop of a land use or soil unit N outside the tables, out of the
+// sweeps' way: the checks below stay a compare and a branch per column.
+[[noreturn, gnu::noinline, gnu::cold]] void top_number_stop(const char* what, int N, int K) {
+    top_table_stop(std::string(what) + " " + std::to_string(N) + " not in the tables", K);
+}
+
+inline int top_land_use(int K) {
     const int lu = vdx1var().LUSV(K);
-    if (lu < 1 || lu > lusetb().H1LU.size()) top_table_stop("Land use " + std::to_string(lu) + " not in the tables", K);
+    if (lu < 1 || lu > lusetb().H1LU.size()) top_number_stop("Land use", lu, K);
     return lu;
 }
 
-int soil_unit(int K) {
+inline int soil_unit(int K) {
     const int s = vdx1var().ISOILSV(K);
-    if (s < 1 || s > unsatb().NSPU) top_table_stop("Soil unit " + std::to_string(s) + " not in the tables", K);
+    if (s < 1 || s > unsatb().NSPU) top_number_stop("Soil unit", s, K);
     return s;
 }
 
