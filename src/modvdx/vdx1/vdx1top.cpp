@@ -140,7 +140,8 @@ typename L::type sum_start(L, const float* sum, First) {
 }
 template <class First>
 void add_to_sums(const vesk::Array<int, 1>& act, int n, bool all, float* sum, const float* x, First first) {
-    for_active_lanes(act, n, all, [&](auto L, int i) { L.store(sum + i, sum_start(L, sum + i, first) + L.load(x + i)); });
+    for_active_lanes(act, n, all,
+                     [&](auto L, int i) { L.store(sum + i, sum_start(L, sum + i, first) + L.load(x + i)); });
 }
 
 // Calls F with the step's first sub-step as a constant (std::true_type or
@@ -213,7 +214,8 @@ void top_start_columns(VDX1VAR_T& v, const LUSETB_T& l, const TopStep& st, int n
 void top_net_precipitation(VDX1VAR_T& v, int nuk, bool FIRST) {
     if (nuk < 1) return;
     const vesk::Array<int, 1>& act = v.ISVACT;
-    with_first(FIRST, [&](auto first) { add_to_sums(act, nuk, all_active(act, nuk), &v.EICDTGW(1), &v.EICDTSW(1), first); });
+    const bool all = all_active(act, nuk);
+    with_first(FIRST, [&](auto first) { add_to_sums(act, nuk, all, &v.EICDTGW(1), &v.EICDTSW(1), first); });
     float* pnet = &v.PNETDTSW(1);
     const float *pin = &v.PINSV(1), *qic = &v.QICDTSW(1);
     for_lanes(nuk, [&](auto L, int i) { L.store(pnet + i, L.load(pin + i) - L.load(qic + i)); });
@@ -224,9 +226,51 @@ void top_net_precipitation(VDX1VAR_T& v, int nuk, bool FIRST) {
         }
 }
 
+// The arrays of the soil surface's passes, as views under the arrays' own
+// names held over the sweep: through the arrays themselves, the calls in
+// the passes would have each array's descriptor read again for every column.
+struct SurfaceArrays {
+    explicit SurfaceArrays(VDX1VAR_T& v) {
+        EBSDTGW = v.EBSDTGW.view();
+        EBSDTSW = v.EBSDTSW.view();
+        EBSPOTDTGW = v.EBSPOTDTGW.view();
+        EBSPOTDTSW = v.EBSPOTDTSW.view();
+        EBSPOTSV = v.EBSPOTSV.view();
+        EPDDTGW = v.EPDDTGW.view();
+        EPDDTSW = v.EPDDTSW.view();
+        EPDPOTSV = v.EPDPOTSV.view();
+        HGW = v.HGW.view();
+        PNETDTGW = v.PNETDTGW.view();
+        PNETDTSW = v.PNETDTSW.view();
+        QINFCCDTGW = v.QINFCCDTGW.view();
+        QINFCCDTSW = v.QINFCCDTSW.view();
+        QINFDTGW = v.QINFDTGW.view();
+        QINFDTSW = v.QINFDTSW.view();
+        QINFSV = v.QINFSV.view();
+        RINFPD = v.RINFPD.view();
+        SLCV = v.SLCV.view();
+        SPDMACTP3 = v.SPDMACTP3.view();
+        SPDMICTP3 = v.SPDMICTP3.view();
+        SPDTP0 = v.SPDTP0.view();
+        SPDTP1 = v.SPDTP1.view();
+        SPDTP3 = v.SPDTP3.view();
+        SUMEA = v.SUMEA.view();
+        SUMEP = v.SUMEP.view();
+        SURFLSV = v.SURFLSV.view();
+        VXMU = v.VXMU.view();
+        PHRZ = v.PHRZ.view();
+    }
+    vesk::Array<float, 1>::View EBSDTGW, EBSDTSW, EBSPOTDTGW, EBSPOTDTSW, EBSPOTSV, EPDDTGW, EPDDTSW, EPDPOTSV, HGW,
+        PNETDTGW, PNETDTSW, QINFCCDTGW, QINFCCDTSW, QINFDTGW, QINFDTSW, QINFSV, RINFPD, SLCV, SPDMACTP3, SPDMICTP3,
+        SPDTP0, SPDTP1, SPDTP3, SUMEA, SUMEP, SURFLSV, VXMU;
+    vesk::Array<float, 2>::View PHRZ;
+};
+
 // Infiltration and ponding of column k (soil unit s). False when the
 // column has no water at the surface (nothing infiltrates, nothing ponds).
-bool top_infiltration(VDX1VAR_T& v, const UNSATB_T& u, int k, int s, float DTSW) {
+// Inline in its pass, which does nothing else.
+[[gnu::always_inline]] inline bool top_infiltration(const SurfaceArrays& v, const UNSATB_T& u, int k, int s,
+                                                    float DTSW) {
     if (!(v.PNETDTSW(k) > 0.0f || v.SPDTP0(k) > 0.0f)) {
         v.SPDTP1(k) = v.QINFDTSW(k) = v.QINFCCDTSW(k) = 0.0f;
         return false;
@@ -247,7 +291,7 @@ bool top_infiltration(VDX1VAR_T& v, const UNSATB_T& u, int k, int s, float DTSW)
 // without, which only the step's first sub-step starts. Returns the ponding
 // left after infiltration, which only the evaporation of ponded water of
 // the column reads next.
-float top_infiltration_sums(VDX1VAR_T& v, int k, bool wet, const TopStep& st, auto first) {
+float top_infiltration_sums(const SurfaceArrays& v, int k, bool wet, const TopStep& st, auto first) {
     if (!wet) {
         if (first)
             for (float* sum : {&v.PNETDTGW(k), &v.QINFCCDTGW(k), &v.QINFDTGW(k)}) start_empty_sum(*sum);
@@ -262,7 +306,7 @@ float top_infiltration_sums(VDX1VAR_T& v, int k, bool wet, const TopStep& st, au
 // Evaporation of the ponding sp2 of column k. Returns the fraction of the
 // sub-step the ponding evaporates (1 while water is left), which only the
 // column's bare-soil evaporation reads next.
-float top_ponding_evaporation(VDX1VAR_T& v, int k, float sp2, float DTSW, auto first) {
+float top_ponding_evaporation(const SurfaceArrays& v, int k, float sp2, float DTSW, auto first) {
     float fpd = 0.0f;
     if (sp2 <= 0.0f) {
         v.EPDDTSW(k) = v.SPDTP3(k) = 0.0f;
@@ -294,7 +338,7 @@ bool top_bare_soil_covered(const LUSETB_T& l, const TopStep& st, int k) {
 // Evaporation of the bare soil of column k (fpd: the fraction of the
 // sub-step the ponding evaporates), limited by the conductivity of the top
 // layer (cm/d at the root-zone head) where that model is on.
-void top_bare_soil(VDX1VAR_T& v, const UNSATB_T& u, const TopStep& st, int k, int s, float fpd, bool covered,
+void top_bare_soil(const SurfaceArrays& v, const UNSATB_T& u, const TopStep& st, int k, int s, float fpd, bool covered,
                    auto first) {
     float ep = (1.0f - fpd) * v.EBSPOTSV(k);
     if (covered) ep *= 1.0f - v.SLCV(k);
@@ -330,21 +374,23 @@ void top_soil_surface(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T& l, const 
     std::array<float, kSurfaceBlock> left{};
     std::array<bool, kSurfaceBlock> covered{};
     std::array<bool, kSurfaceBlock> wet{};
+    const SurfaceArrays a(v);
+    const auto isvact = v.ISVACT.view();
     with_first(st.first, [&](auto first) {
         for (int k0 = 1; k0 <= nuk; k0 += kSurfaceBlock) {
             const int k1 = std::min(nuk, k0 + kSurfaceBlock - 1);
             auto each = [&](auto&& f) {
                 for (int k = k0; k <= k1; ++k)
-                    if (v.ISVACT(k) > 0) f(k, static_cast<std::size_t>(k - k0));
+                    if (isvact(k) > 0) f(k, static_cast<std::size_t>(k - k0));
             };
             each([&](int k, std::size_t i) {
                 soil[i] = soil_unit(k);
                 covered[i] = top_bare_soil_covered(l, st, k);
             });
-            each([&](int k, std::size_t i) { wet[i] = top_infiltration(v, u, k, soil[i], st.DTSW); });
-            each([&](int k, std::size_t i) { left[i] = top_infiltration_sums(v, k, wet[i], st, first); });
-            each([&](int k, std::size_t i) { left[i] = top_ponding_evaporation(v, k, left[i], st.DTSW, first); });
-            each([&](int k, std::size_t i) { top_bare_soil(v, u, st, k, soil[i], left[i], covered[i], first); });
+            each([&](int k, std::size_t i) { wet[i] = top_infiltration(a, u, k, soil[i], st.DTSW); });
+            each([&](int k, std::size_t i) { left[i] = top_infiltration_sums(a, k, wet[i], st, first); });
+            each([&](int k, std::size_t i) { left[i] = top_ponding_evaporation(a, k, left[i], st.DTSW, first); });
+            each([&](int k, std::size_t i) { top_bare_soil(a, u, st, k, soil[i], left[i], covered[i], first); });
         }
     });
 }
