@@ -2,7 +2,10 @@
 // step preparation.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -349,6 +352,49 @@ TEST_F(TopManyColumns, TheFirstSubStepStartsTheStepSums) {
     }
     for (int k : inactive)
         for (const auto* a : sums) EXPECT_EQ((*a)(k), 1000.0f + static_cast<float>(k)) << k;
+}
+
+// With every column active the step sums and means go four columns at a
+// time and the last few one by one: over two sub-steps each column's sums
+// and means are those of one column alone, bit for bit, up to the last
+// column, whose count here leaves three past the last four.
+TEST_F(TopManyColumns, EveryActiveColumnSumsItsSubStepsAlone) {
+    auto& v = vdx::vdx1var();
+    const int n = kColumns - 1;
+    vdx::tvkvar().NUK = n;
+    const std::pair<const vesk::Array<float, 1>*, const vesk::Array<float, 1>*> sums[] = {
+        {&v.ETREFDTGW, &v.ETREFSV}, {&v.TPOTDTGW, &v.TPOTDTSW}, {&v.TREL, &v.TREL_DTSW},
+        {&v.TRELDRY, &v.TRELDRY_DTSW}, {&v.TRELWET, &v.TRELWET_DTSW}, {&v.TRELSALT, &v.TRELSALT_DTSW},
+        {&v.PMDTGW, &v.PSV}, {&v.EICDTGW, &v.EICDTSW}, {&v.EPDDTGW, &v.EPDDTSW}};
+    constexpr std::size_t kSums = std::size(sums);
+    std::vector<std::array<float, kSums>> first(static_cast<std::size_t>(n) + 1);
+    auto sub_step = [&](int idtsw, float scale) {
+        for (int k = 1; k <= n; ++k) {
+            const float f = scale * static_cast<float>(1 + k % 13);
+            v.ETREFSV(k) = 0.001f * f;
+            v.TPOTSV(k) = 0.0007f * f;
+            v.PSV(k) = v.PINSV(k) = k % 2 == 1 ? 0.01f * f : 0.0f;
+        }
+        int ierr = 9;
+        testing::internal::CaptureStdout();
+        vdx::VDX1TOP(1, 1.0f, 0.5f, 2, idtsw, 0.001f, 0.002f, 1, 1, 0, 0, 1, false, 0, 2e-9,
+                     vdx::tvkctrl().LUNINFO, {}, ierr);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(ierr, 0);
+    };
+    sub_step(1, 1.0f);
+    for (int k = 1; k <= n; ++k)
+        for (std::size_t j = 0; j < kSums; ++j) first[static_cast<std::size_t>(k)][j] = (*sums[j].second)(k);
+    sub_step(2, 3.0f);
+    EXPECT_NE(v.ETREFDTGW(n), v.ETREFDTGW(n - 1));
+    EXPECT_GT(v.TPOTDTGW(n), 0.0f);
+    EXPECT_GT(v.PMDTGW(n), 0.0f);
+    for (int k = 1; k <= n; ++k)
+        for (std::size_t j = 0; j < kSums; ++j) {
+            const float alone = ((0.0f + first[static_cast<std::size_t>(k)][j]) + (*sums[j].second)(k)) / 2.0f;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>((*sums[j].first)(k)), std::bit_cast<std::uint32_t>(alone))
+                << "column " << k << ", sum " << j;
+        }
 }
 
 }  // namespace

@@ -25,6 +25,17 @@ void dtsw_report(int k, const char* what, const char* desc, float value) {
     fio::unit(u).flush();
 }
 
+// The value of variable VAR for SVAT I: its station's, or its grid cell's
+// (precipitation has a grid of its own). Inline in the sweeps, which take
+// it once per SVAT and variable.
+[[gnu::always_inline]] inline float mete_value(const METEVAR_T& m, const TVKVAR_T& v, bool grid, int var, int i) {
+    const auto w = static_cast<std::size_t>(var);
+    if (!grid) return m.METESTCUR[w](m.MSTATSV(i));
+    const int e = v.EK(i);
+    if (var == PREC) return m.METEGRCUR[w](m.PRECROW(e), m.PRECCOL(e));
+    return m.METEGRCUR[w](m.ETREFROW(e), m.ETREFCOL(e));
+}
+
 // SVATs per block of the sub-step's forcing: a page of each array, the some
 // twenty arrays of a block well inside the core's own cache.
 constexpr int kMeteBlock = 1024;
@@ -45,15 +56,6 @@ void TERVIK_DTSW_METE(int IDTSW, int& IERR) {
     // Only these models read a minimum and maximum temperature; without them
     // both keep their start of zero all run, and so do the day's extremes.
     const bool extremes = etmdl >= 2 || vgmdl >= 2;
-    // The value of variable var for SVAT i: its station's, or its grid
-    // cell's (precipitation has a grid of its own).
-    auto value = [&](int var, int i) -> float {
-        const auto w = static_cast<std::size_t>(var);
-        if (!grid) return m.METESTCUR[w](m.MSTATSV(i));
-        const int e = v.EK(i);
-        if (var == PREC) return m.METEGRCUR[w](m.PRECROW(e), m.PRECCOL(e));
-        return m.METEGRCUR[w](m.ETREFROW(e), m.ETREFCOL(e));
-    };
     auto crop_factors = [&](int i) {
         x.TPOTSV(i) = x.FT(i) * x.ETREFSV(i);
         x.EICPOTSV(i) = x.FEIC(i) * x.ETREFSV(i);
@@ -75,18 +77,18 @@ void TERVIK_DTSW_METE(int IDTSW, int& IERR) {
                 if (x.ISVACT(i) > 0) f(i);
         };
         each([&](int i) {
-            x.PSV(i) = m.PFACSV(i) * value(PREC, i);
-            x.TEMPSV(i) = value(TEMP, i);
+            x.PSV(i) = m.PFACSV(i) * mete_value(m, v, grid, PREC, i);
+            x.TEMPSV(i) = mete_value(m, v, grid, TEMP, i);
             if (extremes) {
-                x.TMINSV(i) = value(TEMPMN, i);
-                x.TMAXSV(i) = value(TEMPMX, i);
+                x.TMINSV(i) = mete_value(m, v, grid, TEMPMN, i);
+                x.TMAXSV(i) = mete_value(m, v, grid, TEMPMX, i);
             }
             if (x.PSV(i) < -1.0e-5f) {
                 dtsw_report(i, "  P=", "F10.6", x.PSV(i));
                 x.PSV(i) = 0.0f;
             }
             x.PINSV(i) = x.PSV(i);
-            x.ETREFSV(i) = m.ETFACSV(i) * value(EVGR, i);
+            x.ETREFSV(i) = m.ETFACSV(i) * mete_value(m, v, grid, EVGR, i);
             if (etmdl == 1 && x.ETREFSV(i) < -1.0e-5f) {
                 dtsw_report(i, "  E=", "F10.2", x.ETREFSV(i));
                 x.ETREFSV(i) = 0.0f;
@@ -97,14 +99,14 @@ void TERVIK_DTSW_METE(int IDTSW, int& IERR) {
         });
         if (etmdl >= 2)
             each([&](int i) {
-                x.NRELSV(i) = value(NREL, i);
+                x.NRELSV(i) = mete_value(m, v, grid, NREL, i);
                 // The input gives MJ/m2/d; the evapotranspiration and the
                 // output take J/m2/d (the output shows a thousandth as kJ),
                 // so a factor of 1000 would leave the net radiation a
                 // thousand times short.
-                x.RADSV(i) = 1.0e6f * value(RAD, i);
-                x.HUMSV(i) = value(HUM, i);
-                x.WINDSV(i) = value(WIND, i);
+                x.RADSV(i) = 1.0e6f * mete_value(m, v, grid, RAD, i);
+                x.HUMSV(i) = mete_value(m, v, grid, HUM, i);
+                x.WINDSV(i) = mete_value(m, v, grid, WIND, i);
                 const int s = m.MSTATSV(i);
                 x.LATSV(i) = m.METELAT(s);
                 x.ALTSV(i) = m.METEALT(s);

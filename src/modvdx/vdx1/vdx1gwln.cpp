@@ -763,7 +763,7 @@ inline __attribute__((always_inline)) float cached(const UNSATB_T& u, VDX1VAR_T&
 
 }  // namespace
 
-float sgwln_at(int K, int IG, float FR) {
+float sgwln_at_filling(int K, int IG, float FR) {
     const UNSATB_T& u = unsatb();
     VDX1VAR_T& v = vdx1var();
     if (IG >= u.IGMAX) return cached(u, v, K, IG);

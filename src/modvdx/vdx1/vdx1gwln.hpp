@@ -124,7 +124,16 @@ inline float sgwln_at_ready(const UNSATB_T& u, const VDX1VAR_T& v, int K, int IG
 
 // Column storage at row IG and fraction FR, and the slope of the column
 // storage against depth at row IG (m/m), both filling the cache on demand.
-float sgwln_at(int K, int IG, float FR);
+// sgwln_at reads inline where both its rows hold their sums already, as
+// they mostly do; sgwln_at_filling sums the rows that do not.
+float sgwln_at_filling(int K, int IG, float FR);
+inline float sgwln_at(int K, int IG, float FR) {
+    const UNSATB_T& u = unsatb();
+    const VDX1VAR_T& v = vdx1var();
+    if (IG < u.IGMAX && !(std::fabs(v.SGWLN(IG, K)) < 1e-6f) && !(std::fabs(v.SGWLN(IG + 1, K)) < 1e-6f))
+        return sgwln_at_ready(u, v, K, IG, FR);
+    return sgwln_at_filling(K, IG, FR);
+}
 float sgwln_slope(int K, int IG);
 
 // The column storage at the surface, sgwln_at(K, 0, 0.0f), its rows read

@@ -41,10 +41,16 @@ void VDX1EIC(float EPS, float DTSW, int LUMSG, int& IERR) {
     VDX1VAR_T& v = vdx1var();
     const TVKVAR_T& t = tvkvar();
     const float dt = DTSW;
+    // Views held over the sweep: the arrays' own descriptors would be read
+    // again after every call of the land-use check.
+    const auto isvact_ = v.ISVACT.view();
+    const auto siccap_ = v.SICCAP.view(), slcv_ = v.SLCV.view(), eicpotsv_ = v.EICPOTSV.view(),
+               pinsv_ = v.PINSV.view(), sic_ = v.SIC.view(), eicdtsw_ = v.EICDTSW.view(), qicdtsw_ = v.QICDTSW.view(),
+               decsicdtsw_ = v.DECSICDTSW.view(), fwetic_ = v.FWETIC.view();
     for (int k = 1; k <= t.NUK; ++k) {
-        if (vdx1var().ISVACT(k) <= 0) continue;
+        if (isvact_(k) <= 0) continue;
         if (lusetb().ICMDLLU(ic_land_use(k)) >= 1) continue;
-        const float scmax = v.SICCAP(k), sc = v.SLCV(k), ep = v.EICPOTSV(k), p = v.PINSV(k), s0 = v.SIC(k);
+        const float scmax = siccap_(k), sc = slcv_(k), ep = eicpotsv_(k), p = pinsv_(k), s0 = sic_(k);
         if (scmax > EPS && sc < EPS) {
             fmt_unit(LUMSG, "(A,I10)", {" Interception cap. >0, but soil cover = 0, k =", k});
             fmt_con("(A,I10)", {" Interception cap. >0, but soil cover = 0, k =", k});
@@ -52,8 +58,8 @@ void VDX1EIC(float EPS, float DTSW, int LUMSG, int& IERR) {
             IERR = -1;
             return;
         }
-        float& sic = v.SIC(k);
-        float& eic = v.EICDTSW(k);
+        float& sic = sic_(k);
+        float& eic = eicdtsw_(k);
         if (scmax < EPS || (sic < EPS && p < EPS)) {
             if (sic > EPS) {
                 eic = sic / dt;
@@ -61,7 +67,7 @@ void VDX1EIC(float EPS, float DTSW, int LUMSG, int& IERR) {
             } else {
                 eic = 0.0f;
             }
-            v.QICDTSW(k) = 0.0f;
+            qicdtsw_(k) = 0.0f;
         } else {
             if (s0 >= scmax - 2.0f * EPS && sc * p >= ep) {
                 sic = scmax;
@@ -81,10 +87,10 @@ void VDX1EIC(float EPS, float DTSW, int LUMSG, int& IERR) {
                     eic = ((s0 - sic) + sc * p * tf + (dt - tf) * ep) / dt;
                 }
             }
-            v.QICDTSW(k) = (sic - s0) / dt + eic;
+            qicdtsw_(k) = (sic - s0) / dt + eic;
         }
-        v.DECSICDTSW(k) = sic - s0;
-        v.FWETIC(k) = ep <= EPS ? 0.0f : eic / ep;
+        decsicdtsw_(k) = sic - s0;
+        fwetic_(k) = ep <= EPS ? 0.0f : eic / ep;
     }
 }
 

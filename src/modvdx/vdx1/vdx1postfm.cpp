@@ -45,7 +45,9 @@ namespace {
 // them on overwrites in every column it takes. No column copies its old
 // values. A column the sweep leaves as it was gets its three values back
 // (history_back); the slots past the N columns in use get theirs at once.
-void history_back(vesk::Array<float, 1>& now, vesk::Array<float, 1>& prev, vesk::Array<float, 1>& prev2, int k) {
+// The three are arrays or views of them.
+template <class A>
+void history_back(A&& now, A&& prev, A&& prev2, int k) {
     const float oldest = now(k);
     now(k) = prev(k);
     prev(k) = prev2(k);
@@ -64,42 +66,52 @@ void sc1_columns(int NSTEP, int ITER, int from, int to, const vesk::Array<int, 1
     VDX1VAR_T& v = vdx1var();
     const TVKVAR_T& t = tvkvar();
     const int lus = tvkctrl().LUNINFOSVAT;
+    // Views held over the sweep: the arrays' own descriptors would be read
+    // again after every call of sgwln_slope.
+    const auto icplsv = ICPLSV.view();
+    const auto gwcpl = v.GWCPL.view(), igwgrvf = v.IGWGRVF.view(), igw = v.IGW.view();
+    auto sc1now = v.SC1.view(), sc1prev = v.SC1_PREV.view(), sc1prev2 = v.SC1_PREV2.view();
+    const auto sc1wb = v.SC1WB.view(), sc1lv = v.SC1LV.view();
+    const auto surflsv = v.SURFLSV.view(), frlay1 = v.FRLAY1.view(), hgw0 = v.HGW.view(), hgwold0 = v.HGWOLD.view(),
+               hgwgrvf = v.HGWGRVF.view(), hgwgrvfold = v.HGWGRVF_OLD.view(), sboxtot = v.SBOXTOT.view(),
+               sgrvfit = v.SGWLNGRVFIT.view(), sgrvf = v.SGWLNGRVF.view(), sgw = v.SGWLNGW.view(),
+               dbotsv = v.DBOTSV.view(), rgwpd = v.RGWPD.view(), target0 = v.SC1_TARGET.view();
     for (int k = from; k <= to; ++k) {
-        if (ICPLSV(k) == -1) {
-            history_back(v.SC1, v.SC1_PREV, v.SC1_PREV2, k);
+        if (icplsv(k) == -1) {
+            history_back(sc1now, sc1prev, sc1prev2, k);
             continue;
         }
-        const float surf = v.SURFLSV(k);
-        if (ICPLSV(k) >= 1 && v.GWCPL(k) != 0 && v.FRLAY1(k) <= 0.0f) {
+        const float surf = surflsv(k);
+        if (icplsv(k) >= 1 && gwcpl(k) != 0 && frlay1(k) <= 0.0f) {
             // SC1_PREV and SC1_PREV2 have moved on (history_on); the new
             // coefficient is set whole below. It and its two parts are
             // worked out in registers and stored once each.
-            const float hgw = v.HGW(k), hgwold = v.HGWOLD(k), hf = v.HGWGRVF(k), hfold = v.HGWGRVF_OLD(k);
-            const float prev = v.SC1_PREV(k);
+            const float hgw = hgw0(k), hgwold = hgwold0(k), hf = hgwgrvf(k), hfold = hgwgrvfold(k);
+            const float prev = sc1prev(k);
             const bool moved = std::fabs(hgw - hgwold) > 2.5e-4f || std::fabs(hf - hfold) > 2.5e-4f;
             float sc1;
             if (!moved) {
-                sc1 = hgw > surf && hf > surf ? 1.0f : sgwln_slope(k, v.IGWGRVF(k));
+                sc1 = hgw > surf && hf > surf ? 1.0f : sgwln_slope(k, igwgrvf(k));
             } else {
-                float wb = v.SC1WB(k);
-                if (std::fabs(hgw - hfold) > 2.5e-4f) wb = (v.SBOXTOT(k) - v.SGWLNGRVF(k)) / (hgw - hfold);
+                float wb = sc1wb(k);
+                if (std::fabs(hgw - hfold) > 2.5e-4f) wb = (sboxtot(k) - sgrvf(k)) / (hgw - hfold);
                 else if (hgw > surf || surf < hgwold) {
-                    if (std::fabs(hgw - hgwold) > 2.5e-4f) wb = (v.SBOXTOT(k) - v.SGWLNGW(k)) / (hgw - hgwold);
+                    if (std::fabs(hgw - hgwold) > 2.5e-4f) wb = (sboxtot(k) - sgw(k)) / (hgw - hgwold);
                 } else {
-                    wb = sgwln_slope(k, v.IGW(k));
+                    wb = sgwln_slope(k, igw(k));
                 }
                 wb = std::clamp(wb, 0.001f, 1.0f);
-                v.SC1WB(k) = wb;
+                sc1wb(k) = wb;
                 float lv;
                 if (std::fabs(hf - hfold) > 2.5e-4f) {
-                    lv = (v.SGWLNGRVFIT(k) - v.SGWLNGRVF(k)) / (hf - hfold);
+                    lv = (sgrvfit(k) - sgrvf(k)) / (hf - hfold);
                     if (lv < 0.0f) lv = wb;
                 } else {
-                    lv = sgwln_slope(k, v.IGWGRVF(k));
+                    lv = sgwln_slope(k, igwgrvf(k));
                 }
                 lv = std::clamp(lv, 0.001f, 1.0f);
-                v.SC1LV(k) = lv;
-                if (hf <= surf - v.DBOTSV(k) + 1e-6f) sc1 = lv;
+                sc1lv(k) = lv;
+                if (hf <= surf - dbotsv(k) + 1e-6f) sc1 = lv;
                 else if (hf > surf) sc1 = wb;
                 else if (hfold > surf && hf < hgw) sc1 = lv;
                 else sc1 = 0.5f * (wb + lv);
@@ -107,8 +119,8 @@ void sc1_columns(int NSTEP, int ITER, int from, int to, const vesk::Array<int, 1
                     fmt_unit(lus,
                              "(' day=',I4,' Neg. sc1; k= ',I10,' sc1 =',F10.4,' sc1wb=',F10.4,' sc1lv=',F10.4,/,"
                              "'   dS=',F10.4,'dStp=',F10.4,'dlvgw= ',F10.4,' dlvgw= ',F10.4)",
-                             {NSTEP, t.EK(k), sc1, wb, lv, v.SBOXTOT(k) - v.SGWLNGW(k),
-                              v.SGWLNGRVFIT(k) - v.SGWLNGRVF(k), hgw - hgwold, hf - hfold},
+                             {NSTEP, t.EK(k), sc1, wb, lv, sboxtot(k) - sgw(k),
+                              sgrvfit(k) - sgrvf(k), hgw - hgwold, hf - hfold},
                              true);
                     sc1 = prev;
                 }
@@ -117,19 +129,19 @@ void sc1_columns(int NSTEP, int ITER, int from, int to, const vesk::Array<int, 1
             sc1 = std::clamp(sc1, 0.001f, 1.0f);
             // A zig-zag of the coefficient is damped while the full new
             // value is still taken.
-            if (ITER >= 3 && ITER <= ITERUR1E && (sc1 - prev) * (prev - v.SC1_PREV2(k)) < 0.0f)
+            if (ITER >= 3 && ITER <= ITERUR1E && (sc1 - prev) * (prev - sc1prev2(k)) < 0.0f)
                 sc1 = 0.5f * sc1 + 0.5f * prev;
-            v.SC1(k) = fr * sc1 + (1.0f - fr) * prev;
+            sc1now(k) = fr * sc1 + (1.0f - fr) * prev;
         } else {
-            history_back(v.SC1, v.SC1_PREV, v.SC1_PREV2, k);
-            if (v.GWCPL(k) == 0) v.SC1(k) = 0.0f;
-            else if (v.RGWPD(k) != 9999.0f) {
+            history_back(sc1now, sc1prev, sc1prev2, k);
+            if (gwcpl(k) == 0) sc1now(k) = 0.0f;
+            else if (rgwpd(k) != 9999.0f) {
                 // Ponding that joins the groundwater makes the cell's top
                 // open water: without a target of its own the coefficient
                 // grows toward 1, never toward the no-data mark, which would
                 // hand the flow model a negative storage.
-                const float target = v.SC1_TARGET(k) > -9998.0f ? std::clamp(v.SC1_TARGET(k), 0.001f, 1.0f) : 1.0f;
-                v.SC1(k) = ITER < 50
+                const float target = target0(k) > -9998.0f ? std::clamp(target0(k), 0.001f, 1.0f) : 1.0f;
+                sc1now(k) = ITER < 50
                                ? (static_cast<float>(50 - ITER) * 0.01f + static_cast<float>(ITER) * target) / 50.0f
                                : target;
             }
@@ -269,11 +281,24 @@ int fluxes(const QgrvfCall& q, int from, int to) {
     const float fr = q.fr, DTGWR = q.DTGWR;
     float* fixed = v.QGRVFFIXED.data();
     const bool gather = !Fixed && q.ITER == 1;
+    // Views held over the sweep: the arrays' own descriptors would be read
+    // again after every call of the row sums.
+    const auto isvact_ = v.ISVACT.view(), lpdkeep_ = v.LPDKEEP.view(), gwcpl_ = v.GWCPL.view();
+    const auto frlay1_ = v.FRLAY1.view(), qpfm_ = v.QPFM.view(), qdrdtgw_ = v.QDRDTGW.view(),
+               qspgwdtgw_ = v.QSPGWDTGW.view(), dsgwln_ = v.DSGWLN.view(), vpdjoin_ = v.VPDJOIN.view(),
+               qgrvf_it1_ = v.QGRVF_IT1.view(), qgrvf_it2_ = v.QGRVF_IT2.view(), qinfit_ = v.QINFIT.view(),
+               qinf_old_ = v.QINF_OLD.view(), qinfdtgw_ = v.QINFDTGW.view(), dhdq_ = v.DHDQ.view(),
+               hgwgrvf_ = v.HGWGRVF.view(), hgwgrvf_it_ = v.HGWGRVF_IT.view(), rgwpd_ = v.RGWPD.view(),
+               hgwgrvf_old_ = v.HGWGRVF_OLD.view(), hgw_ = v.HGW.view(), sc1_ = v.SC1.view(),
+               qsimcorrgvdtgw_ = v.QSIMCORRGVDTGW.view(), qgrvf_ = v.QGRVF.view(), hgwold_ = v.HGWOLD.view(),
+               surflsv_ = v.SURFLSV.view(), pnetdtgw_ = v.PNETDTGW.view(), tactdtgw_ = v.TACTDTGW.view(),
+               ebsdtgw_ = v.EBSDTGW.view(), epddtgw_ = v.EPDDTGW.view(), qrundtgw_ = v.QRUNDTGW.view(),
+               qgwnet_ = v.QGWNET.view(), sboxtot_old_ = v.SBOXTOT_OLD.view(), sboxtot_ = v.SBOXTOT.view();
     for (int k = from; k <= to; ++k) {
-        if (v.ISVACT(k) <= 0) continue;
+        if (isvact_(k) <= 0) continue;
         // Without ponding data: LPDKEEP 0, FRLAY1 0, VPDJOIN +0.
-        const float frlay1 = Fixed ? 0.0f : v.FRLAY1(k);
-        const bool keep = Fixed ? false : v.LPDKEEP(k) != 0;
+        const float frlay1 = Fixed ? 0.0f : frlay1_(k);
+        const bool keep = Fixed ? false : lpdkeep_(k) != 0;
         if constexpr (Guard)
             if (k == kt || (!keep && frlay1 <= 0.0f && !sgwln_surface_ready(q.u, v, k))) return k;
         const std::size_t at = 2 * static_cast<std::size_t>(k);
@@ -284,65 +309,65 @@ int fluxes(const QgrvfCall& q, int from, int to) {
             handed = fixed[at];
             dsgwln = fixed[at + 1];
         } else {
-            handed = v.QPFM(k) + v.QDRDTGW(k) - v.QSPGWDTGW(k);
-            dsgwln = v.DSGWLN(k) / DTGWR;
+            handed = qpfm_(k) + qdrdtgw_(k) - qspgwdtgw_(k);
+            dsgwln = dsgwln_(k) / DTGWR;
             if (gather) {
                 fixed[at] = handed;
                 fixed[at + 1] = dsgwln;
-                if (keep || !(frlay1 <= 0.0f) || std::bit_cast<std::uint32_t>(v.VPDJOIN(k)) != 0)
+                if (keep || !(frlay1 <= 0.0f) || std::bit_cast<std::uint32_t>(vpdjoin_(k)) != 0)
                     v.QGRVFPONDING = true;
             }
         }
         float qg;
-        if (v.GWCPL(k) == 0) {
+        if (gwcpl_(k) == 0) {
             qg = 0.0f;
         } else if (frlay1 > 0.0f) {
-            const float it1 = v.QGRVF_IT1(k), it2 = v.QGRVF_IT2(k);
-            v.QINFIT(k) = q.ITER == 1 ? v.QINF_OLD(k) : v.QINFDTGW(k);
-            v.DHDQ(k) = std::fabs(it1 - it2) <= 1e-5f
+            const float it1 = qgrvf_it1_(k), it2 = qgrvf_it2_(k);
+            qinfit_(k) = q.ITER == 1 ? qinf_old_(k) : qinfdtgw_(k);
+            dhdq_(k) = std::fabs(it1 - it2) <= 1e-5f
                             ? 0.0f
-                            : std::max(0.0f, -(v.HGWGRVF(k) - v.HGWGRVF_IT(k)) / (it1 - it2));
-            const float r = v.RGWPD(k);
+                            : std::max(0.0f, -(hgwgrvf_(k) - hgwgrvf_it_(k)) / (it1 - it2));
+            const float r = rgwpd_(k);
             if (r >= 0.0f) {
                 // A resistance of exactly 0 (or 9999, against the previous
                 // step's head) would divide by zero: take it as the
                 // smallest resistance there is.
                 const float rr = r >= 9999.0f ? std::max(r - 9999.0f, 1e-6f) : std::max(r, 1e-6f);
-                float qn = r >= 9999.0f ? (v.HGWGRVF_OLD(k) - v.HGW(k)) / rr : (v.HGWGRVF(k) - v.HGW(k)) / rr;
+                float qn = r >= 9999.0f ? (hgwgrvf_old_(k) - hgw_(k)) / rr : (hgwgrvf_(k) - hgw_(k)) / rr;
                 if ((qn - it1) * (it1 - it2) < 0.0f) qn = 0.25f * qn + 0.5f * it1 + 0.25f * it2;
                 const float w =
                     r >= 9999.0f ? 0.001f : (q.ITER <= 500 ? 0.0005f : (q.ITER <= 1000 ? 0.003f : 0.01f));
                 if (k == kt)
-                    fmt_unit(TRACEUNIT, "(2I5,3F10.5,I2)", {q.NSTEP, q.ITER, qn, v.HGWGRVF(k), v.HGW(k), 1}, true);
+                    fmt_unit(TRACEUNIT, "(2I5,3F10.5,I2)", {q.NSTEP, q.ITER, qn, hgwgrvf_(k), hgw_(k), 1}, true);
                 qn = w * qn + (1.0f - w) * it1;
                 qg = fr * qn + (1.0f - fr) * it1;
                 if (k == kt)
-                    fmt_unit(TRACEUNIT, "(2I5,3F10.5,I2)", {q.NSTEP, q.ITER, qg, v.HGWGRVF(k), v.HGW(k), 2}, true);
+                    fmt_unit(TRACEUNIT, "(2I5,3F10.5,I2)", {q.NSTEP, q.ITER, qg, hgwgrvf_(k), hgw_(k), 2}, true);
             } else {
-                const float dh = v.DHDQ(k), qi0 = v.QINFIT(k);
-                const float qi = 0.75f * (fr * (v.HGW(k) - v.HGWGRVF(k) + dh * qi0) / (frlay1 + dh) +
+                const float dh = dhdq_(k), qi0 = qinfit_(k);
+                const float qi = 0.75f * (fr * (hgw_(k) - hgwgrvf_(k) + dh * qi0) / (frlay1 + dh) +
                                           (1.0f - fr) * qi0) +
-                                 0.25f * v.QINF_OLD(k);
-                v.QINFDTGW(k) = qi;
-                qg = -qi - v.QDRDTGW(k) + v.QSPGWDTGW(k);
+                                 0.25f * qinf_old_(k);
+                qinfdtgw_(k) = qi;
+                qg = -qi - qdrdtgw_(k) + qspgwdtgw_(k);
             }
         } else {
-            qg = ((v.HGWGRVF(k) - v.HGWGRVF_OLD(k)) * v.SC1(k) - v.QSIMCORRGVDTGW(k)) / DTGWR - handed + dsgwln;
+            qg = ((hgwgrvf_(k) - hgwgrvf_old_(k)) * sc1_(k) - qsimcorrgvdtgw_(k)) / DTGWR - handed + dsgwln;
         }
         // The column's results stay in registers until they are stored, once
         // each: a store through one array would have the others read again.
-        v.QGRVF(k) = qg;
+        qgrvf_(k) = qg;
         float net;
-        if (frlay1 <= 0.0f || v.HGWOLD(k) < v.SURFLSV(k))
+        if (frlay1 <= 0.0f || hgwold_(k) < surflsv_(k))
             net = handed + qg;
         else
-            net = v.PNETDTGW(k) - v.TACTDTGW(k) - v.EBSDTGW(k) - v.EPDDTGW(k) + v.QRUNDTGW(k) + v.QDRDTGW(k) -
-                  v.QSPGWDTGW(k) + qg;
-        v.QGWNET(k) = net;
-        float sbox = net * DTGWR + v.SBOXTOT_OLD(k);
+            net = pnetdtgw_(k) - tactdtgw_(k) - ebsdtgw_(k) - epddtgw_(k) + qrundtgw_(k) + qdrdtgw_(k) -
+                  qspgwdtgw_(k) + qg;
+        qgwnet_(k) = net;
+        float sbox = net * DTGWR + sboxtot_old_(k);
         if (!keep && frlay1 <= 0.0f && sbox > (Guard ? sgwln_surface_as_is(q.u, v, k) : sgwln_surface(k)) - 1e-6f)
-            sbox += Fixed ? 0.0f : v.VPDJOIN(k);
-        v.SBOXTOT(k) = sbox;
+            sbox += Fixed ? 0.0f : vpdjoin_(k);
+        sboxtot_(k) = sbox;
     }
     return to + 1;
 }

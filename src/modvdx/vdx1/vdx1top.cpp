@@ -24,6 +24,7 @@
 #include "vdx1var.hpp"
 #include "vdx1crpsoil.hpp"
 #include "vdx1o2stress.hpp"
+#include "vdx1lanes.hpp"
 #include "vdx1prep.hpp"
 #include "vdx1topcrop.hpp"
 #include "vdx1wc2pf.hpp"
@@ -39,11 +40,13 @@ namespace {
 
 // Groundwater class and fraction within it of SVAT k, held inside the rows
 // of the storage tables.
-std::pair<int, float> table_level(const VDX1VAR_T& v, int igmax, int k) {
-    const int g = v.IGW(k);
+// IGW and FIGW are the arrays or views of them.
+template <class Igw, class Figw>
+std::pair<int, float> table_level(const Igw& IGW, const Figw& FIGW, int igmax, int k) {
+    const int g = IGW(k);
     if (g < -1) return {-1, 0.0f};
     if (g >= igmax) return {igmax - 1, 1.0f};
-    return {g, v.FIGW(k)};
+    return {g, FIGW(k)};
 }
 
 [[noreturn]] void top_table_stop(const std::string& what, int K) {
@@ -58,15 +61,21 @@ void top_error(const std::string& what, int K, int LUMSG) {
     fmt_unit(LUMSG, "(A)", {l}, true);
 }
 
-int top_land_use(int K) {
+// The stop of a land use or soil unit N outside the tables, out of the
+// sweeps' way: the checks below stay a compare and a branch per column.
+[[noreturn, gnu::noinline, gnu::cold]] void top_number_stop(const char* what, int N, int K) {
+    top_table_stop(std::string(what) + " " + std::to_string(N) + " not in the tables", K);
+}
+
+inline int top_land_use(int K) {
     const int lu = vdx1var().LUSV(K);
-    if (lu < 1 || lu > lusetb().H1LU.size()) top_table_stop("Land use " + std::to_string(lu) + " not in the tables", K);
+    if (lu < 1 || lu > lusetb().H1LU.size()) top_number_stop("Land use", lu, K);
     return lu;
 }
 
-int soil_unit(int K) {
+inline int soil_unit(int K) {
     const int s = vdx1var().ISOILSV(K);
-    if (s < 1 || s > unsatb().NSPU) top_table_stop("Soil unit " + std::to_string(s) + " not in the tables", K);
+    if (s < 1 || s > unsatb().NSPU) top_number_stop("Soil unit", s, K);
     return s;
 }
 
@@ -119,6 +128,20 @@ inline void add_to_sum(float& SUM, float X, bool FIRST) { SUM = (FIRST ? 0.0f : 
 // a model without it) keeps its pages untouched.
 inline void start_empty_sum(float& SUM) {
     if (std::bit_cast<std::uint32_t>(SUM) != 0u) SUM = 0.0f;
+}
+
+// The step sums SUM of the sub-step's shares X, over every active SVAT
+// of 1 to N (SUM and X from SVAT 1): add_to_sum's addition, four columns at
+// a time where all are active.
+template <class L, class First>
+typename L::type sum_start(L, const float* sum, First) {
+    if constexpr (First::value) return L::splat(0.0f);
+    else return L::load(sum);
+}
+template <class First>
+void add_to_sums(const vesk::Array<int, 1>& act, int n, bool all, float* sum, const float* x, First first) {
+    for_active_lanes(act, n, all,
+                     [&](auto L, int i) { L.store(sum + i, sum_start(L, sum + i, first) + L.load(x + i)); });
 }
 
 // Calls F with the step's first sub-step as a constant (std::true_type or
@@ -179,29 +202,75 @@ void top_start_columns(VDX1VAR_T& v, const LUSETB_T& l, const TopStep& st, int n
                 v.PINSV(k) -= v.ESPDTSW(k);
             }
         });
-        sweep([&](int k) { add_to_sum(v.PMDTGW(k), v.PSV(k), first); });
-        sweep([&](int k) { add_to_sum(v.PGROSSDTGW(k), v.PINSV(k), first); });
+        add_to_sums(act, nuk, all, &v.PMDTGW(1), &v.PSV(1), first);
+        add_to_sums(act, nuk, all, &v.PGROSSDTGW(1), &v.PINSV(1), first);
     });
 }
 
 // Net precipitation after interception; drip irrigation reaches the soil
-// past the canopy.
+// past the canopy. Each part reads only its own column's values: the
+// sums, the net precipitation of every column and the drip each take a
+// sweep.
 void top_net_precipitation(VDX1VAR_T& v, int nuk, bool FIRST) {
-    with_first(FIRST, [&](auto first) {
-        for (int k = 1; k <= nuk; ++k) {
-            if (v.ISVACT(k) > 0) add_to_sum(v.EICDTGW(k), v.EICDTSW(k), first);
-            v.PNETDTSW(k) = v.PINSV(k) - v.QICDTSW(k);
-            if (v.IRRTYPE(k) == 1) {
-                v.PNETDTSW(k) += v.PSWDTSW(k) + v.PGWDTSW(k);
-                v.PGROSSDTGW(k) += v.PSWDTSW(k) + v.PGWDTSW(k);
-            }
+    if (nuk < 1) return;
+    const vesk::Array<int, 1>& act = v.ISVACT;
+    const bool all = all_active(act, nuk);
+    with_first(FIRST, [&](auto first) { add_to_sums(act, nuk, all, &v.EICDTGW(1), &v.EICDTSW(1), first); });
+    float* pnet = &v.PNETDTSW(1);
+    const float *pin = &v.PINSV(1), *qic = &v.QICDTSW(1);
+    for_lanes(nuk, [&](auto L, int i) { L.store(pnet + i, L.load(pin + i) - L.load(qic + i)); });
+    for (int k = 1; k <= nuk; ++k)
+        if (v.IRRTYPE(k) == 1) {
+            v.PNETDTSW(k) += v.PSWDTSW(k) + v.PGWDTSW(k);
+            v.PGROSSDTGW(k) += v.PSWDTSW(k) + v.PGWDTSW(k);
         }
-    });
 }
+
+// The arrays of the soil surface's passes, as views under the arrays' own
+// names held over the sweep: through the arrays themselves, the calls in
+// the passes would have each array's descriptor read again for every column.
+struct SurfaceArrays {
+    explicit SurfaceArrays(VDX1VAR_T& v) {
+        EBSDTGW = v.EBSDTGW.view();
+        EBSDTSW = v.EBSDTSW.view();
+        EBSPOTDTGW = v.EBSPOTDTGW.view();
+        EBSPOTDTSW = v.EBSPOTDTSW.view();
+        EBSPOTSV = v.EBSPOTSV.view();
+        EPDDTGW = v.EPDDTGW.view();
+        EPDDTSW = v.EPDDTSW.view();
+        EPDPOTSV = v.EPDPOTSV.view();
+        HGW = v.HGW.view();
+        PNETDTGW = v.PNETDTGW.view();
+        PNETDTSW = v.PNETDTSW.view();
+        QINFCCDTGW = v.QINFCCDTGW.view();
+        QINFCCDTSW = v.QINFCCDTSW.view();
+        QINFDTGW = v.QINFDTGW.view();
+        QINFDTSW = v.QINFDTSW.view();
+        QINFSV = v.QINFSV.view();
+        RINFPD = v.RINFPD.view();
+        SLCV = v.SLCV.view();
+        SPDMACTP3 = v.SPDMACTP3.view();
+        SPDMICTP3 = v.SPDMICTP3.view();
+        SPDTP0 = v.SPDTP0.view();
+        SPDTP1 = v.SPDTP1.view();
+        SPDTP3 = v.SPDTP3.view();
+        SUMEA = v.SUMEA.view();
+        SUMEP = v.SUMEP.view();
+        SURFLSV = v.SURFLSV.view();
+        VXMU = v.VXMU.view();
+        PHRZ = v.PHRZ.view();
+    }
+    vesk::Array<float, 1>::View EBSDTGW, EBSDTSW, EBSPOTDTGW, EBSPOTDTSW, EBSPOTSV, EPDDTGW, EPDDTSW, EPDPOTSV, HGW,
+        PNETDTGW, PNETDTSW, QINFCCDTGW, QINFCCDTSW, QINFDTGW, QINFDTSW, QINFSV, RINFPD, SLCV, SPDMACTP3, SPDMICTP3,
+        SPDTP0, SPDTP1, SPDTP3, SUMEA, SUMEP, SURFLSV, VXMU;
+    vesk::Array<float, 2>::View PHRZ;
+};
 
 // Infiltration and ponding of column k (soil unit s). False when the
 // column has no water at the surface (nothing infiltrates, nothing ponds).
-bool top_infiltration(VDX1VAR_T& v, const UNSATB_T& u, int k, int s, float DTSW) {
+// Inline in its pass, which does nothing else.
+[[gnu::always_inline]] inline bool top_infiltration(const SurfaceArrays& v, const UNSATB_T& u, int k, int s,
+                                                    float DTSW) {
     if (!(v.PNETDTSW(k) > 0.0f || v.SPDTP0(k) > 0.0f)) {
         v.SPDTP1(k) = v.QINFDTSW(k) = v.QINFCCDTSW(k) = 0.0f;
         return false;
@@ -222,7 +291,7 @@ bool top_infiltration(VDX1VAR_T& v, const UNSATB_T& u, int k, int s, float DTSW)
 // without, which only the step's first sub-step starts. Returns the ponding
 // left after infiltration, which only the evaporation of ponded water of
 // the column reads next.
-float top_infiltration_sums(VDX1VAR_T& v, int k, bool wet, const TopStep& st, auto first) {
+float top_infiltration_sums(const SurfaceArrays& v, int k, bool wet, const TopStep& st, auto first) {
     if (!wet) {
         if (first)
             for (float* sum : {&v.PNETDTGW(k), &v.QINFCCDTGW(k), &v.QINFDTGW(k)}) start_empty_sum(*sum);
@@ -237,7 +306,7 @@ float top_infiltration_sums(VDX1VAR_T& v, int k, bool wet, const TopStep& st, au
 // Evaporation of the ponding sp2 of column k. Returns the fraction of the
 // sub-step the ponding evaporates (1 while water is left), which only the
 // column's bare-soil evaporation reads next.
-float top_ponding_evaporation(VDX1VAR_T& v, int k, float sp2, float DTSW, auto first) {
+float top_ponding_evaporation(const SurfaceArrays& v, int k, float sp2, float DTSW, auto first) {
     float fpd = 0.0f;
     if (sp2 <= 0.0f) {
         v.EPDDTSW(k) = v.SPDTP3(k) = 0.0f;
@@ -269,7 +338,7 @@ bool top_bare_soil_covered(const LUSETB_T& l, const TopStep& st, int k) {
 // Evaporation of the bare soil of column k (fpd: the fraction of the
 // sub-step the ponding evaporates), limited by the conductivity of the top
 // layer (cm/d at the root-zone head) where that model is on.
-void top_bare_soil(VDX1VAR_T& v, const UNSATB_T& u, const TopStep& st, int k, int s, float fpd, bool covered,
+void top_bare_soil(const SurfaceArrays& v, const UNSATB_T& u, const TopStep& st, int k, int s, float fpd, bool covered,
                    auto first) {
     float ep = (1.0f - fpd) * v.EBSPOTSV(k);
     if (covered) ep *= 1.0f - v.SLCV(k);
@@ -305,21 +374,23 @@ void top_soil_surface(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T& l, const 
     std::array<float, kSurfaceBlock> left{};
     std::array<bool, kSurfaceBlock> covered{};
     std::array<bool, kSurfaceBlock> wet{};
+    const SurfaceArrays a(v);
+    const auto isvact = v.ISVACT.view();
     with_first(st.first, [&](auto first) {
         for (int k0 = 1; k0 <= nuk; k0 += kSurfaceBlock) {
             const int k1 = std::min(nuk, k0 + kSurfaceBlock - 1);
             auto each = [&](auto&& f) {
                 for (int k = k0; k <= k1; ++k)
-                    if (v.ISVACT(k) > 0) f(k, static_cast<std::size_t>(k - k0));
+                    if (isvact(k) > 0) f(k, static_cast<std::size_t>(k - k0));
             };
             each([&](int k, std::size_t i) {
                 soil[i] = soil_unit(k);
                 covered[i] = top_bare_soil_covered(l, st, k);
             });
-            each([&](int k, std::size_t i) { wet[i] = top_infiltration(v, u, k, soil[i], st.DTSW); });
-            each([&](int k, std::size_t i) { left[i] = top_infiltration_sums(v, k, wet[i], st, first); });
-            each([&](int k, std::size_t i) { left[i] = top_ponding_evaporation(v, k, left[i], st.DTSW, first); });
-            each([&](int k, std::size_t i) { top_bare_soil(v, u, st, k, soil[i], left[i], covered[i], first); });
+            each([&](int k, std::size_t i) { wet[i] = top_infiltration(a, u, k, soil[i], st.DTSW); });
+            each([&](int k, std::size_t i) { left[i] = top_infiltration_sums(a, k, wet[i], st, first); });
+            each([&](int k, std::size_t i) { left[i] = top_ponding_evaporation(a, k, left[i], st.DTSW, first); });
+            each([&](int k, std::size_t i) { top_bare_soil(a, u, st, k, soil[i], left[i], covered[i], first); });
         }
     });
 }
@@ -399,7 +470,7 @@ private:
         v_.TPOTDTSW(k) = tpot_;
         raised_ = v_.SLCV(k) > 0.0f && tpot_ < 1e-6f;
         if (raised_) tpot_ = 1e-4f;
-        const auto level = table_level(v_, u_.IGMAX, k);
+        const auto level = table_level(v_.IGW, v_.FIGW, u_.IGMAX, k);
         g_ = level.first;
         fg_ = level.second;
         return true;
@@ -671,7 +742,13 @@ void top_add_substep(VDX1VAR_T& v, const TopStep& st, int nuk) {
     const vesk::Array<int, 1>& act = v.ISVACT;
     const bool all = all_active(act, nuk);
     auto sweep = [&](auto&& f) { for_active(act, nuk, all, f); };
-    sweep([&](int k) { v.TACTDTSW(k) = v.TREL_DTSW(k) * v.TPOTDTSW(k); });
+    auto lanes = [&](auto&& f) { for_active_lanes(act, nuk, all, f); };
+    {
+        float* tact = &v.TACTDTSW(1);
+        const float* trel = &v.TREL_DTSW(1);
+        const float* tpot = &v.TPOTDTSW(1);
+        lanes([&](auto L, int i) { L.store(tact + i, L.load(trel + i) * L.load(tpot + i)); });
+    }
     if (st.OXYGENSTRESS_MDL > 2)
         sweep([&](int k) {
             float x = (v.TRELDRY_DTSW(k) * v.TRELSALT_DTSW(k) - v.TREL_DTSW(k)) * v.TPOTDTSW(k);
@@ -684,60 +761,85 @@ void top_add_substep(VDX1VAR_T& v, const TopStep& st, int nuk) {
         {&v.TREL, &v.TREL_DTSW},     {&v.TRELWET, &v.TRELWET_DTSW}, {&v.TRELDRY, &v.TRELDRY_DTSW},
         {&v.TRELSALT, &v.TRELSALT_DTSW}};
     with_first(st.first, [&](auto first) {
-        for (const auto& p : sums) {
-            float* a = &(*p.first)(1);
-            const float* b = &(*p.second)(1);
-            sweep([&](int k) { add_to_sum(a[k - 1], b[k - 1], first); });
-        }
-        if (st.EVAPOTRANSPIRATION_MDL > 1)
-            sweep([&](int k) {
-                const float hg = v.RNTSV(k) - (2.501e6f - 2361.0f * v.TEMPSV(k)) *
-                                                  (v.EICDTSW(k) + v.TACTDTSW(k) + v.EPDDTSW(k) + v.EBSDTSW(k)) /
-                                                  0.001f;
-                add_to_sum(v.HGDTGW(k), hg, first);
+        for (const auto& p : sums) add_to_sums(act, nuk, all, &(*p.first)(1), &(*p.second)(1), first);
+        if (st.EVAPOTRANSPIRATION_MDL > 1) {
+            float* sum = &v.HGDTGW(1);
+            const float *rn = &v.RNTSV(1), *temp = &v.TEMPSV(1), *eic = &v.EICDTSW(1), *tact = &v.TACTDTSW(1),
+                        *epd = &v.EPDDTSW(1), *ebs = &v.EBSDTSW(1);
+            lanes([&](auto L, int i) {
+                const auto hg = L.load(rn + i) - (L.splat(2.501e6f) - L.splat(2361.0f) * L.load(temp + i)) *
+                                                     (L.load(eic + i) + L.load(tact + i) + L.load(epd + i) +
+                                                      L.load(ebs + i)) /
+                                                     L.splat(0.001f);
+                L.store(sum + i, sum_start(L, sum + i, first) + hg);
             });
+        }
     });
 }
 
-// The root zone of column k keeps its lowest admissible storage over the
-// step: transpiration and then soil evaporation are cut to it.
-void top_keep_root_zone_minimum(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T& l, int k, float DTGW) {
-    const auto level = table_level(v, u.IGMAX, k);
-    const int g = level.first;
-    const float fg = level.second;
-    v.IGWC(k) = g;
-    v.FIGWC(k) = fg;
-    const int ts = v.CNPSV(k), ip = u.IPMAX;
-    float b, smin;
-    if (v.USCLDPSV(k) < 0.001f || v.USCLDPSV(k) > v.DPGWSV(k)) {
-        b = u.STORBTB(1, g, ip, ts) + fg * (u.STORBTB(1, g + 1, ip, ts) - u.STORBTB(1, g, ip, ts));
-        // The driest storage less what the steady flux at the driest
-        // position takes over the step. The sigma table of boxes 1 and 2
-        // is a storage, not a flux: taken here it would put the minimum
-        // above saturation and cut every evaporation to nothing.
-        const float q = u.QSSTB(g, ip, ts) + fg * (u.QSSTB(g + 1, ip, ts) - u.QSSTB(g, ip, ts));
-        smin = v.USCLTHSV(k) * b - q * DTGW * v.USCLKSV(k);
-    } else {
-        b = u.STORBTB(1, u.IGMAX, ip, ts);
-        smin = v.USCLTHSV(k) * b;
-    }
-    if (v.TACTDTGW(k) > 0.0f) {
-        const float end = (v.QINFDTGW(k) - (v.EBSDTGW(k) + v.TACTDTGW(k))) * DTGW + v.SRZ(k);
-        if (end < smin + 1e-4f) {
-            const float old = v.TACTDTGW(k);
-            const float lowered = std::max(0.0f, old - (smin + 1e-4f - end) / DTGW);
-            if (std::fabs(l.H3HLU(top_land_use(k)) + 159.89f) < 0.001f && old - lowered > 1e-5f && b != 0.0f) {
-                v.USCLTHSV(k) -= (old - lowered) / b;
-            } else {
-                v.TACTDTGW(k) = lowered;
+// The root zone of a column keeps its lowest admissible storage over the
+// step: transpiration and then soil evaporation are cut to it. The arrays
+// are held as views over the sweep: through the arrays themselves, each
+// store would have every array's descriptor read again for the next column.
+class RootZoneMinimum {
+public:
+    RootZoneMinimum(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T& l, float DTGW)
+        : l_(l), DTGW_(DTGW), igmax_(u.IGMAX), ip_(u.IPMAX), storbtb_(u.STORBTB.view()), qsstb_(u.QSSTB.view()),
+          igw_(v.IGW.view()), cnpsv_(v.CNPSV.view()), igwc_(v.IGWC.view()), figw_(v.FIGW.view()),
+          uscldpsv_(v.USCLDPSV.view()), dpgwsv_(v.DPGWSV.view()), usclksv_(v.USCLKSV.view()),
+          qinfdtgw_(v.QINFDTGW.view()), srz_(v.SRZ.view()), figwc_(v.FIGWC.view()), usclthsv_(v.USCLTHSV.view()),
+          tactdtgw_(v.TACTDTGW.view()), ebsdtgw_(v.EBSDTGW.view()) {}
+
+    void operator()(int k) const {
+        const auto level = table_level(igw_, figw_, igmax_, k);
+        const int g = level.first;
+        const float fg = level.second;
+        igwc_(k) = g;
+        figwc_(k) = fg;
+        const int ts = cnpsv_(k), ip = ip_;
+        const float DTGW = DTGW_;
+        float b, smin;
+        if (uscldpsv_(k) < 0.001f || uscldpsv_(k) > dpgwsv_(k)) {
+            b = storbtb_(1, g, ip, ts) + fg * (storbtb_(1, g + 1, ip, ts) - storbtb_(1, g, ip, ts));
+            // The driest storage less what the steady flux at the driest
+            // position takes over the step. The sigma table of boxes 1 and 2
+            // is a storage, not a flux: taken here it would put the minimum
+            // above saturation and cut every evaporation to nothing.
+            const float q = qsstb_(g, ip, ts) + fg * (qsstb_(g + 1, ip, ts) - qsstb_(g, ip, ts));
+            smin = usclthsv_(k) * b - q * DTGW * usclksv_(k);
+        } else {
+            b = storbtb_(1, igmax_, ip, ts);
+            smin = usclthsv_(k) * b;
+        }
+        if (tactdtgw_(k) > 0.0f) {
+            const float end = (qinfdtgw_(k) - (ebsdtgw_(k) + tactdtgw_(k))) * DTGW + srz_(k);
+            if (end < smin + 1e-4f) {
+                const float old = tactdtgw_(k);
+                const float lowered = std::max(0.0f, old - (smin + 1e-4f - end) / DTGW);
+                if (std::fabs(l_.H3HLU(top_land_use(k)) + 159.89f) < 0.001f && old - lowered > 1e-5f && b != 0.0f) {
+                    usclthsv_(k) -= (old - lowered) / b;
+                } else {
+                    tactdtgw_(k) = lowered;
+                }
             }
         }
+        if (ebsdtgw_(k) > 0.0f) {
+            const float end = (qinfdtgw_(k) - (ebsdtgw_(k) + tactdtgw_(k))) * DTGW + srz_(k);
+            if (end < smin + 0.001f) ebsdtgw_(k) = std::max(0.0f, ebsdtgw_(k) - (smin + 0.001f - end) / DTGW);
+        }
     }
-    if (v.EBSDTGW(k) > 0.0f) {
-        const float end = (v.QINFDTGW(k) - (v.EBSDTGW(k) + v.TACTDTGW(k))) * DTGW + v.SRZ(k);
-        if (end < smin + 0.001f) v.EBSDTGW(k) = std::max(0.0f, v.EBSDTGW(k) - (smin + 0.001f - end) / DTGW);
-    }
-}
+
+private:
+    const LUSETB_T& l_;
+    const float DTGW_;
+    const int igmax_, ip_;
+    const vesk::Array<float, 4>::ConstView storbtb_;
+    const vesk::Array<float, 3>::ConstView qsstb_;
+    const vesk::Array<int, 1>::ConstView igw_, cnpsv_;
+    const vesk::Array<int, 1>::View igwc_;
+    const vesk::Array<float, 1>::ConstView figw_, uscldpsv_, dpgwsv_, usclksv_, qinfdtgw_, srz_;
+    const vesk::Array<float, 1>::View figwc_, usclthsv_, tactdtgw_, ebsdtgw_;
+};
 
 // After the last sub-step: the step sums become the step's means, and the
 // root zone keeps its minimum storage. Each sum is swept on its own (a
@@ -751,17 +853,16 @@ void top_close_step(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T& l, const To
                     &v.ETREFDTGW, &v.TPOTDTGW, &v.TACTDTGW, &v.TRELWET, &v.TRELSALT, &v.TREL, &v.EBSDTGW,
                     &v.TRELDRY, &v.EPDDTGW, &v.EBSPOTDTGW, &v.HGDTGW}) {
         if (st.rn == 1.0f) break;
-        vesk::Array<float, 1>& m = *a;
-        if (all) {
-            for (int k = 1; k <= nuk; ++k) m(k) /= st.rn;
-        } else {
-            for (int k = 1; k <= nuk; ++k)
-                if (act(k) > 0) m(k) /= st.rn;
-        }
+        if (nuk < 1) break;
+        float* m = &(*a)(1);
+        for_active_lanes(act, nuk, all, [&](auto L, int i) { L.store(m + i, L.load(m + i) / L.splat(st.rn)); });
     }
+    const RootZoneMinimum keep(v, u, l, st.DTGW);
+    const auto dpgwsv = v.DPGWSV.view(), rzdprvsv = v.RZDPRVSV.view();
+    const auto isvact = act.view();
     for (int k = 1; k <= nuk; ++k) {
-        if (act(k) <= 0 || !(v.DPGWSV(k) > v.RZDPRVSV(k) + 0.1f)) continue;
-        top_keep_root_zone_minimum(v, u, l, k, st.DTGW);
+        if (isvact(k) <= 0 || !(dpgwsv(k) > rzdprvsv(k) + 0.1f)) continue;
+        keep(k);
     }
 }
 

@@ -1,0 +1,53 @@
+#pragma once
+// Sweeps of the SVATs' float arrays four columns at a time. Each lane takes
+// exactly the operations one column takes on its own, in the same order and
+// in single precision, so a value is the same bit for bit as from the loop
+// of one column after another; only the loop's own work is shared.
+#include <cstring>
+#include <type_traits>
+
+#include "vdx1prep.hpp"
+
+namespace vdx {
+
+// One column (W 1) or four neighbouring columns (W 4) of a float array: a
+// sweep's body is written once over these and serves both.
+template <int W>
+struct Lanes {
+    static_assert(W == 1 || W == 4);
+    using f4 = float __attribute__((vector_size(16)));
+    using type = std::conditional_t<W == 1, float, f4>;
+    static type load(const float* p) {
+        type t;
+        std::memcpy(&t, p, sizeof t);
+        return t;
+    }
+    static void store(float* p, type t) { std::memcpy(p, &t, sizeof t); }
+    static type splat(float x) {
+        if constexpr (W == 1) return x;
+        else return type{x, x, x, x};
+    }
+};
+
+// Calls F(Lanes<W>{}, i) over the positions i of 0 to N - 1, four a call
+// and the last few one by one.
+template <class F>
+inline void for_lanes(int N, F&& f) {
+    int i = 0;
+    for (; i + 4 <= N; i += 4) f(Lanes<4>{}, i);
+    for (; i < N; ++i) f(Lanes<1>{}, i);
+}
+
+// The same over the positions i (from 0: SVAT i + 1) of every active SVAT
+// of 1 to N: with all active (ALL, from all_active) four columns a call,
+// otherwise one by one over the active ones.
+template <class F>
+inline void for_active_lanes(const vesk::Array<int, 1>& ACT, int N, bool ALL, F&& f) {
+    if (ALL) {
+        for_lanes(N, f);
+        return;
+    }
+    for_active(ACT, N, false, [&](int k) { f(Lanes<1>{}, k - 1); });
+}
+
+}  // namespace vdx

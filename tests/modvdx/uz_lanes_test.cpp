@@ -1,0 +1,65 @@
+// Sweeps of the SVATs' arrays four columns at a time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+#include <vector>
+
+#include "vdx1lanes.hpp"
+
+namespace {
+
+// Every active position is taken once, the inactive ones never; with all
+// active, the whole fours go in calls of four and only the rest one by one.
+TEST(ColumnLanes, EveryActivePositionOnceWhateverTheCount) {
+    for (int n : {0, 1, 3, 4, 5, 7, 8, 9, 13}) {
+        for (int hole : {0, 1, 4, n}) {
+            vesk::Array<int, 1> act;
+            act.allocate(std::max(n, 1));
+            for (int k = 1; k <= n; ++k) act(k) = k == hole ? 0 : 1;
+            const bool all = vdx::all_active(act, n);
+            std::vector<int> visits(static_cast<std::size_t>(n), 0), width(static_cast<std::size_t>(n), 0);
+            vdx::for_active_lanes(act, n, all, [&](auto L, int i) {
+                constexpr int w = std::is_same_v<typename decltype(L)::type, float> ? 1 : 4;
+                for (int j = i; j < i + w; ++j) {
+                    ASSERT_LT(j, n) << "n " << n;
+                    ++visits[static_cast<std::size_t>(j)];
+                    width[static_cast<std::size_t>(j)] = w;
+                }
+            });
+            for (int k = 1; k <= n; ++k) {
+                const auto i = static_cast<std::size_t>(k - 1);
+                EXPECT_EQ(visits[i], k == hole ? 0 : 1) << "n " << n << " hole " << hole << " column " << k;
+                if (all) EXPECT_EQ(width[i], k <= n / 4 * 4 ? 4 : 1) << "n " << n << " column " << k;
+                else if (k != hole) EXPECT_EQ(width[i], 1) << "n " << n << " column " << k;
+            }
+        }
+    }
+}
+
+// Four lanes give what one column gives alone, bit for bit, signed zeros,
+// subnormals, infinities and NaN included; a broadcast constant keeps its
+// sign.
+TEST(ColumnLanes, FourLanesComputeAsOneColumnAlone) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float x[] = {-0.0f, 0.0f, 1e-45f, -3.5f, inf, std::nanf(""), 7.25e-39f, 1.0f / 3.0f};
+    const float y[] = {-0.0f, -0.0f, 2.0f, 1e-38f, -inf, 1.0f, 3.0f, -2.0f / 7.0f};
+    auto body = [&](auto L, const float* a, const float* b, float* out) {
+        L.store(out, (L.splat(-0.0f) + L.load(a)) * L.load(b) - L.load(a) / L.splat(0.001f) + L.splat(-0.0f));
+    };
+    float four[8], one[8];
+    for (int i = 0; i < 8; i += 4) body(vdx::Lanes<4>{}, x + i, y + i, four + i);
+    for (int i = 0; i < 8; ++i) body(vdx::Lanes<1>{}, x + i, y + i, one + i);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(four[i]), std::bit_cast<std::uint32_t>(one[i])) << i;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(vdx::Lanes<1>::splat(-0.0f)), 0x80000000u);
+    float z[4];
+    vdx::Lanes<4>::store(z, vdx::Lanes<4>::splat(-0.0f));
+    for (float e : z) EXPECT_EQ(std::bit_cast<std::uint32_t>(e), 0x80000000u);
+}
+
+}  // namespace
