@@ -164,6 +164,10 @@ void top_start_columns(VDX1VAR_T& v, const LUSETB_T& l, const TopStep& st, int n
         if (st.IDTSW == 1) top_exfiltration(v, k, st.DTGW);
         v.SPDTP0(k) = v.VEXFGW(k) / st.rn + v.SPD(k);
     });
+    // The first sub-step leaves the sprinkling sums of a column without
+    // sprinkling at +0.
+    if (st.first) v.STEPMARKS &= ~kStepMarkSprinkling;
+    bool sprinkled = false;
     with_first(st.first, [&](auto first) {
         sweep([&](int k) {
             const float irr = v.PGWDTSW(k) + v.PSWDTSW(k);
@@ -172,6 +176,7 @@ void top_start_columns(VDX1VAR_T& v, const LUSETB_T& l, const TopStep& st, int n
                 if (first)
                     for (float* sum : {&v.ESPDTGW(k), &v.PGWDTGW(k), &v.PSWDTGW(k)}) start_empty_sum(*sum);
             } else {
+                sprinkled = true;
                 v.ESPDTSW(k) = v.IRRTYPE(k) == 0 ? irr * l.SPLOSSLU(top_land_use(k)) : 0.0f;
                 add_to_sum(v.ESPDTGW(k), v.ESPDTSW(k), first);
                 add_to_sum(v.PGWDTGW(k), v.PGWDTSW(k), first);
@@ -182,6 +187,7 @@ void top_start_columns(VDX1VAR_T& v, const LUSETB_T& l, const TopStep& st, int n
         sweep([&](int k) { add_to_sum(v.PMDTGW(k), v.PSV(k), first); });
         sweep([&](int k) { add_to_sum(v.PGROSSDTGW(k), v.PINSV(k), first); });
     });
+    if (sprinkled) v.STEPMARKS |= kStepMarkSprinkling;
 }
 
 // Net precipitation after interception; drip irrigation reaches the soil
@@ -689,13 +695,15 @@ void top_add_substep(VDX1VAR_T& v, const TopStep& st, int nuk) {
             const float* b = &(*p.second)(1);
             sweep([&](int k) { add_to_sum(a[k - 1], b[k - 1], first); });
         }
-        if (st.EVAPOTRANSPIRATION_MDL > 1)
+        if (st.EVAPOTRANSPIRATION_MDL > 1) {
+            v.STEPMARKS |= kStepMarkSoilHeat;
             sweep([&](int k) {
                 const float hg = v.RNTSV(k) - (2.501e6f - 2361.0f * v.TEMPSV(k)) *
                                                   (v.EICDTSW(k) + v.TACTDTSW(k) + v.EPDDTSW(k) + v.EBSDTSW(k)) /
                                                   0.001f;
                 add_to_sum(v.HGDTGW(k), hg, first);
             });
+        }
     });
 }
 
