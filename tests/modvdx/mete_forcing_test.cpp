@@ -3,13 +3,16 @@
 // surfaces.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "lusetb.hpp"
 #include "readnx.hpp"
 #include "tervik_dtsw_mete.hpp"
 #include "unsatb.hpp"
+#include "vdx1prep.hpp"
 #include "vdx1var.hpp"
 #include "vdx_fixture.hpp"
 
@@ -87,6 +90,15 @@ protected:
         int u = 1500;
         OSD_OPEN2(u, 1, "info_mete.out", "REPLACE,FORMATTED,SEQUENTIAL");
         c.LUNINFOMETE = u;
+    }
+    // The stations' net radiation, radiation, humidity and wind.
+    static void full_weather() {
+        auto& m = metevar();
+        for (auto [v, s1, s2] :
+             {std::tuple{NREL, 0.5f, 0.6f}, {RAD, 15.0f, 18.0f}, {HUM, 1.2f, 1.4f}, {WIND, 2.0f, 3.0f}}) {
+            m.METESTCUR[static_cast<std::size_t>(v)](1) = s1;
+            m.METESTCUR[static_cast<std::size_t>(v)](2) = s2;
+        }
     }
     void run(int idtsw = 1) {
         int ierr = 1;
@@ -230,16 +242,27 @@ TEST_F(MeteForcing, CropModelTakesTheStationsExtremesEachSubStep) {
     EXPECT_EQ(x.TMINDSV(3), 0.0f);  // inactive: untouched
 }
 
+// The full weather's step sums that the sub-steps took start from +0 again
+// at the next step.
+TEST_F(MeteForcing, TheStepStartClearsTheFullWeathersSums) {
+    tvkctrl().EVAPOTRANSPIRATION_MDL = 2;
+    full_weather();
+    run();
+    auto& x = vdx1var();
+    for (const auto* a : {&x.NRELGWSV, &x.RADGWSV, &x.HUMGWSV, &x.WINDGWSV})
+        for (int k = 1; k <= 2; ++k) ASSERT_GT((*a)(k), 0.0f) << k;
+    VDX1INIDTGW();
+    for (const auto* a : {&x.NRELGWSV, &x.RADGWSV, &x.HUMGWSV, &x.WINDGWSV, &x.RNTGWSV})
+        for (int k = 1; k <= 2; ++k) EXPECT_EQ(std::bit_cast<std::uint32_t>((*a)(k)), 0u) << k;
+}
+
 TEST_F(MeteForcing, PenmanMonteithRoutes) {
     auto& c = tvkctrl();
     c.EVAPOTRANSPIRATION_MDL = 3;
     c.VEGETATION_MDL = 3;
     c.RCSOIL = 0.15f;
+    full_weather();
     auto& m = metevar();
-    for (auto [v, s1, s2] : {std::tuple{NREL, 0.5f, 0.6f}, {RAD, 15.0f, 18.0f}, {HUM, 1.2f, 1.4f}, {WIND, 2.0f, 3.0f}}) {
-        m.METESTCUR[static_cast<std::size_t>(v)](1) = s1;
-        m.METESTCUR[static_cast<std::size_t>(v)](2) = s2;
-    }
     m.METESTCUR[EVGR](2) = -9999.0f;  // no measured reference value at station 2
     auto& lu = lusetb();
     auto& x = vdx1var();

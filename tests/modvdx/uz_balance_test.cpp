@@ -100,10 +100,11 @@ protected:
     }
     // The rest of a daily step once the forcing is set: with RUNOFF the
     // ponding exchanges with the surface water, otherwise it stays put.
-    void advance(bool runoff) {
+    // ET the evapotranspiration model.
+    void advance(bool runoff, int et = 1) {
         auto& v = vdx::vdx1var();
         int ierr = 0;
-        vdx::VDX1TOP(1, 1.0f, 1.0f, 1, 1, 0.001f, 0.002f, 1, 1, 0, 0, 1, false, 0, 2e-9, 0, {}, ierr);
+        vdx::VDX1TOP(1, 1.0f, 1.0f, 1, 1, 0.001f, 0.002f, 1, et, 0, 0, 1, false, 0, 2e-9, 0, {}, ierr);
         ASSERT_EQ(ierr, 0);
         if (runoff) {
             vdx::VDX1RUNOFF(1.0f, 1);
@@ -200,6 +201,49 @@ TEST_F(Balance, ARatioThePeriodOutputWritesTakesTheNextZeroAmount) {
     EXPECT_EQ(v.TRELPER(2), 0.0);
     EXPECT_FALSE(std::signbit(v.TRELPER(2)));
     EXPECT_NEAR(v.PGROSSPER(2), 0.01, 1e-9);  // the rain is summed
+}
+
+// Once the period sums are cleared, the sums of what only some models write
+// (sprinkling, the soil heat flux of the full weather) are passed while
+// nothing wrote their amounts, and take them again once something does: a
+// step that sprinkles after a dry one, a dry one after it, and a step of the
+// full weather.
+TEST_F(Balance, SprinklingAndSoilHeatReachTheirPeriodSumsAfterStepsWithout) {
+    auto& v = vdx::vdx1var();
+    vdx::VDX1INICUMPER();
+    testing::internal::CaptureStdout();
+    step(0.01f, 0.0f, 0.0f);
+    ASSERT_EQ(v.PGWPER(2), 0.0);
+    vdx::VDX1INIDTGW();
+    for (int k = 1; k <= NSV; ++k) force(k, 0.0f, 0.0f, 0.0f, k == 2 ? 0.004f : 0.0f);
+    v.PSWDTSW(2) = 0.002f;
+    v.PINSV(2) += 0.002f;
+    advance(false);
+    v.PSWDTSW(2) = 0.0f;
+    const double pgw = v.PGWPER(2), psw = v.PSWPER(2), esp = v.ESPPER(2);
+    step(0.01f, 0.0f, 0.0f);
+    vdx::VDX1INIDTGW();
+    for (int k = 1; k <= NSV; ++k) {
+        force(k, 0.0f, 0.0f, 0.0f);
+        v.RNTSV(k) = 2.0e6f;
+        v.TEMPSV(k) = 10.0f;
+    }
+    advance(false, 2);
+    testing::internal::GetCapturedStdout();
+    EXPECT_NEAR(pgw, 0.004, 1e-9);
+    EXPECT_NEAR(psw, 0.002, 1e-9);
+    EXPECT_NEAR(esp, 0.006, 1e-9);  // all of it lost: a loss fraction of 1
+    EXPECT_EQ(v.PGWPER(2), pgw);  // the dry steps after it add nothing
+    EXPECT_EQ(v.PSWPER(2), psw);
+    EXPECT_EQ(v.ESPPER(2), esp);
+    for (int k : {1, 3}) {
+        EXPECT_EQ(v.PGWPER(k), 0.0) << k;
+        EXPECT_EQ(v.ESPPER(k), 0.0) << k;
+    }
+    for (int k = 1; k <= NSV; ++k) {
+        ASSERT_GT(v.HGDTGW(k), 0.0f) << k;
+        EXPECT_EQ(v.HGPER(k), v.HGDTGW(k) * 1.0) << k;
+    }
 }
 
 // Sums taken a cache line at a time: wherever the one nonzero amount lies

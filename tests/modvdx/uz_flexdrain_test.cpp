@@ -1,12 +1,15 @@
 // Flexible drainage control of one unit of two SVATs.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <string>
 
 #include "flexdrain.hpp"
 #include "tvk_data.hpp"
 #include "tvk_msg.hpp"
 #include "unsatb.hpp"
+#include "vdx1prep.hpp"
 #include "vdx1var.hpp"
 #include "vdx_fixture.hpp"
 
@@ -75,6 +78,19 @@ TEST_F(FlexDrain, SupplyUpToTheCapacityOfTheUnit) {
     EXPECT_EQ(v.QDRDTGW(1), v.QSUBKDTGW(1));
     EXPECT_NEAR(v.QSUBIKCDTGW(1), 0.005787f, 1e-4f);
     EXPECT_EQ(v.QDRMODDTGW(1), 0.0f);
+}
+
+// The next step starts the control's step sums from +0 again.
+TEST_F(FlexDrain, TheStepStartClearsWhatTheControlSummed) {
+    auto& v = vdx::vdx1var();
+    vdx::tvkctrl().SUBIRRIGATION_MDL = 1;
+    v.TBEGICAPSUBLU(1) = 100.0f;
+    ASSERT_EQ(run(), 0);
+    ASSERT_GT(v.QSUBKDTGW(1), 0.0f);
+    ASSERT_GT(v.QSUBIKCDTGW(1), 0.0f);
+    vdx::VDX1INIDTGW();
+    for (auto* a : {&v.QDRMODDTGW, &v.QDRMODMAXDTGW, &v.QSUBKDTGW, &v.QSUBIKCDTGW})
+        for (int k = 1; k <= 2; ++k) EXPECT_EQ(std::bit_cast<std::uint32_t>((*a)(k)), 0u) << k;
 }
 
 TEST_F(FlexDrain, OutsideThePeriodNothingIsSupplied) {

@@ -193,7 +193,8 @@ TEST(Sprinkling, SeasonIntervalAndCriterion) {
 }
 
 // The sums of the full weather and of the subirrigation start every step
-// from zero wherever their model fills them.
+// from zero wherever their model fills them (their writer has marked them),
+// and so does the soil heat flux where the evapotranspiration model has none.
 TEST_F(Top, StepPreparationClearsTheSumsOfTheModelsSwitchedOn) {
     auto& v = vdx::vdx1var();
     auto& c = vdx::tvkctrl();
@@ -202,19 +203,22 @@ TEST_F(Top, StepPreparationClearsTheSumsOfTheModelsSwitchedOn) {
         const char* what;
         int* option;
         int on;
+        std::uint32_t mark;  // what the model's writer sets with its sums
         std::vector<Sum> sums;
     } models[] = {
-        {"weather", &c.EVAPOTRANSPIRATION_MDL, 2,
+        {"weather", &c.EVAPOTRANSPIRATION_MDL, 2, vdx::kStepMarkWeather,
          {&vdx::VDX1VAR_T::NRELGWSV, &vdx::VDX1VAR_T::RADGWSV, &vdx::VDX1VAR_T::HUMGWSV, &vdx::VDX1VAR_T::WINDGWSV,
           &vdx::VDX1VAR_T::RNTGWSV}},
-        {"subirrigation", &c.SUBIRRIGATION_MDL, 1,
+        {"subirrigation", &c.SUBIRRIGATION_MDL, 1, vdx::kStepMarkSubirrigation,
          {&vdx::VDX1VAR_T::QDRMODDTGW, &vdx::VDX1VAR_T::QDRMODMAXDTGW, &vdx::VDX1VAR_T::QSUBKDTGW,
           &vdx::VDX1VAR_T::QSUBIKCDTGW}},
+        {"soil heat", &c.EVAPOTRANSPIRATION_MDL, 1, vdx::kStepMarkSoilHeat, {&vdx::VDX1VAR_T::HGDTGW}},
     };
     for (const auto& m : models) {
         const int was = *m.option;
         *m.option = m.on;
         for (Sum a : m.sums) (v.*a)(1) = 0.25f;
+        v.STEPMARKS |= m.mark;
         vdx::VDX1INIDTGW();
         for (Sum a : m.sums) EXPECT_EQ((v.*a)(1), 0.0f) << m.what;
         *m.option = was;

@@ -70,6 +70,7 @@ void TERVIK_FLEXDRAIN(int& IERR) {
     TVKVAR_T& t = tvkvar();
     const TVKCTRL_T& c = tvkctrl();
     const FLEXUNITS_T& f = flexunits();
+    v.STEPMARKS |= kStepMarkSubirrigation;
     for (auto* a : {&v.QDRMODDTGW, &v.QDRMODMAXDTGW, &v.QDRDTGW, &v.QSUBKDTGW}) a->fill(0.0f);
     for (int kc = 1; kc <= f.NSUBSYS; ++kc) {
         const auto ui = static_cast<std::size_t>(kc - 1);

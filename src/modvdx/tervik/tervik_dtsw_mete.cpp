@@ -70,6 +70,7 @@ void TERVIK_DTSW_METE(int IDTSW, int& IERR) {
     // the cache from one pass to the next, and memory serves a few streams
     // at a time. Each pass reads only its own SVAT's values set before it,
     // and the reports of negative input keep their order in one pass.
+    if (etmdl >= 2) x.STEPMARKS |= kStepMarkWeather;
     for (int k0 = 1; k0 <= v.NUK; k0 += kMeteBlock) {
         const int k1 = std::min(v.NUK, k0 + kMeteBlock - 1);
         auto each = [&](auto&& f) {

@@ -63,6 +63,7 @@ void VDX1AL(int ISAVRES, int& IERR) {
     v.BDOLDTAKEN = false;
     v.RSKVOLSET = false;
     v.PERSUMSPLUS = false;
+    v.STEPMARKS = 0;  // every step amount is made +0
     al(v.SGWLNROWS, vesk::Extent{0, nxk});
     al(v.SGWLNENDS, vesk::index_t{2}, vesk::Extent{0, nxk});
     al(v.SGWLNTOP, vesk::index_t{2}, vesk::Extent{0, nxk});

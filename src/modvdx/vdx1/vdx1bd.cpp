@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -198,15 +199,19 @@ bool bd_uniform_columns(VDX1VAR_T& v, const UNSATB_T& u, int nuk) {
     return any;
 }
 
-// A step value summed into a period sum over the step's length.
+// A step value summed into a period sum over the step's length; the group
+// of STEPMARKS the step value belongs to, if any.
 struct PeriodSum {
     vesk::Array<double, 1> VDX1VAR_T::*per;
     vesk::Array<float, 1> VDX1VAR_T::*step;
+    std::uint32_t mark = 0;
 };
 // The period sums of the balance and of the forcing.
+constexpr std::uint32_t kSpr = kStepMarkSprinkling, kMet = kStepMarkWeather, kHeat = kStepMarkSoilHeat,
+                        kSub = kStepMarkSubirrigation;
 constexpr PeriodSum kBdPeriodSums[] = {
-    {&VDX1VAR_T::PGROSSPER, &VDX1VAR_T::PGROSSDTGW},   {&VDX1VAR_T::PGWPER, &VDX1VAR_T::PGWDTGW},
-    {&VDX1VAR_T::PSWPER, &VDX1VAR_T::PSWDTGW},         {&VDX1VAR_T::ESPPER, &VDX1VAR_T::ESPDTGW},
+    {&VDX1VAR_T::PGROSSPER, &VDX1VAR_T::PGROSSDTGW},   {&VDX1VAR_T::PGWPER, &VDX1VAR_T::PGWDTGW, kSpr},
+    {&VDX1VAR_T::PSWPER, &VDX1VAR_T::PSWDTGW, kSpr},   {&VDX1VAR_T::ESPPER, &VDX1VAR_T::ESPDTGW, kSpr},
     {&VDX1VAR_T::EICPER, &VDX1VAR_T::EICDTGW},         {&VDX1VAR_T::EPDPER, &VDX1VAR_T::EPDDTGW},
     {&VDX1VAR_T::EBSPOTPER, &VDX1VAR_T::EBSPOTDTGW},
     {&VDX1VAR_T::TPOTPER, &VDX1VAR_T::TPOTDTGW},       {&VDX1VAR_T::ETREFPER, &VDX1VAR_T::ETREFDTGW},
@@ -217,12 +222,13 @@ constexpr PeriodSum kBdPeriodSums[] = {
     {&VDX1VAR_T::TRELDRYPER, &VDX1VAR_T::TRELDRY},     {&VDX1VAR_T::TRELWETPER, &VDX1VAR_T::TRELWET},
     {&VDX1VAR_T::TRELSALTPER, &VDX1VAR_T::TRELSALT},   {&VDX1VAR_T::QINFPER, &VDX1VAR_T::QINFDTGW},
     {&VDX1VAR_T::QDRPER, &VDX1VAR_T::QDRDTGW},
-    {&VDX1VAR_T::QSIMPER, &VDX1VAR_T::QSIMDTGW},       {&VDX1VAR_T::QDRMODPER, &VDX1VAR_T::QDRMODDTGW},
-    {&VDX1VAR_T::QDRMODMAXPER, &VDX1VAR_T::QDRMODMAXDTGW}, {&VDX1VAR_T::QSUBKPER, &VDX1VAR_T::QSUBKDTGW},
-    {&VDX1VAR_T::QSUBIKCPER, &VDX1VAR_T::QSUBIKCDTGW}, {&VDX1VAR_T::RADPER, &VDX1VAR_T::RADGWSV},
-    {&VDX1VAR_T::RNTPER, &VDX1VAR_T::RNTGWSV},         {&VDX1VAR_T::HGPER, &VDX1VAR_T::HGDTGW},
-    {&VDX1VAR_T::NRELPER, &VDX1VAR_T::NRELGWSV},       {&VDX1VAR_T::HUMPER, &VDX1VAR_T::HUMGWSV},
-    {&VDX1VAR_T::WINDPER, &VDX1VAR_T::WINDGWSV},
+    {&VDX1VAR_T::QSIMPER, &VDX1VAR_T::QSIMDTGW},       {&VDX1VAR_T::QDRMODPER, &VDX1VAR_T::QDRMODDTGW, kSub},
+    {&VDX1VAR_T::QDRMODMAXPER, &VDX1VAR_T::QDRMODMAXDTGW, kSub},
+    {&VDX1VAR_T::QSUBKPER, &VDX1VAR_T::QSUBKDTGW, kSub},
+    {&VDX1VAR_T::QSUBIKCPER, &VDX1VAR_T::QSUBIKCDTGW, kSub},
+    {&VDX1VAR_T::RADPER, &VDX1VAR_T::RADGWSV, kMet},   {&VDX1VAR_T::RNTPER, &VDX1VAR_T::RNTGWSV, kMet},
+    {&VDX1VAR_T::HGPER, &VDX1VAR_T::HGDTGW, kHeat},    {&VDX1VAR_T::NRELPER, &VDX1VAR_T::NRELGWSV, kMet},
+    {&VDX1VAR_T::HUMPER, &VDX1VAR_T::HUMGWSV, kMet},   {&VDX1VAR_T::WINDPER, &VDX1VAR_T::WINDGWSV, kMet},
 };
 // The post-processor's sums since its last hand-over (kept only while
 // something reads them).
@@ -385,6 +391,9 @@ void bd_period_sweeps(VDX1VAR_T& v, int nuk, double dtgw) {
     // a time: most lines of what a run has none of are all zero.
     const auto by_step = [dtgw](float x) { return x * dtgw; };
     for (const PeriodSum& s : kBdPeriodSums) {
+        // A group whose writer has not run holds nothing but zeros for the
+        // active SVATs: none of its sums changes.
+        if (plus && s.mark != 0 && (v.STEPMARKS & s.mark) == 0) continue;
         vesk::Array<double, 1>& per = v.*s.per;
         const vesk::Array<float, 1>& step = v.*s.step;
         if (all && plus) {

@@ -24,6 +24,7 @@ constexpr vesk::Array<float, 1> VDX1VAR_T::*kWeatherSums[] = {&VDX1VAR_T::NRELGW
                                                               &VDX1VAR_T::RNTGWSV};
 constexpr vesk::Array<float, 1> VDX1VAR_T::*kSubirrigationSums[] = {
     &VDX1VAR_T::QDRMODDTGW, &VDX1VAR_T::QDRMODMAXDTGW, &VDX1VAR_T::QSUBKDTGW, &VDX1VAR_T::QSUBIKCDTGW};
+constexpr vesk::Array<float, 1> VDX1VAR_T::*kSoilHeatSums[] = {&VDX1VAR_T::HGDTGW};
 
 // The step's exchange volumes with the surface-water model are step
 // amounts too: left over, they would enter the step totals again.
@@ -50,15 +51,20 @@ void VDX1INIDTGW() {
         for (int k = 1; k <= nuk; ++k)
             if (act(k) > 0) a(k) = 0.0f;
     };
+    // A group of sums whose writer has not run since they were last cleared
+    // holds +0 for every active SVAT already.
+    auto clear_group = [&](std::uint32_t mark, auto&& sums) {
+        if ((v.STEPMARKS & mark) == 0) return;
+        for (auto m : sums) clear(v.*m);
+        v.STEPMARKS &= ~mark;
+    };
     const TVKCTRL_T& c = tvkctrl();
     for (auto m : kStepSums) clear(v.*m);
-    if (c.EVAPOTRANSPIRATION_MDL >= 2)
-        for (auto m : kWeatherSums) clear(v.*m);
-    if (c.SUBIRRIGATION_MDL >= 1)
-        for (auto m : kSubirrigationSums) clear(v.*m);
+    if (c.EVAPOTRANSPIRATION_MDL >= 2) clear_group(kStepMarkWeather, kWeatherSums);
+    if (c.SUBIRRIGATION_MDL >= 1) clear_group(kStepMarkSubirrigation, kSubirrigationSums);
     // The top system sums the soil heat flux only where the
     // evapotranspiration model computes it.
-    if (c.EVAPOTRANSPIRATION_MDL <= 1) clear(v.HGDTGW);
+    if (c.EVAPOTRANSPIRATION_MDL <= 1) clear_group(kStepMarkSoilHeat, kSoilHeatSums);
     for (int k = 1; k <= nuk; ++k)
         if (act(k) > 0 && v.TEMPGWSV(k) > -9998.0f) v.TEMPGWSV(k) = 0.0f;
     // Without a second surface-water model nothing books a volume: they

@@ -187,6 +187,10 @@ void top_start_columns(VDX1VAR_T& v, const LUSETB_T& l, const TopStep& st, int n
         if (st.IDTSW == 1) top_exfiltration(v, k, st.DTGW);
         v.SPDTP0(k) = v.VEXFGW(k) / st.rn + v.SPD(k);
     });
+    // The first sub-step leaves the sprinkling sums of a column without
+    // sprinkling at +0.
+    if (st.first) v.STEPMARKS &= ~kStepMarkSprinkling;
+    bool sprinkled = false;
     with_first(st.first, [&](auto first) {
         sweep([&](int k) {
             const float irr = v.PGWDTSW(k) + v.PSWDTSW(k);
@@ -195,6 +199,7 @@ void top_start_columns(VDX1VAR_T& v, const LUSETB_T& l, const TopStep& st, int n
                 if (first)
                     for (float* sum : {&v.ESPDTGW(k), &v.PGWDTGW(k), &v.PSWDTGW(k)}) start_empty_sum(*sum);
             } else {
+                sprinkled = true;
                 v.ESPDTSW(k) = v.IRRTYPE(k) == 0 ? irr * l.SPLOSSLU(top_land_use(k)) : 0.0f;
                 add_to_sum(v.ESPDTGW(k), v.ESPDTSW(k), first);
                 add_to_sum(v.PGWDTGW(k), v.PGWDTSW(k), first);
@@ -205,6 +210,7 @@ void top_start_columns(VDX1VAR_T& v, const LUSETB_T& l, const TopStep& st, int n
         add_to_sums(act, nuk, all, &v.PMDTGW(1), &v.PSV(1), first);
         add_to_sums(act, nuk, all, &v.PGROSSDTGW(1), &v.PINSV(1), first);
     });
+    if (sprinkled) v.STEPMARKS |= kStepMarkSprinkling;
 }
 
 // Net precipitation after interception; drip irrigation reaches the soil
@@ -763,6 +769,7 @@ void top_add_substep(VDX1VAR_T& v, const TopStep& st, int nuk) {
     with_first(st.first, [&](auto first) {
         for (const auto& p : sums) add_to_sums(act, nuk, all, &(*p.first)(1), &(*p.second)(1), first);
         if (st.EVAPOTRANSPIRATION_MDL > 1) {
+            v.STEPMARKS |= kStepMarkSoilHeat;
             float* sum = &v.HGDTGW(1);
             const float *rn = &v.RNTSV(1), *temp = &v.TEMPSV(1), *eic = &v.EICDTSW(1), *tact = &v.TACTDTSW(1),
                         *epd = &v.EPDDTSW(1), *ebs = &v.EBSDTSW(1);

@@ -195,6 +195,16 @@ struct VDX1STATE_T {
 #undef VDX1_MEMBER_S4
 };
 
+// The groups of STEPMARKS.
+// Sprinkling: PGWDTGW, PSWDTGW and ESPDTGW (the top system).
+inline constexpr std::uint32_t kStepMarkSprinkling = 1u << 0;
+// The full weather: NRELGWSV, RADGWSV, HUMGWSV, WINDGWSV and RNTGWSV.
+inline constexpr std::uint32_t kStepMarkWeather = 1u << 1;
+// The soil heat flux HGDTGW (the top system, with the full weather).
+inline constexpr std::uint32_t kStepMarkSoilHeat = 1u << 2;
+// Subirrigation: QDRMODDTGW, QDRMODMAXDTGW, QSUBKDTGW and QSUBIKCDTGW.
+inline constexpr std::uint32_t kStepMarkSubirrigation = 1u << 3;
+
 struct VDX1CUMSAV_T {
     VDX1_G2_DBL(VDX1_MEMBER_D)
     VDX1_G2_REAL(VDX1_MEMBER_R)
@@ -268,6 +278,12 @@ struct VDX1VAR_T {
     // amount may leave its sum unread. Cleared by whatever writes a sum in
     // another way (the period output's ratios, a restore of other values).
     bool PERSUMSPLUS = false;
+    // Step amounts that only one model writes, a bit per group (kStepMark*):
+    // set where the group's writer runs, cleared where the step start or the
+    // step's first sub-step leaves the group's amount of every active SVAT at
+    // +0. While a bit is clear the step start and the period sums leave the
+    // group's pages alone.
+    std::uint32_t STEPMARKS = 0;
     // Bit IG + 2 of SGWLNROWS(K) marks a row IG of column K that a row sum
     // wrote since sgwln_refresh last cleared the rows 1..IGMAX and that
     // SGWLNHELD does not hold: only the rows of either hold anything to
