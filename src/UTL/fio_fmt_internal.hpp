@@ -136,11 +136,14 @@ inline bool exact_real(std::uint64_t mantissa, long e10, bool neg, T& out) {
 // a digit at a time costs several times as much. Returns 1 for such a
 // number, 0 for a blank field and -1 for any other field (the digit-at-a-time
 // reading then decides). after_point is -1 for a number without a point.
+// Without kPoint, as for an integer field, a point is one more character
+// that is no digit.
 struct EightColumns {
     std::uint64_t m = 0;
     int after_point = -1;
     bool neg = false;
 };
+template <bool kPoint = true>
 [[gnu::always_inline]] inline int eight_columns(std::string_view field, EightColumns& n) {
     constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
     constexpr std::uint64_t kZeros = 0x3030303030303030ull;
@@ -165,7 +168,7 @@ struct EightColumns {
     // High bits of the bytes that hold a point (and of some bytes after the
     // first one: only the first counts).
     const std::uint64_t pt = x ^ 0x2E2E2E2E2E2E2E2Eull;
-    if (const std::uint64_t at = (pt - 0x0101010101010101ull) & ~pt & 0x8080808080808080ull; at != 0) {
+    if (const std::uint64_t at = (pt - 0x0101010101010101ull) & ~pt & 0x8080808080808080ull; kPoint && at != 0) {
         // The digits before the point (the columns of the mask before) move
         // up one column onto it.
         const auto q = static_cast<unsigned>(std::countr_zero(at)) / 8;
@@ -188,8 +191,17 @@ struct EightColumns {
 }
 
 // The common integer field, [spaces][sign]digits[spaces] with at most 18
-// digits (which cannot overflow). False for anything else.
+// digits (which cannot overflow). False for anything else. A field of 8 to
+// 16 columns with its number right-aligned (the usual Iw of a unit file)
+// takes the eight columns' way; one with trailing blanks or anything else
+// the digit-at-a-time reading.
 [[gnu::always_inline]] inline bool plain_int(std::string_view field, std::int64_t& out) {
+    EightColumns eight;
+    if (eight_columns<false>(field, eight) >= 0) {
+        const auto m = static_cast<std::int64_t>(eight.m);
+        out = eight.neg ? -m : m;
+        return true;
+    }
     const char* p = field.data();
     const char* const e = p + field.size();
     p = skip_spaces(p, e);
