@@ -8,6 +8,7 @@
 #include <limits>
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "convt.hpp"
 #include "fio_units.hpp"
@@ -485,6 +486,11 @@ void TERVIK_DTSW_KVL(int MODE, int IDTSW, int& IERR) {
     if (IERR != 0) return;
     // The surface-water sprinkling the next sub-step asks for.
     const auto& lu = lusetb();
+    // The cap of the demand is one per land use.
+    std::vector<double> caps(static_cast<std::size_t>(lu.GISPLU.size()) + 1);
+    for (int u = 1; u <= lu.GISPLU.size(); ++u)
+        caps[static_cast<std::size_t>(u)] =
+            std::min(static_cast<double>(lu.GISPLU(u)), tervik_gift_rate(lu.GISPLU(u), lu.TIGISPLU(u), c.DTGW));
     bool sw_capacity = false;
     for (int k = 1; k <= v.NUK; ++k) {
         sw_capacity |= v.QSPSWMAX(k) > 1.0e-6f;
@@ -500,9 +506,7 @@ void TERVIK_DTSW_KVL(int MODE, int IDTSW, int& IERR) {
             }
         }
         const double r = v.QSPSWDTSW(k) / x.AREASV(k);
-        const double cap = std::min(static_cast<double>(lu.GISPLU(u)),
-                                    tervik_gift_rate(lu.GISPLU(u), lu.TIGISPLU(u), c.DTGW));
-        x.PSSWDEMDTGW(k) = static_cast<float>(std::min(x.PSSWDEMDTGW(k) + r / c.NDTSW, cap));
+        x.PSSWDEMDTGW(k) = static_cast<float>(std::min(x.PSSWDEMDTGW(k) + r / c.NDTSW, caps[static_cast<std::size_t>(u)]));
     }
     mark(false, "146");
     // The capacities are read once at the start of the run. Without any, no

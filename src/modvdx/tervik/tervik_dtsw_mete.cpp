@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "fio_units.hpp"
 #include "lusetb.hpp"
@@ -36,6 +37,29 @@ void dtsw_report(int k, const char* what, const char* desc, float value) {
     return m.METEGRCUR[w](m.ETREFROW(e), m.ETREFCOL(e));
 }
 
+// The arrays of the sub-step's forcing, held as views over the sweeps: a
+// store through an array itself has the compiler read the descriptors of
+// all the others again.
+#define METE_ARRAYS(X)                                                                                        \
+    X(ALBEDOSV) X(ALBSOILSV) X(ALTSV) X(EBSPOTSV) X(EICPOTSV) X(EPDPOTSV) X(ETREFSV) X(FEBS) X(FEIC) X(FEPD)   \
+    X(FT) X(FTCROPSV) X(HMEASSV) X(HTPMSV) X(HTVG) X(HUMGWSV) X(HUMSV) X(ISVACT) X(LAI) X(LAIPMSV) X(LATSV)   \
+    X(LPMSV) X(LUSV) X(NRELGWSV) X(NRELSV) X(PINSV) X(PSV) X(RADGWSV) X(RADSUMSV) X(RADSV) X(RNTGWSV)        \
+    X(RNTSV) X(RSCSV) X(RSOILSV) X(RSWSV) X(SCPMSV) X(SLCV) X(TEMPGWSV) X(TEMPSUMSV) X(TEMPSV) X(TMAXDSV)     \
+    X(TMAXRSV) X(TMAXSV) X(TMINDSV) X(TMINRSV) X(TMINSV) X(TPOTSV) X(WINDGWSV) X(WINDSV)
+
+struct MeteArrays {
+#define METE_VIEW(a) decltype(std::declval<VDX1VAR_T&>().a.view()) a;
+    METE_ARRAYS(METE_VIEW)
+#undef METE_VIEW
+};
+
+MeteArrays mete_arrays(VDX1VAR_T& v) {
+#define METE_TAKE(a) v.a.view(),
+    return {METE_ARRAYS(METE_TAKE)};
+#undef METE_TAKE
+}
+#undef METE_ARRAYS
+
 // SVATs per block of the sub-step's forcing: a page of each array, the some
 // twenty arrays of a block well inside the core's own cache.
 constexpr int kMeteBlock = 1024;
@@ -48,7 +72,8 @@ void TERVIK_DTSW_METE(int IDTSW, int& IERR) {
     const TVKVAR_T& v = tvkvar();
     const METEVAR_T& m = metevar();
     const LUSETB_T& lu = lusetb();
-    VDX1VAR_T& x = vdx1var();
+    VDX1VAR_T& xv = vdx1var();
+    const MeteArrays x = mete_arrays(xv);
     const int etmdl = c.EVAPOTRANSPIRATION_MDL, vgmdl = c.VEGETATION_MDL;
     const int nud = std::max(c.NDTSW, 1);
     const float fnud = static_cast<float>(nud), dtsw = static_cast<float>(c.DTSW);
@@ -70,7 +95,7 @@ void TERVIK_DTSW_METE(int IDTSW, int& IERR) {
     // the cache from one pass to the next, and memory serves a few streams
     // at a time. Each pass reads only its own SVAT's values set before it,
     // and the reports of negative input keep their order in one pass.
-    if (etmdl >= 2) x.STEPMARKS |= kStepMarkWeather;
+    if (etmdl >= 2) xv.STEPMARKS |= kStepMarkWeather;
     for (int k0 = 1; k0 <= v.NUK; k0 += kMeteBlock) {
         const int k1 = std::min(v.NUK, k0 + kMeteBlock - 1);
         auto each = [&](auto&& f) {

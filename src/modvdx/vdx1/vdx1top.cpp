@@ -426,13 +426,25 @@ public:
         : v_(v), u_(u), l_(l), crop_(crop), st_(st), nuk_(nuk),
           o2day_(static_cast<float>(st.NSTEPGW) * st.DTGW >= 1.0001f) {}
 
-    // False with IERR set on an error that ends the sub-step.
+    // False with IERR set on an error that ends the sub-step. A column of
+    // table vegetation without a soil cover has nothing to transpire: it is
+    // settled here, inline in the sweep, without the set-up of start().
     bool run(int k, int& IERR) {
+        if (v_.IVGKIND(k) <= 1 && !(v_.SLCV(k) > 0.0f)) {
+            top_land_use(k);
+            v_.TPOTDTSW(k) = 0.0f;
+            none(k);
+            return true;
+        }
+        return run_full(k, IERR);
+    }
+
+private:
+    [[gnu::noinline]] bool run_full(int k, int& IERR) {
         k_ = k;
         if (!start(IERR)) return false;
         if (tpot_ <= 0.0f) {
-            v_.PRZALPHA(k) = -9999.0f;
-            v_.TRELDRY_DTSW(k) = v_.TREL_DTSW(k) = v_.TRELWET_DTSW(k) = v_.TRELSALT_DTSW(k) = 0.0f;
+            none(k);
             return true;
         }
         wilting_heads();
@@ -444,7 +456,12 @@ public:
         return true;
     }
 
-private:
+    // A column without transpiration.
+    void none(int k) {
+        v_.PRZALPHA(k) = -9999.0f;
+        v_.TRELDRY_DTSW(k) = v_.TREL_DTSW(k) = v_.TRELWET_DTSW(k) = v_.TRELSALT_DTSW(k) = 0.0f;
+    }
+
     struct Sums {
         double fsum = 0.0, sdry = 0.0, swet = 0.0, ssalt = 0.0, phroot = 0.0;
     };
