@@ -415,6 +415,18 @@ void top_uniform_root_fraction(VDX1VAR_T& v, const UNSATB_T& u, int nuk) {
     }
 }
 
+// What a column without transpiration is given.
+struct NoTranspiration {
+    explicit NoTranspiration(VDX1VAR_T& v)
+        : PRZALPHA(v.PRZALPHA.view()), TRELDRY(v.TRELDRY_DTSW.view()), TREL(v.TREL_DTSW.view()),
+          TRELWET(v.TRELWET_DTSW.view()), TRELSALT(v.TRELSALT_DTSW.view()) {}
+    void operator()(int k) const {
+        PRZALPHA(k) = -9999.0f;
+        TRELDRY(k) = TREL(k) = TRELWET(k) = TRELSALT(k) = 0.0f;
+    }
+    vesk::Array<float, 1>::View PRZALPHA, TRELDRY, TREL, TRELWET, TRELSALT;
+};
+
 // Transpiration of one column and its reduction over the root
 // compartments: by dry and wet conditions from the compartments' pressure
 // heads, by lack of oxygen and by salt for a growing crop, each weighted by
@@ -426,25 +438,12 @@ public:
         : v_(v), u_(u), l_(l), crop_(crop), st_(st), nuk_(nuk),
           o2day_(static_cast<float>(st.NSTEPGW) * st.DTGW >= 1.0001f) {}
 
-    // False with IERR set on an error that ends the sub-step. A column of
-    // table vegetation without a soil cover has nothing to transpire: it is
-    // settled here, inline in the sweep, without the set-up of start().
+    // False with IERR set on an error that ends the sub-step.
     bool run(int k, int& IERR) {
-        if (v_.IVGKIND(k) <= 1 && !(v_.SLCV(k) > 0.0f)) {
-            top_land_use(k);
-            v_.TPOTDTSW(k) = 0.0f;
-            none(k);
-            return true;
-        }
-        return run_full(k, IERR);
-    }
-
-private:
-    [[gnu::noinline]] bool run_full(int k, int& IERR) {
         k_ = k;
         if (!start(IERR)) return false;
         if (tpot_ <= 0.0f) {
-            none(k);
+            NoTranspiration{v_}(k);
             return true;
         }
         wilting_heads();
@@ -456,12 +455,7 @@ private:
         return true;
     }
 
-    // A column without transpiration.
-    void none(int k) {
-        v_.PRZALPHA(k) = -9999.0f;
-        v_.TRELDRY_DTSW(k) = v_.TREL_DTSW(k) = v_.TRELWET_DTSW(k) = v_.TRELSALT_DTSW(k) = 0.0f;
-    }
-
+private:
     struct Sums {
         double fsum = 0.0, sdry = 0.0, swet = 0.0, ssalt = 0.0, phroot = 0.0;
     };
@@ -739,19 +733,33 @@ private:
 bool top_transpiration(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T& l, const TopStep& st, int nuk, int& IERR) {
     CROPSIDE_T& crop = cropside();
     ColumnTranspiration tr(v, u, l, crop, st, nuk);
+    // Table vegetation without a soil cover has nothing to transpire: such
+    // a column is settled in the sweep, without a full column's set-up.
+    const NoTranspiration none(v);
+    const auto kind = v.IVGKIND.view();
+    const auto slcv = v.SLCV.view(), tpot = v.TPOTDTSW.view();
+    auto run = [&](int k) {
+        if (kind(k) <= 1 && !(slcv(k) > 0.0f)) {
+            top_land_use(k);
+            tpot(k) = 0.0f;
+            none(k);
+            return true;
+        }
+        return tr.run(k, IERR);
+    };
     if (st.VEGETATION_MDL == 3 && crop.CORVALVGVARRCL != nullptr) {
         for (int vg = 1; vg <= l.NVG; ++vg) {
             if (crop.type_of(vg) > 0) crop.CORVALVGVARRCL(vg);
             for (int k = 1; k <= nuk; ++k)
-                if (v.ISVACT(k) > 0 && v.VGSV(k) == vg && !tr.run(k, IERR)) return false;
+                if (v.ISVACT(k) > 0 && v.VGSV(k) == vg && !run(k)) return false;
         }
         // SVATs of a vegetation type outside the tables keep the parameters
         // last recalled.
         for (int k = 1; k <= nuk; ++k)
-            if (v.ISVACT(k) > 0 && (v.VGSV(k) < 1 || v.VGSV(k) > l.NVG) && !tr.run(k, IERR)) return false;
+            if (v.ISVACT(k) > 0 && (v.VGSV(k) < 1 || v.VGSV(k) > l.NVG) && !run(k)) return false;
     } else {
         for (int k = 1; k <= nuk; ++k)
-            if (v.ISVACT(k) > 0 && !tr.run(k, IERR)) return false;
+            if (v.ISVACT(k) > 0 && !run(k)) return false;
     }
     return true;
 }
