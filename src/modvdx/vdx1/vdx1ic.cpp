@@ -15,15 +15,17 @@ namespace vdx {
 
 namespace {
 
+// The stop of a land use LU of SVAT K outside the table, out of the
+// sweeps' way: the check below stays a compare and a branch per column.
+[[noreturn, gnu::noinline, gnu::cold]] void ic_land_use_stop(int lu, int K) {
+    con_line(ld("Land use " + std::to_string(lu) + " not in the land-use table, k=" + std::to_string(tvkvar().EK(K))));
+    KILL_PROCESS(-1);
+}
+
 // Land use of SVAT K, checked against the table.
-int ic_land_use(int K) {
+inline int ic_land_use(int K) {
     const int lu = vdx1var().LUSV(K);
-    const LUSETB_T& l = lusetb();
-    if (lu < 1 || lu > l.ICMDLLU.size()) {
-        con_line(ld("Land use " + std::to_string(lu) + " not in the land-use table, k=" +
-                    std::to_string(tvkvar().EK(K))));
-        KILL_PROCESS(-1);
-    }
+    if (lu < 1 || lu > lusetb().ICMDLLU.size()) ic_land_use_stop(lu, K);
     return lu;
 }
 
