@@ -147,16 +147,4 @@ void VDX1GASH() {
     }
 }
 
-float EABARESOIL(float EP, float P, float DT, float BETA, float& SUMEA, float& SUMEP) {
-    const float a0 = SUMEA, b2 = BETA * BETA;
-    if (EP > P) {
-        SUMEP += (EP - P) * DT;
-        SUMEA = SUMEP <= b2 ? SUMEP : BETA * std::sqrt(SUMEP);
-        return (SUMEA - a0) / DT + P;
-    }
-    SUMEA = std::max(0.0f, a0 - (P - EP) * DT);
-    SUMEP = SUMEA < b2 ? SUMEA : SUMEA * SUMEA / b2;
-    return EP;
-}
-
 }  // namespace vdx
