@@ -1,10 +1,12 @@
 #include "vesk_array.hpp"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <unordered_map>
@@ -138,6 +140,65 @@ void release(void* p, std::size_t bytes) noexcept {
     } else {
         std::free(p);
     }
+}
+
+namespace {
+
+// The test of every byte: blocks of 64 bytes folded together eight bytes at
+// a time, so that it runs at the speed of reading; the first block with a
+// set bit ends it.
+bool zero_scan(const unsigned char* p, std::size_t n) noexcept {
+    std::size_t i = 0;
+    auto word = [p](std::size_t at) {
+        std::uint64_t w;
+        std::memcpy(&w, p + at, sizeof w);
+        return w;
+    };
+    for (; i + 64 <= n; i += 64) {
+        const std::uint64_t any = word(i) | word(i + 8) | word(i + 16) | word(i + 24) | word(i + 32) |
+                                  word(i + 40) | word(i + 48) | word(i + 56);
+        if (any != 0) return false;
+    }
+    for (; i < n; ++i)
+        if (p[i] != 0) return false;
+    return true;
+}
+
+// The kernel's map of the process's pages, opened once; -1 where it cannot
+// be read.
+int page_map() {
+    static const int fd = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    return fd;
+}
+
+}  // namespace
+
+bool all_zero_bytes(const unsigned char* p, std::size_t n) noexcept {
+    const std::size_t page = page_size();
+    // Below a few pages the scan costs less than asking for the map.
+    if (n < 8 * page || page_map() < 0) return zero_scan(p, n);
+    const auto a = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t first = round_up(a, page), last = (a + n) / page * page;
+    if (!zero_scan(p, first - a) || !zero_scan(reinterpret_cast<const unsigned char*>(last), a + n - last))
+        return false;
+    // A page of private anonymous memory (the heap's or a mapping's, where
+    // every array lives) that is neither present nor swapped out was never
+    // written, or given back, and reads as zero: only the others are read.
+    constexpr std::uint64_t kPresentOrSwapped = std::uint64_t{3} << 62;
+    constexpr std::size_t kBatch = 512;
+    std::uint64_t entry[kBatch];
+    for (std::uintptr_t at = first; at < last;) {
+        const std::size_t m = std::min(kBatch, (last - at) / page);
+        const auto want = static_cast<ssize_t>(m * sizeof entry[0]);
+        if (::pread(page_map(), entry, m * sizeof entry[0], static_cast<off_t>(at / page * sizeof entry[0])) != want)
+            return zero_scan(reinterpret_cast<const unsigned char*>(at), last - at);
+        for (std::size_t j = 0; j < m; ++j)
+            if ((entry[j] & kPresentOrSwapped) != 0 &&
+                !zero_scan(reinterpret_cast<const unsigned char*>(at + j * page), page))
+                return false;
+        at += m * page;
+    }
+    return true;
 }
 
 void throw_dim_outside(int dim) {

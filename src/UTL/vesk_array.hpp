@@ -496,32 +496,25 @@ using ArrayView = BasicArrayView<T, R, kBoundsCheck, std::make_index_sequence<st
 template <class T, int R>
 using CheckedArrayView = BasicArrayView<T, R, true, std::make_index_sequence<static_cast<std::size_t>(R)>>;
 
+namespace array_detail {
+// Whether the n bytes at p are all zero, reading only the pages that the
+// process has touched: see all_zero_bits.
+bool all_zero_bytes(const unsigned char* p, std::size_t n) noexcept;
+}  // namespace array_detail
+
 // Whether every element of an array (or view) is all zero bits, as a fresh
 // zero-filled array is; -0.0 is not. Only reads: an array that is zero
 // already can be left alone instead of filled with zero again, so its pages
-// that were never written stay out of the resident memory.
+// that were never written stay out of the resident memory. Pages of a
+// large array that the process never touched are not read at all: they
+// read as zero, and a read would cost a page fault of its own before the
+// first write faults again.
 template <class A>
 bool all_zero_bits(const A& a) {
     using T = std::remove_cv_t<std::remove_reference_t<decltype(*a.data())>>;
     static_assert(std::is_trivially_copyable_v<T>, "bit test of plain numbers only");
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(a.data());
-    const std::size_t n = static_cast<std::size_t>(a.size()) * sizeof(T);
-    std::size_t i = 0;
-    // Blocks of 64 bytes folded together eight bytes at a time, so the test
-    // runs at the speed of reading; the first block with a set bit ends it.
-    auto word = [p](std::size_t at) {
-        std::uint64_t w;
-        std::memcpy(&w, p + at, sizeof w);
-        return w;
-    };
-    for (; i + 64 <= n; i += 64) {
-        const std::uint64_t any = word(i) | word(i + 8) | word(i + 16) | word(i + 24) | word(i + 32) |
-                                  word(i + 40) | word(i + 48) | word(i + 56);
-        if (any != 0) return false;
-    }
-    for (; i < n; ++i)
-        if (p[i] != 0) return false;
-    return true;
+    return array_detail::all_zero_bytes(reinterpret_cast<const unsigned char*>(a.data()),
+                                        static_cast<std::size_t>(a.size()) * sizeof(T));
 }
 
 // An allocator for standard containers that holds large work vectors: a

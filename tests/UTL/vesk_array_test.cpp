@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <fstream>
+#include <span>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -391,6 +394,72 @@ TEST(VeskArrayStorage, AllZeroBitsSeesEverySetBit) {
     vesk::Array<std::int8_t, 2> b(3, 3);
     b(3, 3) = 1;
     EXPECT_FALSE(vesk::all_zero_bits(b));
+}
+
+// Anonymous memory in small pages, none of them touched yet: where huge
+// pages back an array, one write makes its neighbours present too.
+struct FreshPages {
+    explicit FreshPages(std::size_t pages) : bytes(pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
+        p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+    }
+    ~FreshPages() { munmap(p, bytes); }
+    std::span<float> floats() const { return {static_cast<float*>(p), bytes / sizeof(float)}; }
+    std::size_t bytes;
+    void* p;
+};
+
+// Large arrays are tested by the pages the process touched, read in
+// batches of 512 pages: a set bit on a page written once, on either side of
+// a batch's end, in the partial pages before the first whole page and after
+// the last, is still seen, and a page written back to zero reads as zero.
+TEST(VeskArrayStorage, AllZeroBitsOfLargeArraysSeesEveryWrittenPage) {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t per_page = page / sizeof(float);
+    auto check = [&](std::span<float> a, std::size_t k) {
+        ASSERT_TRUE(vesk::all_zero_bits(a)) << k;
+        a[k] = -0.0f;
+        EXPECT_FALSE(vesk::all_zero_bits(a)) << k;
+        a[k] = 0.0f;
+        EXPECT_TRUE(vesk::all_zero_bits(a)) << k;
+        a[a.size() / 3] = 1.0f;  // another page, written before the test
+        EXPECT_FALSE(vesk::all_zero_bits(a)) << k;
+    };
+    auto places = [&](std::size_t n) {
+        std::vector<std::size_t> at{0, 1, n / 2, n - 1};
+        for (const std::size_t p : {511, 512, 513, 1024})
+            if ((p + 1) * per_page <= n) at.push_back(p * per_page + 3);
+        return at;
+    };
+    // Small pages of their own, starting a few bytes into the first page.
+    for (const std::size_t k : places(1100 * per_page - 8)) {
+        const FreshPages m(1100);
+        check(m.floats().subspan(2, 1100 * per_page - 8), k);
+    }
+    // An array mapped on its own (over 2 MB) and one from the general
+    // allocator.
+    for (const std::size_t pages : {1100, 20}) {
+        const auto n = static_cast<vesk::index_t>(pages * per_page);
+        for (const std::size_t k : places(static_cast<std::size_t>(n))) {
+            SCOPED_TRACE(pages);
+            vesk::Array<float, 1> a(n);
+            check(std::span<float>(a.data(), a.size()), k);
+        }
+    }
+}
+
+// The test of fresh pages faults none of them in: each would cost a fault
+// for the read and another at the first write.
+TEST(VeskArrayStorage, AllZeroBitsLeavesUntouchedPagesUntouched) {
+    if (!std::ifstream("/proc/self/pagemap")) GTEST_SKIP() << "no page map to read";
+    const std::size_t pages = 1024;
+    const FreshPages m(pages);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    const bool zero = vesk::all_zero_bits(m.floats());
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_TRUE(zero);
+    EXPECT_LT(after.ru_minflt - before.ru_minflt, static_cast<long>(pages / 16));
 }
 
 TEST(VeskArrayStorage, OverwriteAllocationIsPoisonedWhenChecked) {
