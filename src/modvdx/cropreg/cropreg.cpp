@@ -490,6 +490,22 @@ void leaf_bins(int n, int nx, int& width, int& bins) {
     bins = std::min(nx, static_cast<int>(std::trunc(static_cast<float>(n) / static_cast<float>(width) + 0.99999f)));
 }
 
+// leaf_bins of a count met before: a day's store and recall of every unit
+// ask for the bins of the few counts its units hold, for one nx. Counts are
+// 0 to 366 (leaf_count).
+void held_leaf_bins(int n, int nx, int& width, int& bins) {
+    static int held_nx = -1;
+    static std::array<std::pair<int, int>, 367> held;
+    if (nx != held_nx) {
+        held.fill({-1, 0});
+        held_nx = nx;
+    }
+    std::pair<int, int>& h = held[static_cast<std::size_t>(n)];
+    if (h.first < 0) leaf_bins(n, nx, h.first, h.second);
+    width = h.first;
+    bins = h.second;
+}
+
 int slot_for(const char* routine, int k) {
     const int s = crop_slot_of(k);
     if (s < 1) FATALERR(routine, "unit " + std::to_string(k) + " has no crop slot");
@@ -699,7 +715,7 @@ void unit_walk(const std::vector<UnitStep>& steps, CropRegistry& reg, int s, boo
             if (held.count < 0) held.count = count_of(c, k.leaf, routine);
             count = held.count;
             if (k.shape == CropShape::LEAF) {
-                if (held.width < 0) leaf_bins(count, nx, held.width, held.bins);
+                if (held.width < 0) held_leaf_bins(count, nx, held.width, held.bins);
                 width = held.width;
                 bins = held.bins;
             }
