@@ -399,7 +399,9 @@ TEST_F(CropRegistryTest, LeafBinsAreTheSumsOfTheirClassesAtAnyWidth) {
     struct Case {
         int count, nx;
     };
-    const Case cases[] = {{1, 6}, {3, 6}, {6, 6}, {7, 6}, {150, 150}, {255, 300}, {299, 300}, {366, 150}};
+    // The same counts come back at another nxlvage_dim: their bins go by it.
+    const Case cases[] = {{1, 6},     {3, 6},     {6, 6},     {7, 6},   {150, 150},
+                          {255, 300}, {299, 300}, {366, 150}, {7, 300}, {366, 300}};
     for (const Case& k : cases) {
         allocate(1, k.nx);
         vdx::CORVALCURVAR_T& c = vdx::corvalcurvar();

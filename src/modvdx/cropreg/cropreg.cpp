@@ -490,6 +490,22 @@ void leaf_bins(int n, int nx, int& width, int& bins) {
     bins = std::min(nx, static_cast<int>(std::trunc(static_cast<float>(n) / static_cast<float>(width) + 0.99999f)));
 }
 
+// leaf_bins of a count met before: a day's store and recall of every unit
+// ask for the bins of the few counts its units hold, for one nx. Counts are
+// 0 to 366 (leaf_count).
+void held_leaf_bins(int n, int nx, int& width, int& bins) {
+    static int held_nx = -1;
+    static std::array<std::pair<int, int>, 367> held;
+    if (nx != held_nx) {
+        held.fill({-1, 0});
+        held_nx = nx;
+    }
+    std::pair<int, int>& h = held[static_cast<std::size_t>(n)];
+    if (h.first < 0) leaf_bins(n, nx, h.first, h.second);
+    width = h.first;
+    bins = h.second;
+}
+
 int slot_for(const char* routine, int k) {
     const int s = crop_slot_of(k);
     if (s < 1) FATALERR(routine, "unit " + std::to_string(k) + " has no crop slot");
@@ -563,9 +579,10 @@ int& leaf_reach(CORVALCURVAR_T& c, int leaf) {
 // A leaf table goes by the count of classes in use and the bins of that
 // count (leaf_bins). Recalled, it is cleared past the classes spread back up
 // to entry `reach`, from where on it holds 0 already; the classes spread are
-// returned.
-int unit_copy(CropArray& a, CropShape shape, const CropRef& w, int s, bool store, int nx, int count, int width,
-              int bins, int reach) {
+// returned. Inlined where a walk calls it: the row's shape is known there,
+// and only the copy of that shape is left.
+[[gnu::always_inline]] inline int unit_copy(CropArray& a, CropShape shape, const CropRef& w, int s, bool store, int nx,
+                                            int count, int width, int bins, int reach) {
     if (shape == CropShape::LEAF) {
         // Bin g (from 0) holds classes g*width to g*width+width-1 of the
         // count in use; the bins past them hold 0, and so do the classes
@@ -690,25 +707,31 @@ void unit_walk(const std::vector<UnitStep>& steps, CropRegistry& reg, int s, boo
     };
     Group groups[3];
     for (const UnitStep& k : steps) {
-        // A store checks the count of every row of a leaf group, a recall
-        // those of the tables it spreads.
-        const bool counted = store ? k.leaf != 0 : k.shape == CropShape::LEAF;
+        CropArray& a = reg.a.at(k.array);
+        if (k.shape != CropShape::LEAF) {
+            // A store checks the count of every row of a leaf group.
+            if (store && k.leaf != 0) {
+                Group& held = groups[std::clamp(k.leaf, 0, 2)];
+                if (held.count < 0) held.count = count_of(c, k.leaf, routine);
+            }
+            unit_copy(a, k.shape, k.w, s, store, nx, 0, 0, 0, 366);
+            continue;
+        }
+        // A leaf table goes by its group's count, checked at its first row
+        // (a store counts the tables of a group only).
         int count = 0, width = 0, bins = 0;
-        if (counted) {
+        if (!store || k.leaf != 0) {
             Group& held = groups[std::clamp(k.leaf, 0, 2)];
             if (held.count < 0) held.count = count_of(c, k.leaf, routine);
+            if (held.width < 0) held_leaf_bins(held.count, nx, held.width, held.bins);
             count = held.count;
-            if (k.shape == CropShape::LEAF) {
-                if (held.width < 0) leaf_bins(count, nx, held.width, held.bins);
-                width = held.width;
-                bins = held.bins;
-            }
+            width = held.width;
+            bins = held.bins;
         }
-        const bool spreads = !store && k.shape == CropShape::LEAF && (k.leaf == 1 || k.leaf == 2);
-        const int g = spreads ? k.leaf - 1 : 0;
-        const int n = unit_copy(reg.a.at(k.array), k.shape, k.w, s, store, nx, count, width, bins,
-                                spreads ? reach[g] : 366);
-        if (spreads) spread[g] = n;
+        const bool spreads = !store && (k.leaf == 1 || k.leaf == 2);
+        const int n = unit_copy(a, CropShape::LEAF, k.w, s, store, nx, count, width, bins,
+                                spreads ? reach[k.leaf - 1] : 366);
+        if (spreads) spread[k.leaf - 1] = n;
     }
     for (int g = 0; g < 2; ++g)
         if (spread[g] >= 0) leaf_reach(c, g + 1) = spread[g];
