@@ -629,7 +629,9 @@ TEST_F(Vuv, RowsPutByPlaceEqualRowsPutFromTheStructure) {
             EXPECT_EQ(put[1].rows, put[0].rows);
             EXPECT_EQ(put[1].held, put[0].held);
             EXPECT_EQ(put[1].heads, put[0].heads);
-            if (change != NoVariableHead) EXPECT_GT(put[1].rows, 0);
+            if (change != NoVariableHead) {
+                EXPECT_GT(put[1].rows, 0);
+            }
         }
     }
 }

@@ -34,8 +34,11 @@ TEST(ColumnLanes, EveryActivePositionOnceWhateverTheCount) {
             for (int k = 1; k <= n; ++k) {
                 const auto i = static_cast<std::size_t>(k - 1);
                 EXPECT_EQ(visits[i], k == hole ? 0 : 1) << "n " << n << " hole " << hole << " column " << k;
-                if (all) EXPECT_EQ(width[i], k <= n / 4 * 4 ? 4 : 1) << "n " << n << " column " << k;
-                else if (k != hole) EXPECT_EQ(width[i], 1) << "n " << n << " column " << k;
+                if (all) {
+                    EXPECT_EQ(width[i], k <= n / 4 * 4 ? 4 : 1) << "n " << n << " column " << k;
+                } else if (k != hole) {
+                    EXPECT_EQ(width[i], 1) << "n " << n << " column " << k;
+                }
             }
         }
     }

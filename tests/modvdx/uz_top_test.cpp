@@ -352,7 +352,9 @@ TEST_F(TopManyColumns, TheFirstSubStepStartsTheStepSums) {
         // Columns of one kind and sprinkling hold the same sums.
         const int twin = (k - 1) % 4 + 1;
         for (const auto* a : sums) ASSERT_EQ((*a)(k), (*a)(twin)) << "column " << k;
-        if (v.PNETDTSW(k) <= 0.0f && v.SPDTP0(k) <= 0.0f) EXPECT_EQ(v.PNETDTGW(k), 0.0f) << k;
+        if (v.PNETDTSW(k) <= 0.0f && v.SPDTP0(k) <= 0.0f) {
+            EXPECT_EQ(v.PNETDTGW(k), 0.0f) << k;
+        }
     }
     for (int k : inactive)
         for (const auto* a : sums) EXPECT_EQ((*a)(k), 1000.0f + static_cast<float>(k)) << k;

@@ -148,8 +148,12 @@ TEST_F(TableFile, RecordsFromAUnitAsTheListReadGivesThem) {
         EXPECT_EQ(na, nb);
         EXPECT_EQ(va, vb);
         EXPECT_EQ(fio::unit(a).record_number(), fio::unit(b).record_number());
-        if (r == 3) EXPECT_EQ(vb, (std::vector<float>{0.5f, 0.125f}));
-        if (r == 4) EXPECT_EQ(nb, 4);
+        if (r == 3) {
+            EXPECT_EQ(vb, (std::vector<float>{0.5f, 0.125f}));
+        }
+        if (r == 4) {
+            EXPECT_EQ(nb, 4);
+        }
         EXPECT_EQ(want != 0, r == 5);
     }
     fio::close(a);
@@ -163,7 +167,9 @@ TEST_F(TableFile, RecordsFromAUnitAsTheListReadGivesThem) {
         const int want = rb.read(tb, &eb);
         EXPECT_EQ(got, want) << r;
         EXPECT_EQ(ea, eb) << r;
-        if (r == 2) EXPECT_EQ(want, fio::IOS_EOF);
+        if (r == 2) {
+            EXPECT_EQ(want, fio::IOS_EOF);
+        }
     }
 }
 
