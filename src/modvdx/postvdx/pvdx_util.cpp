@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "convt.hpp"
+#include "fio_fmt_internal.hpp"
 #include "fio_units.hpp"
 #include "postvdx_data.hpp"
 #include "tvk_msg.hpp"
@@ -50,12 +51,12 @@ bool read_table_record(std::string_view line, int& n, std::span<float> values) {
     // The record's separator, one comma or blanks, the same throughout.
     const bool comma = *p == ',';
     // Digits that a float holds exactly, divided by a power of ten it holds
-    // exactly, are one correctly rounded division: the value the
-    // list-directed read gives them. The record may go on past the last
-    // value after a separator, as the read ignores it.
+    // exactly, are one correctly rounded division (the text layer's
+    // exact_real): the value the list-directed read gives them. The record
+    // may go on past the last value after a separator, as the read ignores
+    // it.
     float got[64];
     if (values.size() > std::size(got)) return false;
-    constexpr float kPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
     std::uint64_t m = 0;
     int after_point = 0;
     bool neg = false;
@@ -68,9 +69,7 @@ bool read_table_record(std::string_view line, int& n, std::span<float> values) {
             while (p < e && table_blank(*p)) ++p;
         }
         p = plain_decimal(p, e, m, after_point, neg);
-        if (p == nullptr || m > (std::uint64_t{1} << 24) || after_point > 10) return false;
-        const float v = m == 0 ? 0.0f : static_cast<float>(m) / kPow10[after_point];
-        got[i] = neg ? -v : v;
+        if (p == nullptr || !fio::detail::exact_real(m, -after_point, neg, got[i])) return false;
     }
     if (p != e && !table_blank(*p) && *p != ',' && *p != '/') return false;
     n = unit;
