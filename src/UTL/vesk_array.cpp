@@ -1,6 +1,7 @@
 #include "vesk_array.hpp"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -228,6 +229,20 @@ void make_present(void* p, std::size_t n) noexcept {
     static_cast<void>(p);
     static_cast<void>(n);
 #endif
+}
+
+void keep_freed_memory() noexcept {
+    // By default the allocator maps blocks from 128 KiB on by themselves,
+    // unmaps them when freed and hands the free top of the heap back: set-up
+    // and finish make and free per-column arrays and work vectors of up to
+    // tens of megabytes at regional scale, and every page given back costs a
+    // fault again (and its clearing) when the next block touches it. Blocks
+    // up to the largest threshold the allocator takes come from the heap
+    // instead, and the heap keeps what is freed for the blocks that follow.
+    // Arrays from kHugeThreshold on are mapped by acquire as before.
+    constexpr int kLargestMmapThreshold = 32 << 20;
+    static_cast<void>(::mallopt(M_MMAP_THRESHOLD, kLargestMmapThreshold));
+    static_cast<void>(::mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max()));
 }
 
 long long physical_memory_bytes() {

@@ -49,6 +49,10 @@ long long physical_memory_bytes();
 // work that is timed. A hint: where the system cannot do it, nothing happens.
 void make_present(void* p, std::size_t n) noexcept;
 
+// Sets the general allocator, once at program start, to keep what the
+// program frees for its next blocks instead of giving it back to the system.
+void keep_freed_memory() noexcept;
+
 // Bounds lo..hi of one dimension; a single number n means 1..n. A dimension
 // with hi < lo is empty.
 struct Extent {
