@@ -1,6 +1,7 @@
 #include "vesk_array.hpp"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <span>
 #include <new>
@@ -349,6 +351,25 @@ TEST(VeskArrayStorage, LargeArraysTakeWholeHugePagesOnlyWhereTheyAddLittle) {
             EXPECT_EQ(errno, ENOMEM);
         }
     }
+#endif
+}
+
+// After keep_freed_memory a block of tens of megabytes comes from the heap,
+// not as a mapping of its own, and the heap keeps it when it is freed.
+TEST(VeskArrayStorage, KeptFreedMemoryStaysInTheHeap) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(VESK_ARRAY_TEST_ASAN)
+    vesk::keep_freed_memory();
+    constexpr std::size_t kBytes = std::size_t{20} << 20;
+    const struct mallinfo2 before = ::mallinfo2();
+    void* p = std::malloc(kBytes);
+    ASSERT_NE(p, nullptr);
+    const struct mallinfo2 held = ::mallinfo2();
+    EXPECT_EQ(held.hblkhd, before.hblkhd);
+    EXPECT_GE(held.uordblks, before.uordblks + kBytes);
+    std::free(p);
+    const struct mallinfo2 after = ::mallinfo2();
+    EXPECT_EQ(after.arena, held.arena);
+    EXPECT_GE(after.fordblks, kBytes);
 #endif
 }
 
