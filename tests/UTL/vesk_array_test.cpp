@@ -357,7 +357,9 @@ TEST(VeskArrayStorage, LargeArraysTakeWholeHugePagesOnlyWhereTheyAddLittle) {
 // After keep_freed_memory a block of tens of megabytes comes from the heap,
 // not as a mapping of its own, and the heap keeps it when it is freed.
 TEST(VeskArrayStorage, KeptFreedMemoryStaysInTheHeap) {
-#if !defined(__SANITIZE_ADDRESS__) && !defined(VESK_ARRAY_TEST_ASAN)
+#if defined(__SANITIZE_ADDRESS__) || defined(VESK_ARRAY_TEST_ASAN)
+    GTEST_SKIP() << "the address sanitizer brings an allocator of its own";
+#else
     vesk::keep_freed_memory();
     constexpr std::size_t kBytes = std::size_t{20} << 20;
     const struct mallinfo2 before = ::mallinfo2();
