@@ -241,9 +241,14 @@ int head_rows(const QgrvfCall& q, int from, int to, int& IERR) {
     // otherwise have them read again for every column.
     const float dlo = u.DPGWTB(-2), dhi = u.DPGWTB(nuig), step = u.DGWSTEP;
     const int jlo = u.IGDLO, jhi = u.IGDHI;
-    for (int k = from; k <= to; ++k) {
-        if (v.ISVACT(k) <= 0 || v.GWCPL(k) == 0) continue;
-        const float d = v.DPGWGRVF(k);
+    if (from > to) return to + 1;
+    const Sweep at{from, to};
+    const auto isvact = at(v.ISVACT), gwcpl = at(v.GWCPL), igwgrvf = at(v.IGWGRVF);
+    const auto dpgwgrvf = at(v.DPGWGRVF), figwgrvf = at(v.FIGWGRVF), sgrvfit = at(v.SGWLNGRVFIT);
+    for (std::ptrdiff_t i = 0, n = to - from; i <= n; ++i) {
+        const int k = from + static_cast<int>(i);
+        if (isvact[i] <= 0 || gwcpl[i] == 0) continue;
+        const float d = dpgwgrvf[i];
         if (d < dlo || d > dhi) {
             if constexpr (Guard) return k;
             con_line(" " + std::to_string(k) + " " + fmt1("G15.7", d));
@@ -264,9 +269,9 @@ int head_rows(const QgrvfCall& q, int from, int to, int& IERR) {
             if (!storage_ready(u, v, k, ig)) return k;
         const float t0 = u.DPGWTB(ig);
         const float fr = (d - t0) / (u.DPGWTB(ig + 1) - t0);
-        v.IGWGRVF(k) = ig;
-        v.FIGWGRVF(k) = fr;
-        v.SGWLNGRVFIT(k) = Guard ? sgwln_at_ready(u, v, k, ig, fr) : sgwln_at(k, ig, fr);
+        igwgrvf[i] = ig;
+        figwgrvf[i] = fr;
+        sgrvfit[i] = Guard ? sgwln_at_ready(u, v, k, ig, fr) : sgwln_at(k, ig, fr);
     }
     return to + 1;
 }
