@@ -654,11 +654,11 @@ int grv_handout_part(int ITER, int K0, int K1, int N) {
     if (n > v.NGRVREC) return n;
     // The records' and the SVATs' arrays one pointer each (Sweep: element
     // n - 1 of record n, k - 1 of SVAT k): through the arrays every record
-    // read their descriptors again. Without SVATs every record has none.
+    // read their descriptors again.
     const Sweep recs{1, v.NGRVREC};
     const auto rq = recs(v.GRV.QUNSA), rsc1 = recs(v.GRV.SC1);
     const auto rcol = recs(v.GRV.COL), rlay = recs(v.GRV.LAY);
-    auto svat = [&v](auto& a) { return v.NXK >= 1 ? Sweep{1, v.NXK}(a) : nullptr; };
+    const Sweep svat{1, v.NXK};
     const auto isvact = svat(x.ISVACT);
     const auto xsc1 = svat(x.SC1), area = svat(x.AREASV), qpfm = svat(x.QPFM), qdr = svat(x.QDRDTGW);
     for (; n <= v.NGRVREC; ++n) {

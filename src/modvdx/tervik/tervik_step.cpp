@@ -369,7 +369,7 @@ void task3(int ITER, int& IERR) {
     auto place = [&](int k0, int k1) {
         if (k1 >= k0) std::copy(&x.HGWGRVF(k0), &x.HGWGRVF(k1) + 1, &x.HGWGRVF_IT(k0));
         if (c.TERVIK_OPT >= 1) return;
-        if (n > v.NGRVREC || v.NXK < 1) return;
+        if (n > v.NGRVREC) return;
         // The depth of the lowest level the tables cover, held over the
         // records: each record's stores would otherwise have it read again.
         const float lowest = u.DPGWTB(u.IGMIN - 1);

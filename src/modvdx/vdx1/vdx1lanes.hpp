@@ -50,19 +50,22 @@ inline void for_active_lanes(const vesk::Array<int, 1>& ACT, int N, bool ALL, F&
     for_active(ACT, N, false, [&](int k) { f(Lanes<1>{}, k - 1); });
 }
 
-// A sweep over the columns from..to (from <= to) takes each array's entries
-// through one pointer, sweep(array)[i] being column from + i. Held as views,
-// a sweep's arrays outnumber the registers, and every access worked a view's
-// base out again from two spilled words. The empty asm makes the pointer one
-// opaque word, which the compiler would otherwise split back into the view's
-// start and offset. Checked builds check both ends once.
+// A sweep over the columns from..to takes each array's entries through one
+// pointer, sweep(array)[i] being column from + i; an empty sweep (from > to)
+// gives null pointers, which nothing reads. Held as views, a sweep's arrays
+// outnumber the registers, and every access worked a view's base out again
+// from two spilled words. The empty asm makes the pointer one opaque word,
+// which the compiler would otherwise split back into the view's start and
+// offset. Checked builds check both ends once.
 struct Sweep {
     int from, to;
     template <class A>
     auto* operator()(A& array) const {
         const auto view = array.view();
+        decltype(&view(from)) p = nullptr;
+        if (from > to) return p;
         if constexpr (vesk::kBoundsCheck) (void)view(to);
-        auto* p = &view(from);
+        p = &view(from);
         asm("" : "+r"(p));
         return p;
     }
