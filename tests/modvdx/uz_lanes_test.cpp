@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "vdx1lanes.hpp"
@@ -63,6 +64,34 @@ TEST(ColumnLanes, FourLanesComputeAsOneColumnAlone) {
     float z[4];
     vdx::Lanes<4>::store(z, vdx::Lanes<4>::splat(-0.0f));
     for (float e : z) EXPECT_EQ(std::bit_cast<std::uint32_t>(e), 0x80000000u);
+}
+
+// A sweep's pointer reads and writes column from + i of the array as its
+// entry i, for a block inside the array, for arrays of any lower bound and
+// of either element type; an empty sweep hands out no pointer.
+TEST(ColumnLanes, SweepEntryIsColumnFromPlusI) {
+    vesk::Array<float, 1> f;
+    f.allocate({0, 9});
+    vesk::Array<int, 1> n(7);
+    for (int k = 0; k <= 9; ++k) f(k) = 0.5f * static_cast<float>(k);
+    for (int k = 1; k <= 7; ++k) n(k) = 10 * k;
+    for (const auto& [from, to] : {std::pair{1, 7}, std::pair{3, 5}, std::pair{6, 6}}) {
+        const vdx::Sweep at{from, to};
+        float* pf = at(f);
+        int* pn = at(n);
+        const vesk::Array<int, 1>& cn = n;
+        const int* pc = at(cn);
+        for (int i = 0; i <= to - from; ++i) {
+            EXPECT_EQ(pf[i], f(from + i)) << from << ".." << to << " entry " << i;
+            EXPECT_EQ(pn[i], n(from + i)) << from << ".." << to << " entry " << i;
+            EXPECT_EQ(pc[i], n(from + i)) << from << ".." << to << " entry " << i;
+        }
+        pn[to - from] += 1;
+        EXPECT_EQ(n(to), 10 * to + 1) << from << ".." << to;
+        n(to) -= 1;
+    }
+    EXPECT_EQ((vdx::Sweep{4, 3}(n)), nullptr);
+    EXPECT_EQ((vdx::Sweep{1, 0}(f)), nullptr);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "printdb.hpp"
 #include "tvk_msg.hpp"
 #include "unsatb.hpp"
+#include "vdx1lanes.hpp"
 #include "vdx1var.hpp"
 #include "vesk_clock.hpp"
 
@@ -65,18 +66,27 @@ void PRNSVAT2GWDTGWBDA(int& IERR) {
     const std::int64_t entry = d.IRECS2G;
     double wait = 30.0;
     fio::Unit& bda = fio::unit(d.LUBDAS2G);
+    // The SVATs' arrays one pointer each (Sweep, element ik = k - 1 of SVAT k):
+    // through the arrays every selected SVAT read their descriptors again.
+    const Sweep svat{1, v.NXK};
+    const auto isvact = svat(x.ISVACT), laysv = svat(x.LAYSV), idpcp = svat(x.IDPCP), isoilsv = svat(x.ISOILSV);
+    const auto dpgwsv = svat(x.DPGWSV), dpgw_old = svat(x.DPGW_OLD), sgw = svat(x.SGW), sgw_old = svat(x.SGW_OLD),
+               hgw = svat(x.HGW), hgwold = svat(x.HGWOLD), musatk = svat(x.MUSAT), qgrvf = svat(x.QGRVF),
+               qdrdtgw = svat(x.QDRDTGW), qspgwdtgw = svat(x.QSPGWDTGW), vcrdtgw = svat(x.VCRDTGW),
+               hgwgrvf = svat(x.HGWGRVF);
     for (int attempt = 1;; ++attempt) {
         RecordRun run(bda);
         for (int j = 1; j <= v.NSVATPER; ++j) {
             const int k = v.SELSVATOUT(j);
-            if (x.ISVACT(k) == 0) continue;
+            const std::ptrdiff_t ik = k - 1;
+            if (isvact[ik] == 0) continue;
             // Without a coupling to the flow model's layers the SVAT has no
             // saturated-zone balance: those three values are no data.
             float qsat = -9999.0f, qrecha = -9999.0f, musat = -9999.0f;
-            if (x.LAYSV(k) >= 1) {
-                const float dp = x.DPGWSV(k);
-                const int step = x.DPGW_OLD(k) < dp ? 1 : -1;
-                int i = x.IDPCP(k);
+            if (laysv[ik] >= 1) {
+                const float dp = dpgwsv[ik];
+                const int step = dpgw_old[ik] < dp ? 1 : -1;
+                int i = idpcp[ik];
                 for (;;) {
                     if (i < -1 || i > u.NTHLAY - 1) {
                         run.write();
@@ -87,31 +97,31 @@ void PRNSVAT2GWDTGWBDA(int& IERR) {
                     if (u.ZTHLAY(i) <= dp && dp <= u.ZTHLAY(i + 1)) break;
                     i += step;
                 }
-                const int s = x.ISOILSV(k);
+                const int s = isoilsv[ik];
                 if (s < 1 || s > u.NSPU) {
                     run.write();
                     con_line("Error soil unit of SVAT " + std::to_string(k) + " out of the soil tables");
                     IERR = -1;
                     return;
                 }
-                x.IDPCP(k) = i;
+                idpcp[ik] = i;
                 const float fcp = (dp - u.ZTHLAY(i)) / (u.ZTHLAY(i + 1) - u.ZTHLAY(i));
-                x.SGW(k) = u.VTHCUM(s, i) + fcp * (u.VTHCUM(s, i + 1) - u.VTHCUM(s, i));
-                if (std::fabs(x.HGW(k) - x.HGWOLD(k)) > 1.0e-4f) {
-                    x.MUSAT(k) = -(x.SGW(k) - x.SGW_OLD(k)) / (x.HGW(k) - x.HGWOLD(k));
+                sgw[ik] = u.VTHCUM(s, i) + fcp * (u.VTHCUM(s, i + 1) - u.VTHCUM(s, i));
+                if (std::fabs(hgw[ik] - hgwold[ik]) > 1.0e-4f) {
+                    musatk[ik] = -(sgw[ik] - sgw_old[ik]) / (hgw[ik] - hgwold[ik]);
                 }
-                musat = x.MUSAT(k);
-                const double qs = static_cast<double>(x.QGRVF(k)) + x.QDRDTGW(k) - x.QSPGWDTGW(k);
+                musat = musatk[ik];
+                const double qs = static_cast<double>(qgrvf[ik]) + qdrdtgw[ik] - qspgwdtgw[ik];
                 // The water created is an amount of the step, not a rate:
                 // as a rate it closes decSgw + qsat + qrecha + vcr = 0 for
                 // every step length.
                 const double qr =
-                    (-(static_cast<double>(x.SGW(k)) - x.SGW_OLD(k)) - static_cast<double>(x.VCRDTGW(k))) / c.DTGW - qs;
+                    (-(static_cast<double>(sgw[ik]) - sgw_old[ik]) - static_cast<double>(vcrdtgw[ik])) / c.DTGW - qs;
                 qsat = static_cast<float>(qs * c.DTGW);
                 qrecha = static_cast<float>(qr * c.DTGW);
             }
-            const float vals[8] = {x.SGW(k) - x.SGW_OLD(k), qsat,      qrecha, x.VCRDTGW(k), x.HGW(k),
-                                   x.HGW(k) - x.HGWOLD(k),   musat,     x.HGWGRVF(k)};
+            const float vals[8] = {sgw[ik] - sgw_old[ik], qsat,      qrecha, vcrdtgw[ik], hgw[ik],
+                                   hgw[ik] - hgwold[ik],   musat,     hgwgrvf[ik]};
             run.add(d.IRECS2G + 1, vals);
             d.IRECS2G += 8;
         }

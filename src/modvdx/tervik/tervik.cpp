@@ -27,6 +27,7 @@
 #include "readtim.hpp"
 #include "tervik_dtsw_mete.hpp"
 #include "tvk_data.hpp"
+#include "vdx1lanes.hpp"
 #include "vdx1var.hpp"
 #include "tvk_msg.hpp"
 #include "unsatb.hpp"
@@ -650,27 +651,39 @@ int grv_handout_part(int ITER, int K0, int K1, int N) {
         for (int k = K0; k <= K1; ++k) x.QPFM(k) = x.ISVACT(k) >= 1 ? x.RECHASL(k) : 0.0f;
     const bool last = K1 >= v.NUK;
     int n = N;
+    if (n > v.NGRVREC) return n;
+    // The records' and the SVATs' arrays one pointer each (Sweep: element
+    // n - 1 of record n, k - 1 of SVAT k): through the arrays every record
+    // read their descriptors again.
+    const Sweep recs{1, v.NGRVREC};
+    const auto rq = recs(v.GRV.QUNSA), rsc1 = recs(v.GRV.SC1);
+    const auto rcol = recs(v.GRV.COL), rlay = recs(v.GRV.LAY);
+    const Sweep svat{1, v.NXK};
+    const auto isvact = svat(x.ISVACT);
+    const auto xsc1 = svat(x.SC1), area = svat(x.AREASV), qpfm = svat(x.QPFM), qdr = svat(x.QDRDTGW);
     for (; n <= v.NGRVREC; ++n) {
+        const std::ptrdiff_t r = n - 1;
         // Every record hands out from 0, those passed by too.
-        float& qunsa = v.GRV.QUNSA(n);
-        float& sc1 = v.GRV.SC1(n);
+        float& qunsa = rq[r];
+        float& sc1 = rsc1[r];
         if (fluxes) qunsa = 0.0f;
         sc1 = 0.0f;
-        const int col = v.GRV.COL(n);
+        const int col = rcol[r];
         if (col == 0) continue;
         // A layer-1 record of a SVAT beyond the part ends it.
         if (col > K1 && !last) break;
-        const int k = std::abs(col), L = col > 0 ? 1 : v.GRV.LAY(n);
+        const int k = std::abs(col), L = col > 0 ? 1 : rlay[r];
         if (L < 1 || L > v.NLAYMAX) continue;
-        const bool top = L == 1 && x.ISVACT(k) >= 1;
+        const std::ptrdiff_t i = k - 1;
+        const bool top = L == 1 && isvact[i] >= 1;
         // The storage coefficient times the area; a coefficient not yet
         // computed (no head of the flow model so far) hands out none.
-        if (top && x.SC1(k) >= 0.0f) sc1 += x.SC1(k) * x.AREASV(k);
+        if (top && xsc1[i] >= 0.0f) sc1 += xsc1[i] * area[i];
         if (!fluxes) continue;
         double q = qunsa;
         if (top) {
-            const float d = c.SUBIRRIGATION_MDL != 0 ? x.QDRDTGW(k) : c.QDR_FIX;
-            q = (static_cast<double>(x.QPFM(k)) + d) * x.AREASV(k) * c.DTGW;
+            const float d = c.SUBIRRIGATION_MDL != 0 ? qdr[i] : c.QDR_FIX;
+            q = (static_cast<double>(qpfm[i]) + d) * area[i] * c.DTGW;
         }
         // Until a layer flux is booked both tables hold +0 only: taking off
         // a +0 leaves q as it is, and adding one leaves the sums, which

@@ -38,6 +38,7 @@
 #include "vdx1unsa.hpp"
 #include "flexdrain.hpp"
 #include "vdx1bd.hpp"
+#include "vdx1lanes.hpp"
 #include "vesk_clock.hpp"
 #include "vesk_console.hpp"
 #include "vesk_stop.hpp"
@@ -368,39 +369,50 @@ void task3(int ITER, int& IERR) {
     auto place = [&](int k0, int k1) {
         if (k1 >= k0) std::copy(&x.HGWGRVF(k0), &x.HGWGRVF(k1) + 1, &x.HGWGRVF_IT(k0));
         if (c.TERVIK_OPT >= 1) return;
+        if (n > v.NGRVREC) return;
         // The depth of the lowest level the tables cover, held over the
         // records: each record's stores would otherwise have it read again.
         const float lowest = u.DPGWTB(u.IGMIN - 1);
-        for (; n <= v.NGRVREC; ++n) {
-            const int k = v.GRV.COL(n);
+        // The SVATs' arrays one pointer each (Sweep, element k - 1 for SVAT
+        // k of 1..NXK) and the record number in a register: through the
+        // arrays and the captured count every record read them again.
+        const Sweep at{1, v.NXK};
+        const auto surflsv = at(x.SURFLSV), dbotsv = at(x.DBOTSV), sc1 = at(x.SC1), scbotsv = at(x.SCBOTSV),
+                   hgwgrvf = at(x.HGWGRVF), hgwgrvf_it = at(x.HGWGRVF_IT), dpgwgrvf = at(x.DPGWGRVF);
+        const auto igwstat = at(x.IGWSTAT), isvact = at(x.ISVACT);
+        int r = n;
+        for (; r <= v.NGRVREC; ++r) {
+            const int k = v.GRV.COL(r);
             if (k <= 0) continue;  // no SVAT, or a layer below the first
             if (k > k1 && k1 < v.NUK) break;
+            const std::ptrdiff_t i = k - 1;
             // Below the lowest level the tables cover the column is left
             // alone, with the storage coefficient of its bottom.
-            const float surf = x.SURFLSV(k);
-            const float b = surf - x.DBOTSV(k);
-            const float h = v.GRV.HEAD(n);
+            const float surf = surflsv[i];
+            const float b = surf - dbotsv[i];
+            const float h = v.GRV.HEAD(r);
             float hf;
             if (h > b) {
-                x.IGWSTAT(k) = x.ISVACT(k);
+                igwstat[i] = isvact[i];
                 hf = h;
             } else {
-                x.IGWSTAT(k) = -1;
+                igwstat[i] = -1;
                 hf = b;
-                x.SC1(k) = x.SCBOTSV(k);
+                sc1[i] = scbotsv[i];
             }
             hf = std::min(hf, surf - lowest - 1.0f);
-            x.HGWGRVF(k) = hf;
-            if (std::fabs(hf - x.HGWGRVF_IT(k)) > 500.0f && x.HGWGRVF_IT(k) > -9998.0f) {
+            hgwgrvf[i] = hf;
+            if (std::fabs(hf - hgwgrvf_it[i]) > 500.0f && hgwgrvf_it[i] > -9998.0f) {
                 std::string l = " Large change of ground waterlevel:";
                 both(l);
-                both(" Index of mapped unit (GRV2VDX mapping file)=" + fmt1("I10", n));
-                both("  - Old ground water level =" + fmt1("F10.2", x.HGWGRVF_IT(k)));
+                both(" Index of mapped unit (GRV2VDX mapping file)=" + fmt1("I10", r));
+                both("  - Old ground water level =" + fmt1("F10.2", hgwgrvf_it[i]));
                 both("  - New ground water level =" + fmt1("F10.2", hf));
                 log_flush();
             }
-            x.DPGWGRVF(k) = surf - hf;
+            dpgwgrvf[i] = surf - hf;
         }
+        n = r;
     };
     // Block by block only when the records come in the order of their
     // SVATs: a block's records are then the next ones in the file.

@@ -21,18 +21,6 @@
 
 namespace vdx {
 
-bool column_full_at_start(int k) {
-    const VDX1VAR_T& v = vdx1var();
-    return v.FRLAY1(k) <= 0.0f && v.HGWOLD(k) > v.SURFLSV(k);
-}
-
-float top_recharge(int k) {
-    const VDX1VAR_T& v = vdx1var();
-    const float out = v.TACTDTGW(k) + v.EBSDTGW(k);
-    if (column_full_at_start(k)) return v.PNETDTGW(k) - v.EPDDTGW(k) + v.QRUNDTGW(k) - out;
-    return std::max(v.QINFDTGW(k), 0.0f) - out;
-}
-
 namespace {
 
 // Groundwater class of the step's level and, in the column storages by

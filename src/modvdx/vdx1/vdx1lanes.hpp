@@ -50,4 +50,25 @@ inline void for_active_lanes(const vesk::Array<int, 1>& ACT, int N, bool ALL, F&
     for_active(ACT, N, false, [&](int k) { f(Lanes<1>{}, k - 1); });
 }
 
+// A sweep over the columns from..to takes each array's entries through one
+// pointer, sweep(array)[i] being column from + i; an empty sweep (from > to)
+// gives null pointers, which nothing reads. Held as views, a sweep's arrays
+// outnumber the registers, and every access worked a view's base out again
+// from two spilled words. The empty asm makes the pointer one opaque word,
+// which the compiler would otherwise split back into the view's start and
+// offset. Checked builds check both ends once.
+struct Sweep {
+    int from, to;
+    template <class A>
+    auto* operator()(A& array) const {
+        const auto view = array.view();
+        decltype(&view(from)) p = nullptr;
+        if (from > to) return p;
+        if constexpr (vesk::kBoundsCheck) (void)view(to);
+        p = &view(from);
+        asm("" : "+r"(p));
+        return p;
+    }
+};
+
 }  // namespace vdx

@@ -13,6 +13,7 @@
 #include "tvk_msg.hpp"
 #include "unsatb.hpp"
 #include "vdx1gwln.hpp"
+#include "vdx1lanes.hpp"
 #include "vdx1uzio.hpp"
 #include "vdx1var.hpp"
 #include "vuv7mpi.hpp"
@@ -44,74 +45,74 @@ namespace {
 // NOW's, PREV2 PREV's, and NOW the oldest ones, which the sweep that moves
 // them on overwrites in every column it takes. No column copies its old
 // values. A column the sweep leaves as it was gets its three values back
-// (history_back); the slots past the N columns in use get theirs at once.
-// The three are arrays or views of them.
-template <class A>
-void history_back(A&& now, A&& prev, A&& prev2, int k) {
-    const float oldest = now(k);
-    now(k) = prev(k);
-    prev(k) = prev2(k);
-    prev2(k) = oldest;
+// (history_back, given the column's three entries); the slots past the N
+// columns in use get theirs at once.
+inline void history_back(float& now, float& prev, float& prev2) {
+    const float oldest = now;
+    now = prev;
+    prev = prev2;
+    prev2 = oldest;
 }
 
 [[gnu::noinline]] void history_on(vesk::Array<float, 1>& now, vesk::Array<float, 1>& prev,
                                   vesk::Array<float, 1>& prev2, int n) {
     std::swap(prev2, prev);
     std::swap(prev, now);
-    for (int k = std::max(n, 0) + 1; k <= static_cast<int>(now.size()); ++k) history_back(now, prev, prev2, k);
+    for (int k = std::max(n, 0) + 1; k <= static_cast<int>(now.size()); ++k) history_back(now(k), prev(k), prev2(k));
 }
 
 // The storage coefficient of the SVATs from..to.
 void sc1_columns(int NSTEP, int ITER, int from, int to, const vesk::Array<int, 1>& ICPLSV, int ITERUR1E, float fr) {
+    if (from > to) return;
     VDX1VAR_T& v = vdx1var();
     const TVKVAR_T& t = tvkvar();
     const int lus = tvkctrl().LUNINFOSVAT;
-    // Views held over the sweep: the arrays' own descriptors would be read
-    // again after every call of sgwln_slope.
-    const auto icplsv = ICPLSV.view();
-    const auto gwcpl = v.GWCPL.view(), igwgrvf = v.IGWGRVF.view(), igw = v.IGW.view();
-    auto sc1now = v.SC1.view(), sc1prev = v.SC1_PREV.view(), sc1prev2 = v.SC1_PREV2.view();
-    const auto sc1wb = v.SC1WB.view(), sc1lv = v.SC1LV.view();
-    const auto surflsv = v.SURFLSV.view(), frlay1 = v.FRLAY1.view(), hgw0 = v.HGW.view(), hgwold0 = v.HGWOLD.view(),
-               hgwgrvf = v.HGWGRVF.view(), hgwgrvfold = v.HGWGRVF_OLD.view(), sboxtot = v.SBOXTOT.view(),
-               sgrvfit = v.SGWLNGRVFIT.view(), sgrvf = v.SGWLNGRVF.view(), sgw = v.SGWLNGW.view(),
-               dbotsv = v.DBOTSV.view(), rgwpd = v.RGWPD.view(), target0 = v.SC1_TARGET.view();
-    for (int k = from; k <= to; ++k) {
-        if (icplsv(k) == -1) {
-            history_back(sc1now, sc1prev, sc1prev2, k);
+    const Sweep sweep{from, to};
+    const auto icplsv = sweep(ICPLSV);
+    const auto gwcpl = sweep(v.GWCPL), igwgrvf = sweep(v.IGWGRVF), igw = sweep(v.IGW);
+    const auto sc1now = sweep(v.SC1), sc1prev = sweep(v.SC1_PREV), sc1prev2 = sweep(v.SC1_PREV2);
+    const auto sc1wb = sweep(v.SC1WB), sc1lv = sweep(v.SC1LV);
+    const auto surflsv = sweep(v.SURFLSV), frlay1 = sweep(v.FRLAY1), hgw0 = sweep(v.HGW), hgwold0 = sweep(v.HGWOLD),
+               hgwgrvf = sweep(v.HGWGRVF), hgwgrvfold = sweep(v.HGWGRVF_OLD), sboxtot = sweep(v.SBOXTOT),
+               sgrvfit = sweep(v.SGWLNGRVFIT), sgrvf = sweep(v.SGWLNGRVF), sgw = sweep(v.SGWLNGW), dbotsv = sweep(v.DBOTSV),
+               rgwpd = sweep(v.RGWPD), target0 = sweep(v.SC1_TARGET);
+    for (std::ptrdiff_t i = 0, n = to - from; i <= n; ++i) {
+        const int k = from + static_cast<int>(i);
+        if (icplsv[i] == -1) {
+            history_back(sc1now[i], sc1prev[i], sc1prev2[i]);
             continue;
         }
-        const float surf = surflsv(k);
-        if (icplsv(k) >= 1 && gwcpl(k) != 0 && frlay1(k) <= 0.0f) {
+        const float surf = surflsv[i];
+        if (icplsv[i] >= 1 && gwcpl[i] != 0 && frlay1[i] <= 0.0f) {
             // SC1_PREV and SC1_PREV2 have moved on (history_on); the new
             // coefficient is set whole below. It and its two parts are
             // worked out in registers and stored once each.
-            const float hgw = hgw0(k), hgwold = hgwold0(k), hf = hgwgrvf(k), hfold = hgwgrvfold(k);
-            const float prev = sc1prev(k);
+            const float hgw = hgw0[i], hgwold = hgwold0[i], hf = hgwgrvf[i], hfold = hgwgrvfold[i];
+            const float prev = sc1prev[i];
             const bool moved = std::fabs(hgw - hgwold) > 2.5e-4f || std::fabs(hf - hfold) > 2.5e-4f;
             float sc1;
             if (!moved) {
-                sc1 = hgw > surf && hf > surf ? 1.0f : sgwln_slope(k, igwgrvf(k));
+                sc1 = hgw > surf && hf > surf ? 1.0f : sgwln_slope(k, igwgrvf[i]);
             } else {
-                float wb = sc1wb(k);
-                if (std::fabs(hgw - hfold) > 2.5e-4f) wb = (sboxtot(k) - sgrvf(k)) / (hgw - hfold);
+                float wb = sc1wb[i];
+                if (std::fabs(hgw - hfold) > 2.5e-4f) wb = (sboxtot[i] - sgrvf[i]) / (hgw - hfold);
                 else if (hgw > surf || surf < hgwold) {
-                    if (std::fabs(hgw - hgwold) > 2.5e-4f) wb = (sboxtot(k) - sgw(k)) / (hgw - hgwold);
+                    if (std::fabs(hgw - hgwold) > 2.5e-4f) wb = (sboxtot[i] - sgw[i]) / (hgw - hgwold);
                 } else {
-                    wb = sgwln_slope(k, igw(k));
+                    wb = sgwln_slope(k, igw[i]);
                 }
                 wb = std::clamp(wb, 0.001f, 1.0f);
-                sc1wb(k) = wb;
+                sc1wb[i] = wb;
                 float lv;
                 if (std::fabs(hf - hfold) > 2.5e-4f) {
-                    lv = (sgrvfit(k) - sgrvf(k)) / (hf - hfold);
+                    lv = (sgrvfit[i] - sgrvf[i]) / (hf - hfold);
                     if (lv < 0.0f) lv = wb;
                 } else {
-                    lv = sgwln_slope(k, igwgrvf(k));
+                    lv = sgwln_slope(k, igwgrvf[i]);
                 }
                 lv = std::clamp(lv, 0.001f, 1.0f);
-                sc1lv(k) = lv;
-                if (hf <= surf - dbotsv(k) + 1e-6f) sc1 = lv;
+                sc1lv[i] = lv;
+                if (hf <= surf - dbotsv[i] + 1e-6f) sc1 = lv;
                 else if (hf > surf) sc1 = wb;
                 else if (hfold > surf && hf < hgw) sc1 = lv;
                 else sc1 = 0.5f * (wb + lv);
@@ -119,8 +120,8 @@ void sc1_columns(int NSTEP, int ITER, int from, int to, const vesk::Array<int, 1
                     fmt_unit(lus,
                              "(' day=',I4,' Neg. sc1; k= ',I10,' sc1 =',F10.4,' sc1wb=',F10.4,' sc1lv=',F10.4,/,"
                              "'   dS=',F10.4,'dStp=',F10.4,'dlvgw= ',F10.4,' dlvgw= ',F10.4)",
-                             {NSTEP, t.EK(k), sc1, wb, lv, sboxtot(k) - sgw(k),
-                              sgrvfit(k) - sgrvf(k), hgw - hgwold, hf - hfold},
+                             {NSTEP, t.EK(k), sc1, wb, lv, sboxtot[i] - sgw[i],
+                              sgrvfit[i] - sgrvf[i], hgw - hgwold, hf - hfold},
                              true);
                     sc1 = prev;
                 }
@@ -129,19 +130,19 @@ void sc1_columns(int NSTEP, int ITER, int from, int to, const vesk::Array<int, 1
             sc1 = std::clamp(sc1, 0.001f, 1.0f);
             // A zig-zag of the coefficient is damped while the full new
             // value is still taken.
-            if (ITER >= 3 && ITER <= ITERUR1E && (sc1 - prev) * (prev - sc1prev2(k)) < 0.0f)
+            if (ITER >= 3 && ITER <= ITERUR1E && (sc1 - prev) * (prev - sc1prev2[i]) < 0.0f)
                 sc1 = 0.5f * sc1 + 0.5f * prev;
-            sc1now(k) = fr * sc1 + (1.0f - fr) * prev;
+            sc1now[i] = fr * sc1 + (1.0f - fr) * prev;
         } else {
-            history_back(sc1now, sc1prev, sc1prev2, k);
-            if (gwcpl(k) == 0) sc1now(k) = 0.0f;
-            else if (rgwpd(k) != 9999.0f) {
+            history_back(sc1now[i], sc1prev[i], sc1prev2[i]);
+            if (gwcpl[i] == 0) sc1now[i] = 0.0f;
+            else if (rgwpd[i] != 9999.0f) {
                 // Ponding that joins the groundwater makes the cell's top
                 // open water: without a target of its own the coefficient
                 // grows toward 1, never toward the no-data mark, which would
                 // hand the flow model a negative storage.
-                const float target = target0(k) > -9998.0f ? std::clamp(target0(k), 0.001f, 1.0f) : 1.0f;
-                sc1now(k) = ITER < 50
+                const float target = target0[i] > -9998.0f ? std::clamp(target0[i], 0.001f, 1.0f) : 1.0f;
+                sc1now[i] = ITER < 50
                                ? (static_cast<float>(50 - ITER) * 0.01f + static_cast<float>(ITER) * target) / 50.0f
                                : target;
             }
@@ -199,7 +200,7 @@ struct QgrvfCall {
 // looked at 64 columns at a time, with no branch per column.
 [[gnu::noinline]] void flux_history_on(VDX1VAR_T& v, int nuk) {
     history_on(v.QGRVF, v.QGRVF_IT1, v.QGRVF_IT2, nuk);
-    auto back = [&v](int k) { history_back(v.QGRVF, v.QGRVF_IT1, v.QGRVF_IT2, k); };
+    auto back = [&v](int k) { history_back(v.QGRVF(k), v.QGRVF_IT1(k), v.QGRVF_IT2(k)); };
     constexpr int kLine = 64;
     // The top bit of a | (a - 1) is set just where a <= 0; a full block's
     // count is a constant, for the loop to go a vector at a time.
@@ -240,9 +241,14 @@ int head_rows(const QgrvfCall& q, int from, int to, int& IERR) {
     // otherwise have them read again for every column.
     const float dlo = u.DPGWTB(-2), dhi = u.DPGWTB(nuig), step = u.DGWSTEP;
     const int jlo = u.IGDLO, jhi = u.IGDHI;
-    for (int k = from; k <= to; ++k) {
-        if (v.ISVACT(k) <= 0 || v.GWCPL(k) == 0) continue;
-        const float d = v.DPGWGRVF(k);
+    if (from > to) return to + 1;
+    const Sweep at{from, to};
+    const auto isvact = at(v.ISVACT), gwcpl = at(v.GWCPL), igwgrvf = at(v.IGWGRVF);
+    const auto dpgwgrvf = at(v.DPGWGRVF), figwgrvf = at(v.FIGWGRVF), sgrvfit = at(v.SGWLNGRVFIT);
+    for (std::ptrdiff_t i = 0, n = to - from; i <= n; ++i) {
+        const int k = from + static_cast<int>(i);
+        if (isvact[i] <= 0 || gwcpl[i] == 0) continue;
+        const float d = dpgwgrvf[i];
         if (d < dlo || d > dhi) {
             if constexpr (Guard) return k;
             con_line(" " + std::to_string(k) + " " + fmt1("G15.7", d));
@@ -263,9 +269,9 @@ int head_rows(const QgrvfCall& q, int from, int to, int& IERR) {
             if (!storage_ready(u, v, k, ig)) return k;
         const float t0 = u.DPGWTB(ig);
         const float fr = (d - t0) / (u.DPGWTB(ig + 1) - t0);
-        v.IGWGRVF(k) = ig;
-        v.FIGWGRVF(k) = fr;
-        v.SGWLNGRVFIT(k) = Guard ? sgwln_at_ready(u, v, k, ig, fr) : sgwln_at(k, ig, fr);
+        igwgrvf[i] = ig;
+        figwgrvf[i] = fr;
+        sgrvfit[i] = Guard ? sgwln_at_ready(u, v, k, ig, fr) : sgwln_at(k, ig, fr);
     }
     return to + 1;
 }
@@ -434,7 +440,7 @@ void VDX1POSTFM_QGRVF(float DTGWR, int NSTEP, int ITER, int ITERUR1E, int ITERUR
     head_rows<false>(q, next[1], nuk, IERR);
     if (IERR != 0) {
         for (int k = next[2]; k <= nuk; ++k)
-            if (v.ISVACT(k) > 0) history_back(v.QGRVF, v.QGRVF_IT1, v.QGRVF_IT2, k);
+            if (v.ISVACT(k) > 0) history_back(v.QGRVF(k), v.QGRVF_IT1(k), v.QGRVF_IT2(k));
         return;
     }
     // With every head's row found, the fluxes go on block by block with the

@@ -81,26 +81,6 @@ inline int soil_unit(int K) {
 
 }  // namespace
 
-void VDX1SPRK(float PHCRIT, float PHRZ1, float TRELDRY1, float VSPRKLU, float DTSPRKLU, float TBSPRKLU,
-              float TESPRKLU, double TCUR, float DAYNOW, float& TSPRK, float& VSPRK) {
-    const bool inside = TESPRKLU > TBSPRKLU ? (TBSPRKLU + 1e-4f < DAYNOW && DAYNOW < TESPRKLU + 1e-4f)
-                                            : (DAYNOW > TBSPRKLU + 1e-4f || DAYNOW < TESPRKLU + 1e-4f);
-    if (!inside) {
-        VSPRK = 0.0f;
-        TSPRK = static_cast<float>(TCUR - DTSPRKLU - 0.001);
-        return;
-    }
-    if (TCUR >= static_cast<double>(TSPRK) + DTSPRKLU) {
-        const bool dry = (PHCRIT < 0.0f && PHRZ1 < PHCRIT) || (PHCRIT > 0.0f && TRELDRY1 < PHCRIT);
-        if (dry) {
-            VSPRK = VSPRKLU;
-            TSPRK = static_cast<float>(TCUR - 0.001);
-        } else {
-            VSPRK = 0.0f;
-        }
-    }
-}
-
 namespace {
 
 // What every column of one sub-step reads: the step lengths, the sub-step's
@@ -415,16 +395,22 @@ void top_uniform_root_fraction(VDX1VAR_T& v, const UNSATB_T& u, int nuk) {
     }
 }
 
-// What a column without transpiration is given.
+// What a column of 1..NUK without transpiration is given. The arrays are
+// held as one pointer each (Sweep): the sweep over the columns keeps them
+// on the stack, where a view takes two words to read and recombine.
 struct NoTranspiration {
-    explicit NoTranspiration(VDX1VAR_T& v)
-        : PRZALPHA(v.PRZALPHA.view()), TRELDRY(v.TRELDRY_DTSW.view()), TREL(v.TREL_DTSW.view()),
-          TRELWET(v.TRELWET_DTSW.view()), TRELSALT(v.TRELSALT_DTSW.view()) {}
-    void operator()(int k) const {
-        PRZALPHA(k) = -9999.0f;
-        TRELDRY(k) = TREL(k) = TRELWET(k) = TRELSALT(k) = 0.0f;
+    NoTranspiration(VDX1VAR_T& v, int nuk) {
+        if (nuk < 1) return;
+        const Sweep at{1, nuk};
+        PRZALPHA = at(v.PRZALPHA), TRELDRY = at(v.TRELDRY_DTSW), TREL = at(v.TREL_DTSW),
+        TRELWET = at(v.TRELWET_DTSW), TRELSALT = at(v.TRELSALT_DTSW);
     }
-    vesk::Array<float, 1>::View PRZALPHA, TRELDRY, TREL, TRELWET, TRELSALT;
+    void operator()(int k) const {
+        const std::ptrdiff_t i = k - 1;
+        PRZALPHA[i] = -9999.0f;
+        TRELDRY[i] = TREL[i] = TRELWET[i] = TRELSALT[i] = 0.0f;
+    }
+    float *PRZALPHA = nullptr, *TRELDRY = nullptr, *TREL = nullptr, *TRELWET = nullptr, *TRELSALT = nullptr;
 };
 
 // Transpiration of one column and its reduction over the root
@@ -443,7 +429,7 @@ public:
         k_ = k;
         if (!start(IERR)) return false;
         if (tpot_ <= 0.0f) {
-            NoTranspiration{v_}(k);
+            NoTranspiration{v_, nuk_}(k);
             return true;
         }
         wilting_heads();
@@ -735,7 +721,7 @@ bool top_transpiration(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T& l, const
     ColumnTranspiration tr(v, u, l, crop, st, nuk);
     // Table vegetation without a soil cover has nothing to transpire: such
     // a column is settled in the sweep, without a full column's set-up.
-    const NoTranspiration none(v);
+    const NoTranspiration none(v, nuk);
     const auto kind = v.IVGKIND.view();
     const auto slcv = v.SLCV.view(), tpot = v.TPOTDTSW.view();
     auto run = [&](int k) {

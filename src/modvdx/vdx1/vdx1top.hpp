@@ -25,7 +25,25 @@ void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DT
 // VSPRK (m) starts when the root zone is drier than the criterion PHCRIT
 // (negative: a pressure head, positive: a relative dry-stress transpiration)
 // inside the season TBSPRKLU..TESPRKLU and at least DTSPRKLU after the last.
-void VDX1SPRK(float PHCRIT, float PHRZ1, float TRELDRY1, float VSPRKLU, float DTSPRKLU, float TBSPRKLU,
-              float TESPRKLU, double TCUR, float DAYNOW, float& TSPRK, float& VSPRK);
+// Inline: the decision is taken in the sweep over the columns.
+inline void VDX1SPRK(float PHCRIT, float PHRZ1, float TRELDRY1, float VSPRKLU, float DTSPRKLU, float TBSPRKLU,
+                     float TESPRKLU, double TCUR, float DAYNOW, float& TSPRK, float& VSPRK) {
+    const bool inside = TESPRKLU > TBSPRKLU ? (TBSPRKLU + 1e-4f < DAYNOW && DAYNOW < TESPRKLU + 1e-4f)
+                                            : (DAYNOW > TBSPRKLU + 1e-4f || DAYNOW < TESPRKLU + 1e-4f);
+    if (!inside) {
+        VSPRK = 0.0f;
+        TSPRK = static_cast<float>(TCUR - DTSPRKLU - 0.001);
+        return;
+    }
+    if (TCUR >= static_cast<double>(TSPRK) + DTSPRKLU) {
+        const bool dry = (PHCRIT < 0.0f && PHRZ1 < PHCRIT) || (PHCRIT > 0.0f && TRELDRY1 < PHCRIT);
+        if (dry) {
+            VSPRK = VSPRKLU;
+            TSPRK = static_cast<float>(TCUR - 0.001);
+        } else {
+            VSPRK = 0.0f;
+        }
+    }
+}
 
 }  // namespace vdx

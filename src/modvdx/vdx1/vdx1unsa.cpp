@@ -9,6 +9,7 @@
 #include "tvk_msg.hpp"
 #include "unsatb.hpp"
 #include "vdx1gwln.hpp"
+#include "vdx1lanes.hpp"
 #include "vdx1stor.hpp"
 #include "vdx1uzio.hpp"
 #include "vdx1var.hpp"
@@ -365,26 +366,29 @@ __attribute__((noinline)) bool unsa_column(VDX1VAR_T& v, const UNSATB_T& u, cons
 // correction of the exchange, and the new total storage from the net flux
 // into the groundwater zone.
 void unsa_groundwater_balance(VDX1VAR_T& v, int nuk, float dt) {
-    // Views held over the sweep: the arrays' own descriptors would be read
-    // again after every call of sgwln_at.
-    const auto isvact = v.ISVACT.view(), igw = v.IGW.view(), gwcpl = v.GWCPL.view(), igwgrvf = v.IGWGRVF.view();
-    const auto figw = v.FIGW.view(), sold = v.SBOXTOT_OLD.view(), frlay1 = v.FRLAY1.view(),
-               figwgrvf = v.FIGWGRVF.view(), recha = v.RECHASL.view(), qdr = v.QDRDTGW.view(),
-               qsp = v.QSPGWDTGW.view(), qgrvf = v.QGRVF.view();
-    const auto sgw = v.SGWLNGW.view(), dsgw = v.DSGWLN.view(), sgrvf = v.SGWLNGRVF.view(),
-               qcorr = v.QSIMCORRGVDTGW.view(), qnet = v.QGWNET.view(), stot = v.SBOXTOT.view();
-    for (int k = 1; k <= nuk; ++k) {
-        if (isvact(k) <= 0) continue;
-        sgw(k) = sgwln_at(k, igw(k), figw(k));
-        dsgw(k) = sgw(k) - sold(k);
-        if (gwcpl(k) != 0 && frlay1(k) <= 0.0f) {
-            sgrvf(k) = sgwln_at(k, igwgrvf(k), figwgrvf(k));
-            qcorr(k) = sgw(k) - sgrvf(k);
+    // One pointer per array held over the sweep (Sweep): the arrays' own
+    // descriptors would be read again after every call of sgwln_at.
+    if (nuk < 1) return;
+    const Sweep at{1, nuk};
+    const auto isvact = at(v.ISVACT), igw = at(v.IGW), gwcpl = at(v.GWCPL), igwgrvf = at(v.IGWGRVF);
+    const auto figw = at(v.FIGW), sold = at(v.SBOXTOT_OLD), frlay1 = at(v.FRLAY1),
+               figwgrvf = at(v.FIGWGRVF), recha = at(v.RECHASL), qdr = at(v.QDRDTGW),
+               qsp = at(v.QSPGWDTGW), qgrvf = at(v.QGRVF);
+    const auto sgw = at(v.SGWLNGW), dsgw = at(v.DSGWLN), sgrvf = at(v.SGWLNGRVF),
+               qcorr = at(v.QSIMCORRGVDTGW), qnet = at(v.QGWNET), stot = at(v.SBOXTOT);
+    for (std::ptrdiff_t i = 0; i < nuk; ++i) {
+        const int k = static_cast<int>(i) + 1;
+        if (isvact[i] <= 0) continue;
+        sgw[i] = sgwln_at(k, igw[i], figw[i]);
+        dsgw[i] = sgw[i] - sold[i];
+        if (gwcpl[i] != 0 && frlay1[i] <= 0.0f) {
+            sgrvf[i] = sgwln_at(k, igwgrvf[i], figwgrvf[i]);
+            qcorr[i] = sgw[i] - sgrvf[i];
         } else {
-            qcorr(k) = 0.0f;
+            qcorr[i] = 0.0f;
         }
-        qnet(k) = recha(k) + qdr(k) - qsp(k) + qgrvf(k);
-        stot(k) = qnet(k) * dt + sold(k);
+        qnet[i] = recha[i] + qdr[i] - qsp[i] + qgrvf[i];
+        stot[i] = qnet[i] * dt + sold[i];
     }
 }
 

@@ -9,6 +9,7 @@
 #include "tvk_msg.hpp"
 #include "unsatb.hpp"
 #include "vdx1gwln.hpp"
+#include "vdx1lanes.hpp"
 #include "vdx1uzio.hpp"
 #include "vdx1var.hpp"
 
@@ -47,19 +48,22 @@ void VDX1WC2PF(int TASK, int& IERR) {
     // row, to the next.
     const auto stv = u.STORBTB.view();
     const vesk::index_t sp = stv.stride(3), sg = stv.stride(2);
-    // Held here, the views stay in registers (or the stack) over the
-    // columns; the arrays' own descriptors are read again after every call.
-    const auto isvact = v.ISVACT.view(), lrzpf = v.LRZPF.view(), soil = v.ISOILSV.view(), prof = v.CNPSV.view(),
-               igw = v.IGW.view();
-    const auto dpgwsv = v.DPGWSV.view(), dprzsv = v.RZDPRVSV.view(), figw = v.FIGW.view(), sclsv = v.USCLTHSV.view();
+    // Held here, the views and the columns' pointers (Sweep) stay in
+    // registers (or the stack) over the columns; the arrays' own descriptors
+    // are read again after every call.
+    const int nuk = t.NUK;
+    if (nuk < 1) return;
+    const Sweep at{1, nuk};
+    const auto isvact = at(v.ISVACT), lrzpf = at(v.LRZPF), soil = at(v.ISOILSV), prof = at(v.CNPSV), igw = at(v.IGW);
+    const auto dpgwsv = at(v.DPGWSV), dprzsv = at(v.RZDPRVSV), figw = at(v.FIGW), sclsv = at(v.USCLTHSV);
     const auto phrzv = v.PHRZ.view(), fiprzv = v.FIPRZ.view(), ssdv = v.SSD.view();
     const auto iprzv = v.IPRZ.view();
-    const int nuk = t.NUK;
     for (int k = 1; k <= nuk; ++k) {
-        if (isvact(k) <= 0 || lrzpf(k) == 0) continue;
-        const int s = soil(k), ts = prof(k);
+        const std::ptrdiff_t i = k - 1;
+        if (isvact[i] <= 0 || lrzpf[i] == 0) continue;
+        const int s = soil[i], ts = prof[i];
         if (ts < 1 || ts > u.NCNPTB || s < 1 || s > u.NSPU) profile_stop(k);
-        const float dpgw = dpgwsv(k), dprz = dprzsv(k);
+        const float dpgw = dpgwsv[i], dprz = dprzsv[i];
         // Every box that is not inverted takes this one head and its table
         // position, found once per SVAT.
         const float heq = -dpgw + 0.5f * dprz;
@@ -78,8 +82,8 @@ void VDX1WC2PF(int TASK, int& IERR) {
         int ig;
         float f;
         if (TASK == 1) {
-            ig = std::max(0, igw(k));
-            f = figw(k);
+            ig = std::max(0, igw[i]);
+            f = figw[i];
         } else {
             ig = u.IGMAX - 1;
             f = 1.0f;
@@ -88,7 +92,7 @@ void VDX1WC2PF(int TASK, int& IERR) {
             ig = u.IGMAX - 1;
             f = 1.0f;
         }
-        const float scl = sclsv(k);
+        const float scl = sclsv[i];
         // The storage table at that row and the profile, box 1 and position
         // nlip: boxes lie side by side (box b is element b - 1).
         const float* const stor = &u.STORBTB(1, ig, nlip, ts);
