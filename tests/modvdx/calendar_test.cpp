@@ -221,4 +221,28 @@ TEST_F(Calendar, IntegerLinesAreTheFieldsOfTheEditList) {
     EXPECT_FALSE(fio::is_open(shut));
 }
 
+// A run of such lines to one unit: each the line int_line writes, and
+// nothing where the unit is not open when the run starts.
+TEST_F(Calendar, RunOfIntegerLinesWritesWhatEachLineWould) {
+    const std::int64_t values[] = {3, -42, 1234567890, 12345678901LL, 0};
+    IntLines run(tvkctrl().LUNINFO);
+    for (const std::int64_t v : values) run(v, 8);
+    for (const std::int64_t v : values) int_line(tvkctrl().LUNINFO, v, 8);
+    std::vector<std::string> lines;
+    std::istringstream in(log());
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 2 * std::size(values));
+    for (std::size_t n = 0; n < std::size(values); ++n) {
+        EXPECT_EQ(lines[n], lines[std::size(values) + n]) << values[n];
+        EXPECT_EQ(lines[n], fmt1("I8", values[n]));
+    }
+    const int shut = tvkctrl().LUNINFO;
+    fio::close(shut);
+    IntLines none(shut);
+    none(5, 8);
+    IntLines no_unit(0);
+    no_unit(5, 8);
+    EXPECT_FALSE(fio::is_open(shut));
+}
+
 }  // namespace

@@ -181,4 +181,81 @@ TEST(CropMorning, PeriodEndingBeforeTheStartDayStoresItsRecalledState) {
     EXPECT_EQ(words, (std::vector<std::uint32_t>{0x7FE00001u, 0xFFFFFFFFu, 0u}));
 }
 
+// The start-up and the first step both hold the morning of the first day.
+// The second morning may take its crop starts from the first; the words
+// and texts of the unit registry and the hand-back arrays it leaves must be
+// those of a second morning that starts its crops in full, whether the root
+// zone raised between the mornings is handed back, a unit's soil root zone
+// has changed, the crop's period ended on the first morning, or an arable
+// crop starts from its own initial state.
+struct AgainCase {
+    const char* name;
+    int croptype;
+    Slot slot;
+    int initcrp;
+    bool rezoned;  // unit 2's root zone of the soil changes between the mornings
+};
+
+Outcome two_mornings(const AgainCase& k, bool full) {
+    constexpr int kNx = 5;
+    crop_test::set_crop_units({k.croptype}, {1, 2}, kNx);
+    vdx::cropinput().ini_first = false;
+    vdx::CropRegistry& p = vdx::corvalvgvar();
+    p(2).set_r(1, 120.0f);    // cropstart
+    p(3).set_r(1, 200.0f);    // cropend
+    p(10).set_i(1, k.initcrp);
+    p(160).set_i(1, 2);       // swrd: from the initial depth, at most the soil's
+    p(65).set_r(1, 1000.0f);  // rdc
+    p(88).set_r(1, 1000.0f);  // rdi
+    for (int j = 1; j <= 36; ++j) p(115).set_i(1, j % 4, j);
+    vdx::CORVALCURVAR_T& c = vdx::corvalcurvar();
+    c = vdx::CORVALCURVAR_T{};
+    c.leafclass_weight_act.fill(0.0);
+    c.leafclass_reach_act = c.leafclass_reach_pot = 0;
+    set_slot(k.slot, kNx);
+    vdx::CropIArr vg, ek;
+    vdx::CropRArr rzd, dprz, lai, slcv, htvg, a41, co2f;
+    for (auto* a : {&vg, &ek}) a->allocate(2);
+    for (auto* a : {&rzd, &dprz, &lai, &slcv, &htvg, &a41, &co2f}) a->allocate(2);
+    vg(1) = vg(2) = 1;
+    ek(1) = 11;
+    ek(2) = 12;
+    // Depths whose root zone in cm, rounded to single precision, hands
+    // back another depth in m than the unrounded one.
+    rzd(1) = 0.456f;
+    rzd(2) = 0.789f;
+    int ierr = 0;
+    vdx::CORVALINI(0, 0, 120.0f, 380.0f, 1, 2, 2, vg, kNx, rzd, dprz, lai, slcv, htvg, a41, co2f, ek, ierr);
+    dprz(1) = 0.15f;  // a shallow root zone raised by the start-up
+    if (k.rezoned) rzd(2) = 0.5f;
+    if (full) vdx::CORVALINIFORGET();
+    vdx::CORVALINI(0, 0, 120.0f, 380.0f, 1, 2, 2, vg, kNx, rzd, dprz, lai, slcv, htvg, a41, co2f, ek, ierr);
+    Outcome o = outcome({&dprz, &lai, &slcv, &htvg, &co2f}, ierr);
+    crop_test::clear_crop_units();
+    return o;
+}
+
+TEST(CropMorning, SecondMorningOfAStartLeavesWhatAFullOneLeaves) {
+    const AgainCase cases[] = {
+        {"fresh grassland", 3, Slot::FRESH, 0, false},
+        {"grassland of odd words", 3, Slot::ODD_WORDS, 0, false},
+        {"grassland of shared bins", 3, Slot::SHARED_BINS, 0, false},
+        {"grassland whose root zone changed", 3, Slot::ODD_WORDS, 0, true},
+        {"fixed crop", 1, Slot::ODD_WORDS, 0, false},
+        {"fixed crop whose root zone changed", 1, Slot::FRESH, 0, true},
+        {"arable crop", 2, Slot::ODD_WORDS, 0, false},
+        {"arable crop from its initial state", 2, Slot::ODD_WORDS, 1, false},
+    };
+    for (const AgainCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        const Outcome got = two_mornings(k, false), want = two_mornings(k, true);
+        EXPECT_EQ(got.ierr, 0);
+        for (std::size_t n = 0; n < want.words.size(); ++n) {
+            EXPECT_EQ(got.words[n], want.words[n]) << "registry array " << n + 1;
+            EXPECT_EQ(got.texts[n], want.texts[n]) << "registry array " << n + 1;
+        }
+        EXPECT_EQ(got.handed, want.handed);
+    }
+}
+
 }  // namespace

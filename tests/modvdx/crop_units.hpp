@@ -28,6 +28,8 @@ inline void set_crop_units(const std::vector<int>& croptype, const std::vector<i
     for (int k = 1; k <= n; ++k)
         if (m.crop_slot_of_unit(k) > 0) m.unit_of_crop_slot(m.crop_slot_of_unit(k)) = k;
     vdx::CORVALKVARDIM(m.ncropunit, nxlvage_dim, ierr);
+    // New registries: the crop starts of an earlier morning are not theirs.
+    vdx::CORVALINIFORGET();
 }
 
 // Back to a run without crop model.

@@ -1,7 +1,9 @@
 // The crop-period bookkeeping of every morning, and the start of all crops
 // from a crop state file.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -110,7 +112,67 @@ bool start_recalls_as_is(int type, float time, float cropstart, int s, int nxlva
     return true;
 }
 
+// The crop starts of the last morning. A morning that comes again with
+// nothing changed in between, as the first step's does after the start-up's,
+// would start the same crops once more: each start's recall gives back what
+// the start stored, the start sets what it sets from the parameters, the
+// root-zone depth of the soil and the words it does not set, and so stores
+// the same words again. Such a morning takes the start's values from here
+// instead. Any other task of the crop model forgets them.
+struct CropStart {
+    long morning = -1;  // the morning that started the crop
+    int vg = 0;
+    std::uint32_t time = 0, rootzone = 0;
+    double dprz = 0.0, lai = 0.0, slcv = 0.0, htvg = 0.0;
+};
+
+struct CropStarts {
+    long morning = 0;
+    int nx = -1;
+    std::vector<CropStart> slot;                // by crop slot
+    std::vector<std::pair<long, int>> started;  // by vegetation type: the morning, its units started
+};
+
+CropStarts& crop_starts() {
+    static CropStarts k;
+    return k;
+}
+
+// Whether this morning, which starts the crop of vegetation type vg, starts
+// every unit of it as the last morning did. That needs the same time, the
+// same units of the type in the same order (a unit's store takes the
+// grazing and mowing sequences the unit before left where its own are not
+// recalled), the same root-zone depths, no crop period of them ending now,
+// and no soil profile yet, whose heads and temperatures a start could read
+// and the steps between may change. An arable crop that starts from its
+// own initial state is always started again.
+bool starts_again(int vg, int type, float time, int nunit, const CropIArr& unit_vg,
+                  const CropRArr& unit_rootzone_depth) {
+    const CropStarts& k = crop_starts();
+    const CORVALCURVAR_T& c = corvalcurvar();
+    if (cropside().PROF != nullptr || (type == 2 && c.initcrp == 1) || type > 3) return false;
+    const CropRegistry& r = corvalkvar();
+    const CropArray& now = r(kvar_no::in_crop_period);
+    const CropArray& prev = r(kvar_no::in_crop_period_prev);
+    const auto v = static_cast<std::size_t>(vg);
+    if (v >= k.started.size() || k.started[v].first != k.morning - 1) return false;
+    int units = 0;
+    for (int i = 1; i <= nunit; ++i) {
+        if (unit_vg(i) != vg) continue;
+        ++units;
+        const int s = crop_slot_of(i);
+        if (s < 1 || static_cast<std::size_t>(s) >= k.slot.size()) return false;
+        const CropStart& x = k.slot[static_cast<std::size_t>(s)];
+        if (x.morning != k.morning - 1 || x.vg != vg || x.time != std::bit_cast<std::uint32_t>(time) ||
+            x.rootzone != std::bit_cast<std::uint32_t>(unit_rootzone_depth(i)) || (!now.l(s) && prev.l(s)))
+            return false;
+    }
+    return units == k.started[v].second;
+}
+
 }  // namespace
+
+void CORVALINIFORGET() { crop_starts().morning += 2; }
 
 void FACCO2() {
     CORVALCURVAR_T& c = corvalcurvar();
@@ -153,10 +215,23 @@ void CORVALINI(int info_unit, int ioind, float time, float co2, int nvg, int nun
 
     CORVALCURVAR_T& c = corvalcurvar();
     CropRegistry& r = corvalkvar();
+    CropStarts& starts = crop_starts();
+    // Leaf tables of another length are stored in other bins.
+    if (starts.nx != nxlvage_dim) {
+        starts.nx = nxlvage_dim;
+        CORVALINIFORGET();
+    }
+    ++starts.morning;
     for (int vg = 1; vg <= nvg; ++vg) {
         const int type = crop_type_of(vg);
         if (type <= 0) continue;
         CORVALVGVARRCL(vg, type);
+        // The crop's period is the type's own: every unit of it is in its
+        // period, or starts it, alike.
+        const bool in = in_period(time, c.cropstart, c.cropend, false);
+        const bool start = std::fabs(time - c.cropstart) < 0.001f;
+        const bool again = start && starts_again(vg, type, time, nunit, unit_vg, unit_rootzone_depth);
+        int started = 0;
         for (int i = 1; i <= nunit; ++i) {
             if (unit_vg(i) != vg) continue;
             const int s = crop_slot_of(i);
@@ -182,30 +257,48 @@ void CORVALINI(int info_unit, int ioind, float time, float co2, int nvg, int nun
                 c.htvg_act = r(kvar_no::htvg_act).r(s);
             }
             prev.set_l(s, now.l(s));
-            now.set_l(s, in_period(time, c.cropstart, c.cropend, false));
-            if (std::fabs(time - c.cropstart) < 0.001f) {
-                CORVALKVARRCL(i, nxlvage_dim);
-                c.cropended = false;
-                c.daycrop = 0;
-                c.tmin_7d.fill(0.0);
-                c.tavg_7d.fill(0.0);
-                c.dprz_max_soil = 100.0 * unit_rootzone_depth(i);
-                const POSTPROF_T* prof = cropside().PROF;
-                CORVALPROFILE(EK(i), prof != nullptr && prof->DOTEMPR);
-                if (type == 1) {
-                    CROPFIXED(1, 0.0, 0.0);
-                } else if (type == 2 && c.initcrp == 1) {
-                    CORVALARABLELAND(1, 0, 0, 0.0, 0.0, 0.0, 0.0, 0.0);
-                } else if (type == 2) {
-                    c.prepdone = c.SwPrep != 1;
-                    if (!c.prepdone) c.prep_counter = 0;
-                    c.sowdone = c.SwSow != 1;
-                    if (!c.sowdone) c.sow_counter = 0;
-                    c.germdone = c.SwGerm != 1;
+            now.set_l(s, in);
+            if (start) {
+                ++started;
+                if (again) {
+                    CropStart& x = starts.slot[static_cast<std::size_t>(s)];
+                    x.morning = starts.morning;
+                    c.dprz_act = x.dprz;
+                    c.lai_act = x.lai;
+                    c.slcv_act = x.slcv;
+                    c.htvg_act = x.htvg;
                 } else {
-                    CORVALGRASSLAND(1, 0, 0, 0.0, 0.0, 0.0, 0.0);
+                    CORVALKVARRCL(i, nxlvage_dim);
+                    c.cropended = false;
+                    c.daycrop = 0;
+                    c.tmin_7d.fill(0.0);
+                    c.tavg_7d.fill(0.0);
+                    c.dprz_max_soil = 100.0 * unit_rootzone_depth(i);
+                    const POSTPROF_T* prof = cropside().PROF;
+                    CORVALPROFILE(EK(i), prof != nullptr && prof->DOTEMPR);
+                    if (type == 1) {
+                        CROPFIXED(1, 0.0, 0.0);
+                    } else if (type == 2 && c.initcrp == 1) {
+                        CORVALARABLELAND(1, 0, 0, 0.0, 0.0, 0.0, 0.0, 0.0);
+                    } else if (type == 2) {
+                        c.prepdone = c.SwPrep != 1;
+                        if (!c.prepdone) c.prep_counter = 0;
+                        c.sowdone = c.SwSow != 1;
+                        if (!c.sowdone) c.sow_counter = 0;
+                        c.germdone = c.SwGerm != 1;
+                    } else {
+                        CORVALGRASSLAND(1, 0, 0, 0.0, 0.0, 0.0, 0.0);
+                    }
+                    CORVALKVARSTO(i, nxlvage_dim);
+                    if (s >= 1) {
+                        const auto at = static_cast<std::size_t>(s);
+                        if (starts.slot.size() <= at)
+                            starts.slot.resize(static_cast<std::size_t>(std::max(s, cropmap().ncropunit)) + 1);
+                        starts.slot[at] = {starts.morning, vg, std::bit_cast<std::uint32_t>(time),
+                                           std::bit_cast<std::uint32_t>(unit_rootzone_depth(i)),
+                                           c.dprz_act, c.lai_act, c.slcv_act, c.htvg_act};
+                    }
                 }
-                CORVALKVARSTO(i, nxlvage_dim);
             }
             c.co2_concentration = co2;
             FACCO2();
@@ -220,6 +313,9 @@ void CORVALINI(int info_unit, int ioind, float time, float co2, int nvg, int nun
             r(kvar_no::htvg_act).set_r(s, static_cast<float>(c.htvg_act));
             r(kvar_no::co2_tra_factor).set_r(s, static_cast<float>(c.facco2tra));
         }
+        const auto v = static_cast<std::size_t>(vg);
+        if (starts.started.size() <= v) starts.started.resize(static_cast<std::size_t>(nvg) + 1);
+        starts.started[v] = {starts.morning, started};
     }
 }
 

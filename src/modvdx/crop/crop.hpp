@@ -71,6 +71,9 @@ void CORVALINI(int info_unit, int ioind, float time, float co2, int nvg, int nun
                const CropIArr& unit_vg, int nxlvage_dim, const CropRArr& unit_rootzone_depth, CropRArr& unit_dprz,
                CropRArr& unit_lai, CropRArr& unit_slcv, CropRArr& unit_htvg, const CropRArr& unit_array_41,
                CropRArr& unit_co2_tra_factor, const CropIArr& EK, int& ierr);
+// Forgets the crop starts of the last morning: a morning after this starts
+// its crops in full.
+void CORVALINIFORGET();
 void CORVALINDINI(int info_unit, float time, float co2, int nvg, int nunit, int ncropunit, const CropIArr& unit_vg,
                   int nxlvage_dim, const CropRArr& unit_rootzone_depth);
 

@@ -40,6 +40,8 @@ void VGMDLTASK(int vegetation_mdl, int ioind, int task, int year, int month, int
     (void)unit_array_34;
     ierr = 0;
     top_recalled_vg = 0;
+    // Only a morning leaves the crops as the last morning's starts left them.
+    if (task != 5) CORVALINIFORGET();
     CROPINPUT_T& ci = cropinput();
     switch (task) {
     case 0: {

@@ -4,6 +4,8 @@
 // concentrations and salt loads, and the concentration states.
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -279,12 +281,25 @@ void ps_state(const std::string& name, bool numbered_header) {
         fio::write_line(u, ps_depth_header(v.NUCP));
     }
     // Per unit its number, then ",1PE12.4" for each compartment, edited in
-    // the unit's buffer.
+    // the unit's buffer. A compartment often holds the concentration it
+    // held in the unit before: its field is then the one edited there.
     fio::FieldRecord rec;
     fio::Unit& out = fio::unit(u);
+    const auto fields = static_cast<std::size_t>(std::max(v.NUCP + 1, 0));
+    std::vector<fio::FieldRecord> field(fields);
+    std::vector<std::uint32_t> held(fields);
     for (int k = 1; k <= n; ++k) {
         rec.start(out).i(sel.EM(k), 8);
-        for (int i = 0; i <= v.NUCP; ++i) rec.text(",").e(v.COLIII_M(k, i), 12, 4, 1);
+        for (std::size_t i = 0; i < fields; ++i) {
+            const float c = v.COLIII_M(k, static_cast<int>(i));
+            const auto bits = std::bit_cast<std::uint32_t>(c);
+            if (field[i].size() == 0 || held[i] != bits) {
+                field[i].clear();
+                field[i].text(",").e(c, 12, 4, 1);
+                held[i] = bits;
+            }
+            rec.text(field[i]);
+        }
         rec.put();
     }
     fio::close(u);

@@ -335,8 +335,9 @@ void drv_setup(float TD, int YEAR, float PINCODE, int& IERR) {
     {
         const int u = vdx::IGETUNIT(1001, 10000);
         if (u > 0 && OSD_OPEN2(u, 1, "sel_svat_post.out", "REPLACE,FORMATTED,SEQUENTIAL") == 0) {
+            vdx::IntLines line(u);
             for (int i = 1; i <= p.NUKP; ++i)
-                if (sel.MISON(i) == 1) vdx::int_line(u, i, 10);
+                if (sel.MISON(i) == 1) line(i, 10);
             fio::close(u);
         }
         sel.IUKWEL = vdx::IGETUNIT(1001, 10000);

@@ -107,8 +107,9 @@ void TERVIK_CROP_START(int& IERR) {
             IERR = -1;
             return;
         }
+        IntLines line(u);
         for (int k = 1; k <= v.NUK; ++k)
-            if (x.IVGKIND(k) > 1) int_line(u, v.EK(k), 10);
+            if (x.IVGKIND(k) > 1) line(v.EK(k), 10);
         fio::close(u);
     }
     for (int vg = 1; vg <= l.NVG; ++vg) {
@@ -139,8 +140,9 @@ void TERVIK_CROP_START(int& IERR) {
              std::to_string(own) + " its own");
     // Their SVAT numbers in crop-slot order: the order of the records of
     // this process's crop state file.
+    IntLines line(tvkctrl().LUNINFO);
     for (int k = 1; k <= v.NUK; ++k)
-        if (x.IVGKIND(k) > 1) int_line(tvkctrl().LUNINFO, v.EK.allocated() && k <= v.EK.size() ? v.EK(k) : k, 10);
+        if (x.IVGKIND(k) > 1) line(v.EK.allocated() && k <= v.EK.size() ? v.EK(k) : k, 10);
     double total = own, work = 0.0;
     VUV7MPIWRPALLSUMD(&total, &work, 1);
     both("  -->number of units simulated with CORVAL = " + fmt1("I8", static_cast<int>(total)));

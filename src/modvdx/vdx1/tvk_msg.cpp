@@ -19,11 +19,27 @@ std::string fmt1(std::string_view desc, const fio::FValue& v) {
 
 void log_line(std::string_view text) { unit_line(tvkctrl().LUNINFO, text); }
 
+namespace {
+
+void put_int(fio::Unit& unit, fio::FieldRecord& rec, std::int64_t value, int w) {
+    rec.start(unit).i(value, w);
+    rec.put();
+}
+
+}  // namespace
+
 void int_line(int unit, std::int64_t value, int w) {
     if (unit <= 0 || !fio::is_open(unit)) return;
     static fio::FieldRecord rec;
-    rec.start(fio::unit(unit)).i(value, w);
-    rec.put();
+    put_int(fio::unit(unit), rec, value, w);
+}
+
+IntLines::IntLines(int unit) {
+    if (unit > 0 && fio::is_open(unit)) unit_ = &fio::unit(unit);
+}
+
+void IntLines::operator()(std::int64_t value, int w) {
+    if (unit_ != nullptr) put_int(*unit_, rec_, value, w);
 }
 
 void unit_line(int unit, std::string_view text) {

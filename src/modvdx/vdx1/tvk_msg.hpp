@@ -23,6 +23,18 @@ void log_line(std::string_view text);
 // A record of one integer field Iw (the edit fmt1 makes) to the unit when it
 // is open: for lists of a number per line, without an edit list per line.
 void int_line(int unit, std::int64_t value, int w);
+// The same records for a run of lines to one unit, found once for the run:
+// nothing when the unit is not open. Nothing else may go to the unit while
+// the run writes.
+class IntLines {
+public:
+    explicit IntLines(int unit);
+    void operator()(std::int64_t value, int w);
+
+private:
+    fio::Unit* unit_ = nullptr;
+    fio::FieldRecord rec_;
+};
 void log_flush();
 void log_close();
 // A line to another unit of the model when it is open.
