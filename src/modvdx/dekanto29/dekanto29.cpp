@@ -2,6 +2,7 @@
 // concentrations, transport, then the salt and water balances of the step
 // and the new profile. The restore puts every profile back to the start of
 // its latest step.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -106,9 +107,13 @@ void DEKANTO29(int TASK, int K, int SVAT) {
     amdr_s[6] = (c.FLRUPN * c.AVCO[0] + c.FLRUC1 * c.AVCO[1]) * dt;
     flin_s[6] = c.FLRUON * dt;
     amin_s[6] = c.FLRUON * v.CONINF_M(K) * dt;
+    // A system whose flux is +0 throughout books +0 in and out, as its sums
+    // start, as long as the step and the inflow's concentration are finite.
+    const std::size_t ns =
+        std::isfinite(dt) && std::isfinite(c.CONCINF) ? static_cast<std::size_t>(5 - std::clamp(c.NSYSIDLE, 0, 5)) : 5;
     for (int j = 0; j <= n; ++j) {
         const std::size_t i = static_cast<std::size_t>(j);
-        for (std::size_t s = 1; s <= 5; ++s) {
+        for (std::size_t s = 1; s <= ns; ++s) {
             const float F = c.FLD[s - 1][i];
             if (F <= 0.0f) {
                 flin_s[s] -= F * dt;

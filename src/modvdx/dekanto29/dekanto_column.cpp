@@ -57,9 +57,12 @@ void HYDROLO(int SVAT) {
     // 3. whole-profile balance
     float fltrto = 0.0f, wastto = 0.0f;
     float fldto[5] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    // A system without flux adds +0 to its +0 total and nothing to the
+    // lateral sums (each at least +0): it is left out.
+    const int ns = 5 - std::clamp(c.NSYSIDLE, 0, 5);
     for (int j = 1; j <= n; ++j) {
         fltrto += c.FLTR[j];
-        for (int s = 0; s < 5; ++s) fldto[s] += c.FLD[s][j];
+        for (int s = 0; s < ns; ++s) fldto[s] += c.FLD[s][j];
         wastto += (c.THETAT[j] - c.THETAI[j]) * c.DZ[j];
     }
     const float badv = c.FLPR - c.FLEVSO - c.FLEVIC - c.FLEVPN - fltrto - c.FLRU - fldto[0] - fldto[1] - fldto[2] -
@@ -104,8 +107,8 @@ void HYDROLO(int SVAT) {
         // The lateral sums are taken in registers and stored once.
         float lat = 0.0f, out = std::max(0.0f, flab[i + 1]) + std::max(0.0f, -flab[i]);
         if (j > 0) {
-            for (int s = 0; s < 5; ++s) lat += std::max(0.0f, -c.FLD[static_cast<std::size_t>(s)][i]);
-            for (int s = 0; s < 5; ++s) out += std::max(0.0f, c.FLD[static_cast<std::size_t>(s)][i]);
+            for (int s = 0; s < ns; ++s) lat += std::max(0.0f, -c.FLD[static_cast<std::size_t>(s)][i]);
+            for (int s = 0; s < ns; ++s) out += std::max(0.0f, c.FLD[static_cast<std::size_t>(s)][i]);
         }
         c.QINLAT[i] = lat;
         c.QOUT[i] = out;

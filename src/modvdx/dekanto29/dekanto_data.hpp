@@ -69,6 +69,10 @@ struct DEKANTOCOL_T {
     float DT = 0.0f, TITO = 0.0f;
     Col THETAI{}, THETAT{}, FLABHY{}, FLTR{};
     std::array<Col, 5> FLD{};  // FLD1..FLD5
+    // The last NSYSIDLE systems hold +0 in FLD at every compartment: the
+    // hand-over counts them as it fills FLD, and the column step leaves
+    // them out where a +0 flux changes no sum.
+    int NSYSIDLE = 0;
     float FLPR = 0.0f, FLINPR = 0.0f, FLINSW = 0.0f, FLINGW = 0.0f;
     float FLEVIC = 0.0f, FLEVSO = 0.0f, FLEVPN = 0.0f, FLRU = 0.0f;
     float WAPNII = 0.0f, WAPNTT = 0.0f, ZROOTCOL = 0.0f;

@@ -3,7 +3,9 @@
 // the step into the column work area, and for the csv-selected units the
 // drainage and infiltration per compartment and system, per step and as
 // averages over the run.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -116,15 +118,21 @@ void dekanto_hand_over(int K, int YEAR, int MONTH, int DAY, int HOUR, int MINUTE
     const int nucp = v.NUCP;
     const postvdx::PVDXSTEP_T& st = postvdx::pvdxstep();
     auto r4 = [](double x) { return static_cast<float>(x); };
+    // Bit s-1 set: system s has a flux other than +0 somewhere.
+    std::uint32_t carried = 0;
     for (int ic = 1; ic <= nucp; ++ic) {
         const std::size_t i = static_cast<std::size_t>(ic);
         c.THETAI[i] = r4(p.THETAOLDAGG(K, ic));
         c.THETAT[i] = r4(p.THETAAGG(K, ic));
         c.FLABHY[i] = r4(-p.SUMQ(ic));
         c.FLTR[i] = r4(p.SUMQROT(ic));
-        for (int s = 1; s <= 5; ++s)
-            c.FLD[static_cast<std::size_t>(s - 1)][i] = s <= p.NUSY_M(K) ? r4(p.SUMQDRA(s, ic)) : 0.0f;
+        for (int s = 1; s <= 5; ++s) {
+            const float F = s <= p.NUSY_M(K) ? r4(p.SUMQDRA(s, ic)) : 0.0f;
+            c.FLD[static_cast<std::size_t>(s - 1)][i] = F;
+            if (std::bit_cast<std::uint32_t>(F) != 0u) carried |= 1u << (s - 1);
+        }
     }
+    c.NSYSIDLE = 5 - std::bit_width(carried);
     c.FLABHY[static_cast<std::size_t>(nucp + 1)] = r4(-p.SUMQ(nucp + 1));
     c.DT = d.DT;
     c.TITO = d.TCUM;

@@ -273,24 +273,30 @@ void VDX2POSTVDXDIVDRA() {
         if (k == 0) continue;
         const int ns = std::min(p.NUSY_M(i), kNSys);
         const bool drn = v.DRNVOLOUT.allocated();
-        for (int sy = 1; sy <= kNSys; ++sy) {
+        auto rates = [&](int sy) {
             const std::size_t j = static_cast<std::size_t>(sy - 1);
             st.QDRSYS_P[j] = drn ? static_cast<float>(-v.DRNVOLOUT(k, sy, 1) / x.AREASV(k)) : 0.0f;
             st.QINSYS_P[j] = drn ? static_cast<float>(-v.DRNVOLIN(k, sy, 1) / x.AREASV(k)) : 0.0f;
-            const int r = p.IGRVREC_M(i);
-            const float lv = r >= 1 && v.GRV.SRIV.allocated() ? v.GRV.SRIV(r, sy) : kNoData;
-            st.ZSWSYS_P[j] = lv <= -9998.0f ? kNoData : x.SURFLSV(k) - lv;
-        }
-        st.DNGW_M = -x.DPGWSV(k);
+        };
         bool active = false;
         for (int sy = 1; sy <= ns; ++sy) {
+            rates(sy);
             const std::size_t j = static_cast<std::size_t>(sy - 1);
             flux(sy) = static_cast<double>(st.QDRSYS_P[j]) + st.QINSYS_P[j];
             active = active || std::fabs(flux(sy)) > 1.0e-10;
         }
         // Without a system that drains or infiltrates the division gives
         // every node 0 and no flux has anything to report: nothing to do.
+        // The unit's water levels are not needed then, and the step values
+        // are handed over anew (VDX2POSTVDX) before anything reads them.
         if (!active) continue;
+        for (int sy = std::max(ns, 0) + 1; sy <= kNSys; ++sy) rates(sy);
+        for (int sy = 1; sy <= kNSys; ++sy) {
+            const int r = p.IGRVREC_M(i);
+            const float lv = r >= 1 && v.GRV.SRIV.allocated() ? v.GRV.SRIV(r, sy) : kNoData;
+            st.ZSWSYS_P[static_cast<std::size_t>(sy - 1)] = lv <= -9998.0f ? kNoData : x.SURFLSV(k) - lv;
+        }
+        st.DNGW_M = -x.DPGWSV(k);
         const int s = x.ISOILSV(k);
         if (s != lay_soil) {
             for (int c = 1; c <= nn; ++c) lay(c) = p.LAYNODE(s, c);

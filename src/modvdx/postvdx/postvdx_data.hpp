@@ -226,6 +226,11 @@ struct PVDXSTEP_T {
     std::array<float, kNSys> QDRSYS_P{}, QINSYS_P{}, ZSWSYS_P{};
     float QTOPSUM_P = 0.0f, QTOPNET_P = 0.0f, WASTTO = 0.0f, TRRATIO = 0.0f;
     double FLDTOT = 0.0;
+    // Set by the unit's drainage step when it left every QDRNODE_P at +0
+    // (nothing drained since the last balance): the per-system sums over
+    // the output compartments then stay +0 as cleared, and adding or
+    // taking them away leaves every value as it is.
+    bool DRAINAGE_CLEAR = false;
 };
 
 VESK_MODULE_STATE POSTVDXSWITCH_T postvdxswitch_instance;

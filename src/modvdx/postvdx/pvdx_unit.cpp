@@ -278,7 +278,8 @@ void unit_drainage_and_balance(int I) {
     // is +0, the cleared rates and the total hold it already.
     const bool held = !p.QDRAAGG_M.is_zero(I);
     const double none = 0.0 / dt;
-    if (held || std::bit_cast<std::uint64_t>(none) != 0u) {
+    st.DRAINAGE_CLEAR = !held && std::bit_cast<std::uint64_t>(none) == 0u;
+    if (!st.DRAINAGE_CLEAR) {
         const UnitDrainage& q = p.QDRAAGG_M;
         for (int c = 1; c <= nc; ++c) {
             for (int s = 1; s <= nsy; ++s) {
@@ -312,7 +313,8 @@ void unit_fluxes(int I) {
     POSTVDXVAR_T& p = postvdxvar();
     PVDXSTEP_T& st = pvdxstep();
     const float dt = pvdxdriver().DT;
-    const int nsy = std::min(p.NUSY_M(I), kNSys);
+    // Without drainage the sums stay +0 as cleared: none is added or taken.
+    const int nsy = st.DRAINAGE_CLEAR ? 0 : std::min(p.NUSY_M(I), kNSys);
     p.SUMQDRA.fill(0.0);
     for (int k = 1; k <= p.NCP; ++k) {
         double rot = 0.0;
@@ -337,7 +339,8 @@ void unit_shortened_balance(int I) {
     const PVDXSTEP_T& st = pvdxstep();
     const float dt = pvdxdriver().DT;
     const int n = std::clamp(p.NODEAGG_QSAT_M(I) - 1, 0, p.NCP);
-    const int nsy = std::min(p.NUSY_M(I), kNSys);
+    // The sums of the drainage systems are +0 after a step without drainage.
+    const int nsy = st.DRAINAGE_CLEAR ? 0 : std::min(p.NUSY_M(I), kNSys);
     const double flabhy = p.SUMQ(n + 1);
     double ds = 0.0, fldtot = 0.0;
     for (int k = 1; k <= n; ++k) {

@@ -81,17 +81,16 @@ void VDX1TOHUMEXCRPVAR(int K, POSTPROF_T& P, const CRPSLOT_T& SLOT, O2CROP_T& C,
     const std::size_t nn = static_cast<std::size_t>(numnod);
     col.NUMNOD = numnod;
     col.DZ.assign(h.DZO2.begin(), h.DZO2.begin() + numnod);
-    col.ZCENT.assign(nn, 0.0);
+    col.ZCENT.resize(nn, 0.0);
     col.ZCENT[0] = -col.DZ[0] / 2.0;
     for (std::size_t i = 1; i < nn; ++i) col.ZCENT[i] = col.ZCENT[i - 1] - col.DZ[i - 1] / 2.0 - col.DZ[i] / 2.0;
     // Head and moisture follow every call; the rest of the column only the
-    // oxygen steps, and keeps its values in between.
+    // oxygen steps, and keeps its values in between. Each compartment's
+    // sums start from 0 as the sweep below reaches it.
     const bool o2 = c.LPVDXEND;
-    for (auto* a : {&col.HNOD, &col.THETA}) a->assign(nn, 0.0);
-    for (auto* a : {&col.THETA100, &col.THETA500, &col.DTHDH, &col.TSOIL, &col.THSAT, &h.NODEPAR1, &h.NODEPAR3}) {
+    for (auto* a : {&col.HNOD, &col.THETA, &col.THETA100, &col.THETA500, &col.DTHDH, &col.TSOIL, &col.THSAT,
+                    &h.NODEPAR1, &h.NODEPAR3})
         a->resize(nn, 0.0);
-        if (o2) std::fill(a->begin(), a->end(), 0.0);
-    }
     col.LAYNOD.resize(nn, 0);
 
     const int me = std::abs(P.ME.at(static_cast<std::size_t>(tvkvar().EK(K) - 1)));
@@ -117,6 +116,10 @@ void VDX1TOHUMEXCRPVAR(int K, POSTPROF_T& P, const CRPSLOT_T& SLOT, O2CROP_T& C,
     const double nper = std::max(c.POSTVDXO2_OPT, 1);
     int j = 1;
     for (std::size_t i = 0; i < nn; ++i) {
+        col.HNOD[i] = col.THETA[i] = 0.0;
+        if (o2)
+            col.THETA100[i] = col.THETA500[i] = col.DTHDH[i] = col.TSOIL[i] = col.THSAT[i] = h.NODEPAR1[i] =
+                h.NODEPAR3[i] = 0.0;
         const double bottom = col.ZCENT[i] - col.DZ[i] / 2.0;
         for (; j <= ncomp && -100.0 * P.ZAGG[static_cast<std::size_t>(j - 1)] > bottom - 0.1; ++j) {
             const int lay = P.LAYAGG(s, j);

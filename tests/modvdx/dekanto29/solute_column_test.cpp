@@ -2,7 +2,9 @@
 // computation, and whole column steps filled by hand (no coupled run).
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "dekanto_comp.hpp"
@@ -155,6 +157,115 @@ TEST(SoluteColumn, DrainFluxesAreLateralInAndOutflows) {
         EXPECT_NEAR(c.QINTOP[j] + c.QINBOT[j] + c.QINLAT[j], c.QOUT[j], 1e-8f) << j;
     }
     EXPECT_NEAR(c.QOUT[3], 0.0025f, 1e-8f);
+}
+
+// The bits of everything a column step gives unit 1: its balance terms,
+// per-system amounts and concentrations, its profile and the column's
+// in- and outflows.
+std::vector<std::uint32_t> step_bits(int n) {
+    const DEKANTOVAR_T& v = dekantovar();
+    const DEKANTOCOL_T& c = dekantocol();
+    std::vector<float> x = {v.AMTP_M(1),  v.FLTP_M(1),   v.FLBTOU_M(1), v.FLBTIN_M(1),  v.AMBTOU_M(1),
+                            v.AMBTIN_M(1), v.FLTR_M(1),  v.AMTR_M(1),   v.FLDRRU_M(1),  v.FLINRU_M(1),
+                            v.AMDRRU_M(1), v.AMINRU_M(1), v.CONDRRU_M(1), v.CONINRU_M(1), v.AMCREATE_M(1),
+                            v.FLCREATE_M(1)};
+    for (int s = 1; s <= 6; ++s)
+        for (const R2* a : {&v.AMDRRUSYS_M, &v.AMINRUSYS_M, &v.CONDRRUSYS_M, &v.CONINRUSYS_M}) x.push_back((*a)(1, s));
+    for (int j = 0; j <= n + 1; ++j) x.push_back(v.COLIII_M(1, j));
+    for (int j = 0; j <= n; ++j)
+        for (const Col* a : {&c.QINTOP, &c.QINBOT, &c.QINLAT, &c.QOUT}) x.push_back((*a)[static_cast<std::size_t>(j)]);
+    std::vector<std::uint32_t> b;
+    for (float f : x) b.push_back(std::bit_cast<std::uint32_t>(f));
+    return b;
+}
+
+// Systems 3 to 5 carry nothing: a step that leaves them out gives every
+// number bit for bit as one that takes all five, also with infiltrating
+// water of infinite concentration (a +0 flux of it is NaN salt, which the
+// idle systems must then still book).
+TEST(SoluteColumn, IdleDrainSystemsChangeNoNumberOfTheStep) {
+    postvdx::postvdxswitch().FMOBILE_SALT = 1.0f;
+    for (const float inflow : {0.7f, INFINITY}) {
+        SCOPED_TRACE(inflow);
+        std::vector<std::uint32_t> bits[2];
+        for (int idle : {0, 3}) {
+            DEKANTO_RESET();
+            int st = 0;
+            DEKANTO_ALLOCATE(1, 3, st);
+            DEKANTOVAR_T& v = dekantovar();
+            v.NODEQSAT_M(1) = 4;
+            v.CONINF_M(1) = inflow;
+            v.CONGW_M(1) = 0.2f;
+            for (int j = 1; j <= 3; ++j) v.COLIII_M(1, j) = 0.1f * static_cast<float>(j);
+            fill_column(3, 0.1f, 0.3f, 0.002f, 1.0f);
+            DEKANTOCOL_T& c = dekantocol();
+            c.FLD[1][2] = -0.0005f;
+            c.FLD[0][3] = 0.0003f;
+            c.FLABHY[3] = 0.002f + 0.0005f;
+            c.FLABHY[4] = 0.002f + 0.0005f - 0.0003f;
+            c.NSYSIDLE = idle;
+            DEKANTO29(2, 1, 1);
+            bits[idle == 0 ? 0 : 1] = step_bits(3);
+        }
+        EXPECT_EQ(bits[0], bits[1]);
+    }
+}
+
+struct IdleCase {
+    const char* what;
+    int nusy, sys, comp;
+    double flux;
+    int idle;
+};
+
+// The hand-over counts the trailing drain systems whose fluxes are all +0:
+// a system the unit does not have hands over 0, a -0 flux counts as one.
+TEST(SoluteColumn, HandOverCountsTheDrainSystemsThatCarryNothing) {
+    const IdleCase cases[] = {
+        {"no drainage", 5, 0, 0, 0.0, 5},
+        {"system 2 at compartment 3", 5, 2, 3, -0.0004, 3},
+        {"system 1 only", 5, 1, 2, 0.001, 4},
+        {"system 5, a negative zero", 5, 5, 1, -0.0, 0},
+        {"system 4 of a unit with three", 3, 4, 1, 0.001, 5},
+    };
+    for (const IdleCase& t : cases) {
+        SCOPED_TRACE(t.what);
+        DEKANTO_RESET();
+        postvdx::POSTVDX_RESET();
+        int st = 0;
+        DEKANTO_ALLOCATE(1, 3, st);
+        postvdx::POSTVDXVAR_T& p = postvdx::postvdxvar();
+        p.THETAOLDAGG.allocate(1, 3);
+        p.THETAAGG.allocate(1, 3);
+        p.THETAOLDAGG.fill(0.3);
+        p.THETAAGG.fill(0.3);
+        p.SUMQ.allocate(4);
+        p.SUMQ.fill(0.0);
+        p.SUMQROT.allocate(3);
+        p.SUMQROT.fill(0.0);
+        p.SUMQDRA.allocate(5, 3);
+        p.SUMQDRA.fill(0.0);
+        for (auto* a : {&p.SPDOLD_M, &p.SPD_M, &p.DPRZ_M}) {
+            a->allocate(1);
+            a->fill(0.0f);
+        }
+        p.NUSY_M.allocate(1);
+        p.NUSY_M(1) = t.nusy;
+        if (t.sys > 0) p.SUMQDRA(t.sys, t.comp) = t.flux;
+        dekantocol().NSYSIDLE = -1;
+        int ierr = 0;
+        VDX2DEKANTO(2, 1, 1, 2001, 1, 1, 0, 0, 0, ierr);
+        EXPECT_EQ(ierr, 0);
+        const DEKANTOCOL_T& c = dekantocol();
+        EXPECT_EQ(c.NSYSIDLE, t.idle);
+        if (t.sys > 0) {
+            const float want = t.sys <= t.nusy ? static_cast<float>(t.flux) : 0.0f;
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(c.FLD[static_cast<std::size_t>(t.sys - 1)]
+                                                       [static_cast<std::size_t>(t.comp)]),
+                      std::bit_cast<std::uint32_t>(want));
+        }
+    }
+    postvdx::POSTVDX_RESET();
 }
 
 // Water rising through the top of compartment 3 (1 mm/d) is an outflow of

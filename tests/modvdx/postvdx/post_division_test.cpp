@@ -317,3 +317,42 @@ TEST_F(PostDivisionUnit, TheBalanceTakesBackWhatWasAddedSinceTheLastOne) {
     p.QDRAAGG_M(1, 2, 7) = 0.004;
     balance(true, "an amount written by index");
 }
+
+// The flux sweeps take each balance's drainage: the per-system sums over a
+// compartment are those of its nodes' rates, +0 after a step without
+// drainage (the boundary fluxes then those of the water alone), and
+// drainage after such a step reaches them again.
+TEST_F(PostDivisionUnit, FluxSumsTakeEachBalancesDrainage) {
+    auto& v = vdx::tvkvar();
+    auto& p = postvdx::postvdxvar();
+    auto& st = postvdx::pvdxstep();
+    postvdx::pvdxdriver().DT = 2.0f;
+    p.DZAGG.allocate({0, 1});
+    p.DZAGG(1) = 1.0f;
+    p.NODEAGGLIM(1, 1) = 1;
+    p.NODEAGGLIM(1, 2) = 10;
+    p.QROTNODE.fill(0.0);
+    p.THETAAGG(1, 1) = p.THETAOLDAGG(1, 1) = 0.3;
+    p.NODEAGG_QSAT_M(1) = 2;
+    st.FLABHY = 0.001f;
+    st.FLEVSO = 0.0f;
+    auto step = [&](double mm, const char* what) {
+        SCOPED_TRACE(what);
+        v.DRNVOLOUT(1, 1, 1) = -0.001 * mm * 10000.0;
+        postvdx::VDX2POSTVDXDIVDRA();
+        postvdx::detail::unit_drainage_and_balance(1);
+        double nodes = 0.0;
+        for (int j = 1; j <= 10; ++j) nodes += p.QDRNODE_P(1, j);
+        EXPECT_EQ(nodes != 0.0, mm != 0.0);
+        postvdx::detail::unit_fluxes(1);
+        EXPECT_EQ(p.SUMQDRA(1, 1), nodes);
+        for (int s = 2; s <= postvdx::kNSys; ++s) EXPECT_EQ(std::bit_cast<std::uint64_t>(p.SUMQDRA(s, 1)), 0u) << s;
+        if (mm == 0.0) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(p.SUMQDRA(1, 1)), 0u);
+        }
+        EXPECT_DOUBLE_EQ(p.SUMQ(1), static_cast<double>(st.FLABHY) - nodes);
+    };
+    step(0.9, "drainage");
+    step(0.0, "a step without drainage");
+    step(0.6, "drainage again");
+}
