@@ -91,6 +91,43 @@ TEST_F(Wc2pfSideBySide, EachColumnInvertsItsOwnBoxes) {
     }
 }
 
+// A sweep that inverts its columns as it goes holds the inversion's
+// messages and its stop until the sweep ends: the file then reads as if the
+// inversion had followed the sweep, the columns' messages in their order,
+// then the stop for the first column outside the tables.
+TEST_F(Wc2pfSideBySide, HeldMessagesAndStopComeAfterTheSweep) {
+    auto& v = vdx::vdx1var();
+    auto& c = vdx::tvkctrl();
+    c.LUNINFOSVAT = 1200;
+    auto message = [](int k) {
+        return " Error table position pressure head wc2pf\n, k=         " + std::to_string(k) +
+               ",b= 3,prz= -0.1000000E+01,iprz=   99,fiprz=  0.0000000E+00\n";
+    };
+    for (const bool stop : {false, true}) {
+        if (fio::is_open(c.LUNINFOSVAT)) fio::close(c.LUNINFOSVAT);
+        ASSERT_EQ(OSD_OPEN2(c.LUNINFOSVAT, 1, "info_svat.out", "REPLACE,FORMATTED,SEQUENTIAL"), 0);
+        for (int k = 1; k <= 3; ++k) start(k, true);
+        // The root-zone task leaves box 3 alone and reports its position
+        // outside the table, for columns 1 and 3.
+        v.IPRZ(3, 1) = v.IPRZ(3, 3) = 99;
+        v.CNPSV(2) = stop ? 0 : 1;
+        vdx::Wc2pfColumns heads(2, true);
+        // Two blocks: the stop falls in the second.
+        EXPECT_NO_THROW(heads.columns(1, 1)) << stop;
+        EXPECT_NO_THROW(heads.columns(2, 3)) << stop;
+        fio::unit(c.LUNINFOSVAT).flush();
+        EXPECT_EQ(get("info_svat.out"), "") << stop;
+        testing::internal::CaptureStdout();
+        if (stop) EXPECT_THROW(heads.finish(), vesk::VeskStop);
+        else EXPECT_NO_THROW(heads.finish());
+        const std::string out = testing::internal::GetCapturedStdout();
+        fio::unit(c.LUNINFOSVAT).flush();
+        // With the stop at column 2, column 3 is never reached.
+        EXPECT_EQ(get("info_svat.out"), stop ? message(1) : message(1) + message(3));
+        EXPECT_EQ(out.find("Storage table index out of range: profile 0,") != std::string::npos, stop) << out;
+    }
+}
+
 TEST_F(Wc2pf, StorageBackToItsPressureHead) {
     auto& v = vdx::vdx1var();
     // From a start below, above and at the answer.

@@ -163,11 +163,12 @@ bool bd_uniform(const VDX1VAR_T& v, int k, int nxb) {
     return v.ISVACT(k) > 0 && v.LPRZUNI.size() >= k && v.LPRZUNI(k) == 1 && nxb >= 2;
 }
 
-// True if any column is uniform: the later sweeps then need not ask again.
-bool bd_uniform_columns(VDX1VAR_T& v, const UNSATB_T& u, int nuk) {
+// True if any of the columns K0..K1 is uniform: the later sweeps then need
+// not ask again.
+bool bd_uniform_columns(VDX1VAR_T& v, const UNSATB_T& u, int k0, int k1) {
     const int nxb = u.NBOX, nuig = u.IGMAX;
     bool any = false;
-    for (int k = 1; k <= nuk; ++k) {
+    for (int k = k0; k <= k1; ++k) {
         if (!bd_uniform(v, k, nxb)) continue;
         any = true;
         for (int b = 2; b <= nxb; ++b) {
@@ -476,19 +477,27 @@ void VDX1BD(int ISELSUZ, int& IERR) {
     // that column alone: one sweep. The pressure heads are renewed for the
     // columns it takes (and the uniform ones), no other: nothing before
     // reads the flag, so it is cleared here rather than in a sweep of its own.
-    for (int k = 1; k <= nuk; ++k) {
-        if (v.ISVACT(k) != 1) {
-            v.LRZPF(k) = 0;
-            continue;
+    // A block's uniform columns and heads follow the block at once, while
+    // its storages are in the cache; the heads' messages and stop wait for
+    // the end of the sweep, whose own stops come first.
+    bool uniform = false;
+    Wc2pfColumns heads(1, true);
+    for (int k0 = 1; k0 <= nuk; k0 += kHeadBlock) {
+        const int k1 = std::min(nuk, k0 + kHeadBlock - 1);
+        for (int k = k0; k <= k1; ++k) {
+            if (v.ISVACT(k) != 1) {
+                v.LRZPF(k) = 0;
+                continue;
+            }
+            bd_ponding(v, k);
+            bd_box_fluxes(v, k, nxb, dtgw);
+            bd_unsaturated_storage(v, u, t, k, ISELSUZ);
+            bd_capillary_return(v, u, k, dtgw);
         }
-        bd_ponding(v, k);
-        bd_box_fluxes(v, k, nxb, dtgw);
-        bd_unsaturated_storage(v, u, t, k, ISELSUZ);
-        bd_capillary_return(v, u, k, dtgw);
+        if (bd_uniform_columns(v, u, k0, k1)) uniform = true;
+        heads.columns(k0, k1);
     }
-    const bool uniform = bd_uniform_columns(v, u, nuk);
-    VDX1WC2PF(1, IERR);
-    if (IERR != 0) return;
+    heads.finish();
 
     // The step's changes, their sums and the balance in three sweeps: a
     // column's sums and balance read only its own values of the sweeps

@@ -426,16 +426,22 @@ void VDX1UNSA(float DTGWR, int LU, int& IERR) {
         con_line(ld("Pressure positions of the storage tables outside -10..42"));
         KILL_PROCESS(-1);
     }
-    for (int k = 1; k <= nuk; ++k) v.LRZPF(k) = 0;
-
+    // The heads of a block's columns follow the block at once, while its
+    // storages are in the cache; their messages wait for the end of the
+    // sweep, whose own stops come first.
     UnsaBoxes w(u, u.NBOX, dt);
-    const auto isvact = v.ISVACT.view();
-    for (int k = 1; k <= nuk; ++k) {
-        if (isvact(k) <= 0) continue;
-        if (!unsa_column(v, u, t, w, k, dt, IERR)) return;
+    const auto isvact = v.ISVACT.view(), lrzpf = v.LRZPF.view();
+    Wc2pfColumns heads(1, true);
+    for (int k0 = 1; k0 <= nuk; k0 += kHeadBlock) {
+        const int k1 = std::min(nuk, k0 + kHeadBlock - 1);
+        for (int k = k0; k <= k1; ++k) lrzpf(k) = 0;
+        for (int k = k0; k <= k1; ++k) {
+            if (isvact(k) <= 0) continue;
+            if (!unsa_column(v, u, t, w, k, dt, IERR)) return;
+        }
+        heads.columns(k0, k1);
     }
-    VDX1WC2PF(1, IERR);
-    if (IERR != 0) return;
+    heads.finish();
 
     // The box states changed: the column storages below the surface are
     // stale. Rows at and above the surface hold only the ponded depth.

@@ -38,11 +38,40 @@ inline void check_profile(int K) {
 
 }  // namespace
 
+void Wc2pfColumns::position_message(int K, int B, float PRZ, int IPRZ, float FIPRZ) {
+    if (hold_) {
+        held_.push_back({K, B, PRZ, IPRZ, FIPRZ});
+        return;
+    }
+    fmt_unit(tvkctrl().LUNINFOSVAT,
+             "(' Error table position pressure head wc2pf',/,', k=',I10,',b=',I2,',prz=',E15.7,"
+             "',iprz=',I5,',fiprz=',E15.7)",
+             {K, B, PRZ, IPRZ, FIPRZ}, true);
+}
+
+void Wc2pfColumns::finish() {
+    hold_ = false;
+    for (const Message& m : held_) position_message(m.k, m.b, m.prz, m.iprz, m.fiprz);
+    held_.clear();
+    if (stop_ != 0) profile_stop(stop_);
+}
+
 void VDX1WC2PF(int TASK, int& IERR) {
     IERR = 0;
+    Wc2pfColumns(TASK, false).columns(1, tvkvar().NUK);
+}
+
+void Wc2pfColumns::columns(int K0, int K1) {
+    if (stop_ != 0) return;
+    if (task_ == 1) invert<1>(K0, K1);
+    else invert<2>(K0, K1);
+}
+
+// The task is fixed for the whole sweep: each has a loop of its own.
+template <int TASK>
+void Wc2pfColumns::invert(int K0, int K1) {
     const UNSATB_T& u = unsatb();
     VDX1VAR_T& v = vdx1var();
-    const TVKVAR_T& t = tvkvar();
     const int nlip = u.IPMIN, nuip = u.IPMAX;
     // Steps of the storage table from one pressure column, and from one
     // row, to the next.
@@ -51,18 +80,21 @@ void VDX1WC2PF(int TASK, int& IERR) {
     // Held here, the views and the columns' pointers (Sweep) stay in
     // registers (or the stack) over the columns; the arrays' own descriptors
     // are read again after every call.
-    const int nuk = t.NUK;
-    if (nuk < 1) return;
-    const Sweep at{1, nuk};
+    if (K0 > K1) return;
+    const Sweep at{K0, K1};
     const auto isvact = at(v.ISVACT), lrzpf = at(v.LRZPF), soil = at(v.ISOILSV), prof = at(v.CNPSV), igw = at(v.IGW);
     const auto dpgwsv = at(v.DPGWSV), dprzsv = at(v.RZDPRVSV), figw = at(v.FIGW), sclsv = at(v.USCLTHSV);
     const auto phrzv = v.PHRZ.view(), fiprzv = v.FIPRZ.view(), ssdv = v.SSD.view();
     const auto iprzv = v.IPRZ.view();
-    for (int k = 1; k <= nuk; ++k) {
-        const std::ptrdiff_t i = k - 1;
+    for (int k = K0; k <= K1; ++k) {
+        const std::ptrdiff_t i = k - K0;
         if (isvact[i] <= 0 || lrzpf[i] == 0) continue;
         const int s = soil[i], ts = prof[i];
-        if (ts < 1 || ts > u.NCNPTB || s < 1 || s > u.NSPU) profile_stop(k);
+        if (ts < 1 || ts > u.NCNPTB || s < 1 || s > u.NSPU) {
+            if (!hold_) profile_stop(k);
+            stop_ = k;
+            return;
+        }
         const float dpgw = dpgwsv[i], dprz = dprzsv[i];
         // Every box that is not inverted takes this one head and its table
         // position, found once per SVAT.
@@ -186,10 +218,7 @@ void VDX1WC2PF(int TASK, int& IERR) {
             // A position the search found for this box lies in the table.
             if (!placed &&
                 (fiprz[b - 1] > 1.01f || fiprz[b - 1] < -0.01f || iprz[b - 1] < nlip || iprz[b - 1] >= nuip))
-                fmt_unit(tvkctrl().LUNINFOSVAT,
-                         "(' Error table position pressure head wc2pf',/,', k=',I10,',b=',I2,',prz=',E15.7,"
-                         "',iprz=',I5,',fiprz=',E15.7)",
-                         {k, b, phrz[b - 1], iprz[b - 1], fiprz[b - 1]}, true);
+                position_message(k, b, phrz[b - 1], iprz[b - 1], fiprz[b - 1]);
         }
     }
 }
