@@ -22,7 +22,8 @@
 #
 # Only timing differs between two runs of one binary: the run's start and
 # end date and time, its elapsed time, the solver's seconds, the named
-# timers and the unsaturated zone's "RealTime:" stamp, left out of text files before the comparison, and the creation
+# timers, the unsaturated zone's "RealTime:" stamp and the day a post-processor
+# file was generated on ("* Generated at  : 20261221"), left out of text files before the comparison, and the creation
 # stamp of a raster file, blanked. Every other byte counts.
 # Environment: NPS (default "1 2 3 4"), MPIEXEC (default mpiexec.mpich or
 # mpiexec), JOBS (parallel serial runs, default 3), TIMEOUT (seconds per run,
@@ -44,7 +45,7 @@ stamp_filter() {
 timing_filter() {
     sed -E -e '/Run (start|end) date and time/d' -e '/Elapsed run time/d' \
         -e '/^ *(Elapsed|elapsed|Wall|wall|CPU|cpu) ?(time|clock)/d' -e '/[Tt]iming/d' -e '/^ *[0-9.E+-]+ +SECONDS /d' \
-        -e '/^RealTime:/d'
+        -e '/^RealTime:/d' -e '/^\* Generated at  : [0-9]{8} *$/d'
 }
 
 # One serial run: case folder, input file, output folder.
