@@ -669,13 +669,15 @@ private:
     bool compartment(int i, Sums& s, int& IERR) {
         const double dzi = grow_ ? col_->DZ[static_cast<std::size_t>(i - 1)] : dzt_;
         const double zi = grow_ ? col_->ZCENT[static_cast<std::size_t>(i - 1)] : -(i - 0.5) * dzt_;
-        const float h = compartment_head(i);
-        float dry = 1.0f, wet = 1.0f;
-        dry_wet(h, dry, wet);
         float ao2 = 1.0f;
         if (!oxygen(i, ao2, IERR)) return false;
         const float as = salt(dzi);
         const double fi = root_fraction(i, zi, dzi);
+        // The head and its factors after the calls above, which neither
+        // read nor change them: fewer values are held across the calls.
+        const float h = compartment_head(i);
+        float dry = 1.0f, wet = 1.0f;
+        dry_wet(h, dry, wet);
         const float tpot = tpot_;
         s.fsum += fi;
         s.sdry += dry * tpot * fi;
