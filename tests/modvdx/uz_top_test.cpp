@@ -136,6 +136,21 @@ TEST_F(Top, TranspirationReductionOverTheRootZone) {
     EXPECT_FLOAT_EQ(v.TRELWET_DTSW(1), 1.0f);
 }
 
+// A compartment head below h3 keeps its part (1 - f) and takes the part f
+// of the root zone's uniform head; a head above h3 stays as it is.
+TEST_F(Top, AHeadBelowH3TakesItsShareOfTheUniformHead) {
+    auto& v = vdx::vdx1var();
+    auto& u = vdx::unsatb();
+    u.FPRZ0(1) = u.FPRZ50(1) = u.FPRZ100(1) = 0.25f;  // f at every root-zone depth
+    v.PRZUNI(1) = -4.8f;
+    u.VTOPTB.fill(-6.4f);
+    ASSERT_EQ(top(), 0);
+    EXPECT_NEAR(v.PRZALPHA(1), -6.4f * 0.75f - 4.8f * 0.25f, 1e-5f);
+    u.VTOPTB.fill(-2.0f);
+    ASSERT_EQ(top(), 0);
+    EXPECT_NEAR(v.PRZALPHA(1), -2.0f, 1e-6f);
+}
+
 TEST_F(Top, NoCoverNoTranspiration) {
     auto& v = vdx::vdx1var();
     v.SLCV(1) = 0.0f;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fio_units.hpp"
 #include "postvdx.hpp"
 #include "pvdx_util.hpp"
 #include "unsatb.hpp"
@@ -56,6 +57,40 @@ void unit_listing(int unit, float flpr, float fldtot, float flabhy, float wasto_
 void unit_error_line(const char* what, int unit, float value) {
     plog(std::string(what) + fline("(F8.0)", {pvdxdriver().TCUM}) + "  k =" + fline("(I10)", {unit}) +
          " Water creation = " + fline("(F15.7)", {value}) + "(m/d)");
+}
+
+// The warning of box b, whose water the rebuilt profile had to scale by cf.
+// Many units may report boxes at one time: the labels are edited once, the
+// time's part again only when the time moves on, and the line goes straight
+// into the log's buffer. The log is flushed after each such line.
+void unit_box_warning(int unit, int b, float svsat, float water, float theta, float mac, float cf) {
+    const int u = pvdxdriver().IULOG_P;
+    if (u <= 0 || !fio::is_open(u)) return;
+    static const auto piece = [](std::string_view s) {
+        fio::FieldRecord r;
+        r.text(s);
+        return r;
+    };
+    static const fio::FieldRecord k = piece(" k="), box = piece(" b="), sat = piece(" Svsat="),
+                                  sum = piece(" Sv+Svsat="), th = piece(" Sv_theta="), mc = piece(" Sv_mac="),
+                                  cfl = piece(" cfSv(b)=");
+    static fio::FieldRecord time;
+    static std::uint32_t time_bits = 0;
+    const float tcum = pvdxdriver().TCUM;
+    if (time.size() == 0 || std::bit_cast<std::uint32_t>(tcum) != time_bits) {
+        time.clear();
+        time.text("tiac =").f(tcum, 6, 0);
+        time_bits = std::bit_cast<std::uint32_t>(tcum);
+    }
+    fio::Unit& log = fio::unit(u);
+    static fio::FieldRecord l;
+    l.start(log).text(time).text(k).i(unit, 6).text(box).i(b, 2);
+    l.text(sat).f(svsat, 8, 5).text(sum).f(water, 8, 5);
+    l.text(th).f(theta, 8, 5);
+    l.text(mc).f(mac, 8, 5);
+    l.text(cfl).g(cf, 15, 5);
+    l.put();
+    log.flush();
 }
 
 }  // namespace
@@ -213,19 +248,9 @@ bool unit_profile(int I, int& IERR) {
         const std::size_t ib = static_cast<std::size_t>(b);
         if (!(svtheta[ib] > 0.0)) continue;
         const double cf = (water(b) - placed[ib]) / svtheta[ib];
-        if (std::fabs(cf - 1.0) > 0.05) {
-            // Edited field by field into a record kept from unit to unit:
-            // many units may report a box.
-            static fio::FieldRecord l;
-            l.clear();
-            l.text("tiac =").f(pvdxdriver().TCUM, 6, 0).text(" k=").i(unit, 6).text(" b=").i(b, 2);
-            l.text(" Svsat=").f(p.SVBOXT_M(b, I), 8, 5).text(" Sv+Svsat=").f(static_cast<float>(water(b)), 8, 5);
-            l.text(" Sv_theta=").f(static_cast<float>(svtheta[ib]), 8, 5);
-            l.text(" Sv_mac=").f(static_cast<float>(svmac[ib]), 8, 5);
-            l.text(" cfSv(b)=").g(static_cast<float>(cf), 15, 5);
-            plog(l.view());
-            plog_flush();
-        }
+        if (std::fabs(cf - 1.0) > 0.05)
+            unit_box_warning(unit, b, p.SVBOXT_M(b, I), static_cast<float>(water(b)), static_cast<float>(svtheta[ib]),
+                             static_cast<float>(svmac[ib]), static_cast<float>(cf));
         int first = 0, last = 0;
         unit_box_nodes(s, z, b, first, last);
         for (int j = first; j <= last; ++j) p.THETANODE(j) = static_cast<float>(p.THETANODE(j) * cf);

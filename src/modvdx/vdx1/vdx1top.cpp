@@ -424,8 +424,9 @@ public:
         : v_(v), u_(u), l_(l), crop_(crop), st_(st), nuk_(nuk),
           o2day_(static_cast<float>(st.NSTEPGW) * st.DTGW >= 1.0001f) {}
 
-    // False with IERR set on an error that ends the sub-step.
-    bool run(int k, int& IERR) {
+    // False with IERR set on an error that ends the sub-step. Kept out of
+    // the sweep, whose columns without a soil cover never come here.
+    [[gnu::noinline]] bool run(int k, int& IERR) {
         k_ = k;
         if (!start(IERR)) return false;
         if (tpot_ <= 0.0f) {
@@ -491,6 +492,13 @@ private:
                    (tpot_ - l_.TPOTLLU(lu)) / (l_.TPOTHLU(lu) - l_.TPOTLLU(lu)) * (l_.H3HLU(lu) - l_.H3LLU(lu))) *
                   scl;
         h4_ = l_.H4LU(lu) * scl;
+        dry_span_ = h3_ - h4_;
+        h1_ = l_.H1LU(lu);
+        h2_ = l_.H2LU(lu);
+        wet_span_ = h1_ - h2_;
+        // No wet stress at all, or the oxygen model takes the wet side.
+        wet_none_ = st_.OXYGENSTRESS_MDL == 0 || (st_.OXYGENSTRESS_MDL > 1 && ctype_ > 1);
+        wet_step_ = std::fabs(wet_span_) < 1e-6f;
     }
 
     // The compartments, their tables, the salt and oxygen stress set-up.
@@ -530,7 +538,18 @@ private:
             alfa_ = &crop_.ALFARBWETK[static_cast<std::size_t>(k - 1)];
             if (alfa_->size() < static_cast<std::size_t>(nc_ + 5)) alfa_->resize(static_cast<std::size_t>(nc_ + 5), 1.0f);
         }
-        dzt_ = 100.0 * v_.RZDPRVSV(k) / 10.0;
+        rzcm_ = 100.0 * v_.RZDPRVSV(k);
+        dzt_ = rzcm_ / 10.0;
+        // A head the same in every compartment: none without a table level,
+        // the uniform root-zone head where the column has one. Otherwise
+        // a head below h3 keeps part of itself and takes part of that head.
+        head_fixed_ = g_ < 0 || (v_.LPRZUNI.size() >= k && v_.LPRZUNI(k) != 0);
+        head_ = g_ < 0 ? 0.0f : head_fixed_ ? v_.PHRZ(1, k) : 0.0f;
+        if (!head_fixed_) {
+            const float f = v_.FPRZUNI(k);
+            head_keep_ = 1.0f - f;
+            head_taken_ = v_.PRZUNI(k) * f;
+        }
         // The lookups of a root-density table go on from the last column
         // on the same table. The crop's is that of its vegetation type,
         // recalled before the type's columns.
@@ -547,8 +566,7 @@ private:
     // takes its share of a head below h3.
     float compartment_head(int i) {
         const int k = k_;
-        if (g_ < 0) return 0.0f;
-        if (v_.LPRZUNI.size() >= k && v_.LPRZUNI(k) != 0) return v_.PHRZ(1, k);
+        if (head_fixed_) return head_;
         float h;
         if (grow_) {
             h = static_cast<float>(col_->HNOD[static_cast<std::size_t>(i - 1)] * 0.01);
@@ -563,25 +581,19 @@ private:
             };
             h = at(ip) + fp * (at(ip + 1) - at(ip));
         }
-        if (h < h3_) h = h * (1.0f - v_.FPRZUNI(k)) + v_.PRZUNI(k) * v_.FPRZUNI(k);
+        if (h < h3_) h = h * head_keep_ + head_taken_;
         return h;
     }
 
     // Reduction factors for dry and for wet conditions at pressure head h.
     void dry_wet(float h, float& dry, float& wet) const {
-        const int lu = lu_;
         dry = 1.0f;
         wet = 1.0f;
-        if (h < l_.H2LU(lu)) {
-            if (!(h > h3_)) dry = h > h4_ ? (h - h4_) / (h3_ - h4_) : 0.0f;
-        } else if (st_.OXYGENSTRESS_MDL > 1 && ctype_ > 1) {
-            wet = 1.0f;  // the oxygen model takes the wet side
-        } else if (h >= l_.H1LU(lu) || std::fabs(l_.H1LU(lu) - l_.H2LU(lu)) < 1e-6f) {
-            wet = 0.0f;
-        } else {
-            wet = (l_.H1LU(lu) - h) / (l_.H1LU(lu) - l_.H2LU(lu));
+        if (h < h2_) {
+            if (!(h > h3_)) dry = h > h4_ ? (h - h4_) / dry_span_ : 0.0f;
+        } else if (!wet_none_) {
+            wet = h >= h1_ || wet_step_ ? 0.0f : (h1_ - h) / wet_span_;
         }
-        if (st_.OXYGENSTRESS_MDL == 0) wet = 1.0f;
     }
 
     // Oxygen-stress factor of compartment i; false on a factor outside 0..1.
@@ -646,8 +658,8 @@ private:
     double root_fraction(int i, double zi, double dzi) {
         const auto row = static_cast<std::size_t>(i - 1);
         if (grow_) {
-            const double ztop = std::fabs((zi + 0.5 * dzi) / (100.0 * v_.RZDPRVSV(k_)));
-            const double zbot = std::fabs((zi - 0.5 * dzi) / (100.0 * v_.RZDPRVSV(k_)));
+            const double ztop = std::fabs((zi + 0.5 * dzi) / rzcm_);
+            const double zbot = std::fabs((zi - 0.5 * dzi) / rzcm_);
             return crop_spans_(crop_.RDTB.data(), crop_.RDTB.size(), 202, row, ztop, zbot);
         }
         return table_spans_(l_.RDTBLU.data(), l_.RDTBLU.size(), 202, row, static_cast<double>(i - 1) / nc_,
@@ -657,13 +669,15 @@ private:
     bool compartment(int i, Sums& s, int& IERR) {
         const double dzi = grow_ ? col_->DZ[static_cast<std::size_t>(i - 1)] : dzt_;
         const double zi = grow_ ? col_->ZCENT[static_cast<std::size_t>(i - 1)] : -(i - 0.5) * dzt_;
-        const float h = compartment_head(i);
-        float dry = 1.0f, wet = 1.0f;
-        dry_wet(h, dry, wet);
         float ao2 = 1.0f;
         if (!oxygen(i, ao2, IERR)) return false;
         const float as = salt(dzi);
         const double fi = root_fraction(i, zi, dzi);
+        // The head and its factors after the calls above, which neither
+        // read nor change them: fewer values are held across the calls.
+        const float h = compartment_head(i);
+        float dry = 1.0f, wet = 1.0f;
+        dry_wet(h, dry, wet);
         const float tpot = tpot_;
         s.fsum += fi;
         s.sdry += dry * tpot * fi;
@@ -704,8 +718,10 @@ private:
     // The column being treated.
     int k_ = 0, lu_ = 0, vg_ = 0, ctype_ = 0, slot_ = 0, irskip_ = 0, g_ = 0, ts_ = 0, nc_ = 0;
     bool grow_ = false, raised_ = false, salt_ = false, o2_ = false, o2new_ = false;
-    float tpot_ = 0.0f, fg_ = 0.0f, h3_ = 0.0f, h4_ = 0.0f;
-    double dzt_ = 0.0, zcpsalt_ = 0.0, cpsalt_ = 0.0;
+    bool wet_none_ = false, wet_step_ = false, head_fixed_ = false;
+    float tpot_ = 0.0f, fg_ = 0.0f, h3_ = 0.0f, h4_ = 0.0f, dry_span_ = 0.0f, h1_ = 0.0f, h2_ = 0.0f, wet_span_ = 0.0f;
+    float head_ = 0.0f, head_keep_ = 0.0f, head_taken_ = 0.0f;
+    double rzcm_ = 0.0, dzt_ = 0.0, zcpsalt_ = 0.0, cpsalt_ = 0.0;
     std::size_t zir_ = 0;
     AfgenSpans crop_spans_, table_spans_;
     int crop_vg_ = 0;  // the vegetation type whose root table crop_spans_ looks up

@@ -105,6 +105,25 @@ TEST_F(PostUnitProfile, ExcessFillsTheMacroporesAndTheTablePartTakesTheRest) {
     EXPECT_NEAR(p.THETAAGG(1, 1) * 0.25, 0.09, 1e-7);
 }
 
+// Many units report their boxes at one time, yet each line carries the
+// time of its own step, and each is on disk as soon as it is written (the
+// log is read back here without a flush of the test's own).
+TEST_F(PostUnitProfile, BoxReportCarriesItsStepsTimeAndIsOnDiskAtOnce) {
+    tables(0.40f);
+    auto& p = postvdx::postvdxvar();
+    p.SVBOX_M(1, 1) = 0.13f;
+    p.SVBOX_M(2, 1) = 0.0f;
+    int ierr = 0;
+    for (const float t : {2.0f, 2.0f, 37.0f}) {
+        postvdx::pvdxdriver().TCUM = t;
+        ASSERT_TRUE(postvdx::detail::unit_profile(1, ierr));
+    }
+    const std::string log = get("info_postvadorex.out");
+    const std::string tail = " k=     1 b= 1 Svsat= 0.12000 Sv+Svsat= 0.13000 Sv_theta= 0.10000 Sv_mac= 0.02000 "
+                             "cfSv(b)=     1.1000    \n";
+    EXPECT_EQ(log, "tiac =    2." + tail + "tiac =    2." + tail + "tiac =   37." + tail);
+}
+
 // Each node reads the tables of its own node between the unit's two
 // groundwater classes and between the pressure classes of its own box.
 TEST_F(PostUnitProfile, EachNodeReadsItsOwnTableBetweenItsClasses) {
