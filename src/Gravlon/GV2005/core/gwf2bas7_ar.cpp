@@ -89,10 +89,10 @@ void bas_ar_cell_arrays(GLOBAL::GLOBAL_DATA& G) {
     const vesk::Extent nc(G.NUMCOL);
     const vesk::Extent nr(G.NUMROW);
     const vesk::Extent nl(G.NLAY);
-    G.HNEW.allocate(nc, nr, nl);
+    G.HNEW.allocate_for_overwrite(nc, nr, nl);  // set cell by cell with the starting heads
     G.HPREV.allocate(nc, nr, nl);
     G.IBOUND.allocate(nc, nr, nl);
-    if (G.IPKUNIT(M_GV2005_IU::IUVUV) > 0) G.IVHEAD.allocate(nc, nr, nl);
+    if (G.IPKUNIT(M_GV2005_IU::IUVUV) > 0) G.IVHEAD.allocate_for_overwrite(nc, nr, nl);  // and the mask with them
     G.CONDR.allocate(nc, nr, nl);
     G.CONDC.allocate(nc, nr, nl);
     G.TCELL.allocate(nc, nr, nl);

@@ -639,7 +639,7 @@ void VUV7AR(int IN, int& MXITER, int IGRID) {
     const int nc = G.NUMCOL, nr = G.NUMROW, nl = G.NLAY;
     const long long ncells = static_cast<long long>(nc) * nr * nl;
 
-    D.ICELLEQ.allocate(nc, nr, nl);
+    D.ICELLEQ.allocate_for_overwrite(nc, nr, nl);
     vuv7::SPKS_ISET(1, static_cast<int>(ncells), 0, D.ICELLEQ.data() - 1);
 
     vuv7::read_options(D, IN, MXITER, IOUT);
