@@ -3,6 +3,7 @@
 // exactly the operations one column takes on its own, in the same order and
 // in single precision, so a value is the same bit for bit as from the loop
 // of one column after another; only the loop's own work is shared.
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 
@@ -50,6 +51,16 @@ inline void for_active_lanes(const vesk::Array<int, 1>& ACT, int N, bool ALL, F&
     for_active(ACT, N, false, [&](int k) { f(Lanes<1>{}, k - 1); });
 }
 
+// The boxes of a sweep's columns in an array of box by column (box
+// fastest): boxes[i] points at box 1 of column from + i, its box b lying
+// at boxes[i][b - 1].
+template <class T>
+struct SweepBoxes {
+    T* first = nullptr;       // box 1 of the sweep's first column
+    std::ptrdiff_t step = 0;  // from one column's boxes to the next
+    T* operator[](std::ptrdiff_t i) const { return first + i * step; }
+};
+
 // A sweep over the columns from..to takes each array's entries through one
 // pointer, sweep(array)[i] being column from + i; an empty sweep (from > to)
 // gives null pointers, which nothing reads. Held as views, a sweep's arrays
@@ -68,6 +79,19 @@ struct Sweep {
         p = &view(from);
         asm("" : "+r"(p));
         return p;
+    }
+    // The same for an array of boxes 1..n by column (n at least 1): the
+    // columns' boxes through one pointer and the step between columns.
+    template <class A>
+    auto boxes(A& array) const {
+        const auto view = array.view();
+        SweepBoxes<std::remove_reference_t<decltype(view(1, from))>> b;
+        if (from > to) return b;
+        if constexpr (vesk::kBoundsCheck) (void)view(view.ubound(1), to);
+        b.first = &view(1, from);
+        b.step = view.stride(2);
+        asm("" : "+r"(b.first));
+        return b;
     }
 };
 

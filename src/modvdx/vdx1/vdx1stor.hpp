@@ -48,11 +48,16 @@ public:
     BoxSigma(const UNSATB_T& U, float DT);
     // SVAT K of profile IC on the same tables and step; the box is set anew.
     void set_column(const VDX1VAR_T& V, int K, int IC) {
+        set_column(IC, V.USCLDPSV(K), V.DPGWSV(K), V.USCLTHSV(K), V.USCLKSV(K));
+    }
+    // The same from the SVAT's scaling depth, groundwater depth and scale
+    // factors of storage and flux, for callers that hold them already.
+    void set_column(int IC, float SCLDP, float DPGW, float SCLB, float SCLK) {
         ic_ = IC;
         // Only the downward flux when the scaling depth lies above the groundwater.
-        neg_only_ = V.USCLDPSV(K) > 0.0f && V.USCLDPSV(K) < V.DPGWSV(K);
-        sclb_ = V.USCLTHSV(K);
-        sclk_ = V.USCLKSV(K);
+        neg_only_ = SCLDP > 0.0f && SCLDP < DPGW;
+        sclb_ = SCLB;
+        sclk_ = SCLK;
         if (laid_) {
             c4_ = b4_ + IC * cs4_;
             o3_ = b3_ + IC * cs3_;

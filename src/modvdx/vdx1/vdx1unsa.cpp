@@ -77,6 +77,9 @@ struct UnsaColumn {
     // working out the offset of (b, k) at every access.
     float *phrz = nullptr, *fiprz = nullptr, *ssd = nullptr, *qm = nullptr, *qmcc = nullptr;
     int* iprz = nullptr;
+    float* recha = nullptr;  // the column's recharge of the root zone
+    int* lrzdry = nullptr;   // the column's flag of a dry root zone
+    int* lrzpf = nullptr;    // the column's flag of heads to renew
     float& PHRZ(int b) const { return phrz[b - 1]; }
     float& FIPRZ(int b) const { return fiprz[b - 1]; }
     int& IPRZ(int b) const { return iprz[b - 1]; }
@@ -107,19 +110,42 @@ struct UnsaBoxes {
     vesk::index_t sg, sp;         // row and position steps of the storage table
 };
 
-// Groundwater class of column k, within the storage tables' rows.
-void unsa_groundwater_class(VDX1VAR_T& v, int k, int nuig) {
-    if (v.IGW(k) < nuig) {
-        if (v.IGW(k) < -1) {
-            v.IGWC(k) = -1;
-            v.FIGWC(k) = 0.0f;
+// The columns' arrays of the box steps, one pointer each over the sweep
+// of 1..NUK (Sweep, entry k - 1 of column k): a column's start then reads
+// no array descriptor.
+struct UnsaArrays {
+    UnsaArrays(VDX1VAR_T& v, int nuk) {
+        const Sweep at{1, nuk};
+        soil = at(v.ISOILSV), prof = at(v.CNPSV), igw = at(v.IGW), igwc = at(v.IGWC);
+        lrzdry = at(v.LRZDRY), lrzpf = at(v.LRZPF);
+        figw = at(v.FIGW), figwc = at(v.FIGWC), dpgw = at(v.DPGWSV), dprz = at(v.RZDPRVSV);
+        qinfcc = at(v.QINFCCDTGW), sclk = at(v.USCLKSV), sclb = at(v.USCLTHSV), recha = at(v.RECHASL);
+        scldp = at(v.USCLDPSV);
+        if (unsatb().NBOX < 1) return;
+        phrz = at.boxes(v.PHRZ), fiprz = at.boxes(v.FIPRZ), ssd = at.boxes(v.SSD), qm = at.boxes(v.QM);
+        qmcc = at.boxes(v.QMCC);
+        iprz = at.boxes(v.IPRZ);
+    }
+    int *soil, *prof, *igw, *igwc, *lrzdry, *lrzpf;
+    float *figw, *figwc, *dpgw, *dprz, *qinfcc, *sclk, *sclb, *recha, *scldp;
+    SweepBoxes<float> phrz, fiprz, ssd, qm, qmcc;
+    SweepBoxes<int> iprz;
+};
+
+// Groundwater class of column k (entry i), within the storage tables' rows.
+void unsa_groundwater_class(const UnsaArrays& a, std::ptrdiff_t i, int nuig) {
+    const int igw = a.igw[i];
+    if (igw < nuig) {
+        if (igw < -1) {
+            a.igwc[i] = -1;
+            a.figwc[i] = 0.0f;
         } else {
-            v.IGWC(k) = v.IGW(k);
-            v.FIGWC(k) = v.FIGW(k);
+            a.igwc[i] = igw;
+            a.figwc[i] = a.figw[i];
         }
     } else {
-        v.IGWC(k) = nuig - 1;
-        v.FIGWC(k) = 1.0f;
+        a.igwc[i] = nuig - 1;
+        a.figwc[i] = 1.0f;
     }
 }
 
@@ -142,12 +168,11 @@ private:
 // recharge at the top of the root zone (of the joined boxes 1 and 2), or
 // the flux out of the box above; crack flow passes a box that has no crack
 // bottom and is taken up by one that has.
-void unsa_target(VDX1VAR_T& v, const UnsaColumn& c, UnsaBoxes& w, int b, bool joined) {
-    const int k = c.k;
+void unsa_target(const UnsaColumn& c, UnsaBoxes& w, int b, bool joined) {
     const auto bi = static_cast<std::size_t>(b);
     const float dt = c.dt;
-    if (b == 1) w.lx[bi] = w.lold[1] + v.RECHASL(k) * dt;
-    else if (joined) w.lx[bi] = w.lold[1] + w.lold[2] + v.RECHASL(k) * dt;
+    if (b == 1) w.lx[bi] = w.lold[1] + *c.recha * dt;
+    else if (joined) w.lx[bi] = w.lold[1] + w.lold[2] + *c.recha * dt;
     else w.lx[bi] = w.lold[bi] - c.QM(b - 1) * dt;
     if (!w.fc[bi].fc3) {
         c.QMCC(b) = b == 1 ? -c.qinfcc : c.QMCC(b - 1);
@@ -217,8 +242,8 @@ void unsa_position(const UNSATB_T& u, const UnsaColumn& c, BoxTable& Tv, int b, 
 // cannot take more than it can hold, and crack flow leaves a box with a
 // crack but no crack bottom. False on a crack flow against the matrix
 // flux (IERR set).
-bool unsa_outflow(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, const UnsaBoxes& w, int bb, int& IERR) {
-    const int k = c.k, nbox = u.NBOX, nlip = u.IPMIN, igw = c.igw, ts = c.ts;
+bool unsa_outflow(const UNSATB_T& u, const UnsaColumn& c, const UnsaBoxes& w, int bb, int& IERR) {
+    const int nbox = u.NBOX, nlip = u.IPMIN, igw = c.igw, ts = c.ts;
     const float figc = c.figc, dt = c.dt;
     const auto bbi = static_cast<std::size_t>(bb);
     const int ip = c.IPRZ(bb);
@@ -235,7 +260,7 @@ bool unsa_outflow(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, const Un
     c.SSD(bb) = (t0 + f * (Tb(st + c.sp) - t0)) * c.sclb;
     float& qm = c.QM(bb);
     if (bb == 1)
-        qm = (c.SSD(1) - w.lold[1]) / dt - v.RECHASL(k) - (c.qinfcc + c.QMCC(1));
+        qm = (c.SSD(1) - w.lold[1]) / dt - *c.recha - (c.qinfcc + c.QMCC(1));
     else
         qm = c.QM(bb - 1) + c.QMCC(bb - 1) - c.QMCC(bb) + (c.SSD(bb) - w.lold[bbi]) / dt;
     if (qm < 0.0f && bb < nbox) {
@@ -243,7 +268,7 @@ bool unsa_outflow(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, const Un
         if (qmin > qm) {
             c.SSD(bb) += (qmin - qm) * dt;
             qm = qmin;
-            v.LRZPF(k) = 1;
+            *c.lrzpf = 1;
         }
     }
     float qc = 0.0f;
@@ -264,9 +289,7 @@ bool unsa_outflow(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, const Un
 // Box b of a column below the groundwater level of the box's top: the
 // crack flags, its target storage, its new position and what it passes on.
 // False on an error (IERR set).
-bool unsa_wet_box(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, UnsaBoxes& w, int b, float zt, float zb,
-                  int& IERR) {
-    const int k = c.k;
+bool unsa_wet_box(const UNSATB_T& u, const UnsaColumn& c, UnsaBoxes& w, int b, float zt, float zb, int& IERR) {
     const auto bi = static_cast<std::size_t>(b);
     const float dpccin = c.dpccin, dpcc = c.dpcc;
     w.fc[bi].fc1 = dpccin > zb;
@@ -278,14 +301,14 @@ bool unsa_wet_box(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, UnsaBoxe
     w.fc[bi].fc2 = b == 1 && c.qinfcc > 0.0f;
     w.fc[bi].fc3 = (dpcc > 0.0f && dpcc <= zb) || c.dpgw <= zb;
     w.fc[bi].lcrack = w.fc[bi].fc1 || w.fc[bi].fc2 || (w.fc[bi].fc3 && dpcc < c.dpgw);
-    const bool joined = b == 2 && v.LRZDRY(k) != 0;
+    const bool joined = b == 2 && *c.lrzdry != 0;
     BoxTable Tv(w.sig, c, b, joined, w.fc[bi].lcrack);
 
     w.lold[bi] = c.SSD(b);
     // The head mostly lies where the box's position of the last step puts it.
     const int ip0 = w.index(c.PHRZ(b), c.IPRZ(b));
     const float lsb = Tv(ip0);
-    unsa_target(v, c, w, b, joined);
+    unsa_target(c, w, b, joined);
     unsa_position(u, c, Tv, b, ip0, lsb, w.lx[bi]);
     if (joined) {
         c.IPRZ(1) = c.IPRZ(2);
@@ -294,50 +317,54 @@ bool unsa_wet_box(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, UnsaBoxe
     }
     // Storages and bottom fluxes of the boxes just moved.
     for (int bb = joined ? 1 : b; bb <= b; ++bb)
-        if (!unsa_outflow(v, u, c, w, bb, IERR)) return false;
+        if (!unsa_outflow(u, c, w, bb, IERR)) return false;
     return true;
 }
 
 // The boxes of column k from the top down. False on an error (IERR set).
 // Kept out of the loop over the columns: inlined there, the box steps'
 // values no longer fit the registers and are spilled to the stack.
-__attribute__((noinline)) bool unsa_column(VDX1VAR_T& v, const UNSATB_T& u, const TVKVAR_T& t, UnsaBoxes& w, int k,
-                                           float dt, int& IERR) {
+__attribute__((noinline)) bool unsa_column(const UNSATB_T& u, const TVKVAR_T& t, const UnsaArrays& a, UnsaBoxes& w,
+                                           int k, float dt, int& IERR) {
     const int nbox = u.NBOX, nlip = u.IPMIN, nuip = u.IPMAX, nuig = u.IGMAX;
+    const std::ptrdiff_t i = k - 1;
     UnsaColumn c;
     c.k = k;
-    c.s = v.ISOILSV(k);
-    c.ts = v.CNPSV(k);
+    c.s = a.soil[i];
+    c.ts = a.prof[i];
     if (c.s < 1 || c.s > u.NSPU || c.ts < 1 || c.ts > u.NCNPTB) {
         con_line(ld("Soil unit or profile out of range, k=" + std::to_string(t.EK(k))));
         KILL_PROCESS(-1);
     }
-    unsa_groundwater_class(v, k, nuig);
-    c.igc = v.IGWC(k);
-    c.igw = std::clamp(v.IGW(k), -2, nuig);
-    c.figc = v.FIGWC(k);
-    c.dpgw = v.DPGWSV(k);
-    c.dprz = v.RZDPRVSV(k);
-    c.qinfcc = v.QINFCCDTGW(k);
-    c.sclk = v.USCLKSV(k);
-    c.sclb = v.USCLTHSV(k);
+    unsa_groundwater_class(a, i, nuig);
+    c.igc = a.igwc[i];
+    c.igw = std::clamp(a.igw[i], -2, nuig);
+    c.figc = a.figwc[i];
+    c.dpgw = a.dpgw[i];
+    c.dprz = a.dprz[i];
+    c.qinfcc = a.qinfcc[i];
+    c.sclk = a.sclk[i];
+    c.sclb = a.sclb[i];
+    c.recha = &a.recha[i];
+    c.lrzdry = &a.lrzdry[i];
+    c.lrzpf = &a.lrzpf[i];
     c.dt = dt;
     c.dpccin = u.DPCCIN(c.s);
     c.dpcc = u.DPCC(c.s);
     c.qnet0 = u.QNETTB(c.igw, nlip, c.ts) * c.sclk;
     c.qss20 = u.QSS2TB(c.igw, nlip, c.ts);
     if (nbox >= 1) {
-        c.phrz = &v.PHRZ(1, k);
-        c.fiprz = &v.FIPRZ(1, k);
-        c.iprz = &v.IPRZ(1, k);
-        c.ssd = &v.SSD(1, k);
-        c.qm = &v.QM(1, k);
-        c.qmcc = &v.QMCC(1, k);
+        c.phrz = a.phrz[i];
+        c.fiprz = a.fiprz[i];
+        c.iprz = a.iprz[i];
+        c.ssd = a.ssd[i];
+        c.qm = a.qm[i];
+        c.qmcc = a.qmcc[i];
         c.stor = &u.STORBTB(1, c.igc, nlip, c.ts);
         c.sg = w.sg;
         c.sp = w.sp;
     }
-    w.sig.set_column(v, k, c.ts);
+    w.sig.set_column(c.ts, a.scldp[i], c.dpgw, c.sclb, c.sclk);
 
     // The top of each box is the bottom of the one above.
     float zb = -bottom_of_box(u, c.dprz, c.s, 0);
@@ -350,15 +377,15 @@ __attribute__((noinline)) bool unsa_column(VDX1VAR_T& v, const UNSATB_T& u, cons
             w.fc[bi].fc1 = w.fc[bi].fc2 = w.fc[bi].fc3 = false;
             c.QM(b) = 0.0f;
             c.QMCC(b) = 0.0f;
-            if (b <= 2) v.LRZDRY(k) = 0;
-        } else if (!unsa_wet_box(v, u, c, w, b, zt, zb, IERR)) {
+            if (b <= 2) *c.lrzdry = 0;
+        } else if (!unsa_wet_box(u, c, w, b, zt, zb, IERR)) {
             return false;
         }
-        if (b == 1) v.LRZDRY(k) = (nbox >= 2 && c.PHRZ(1) < c.PHRZ(2)) || u.DPBOX2(c.s) < 1e-6f;
+        if (b == 1) *c.lrzdry = (nbox >= 2 && c.PHRZ(1) < c.PHRZ(2)) || u.DPBOX2(c.s) < 1e-6f;
         if (!(c.FIPRZ(b) >= -0.01f && c.FIPRZ(b) <= 1.01f && c.IPRZ(b) >= nlip && c.IPRZ(b) < nuip))
             position_msg(k, b, c.PHRZ(b), c.IPRZ(b), c.FIPRZ(b));
     }
-    v.RECHASL(k) += c.qinfcc;
+    *c.recha += c.qinfcc;
     return true;
 }
 
@@ -430,6 +457,7 @@ void VDX1UNSA(float DTGWR, int LU, int& IERR) {
     // storages are in the cache; their messages wait for the end of the
     // sweep, whose own stops come first.
     UnsaBoxes w(u, u.NBOX, dt);
+    const UnsaArrays a(v, nuk);
     const auto isvact = v.ISVACT.view(), lrzpf = v.LRZPF.view();
     Wc2pfColumns heads(1, true);
     for (int k0 = 1; k0 <= nuk; k0 += kHeadBlock) {
@@ -437,7 +465,7 @@ void VDX1UNSA(float DTGWR, int LU, int& IERR) {
         for (int k = k0; k <= k1; ++k) lrzpf(k) = 0;
         for (int k = k0; k <= k1; ++k) {
             if (isvact(k) <= 0) continue;
-            if (!unsa_column(v, u, t, w, k, dt, IERR)) return;
+            if (!unsa_column(u, t, a, w, k, dt, IERR)) return;
         }
         heads.columns(k0, k1);
     }
