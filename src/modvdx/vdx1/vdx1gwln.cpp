@@ -11,6 +11,7 @@
 #include "tvk_data.hpp"
 #include "tvk_msg.hpp"
 #include "unsatb.hpp"
+#include "vdx1lanes.hpp"
 #include "vdx1uzio.hpp"
 #include "vdx1var.hpp"
 
@@ -806,8 +807,19 @@ int gwint_columns(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Ar
     const UNSATB_T& u = unsatb();
     VDX1VAR_T& v = vdx1var();
     const int top = -2, bot = u.IGMAX;
+    // The columns' arrays one pointer each (Sweep, entry c - c0 of column
+    // c), the end rows' copies as the boxes 1 and 2 of each column: a
+    // column reads no array descriptor.
+    if (c0 > c1) return c1 + 1;
+    const Sweep at{c0, c1};
+    float *const sv = at(S), *const hgwv = at(HGW), *const figv = at(FIGV);
+    int* const igv = at(IGV);
+    const int* const kind = at(KIND);
+    const float *const surf = at(v.SURFLSV), *const qnet = at(v.QGWNET);
+    const SweepBoxes<float> ends = at.boxes(v.SGWLNENDS);
     for (int c = c0; c <= c1; ++c) {
-        if (KIND(c) != 1 && KIND(c) != 2) continue;
+        const std::ptrdiff_t i = c - c0;
+        if (kind[i] != 1 && kind[i] != 2) continue;
         bool missing = false;
         // The reads and searches below are forced inline: called from
         // several places they were made calls, one or more per column.
@@ -821,15 +833,16 @@ int gwint_columns(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Ar
         };
         // An end row as row(a) reads it, from its copy (E 1 the top, 2 the
         // deepest row).
+        const float* const endc = ends[i];
         auto end = [&](int a, int e) __attribute__((always_inline)) {
             if constexpr (Guard) {
-                if (!sgwln_ready(v, c, a, v.SGWLNENDS(e, c))) missing = true;
+                if (!sgwln_ready(v, c, a, endc[e - 1])) missing = true;
             } else {
-                if (std::fabs(v.SGWLNENDS(e, c)) < 1e-6f) sgwln_row(u, v, c, a);
+                if (std::fabs(endc[e - 1]) < 1e-6f) sgwln_row(u, v, c, a);
             }
-            return v.SGWLNENDS(e, c);
+            return endc[e - 1];
         };
-        const float sc = S(c);
+        const float sc = sv[i];
         // Both ends of the table are filled when still empty: an entry never
         // computed would read as a saturated column.
         const float ttop = end(top, 1);
@@ -857,14 +870,14 @@ int gwint_columns(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Ar
                 IERR = -1;
                 return c;
             }
-            S(c) = tbot;
-            HGW(c) = v.SURFLSV(c) - u.DPGWTB(bot);
-            FIGV(c) = 1.0f;
-            IGV(c) = bot - 1;
+            sv[i] = tbot;
+            hgwv[i] = surf[i] - u.DPGWTB(bot);
+            figv[i] = 1.0f;
+            igv[i] = bot - 1;
             continue;
         }
         // Rows a with a bracket between a and a + 1.
-        const int w = std::min(std::max(top, IGV(c)), bot - 1);
+        const int w = std::min(std::max(top, igv[i]), bot - 1);
         // Whether rows a and a + 1 bracket the storage, ra() and rb() reading
         // them; the rows of the last bracket tried stay in t0 and t1.
         float t0 = 0.0f, t1 = 0.0f;
@@ -909,7 +922,7 @@ int gwint_columns(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Ar
             return false;
         };
         int a = 0;
-        const bool upfirst = v.QGWNET(c) >= 0.0f;
+        const bool upfirst = qnet[i] >= 0.0f;
         bool found = upfirst ? (up(a) || down(a)) : (down(a) || up(a));
         if (missing) return c;
         if (!found) {
@@ -935,10 +948,10 @@ int gwint_columns(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Ar
         float fr = std::fabs(dlt) > 1e-6f ? (sc - t0) / dlt : 0.0f;
         if (!found) fr = 1.0f;
         const float depth = u.DPGWTB(a) + fr * (u.DPGWTB(a + 1) - u.DPGWTB(a));
-        HGW(c) = v.SURFLSV(c) - depth;
+        hgwv[i] = surf[i] - depth;
         if (LSTORE) {
-            IGV(c) = a;
-            FIGV(c) = fr;
+            igv[i] = a;
+            figv[i] = fr;
         }
     }
     return c1 + 1;
