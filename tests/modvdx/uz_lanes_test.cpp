@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -92,6 +93,42 @@ TEST(ColumnLanes, SweepEntryIsColumnFromPlusI) {
     }
     EXPECT_EQ((vdx::Sweep{4, 3}(n)), nullptr);
     EXPECT_EQ((vdx::Sweep{1, 0}(f)), nullptr);
+}
+
+// The boxes of a sweep's columns: boxes[i][b - 1] is box b of column
+// from + i, the last box of one column not running into the next, for a
+// block inside the array and either element type; an empty sweep hands out
+// no pointer, and a checked build refuses a sweep past the last column.
+TEST(ColumnLanes, SweepBoxesAreTheBoxesOfColumnFromPlusI) {
+    constexpr int nbox = 3;
+    vesk::Array<float, 2> f;
+    f.allocate(nbox, {0, 6});
+    vesk::Array<int, 2> n(nbox, 6);
+    for (int k = 0; k <= 6; ++k)
+        for (int b = 1; b <= nbox; ++b) f(b, k) = static_cast<float>(10 * k + b);
+    for (int k = 1; k <= 6; ++k)
+        for (int b = 1; b <= nbox; ++b) n(b, k) = -(10 * k + b);
+    for (const auto& [from, to] : {std::pair{1, 6}, std::pair{2, 4}, std::pair{5, 5}}) {
+        const vdx::Sweep at{from, to};
+        const vdx::SweepBoxes<float> bf = at.boxes(f);
+        const vesk::Array<int, 2>& cn = n;
+        const vdx::SweepBoxes<const int> bn = at.boxes(cn);
+        for (int i = 0; i <= to - from; ++i)
+            for (int b = 1; b <= nbox; ++b) {
+                EXPECT_EQ(bf[i][b - 1], f(b, from + i)) << from << ".." << to << " column " << i << " box " << b;
+                EXPECT_EQ(bn[i][b - 1], n(b, from + i)) << from << ".." << to << " column " << i << " box " << b;
+            }
+        bf[to - from][nbox - 1] += 0.5f;
+        EXPECT_EQ(f(nbox, to), static_cast<float>(10 * to + nbox) + 0.5f) << from << ".." << to;
+        if (to < 6) {
+            EXPECT_EQ(f(1, to + 1), static_cast<float>(10 * (to + 1) + 1)) << from << ".." << to;
+        }
+        f(nbox, to) -= 0.5f;
+    }
+    EXPECT_EQ((vdx::Sweep{4, 3}.boxes(n)).first, nullptr);
+    if constexpr (vesk::kBoundsCheck) {
+        EXPECT_THROW((void)(vdx::Sweep{5, 7}.boxes(f)), std::out_of_range);
+    }
 }
 
 }  // namespace
