@@ -13,6 +13,7 @@
 #include "tvk_msg.hpp"
 #include "unsatb.hpp"
 #include "vdx1gwln.hpp"
+#include "vdx1lanes.hpp"
 #include "vdx1prep.hpp"
 #include "vdx1uzio.hpp"
 #include "vdx1var.hpp"
@@ -50,58 +51,83 @@ void bd_box_storages(VDX1VAR_T& v, int nuk) {
     sgwln_boxes_drop();
 }
 
+// The arrays of a column's ponding, fluxes and capillary return, one
+// pointer each over the sweep of 1..NUK (Sweep, entry k - 1 of column k;
+// the boxes from SweepBoxes): the sweep's calls would have every array's
+// descriptor read again.
+struct BdColumns {
+    BdColumns(VDX1VAR_T& v, int nuk, int nxb) {
+        const Sweep at{1, nuk};
+        DPGWSV = at(v.DPGWSV), DPRZOLD = at(v.DPRZOLD), FIGWC = at(v.FIGWC), FRLAY1 = at(v.FRLAY1), HGW = at(v.HGW);
+        QDRDTGW = at(v.QDRDTGW), QGRVF = at(v.QGRVF), QSPGWDTGW = at(v.QSPGWDTGW), RECHASL = at(v.RECHASL);
+        RZDPRVSV = at(v.RZDPRVSV), SPD = at(v.SPD), SPDMAC = at(v.SPDMAC), SPDMIC = at(v.SPDMIC);
+        SPONDGW = at(v.SPONDGW), SPONDTOP = at(v.SPONDTOP), SRZ = at(v.SRZ), SSDTOT = at(v.SSDTOT);
+        SURFLSV = at(v.SURFLSV), SUZ = at(v.SUZ), USCLTHSV = at(v.USCLTHSV), VXMU = at(v.VXMU);
+        CNPSV = at(v.CNPSV), GWCPL = at(v.GWCPL), IGWC = at(v.IGWC), ISOILSV = at(v.ISOILSV), LRZPF = at(v.LRZPF);
+        if (nxb < 1) return;
+        QM = at.boxes(v.QM), SBOXOLD = at.boxes(v.SBOXOLD), SSD = at.boxes(v.SSD);
+    }
+    float *DPGWSV = nullptr, *DPRZOLD = nullptr, *FIGWC = nullptr, *FRLAY1 = nullptr, *HGW = nullptr;
+    float *QDRDTGW = nullptr, *QGRVF = nullptr, *QSPGWDTGW = nullptr, *RECHASL = nullptr, *RZDPRVSV = nullptr;
+    float *SPD = nullptr, *SPDMAC = nullptr, *SPDMIC = nullptr, *SPONDGW = nullptr, *SPONDTOP = nullptr;
+    float *SRZ = nullptr, *SSDTOT = nullptr, *SURFLSV = nullptr, *SUZ = nullptr, *USCLTHSV = nullptr, *VXMU = nullptr;
+    int *CNPSV = nullptr, *GWCPL = nullptr, *IGWC = nullptr, *ISOILSV = nullptr, *LRZPF = nullptr;
+    SweepBoxes<float> QM, SBOXOLD, SSD;
+};
+
 // Ponding above the surface, split into the top system's and the
 // groundwater's, and the root-zone storage.
-void bd_ponding(VDX1VAR_T& v, int k) {
-    if (v.DPGWSV(k) > 0.0f) {
-        v.SPONDGW(k) = 0.0f;
+void bd_ponding(const BdColumns& a, std::ptrdiff_t i, int k) {
+    if (a.DPGWSV[i] > 0.0f) {
+        a.SPONDGW[i] = 0.0f;
         // The full column took the step's ponding at the top: what is
         // left of it belongs to the column, which has now dropped below
         // the surface.
-        if (column_full_at_start(k)) v.SPD(k) = 0.0f;
-        v.SPONDTOP(k) = v.SPD(k);
-        v.SRZ(k) = v.SSD(1, k);
+        if (column_full_at_start(k)) a.SPD[i] = 0.0f;
+        a.SPONDTOP[i] = a.SPD[i];
+        a.SRZ[i] = a.SSD[i][0];
     } else {
-        v.SPONDGW(k) = -v.DPGWSV(k);
-        if (v.FRLAY1(k) > 0.0f && v.GWCPL(k) != 0) {
-            v.SPONDGW(k) += v.SPD(k);
-            v.HGW(k) = v.SURFLSV(k) + v.SPONDGW(k);
-            v.DPGWSV(k) = -v.SPONDGW(k);
-            v.SSD(1, k) += v.SPD(k);
+        a.SPONDGW[i] = -a.DPGWSV[i];
+        if (a.FRLAY1[i] > 0.0f && a.GWCPL[i] != 0) {
+            a.SPONDGW[i] += a.SPD[i];
+            a.HGW[i] = a.SURFLSV[i] + a.SPONDGW[i];
+            a.DPGWSV[i] = -a.SPONDGW[i];
+            a.SSD[i][0] += a.SPD[i];
         }
-        v.SPONDTOP(k) = 0.0f;
-        v.SRZ(k) = v.SSD(1, k) - v.SPONDGW(k);
+        a.SPONDTOP[i] = 0.0f;
+        a.SRZ[i] = a.SSD[i][0] - a.SPONDGW[i];
     }
-    v.SPDMIC(k) = std::min(v.SPONDTOP(k) + v.SPONDGW(k), v.VXMU(k));
-    v.SPDMAC(k) = v.SPONDTOP(k) + v.SPONDGW(k) - v.SPDMIC(k);
+    a.SPDMIC[i] = std::min(a.SPONDTOP[i] + a.SPONDGW[i], a.VXMU[i]);
+    a.SPDMAC[i] = a.SPONDTOP[i] + a.SPONDGW[i] - a.SPDMIC[i];
 }
 
 // Box bottom fluxes from the bottom up, from the exchange with the
 // groundwater and the boxes' storage changes; the total deficit.
-void bd_box_fluxes(VDX1VAR_T& v, int k, int nxb, double dtgw) {
+void bd_box_fluxes(const BdColumns& a, std::ptrdiff_t i, int nxb, double dtgw) {
     if (nxb >= 2) {
-        v.QM(nxb - 1, k) = static_cast<float>(v.QDRDTGW(k) - v.QSPGWDTGW(k) + v.QGRVF(k) -
-                                              (v.SSD(nxb, k) - v.SBOXOLD(nxb, k)) / dtgw);
+        a.QM[i][nxb - 2] = static_cast<float>(a.QDRDTGW[i] - a.QSPGWDTGW[i] + a.QGRVF[i] -
+                                              (a.SSD[i][nxb - 1] - a.SBOXOLD[i][nxb - 1]) / dtgw);
         for (int b = nxb - 2; b >= 1; --b)
-            v.QM(b, k) = static_cast<float>(v.QM(b + 1, k) - (v.SSD(b + 1, k) - v.SBOXOLD(b + 1, k)) / dtgw);
+            a.QM[i][b - 1] = static_cast<float>(a.QM[i][b] - (a.SSD[i][b] - a.SBOXOLD[i][b]) / dtgw);
     }
     float ssd = 0.0f;
-    for (int b = 1; b <= nxb; ++b) ssd += std::min(0.0f, v.SSD(b, k));
-    v.SSDTOT(k) = ssd;
+    for (int b = 1; b <= nxb; ++b) ssd += std::min(0.0f, a.SSD[i][b - 1]);
+    a.SSDTOT[i] = ssd;
 }
 
 // Storage of the unsaturated zone: the saturated storage down to the
 // groundwater less the deficits.
-void bd_unsaturated_storage(VDX1VAR_T& v, const UNSATB_T& u, const TVKVAR_T& t, int k, int ISELSUZ) {
+void bd_unsaturated_storage(const BdColumns& a, const UNSATB_T& u, const TVKVAR_T& t, std::ptrdiff_t i, int k,
+                            int ISELSUZ) {
     if (ISELSUZ != 1) {
-        v.SUZ(k) = -9999.0f;
+        a.SUZ[i] = -9999.0f;
         return;
     }
-    if (v.DPGWSV(k) <= 0.0f) {
-        v.SUZ(k) = 0.0f;
+    if (a.DPGWSV[i] <= 0.0f) {
+        a.SUZ[i] = 0.0f;
         return;
     }
-    const int s = v.ISOILSV(k), n = u.NTHLAY;
+    const int s = a.ISOILSV[i], n = u.NTHLAY;
     if (!u.VTHCUM.allocated() || s < 1 || s > u.VTHCUM.extent(1)) {
         con_line(ld("No saturated storage table of soil unit " + std::to_string(s) + ", k=" +
                     std::to_string(t.EK(k))));
@@ -111,22 +137,22 @@ void bd_unsaturated_storage(VDX1VAR_T& v, const UNSATB_T& u, const TVKVAR_T& t, 
     float d = 0.0f;
     for (int j = 1; j <= n; ++j) {
         const float dz = u.DZTHLAY(j);
-        if (d <= v.DPGWSV(k) && v.DPGWSV(k) <= d + dz) {
-            ssat = u.VTHCUM(s, j - 1) + (v.DPGWSV(k) - d) / dz * (u.VTHCUM(s, j) - u.VTHCUM(s, j - 1));
+        if (d <= a.DPGWSV[i] && a.DPGWSV[i] <= d + dz) {
+            ssat = u.VTHCUM(s, j - 1) + (a.DPGWSV[i] - d) / dz * (u.VTHCUM(s, j) - u.VTHCUM(s, j - 1));
             break;
         }
         d += dz;
     }
-    v.SUZ(k) = ssat + v.SSDTOT(k);
+    a.SUZ[i] = ssat + a.SSDTOT[i];
 }
 
 // Capillary rise into a root zone wetter than equilibrium goes back down.
-void bd_capillary_return(VDX1VAR_T& v, const UNSATB_T& u, int k, double dtgw) {
+void bd_capillary_return(const BdColumns& a, const UNSATB_T& u, std::ptrdiff_t i, double dtgw) {
     const int nxb = u.NBOX, nlip = u.IPMIN;
     const float dtgwr = static_cast<float>(dtgw);
-    v.IGWC(k) = std::max(0, v.IGWC(k));
-    const int g = v.IGWC(k), ts = v.CNPSV(k);
-    const float fg = v.FIGWC(k), scl = v.USCLTHSV(k);
+    a.IGWC[i] = std::max(0, a.IGWC[i]);
+    const int g = a.IGWC[i], ts = a.CNPSV[i];
+    const float fg = a.FIGWC[i], scl = a.USCLTHSV[i];
     auto tab = [&](int b, int ip) {
         const float t0 = u.STORBTB(b, g, ip, ts), t1 = u.STORBTB(b, g + 1, ip, ts);
         return t0 + (t1 - t0) * fg;
@@ -134,27 +160,28 @@ void bd_capillary_return(VDX1VAR_T& v, const UNSATB_T& u, int k, double dtgw) {
     auto wet = [&](int b) { return b <= nxb ? tab(b, nlip) * scl : 0.0f; };
     int ip = 0;
     float fp = 0.0f;
-    VDX1PFTB(-v.DPGWSV(k) + 0.5f * v.RZDPRVSV(k), ip, fp);
+    VDX1PFTB(-a.DPGWSV[i] + 0.5f * a.RZDPRVSV[i], ip, fp);
     const float sa = tab(1, ip), sb = tab(1, ip + 1);
     const float seq = (sa + (sb - sa) * fp) * scl;
-    const float q1 = v.QM(1, k);
-    if (nxb >= 3 && q1 > 0.0f && seq < v.SSD(1, k) && v.RZDPRVSV(k) < v.DPGWSV(k)) {
-        float ds = std::min(v.SSD(1, k) - seq, q1 * dtgwr);
+    const float q1 = a.QM[i][0];
+    if (nxb >= 3 && q1 > 0.0f && seq < a.SSD[i][0] && a.RZDPRVSV[i] < a.DPGWSV[i]) {
+        float ds = std::min(a.SSD[i][0] - seq, q1 * dtgwr);
         const float qn = static_cast<float>(q1 - ds / dtgw);
-        if (std::fabs(v.RZDPRVSV(k) - v.DPRZOLD(k)) < 1e-6f && v.RECHASL(k) < 0.0f && qn + v.RECHASL(k) > 0.0f)
-            ds += static_cast<float>((qn + v.RECHASL(k)) * dtgw);
-        ds = std::min(ds, (wet(2) - v.SSD(2, k)) + (wet(3) - v.SSD(3, k)));
-        v.SSD(1, k) -= ds;
-        v.SSD(2, k) += ds;
-        v.SRZ(k) = v.SSD(1, k);
-        v.QM(1, k) = static_cast<float>(q1 - ds / dtgw);
-        if (v.SSD(2, k) > wet(2)) {
-            v.SSD(3, k) += v.SSD(2, k) - wet(2);
-            v.SSD(2, k) = wet(2) - 1e-6f;
+        if (std::fabs(a.RZDPRVSV[i] - a.DPRZOLD[i]) < 1e-6f && a.RECHASL[i] < 0.0f && qn + a.RECHASL[i] > 0.0f)
+            ds += static_cast<float>((qn + a.RECHASL[i]) * dtgw);
+        ds = std::min(ds, (wet(2) - a.SSD[i][1]) + (wet(3) - a.SSD[i][2]));
+        a.SSD[i][0] -= ds;
+        a.SSD[i][1] += ds;
+        a.SRZ[i] = a.SSD[i][0];
+        a.QM[i][0] = static_cast<float>(q1 - ds / dtgw);
+        if (a.SSD[i][1] > wet(2)) {
+            a.SSD[i][2] += a.SSD[i][1] - wet(2);
+            a.SSD[i][1] = wet(2) - 1e-6f;
         }
     }
-    if (nxb >= 2) v.QM(nxb, k) = static_cast<float>(v.QM(nxb - 1, k) + (v.SSD(nxb, k) - v.SBOXOLD(nxb, k)) / dtgw);
-    v.LRZPF(k) = 1;
+    if (nxb >= 2)
+        a.QM[i][nxb - 1] = static_cast<float>(a.QM[i][nxb - 2] + (a.SSD[i][nxb - 1] - a.SBOXOLD[i][nxb - 1]) / dtgw);
+    a.LRZPF[i] = 1;
 }
 
 // A column of uniform root-zone pressure head: deficits below the root
@@ -482,17 +509,19 @@ void VDX1BD(int ISELSUZ, int& IERR) {
     // the end of the sweep, whose own stops come first.
     bool uniform = false;
     Wc2pfColumns heads(1, true);
+    const BdColumns a(v, nuk, nxb);
     for (int k0 = 1; k0 <= nuk; k0 += kHeadBlock) {
         const int k1 = std::min(nuk, k0 + kHeadBlock - 1);
         for (int k = k0; k <= k1; ++k) {
+            const std::ptrdiff_t i = k - 1;
             if (v.ISVACT(k) != 1) {
-                v.LRZPF(k) = 0;
+                a.LRZPF[i] = 0;
                 continue;
             }
-            bd_ponding(v, k);
-            bd_box_fluxes(v, k, nxb, dtgw);
-            bd_unsaturated_storage(v, u, t, k, ISELSUZ);
-            bd_capillary_return(v, u, k, dtgw);
+            bd_ponding(a, i, k);
+            bd_box_fluxes(a, i, nxb, dtgw);
+            bd_unsaturated_storage(a, u, t, i, k, ISELSUZ);
+            bd_capillary_return(a, u, i, dtgw);
         }
         if (bd_uniform_columns(v, u, k0, k1)) uniform = true;
         heads.columns(k0, k1);
