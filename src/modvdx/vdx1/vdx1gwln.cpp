@@ -809,7 +809,7 @@ int gwint_columns(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Ar
     const int top = -2, bot = u.IGMAX;
     // The columns' arrays one pointer each (Sweep, entry c - c0 of column
     // c), the end rows' copies as the boxes 1 and 2 of each column: a
-    // column reads no array descriptor.
+    // column reads none of these arrays' descriptors.
     if (c0 > c1) return c1 + 1;
     const Sweep at{c0, c1};
     float *const sv = at(S), *const hgwv = at(HGW), *const figv = at(FIGV);

@@ -112,7 +112,7 @@ struct UnsaBoxes {
 
 // The columns' arrays of the box steps, one pointer each over the sweep
 // of 1..NUK (Sweep, entry k - 1 of column k): a column's start then reads
-// no array descriptor.
+// none of these arrays' descriptors.
 struct UnsaArrays {
     UnsaArrays(VDX1VAR_T& v, int nuk) {
         const Sweep at{1, nuk};
