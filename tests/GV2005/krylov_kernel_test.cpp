@@ -206,6 +206,38 @@ TEST(KrylovKernel, MeasuresCoverTheOwnCellsOnly) {
     }
 }
 
+// A product written first and its p.q summed afterwards over a run gives the
+// sum the fused pass gives, to the last bit: the same terms in the same two
+// lanes, for runs of even and odd length, from any start and carrying on from
+// an earlier run's sum. The terms differ in size so much that another order
+// of the additions shows.
+TEST(KrylovKernel, ProductsSummedAfterwardsEqualTheFusedPass) {
+    const idx n = 41;
+    std::vector<double> p(static_cast<std::size_t>(n)), q(static_cast<std::size_t>(n));
+    for (idx i = 0; i < n; ++i) {
+        p[static_cast<std::size_t>(i)] = std::ldexp(1.0 + 0.1 * static_cast<double>(i % 7), static_cast<int>((i * 37) % 60) - 30);
+        q[static_cast<std::size_t>(i)] = (i % 3 == 0 ? -1.0 : 1.0) * (0.3 + 0.01 * static_cast<double>(i));
+    }
+    struct Run {
+        idx lo, hi;
+        double s;
+    };
+    for (const Run& c : {Run{0, 41, 0.0}, Run{0, 40, 0.0}, Run{3, 4, 0.0}, Run{5, 5, 1.25}, Run{7, 30, -3.5e-9},
+                         Run{12, 37, 1e6}}) {
+        std::vector<double> fused(q.size(), 0.0);
+        krylov::v2d lanes = {c.s, 0.0};
+        krylov::rows_in_two_lanes<true>(c.lo, c.lo, c.hi, p.data(), fused.data(), lanes,
+                                        [&](idx i) { return q[static_cast<std::size_t>(i)]; });
+        const double want = lanes[0] + lanes[1];
+        EXPECT_EQ(krylov::products_in_two_lanes(c.lo, c.hi, p.data(), q.data(), c.s), want) << c.lo << " " << c.hi;
+    }
+    // One sum in a chain of a row's two lanes is not another: the check
+    // above can tell a wrong order.
+    double chained = 0.0;
+    for (idx i = 0; i < n; ++i) chained += p[static_cast<std::size_t>(i)] * q[static_cast<std::size_t>(i)];
+    EXPECT_NE(krylov::products_in_two_lanes(0, n, p.data(), q.data(), 0.0), chained);
+}
+
 // The cell of a largest value, first or last of its ties inside the ranges,
 // wherever the ties fall against the groups of four the search takes at a
 // time: at a span's ends, in its ragged tail, next to an excluded cell that

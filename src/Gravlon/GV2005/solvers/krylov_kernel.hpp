@@ -213,6 +213,17 @@ void rows_in_two_lanes(idx lo, idx a, idx b, const double* p, double* __restrict
     s = v2d{l0, l1};
 }
 
+// s plus the sum of p[i]*q[i] over [lo, hi), the terms in the lanes and
+// the order rows_in_two_lanes<true> adds them in a pass that begins at lo
+// with s in lane 0: for a product written first and summed after.
+inline double products_in_two_lanes(idx lo, idx hi, const double* p, const double* q, double s) {
+    v2d acc = {s, 0.0};
+    idx i = lo;
+    for (; i + 2 <= hi; i += 2) acc += load2(p + i) * load2(q + i);
+    if (i < hi) acc[0] += p[i] * q[i];
+    return acc[0] + acc[1];
+}
+
 // Whether |v| is m for any of the four values from v: the magnitudes are
 // the values with their sign bit cleared (a no-number stays one and
 // matches nothing).

@@ -117,10 +117,14 @@ public:
         if (lo == 0 && !fetched_) VUV7MPILXCHDUNS(const_cast<double*>(p), celleq_);
         if (hi == n_) fetched_ = false;
         // The overlap rows' terms belong to other processes' share of p.q.
+        // The product takes all rows in one pass (the own rows come in short
+        // runs, a box's row each); the share then adds each run's terms as a
+        // product of that run alone would.
+        product<false>(lo, hi, p, q, 0.0);
         double s = 0.0;
         krylov::split_by_ranges(
-            own_, lo, hi, [&](idx a, idx b) { s = product<true>(a, b, p, q, s); },
-            [&](idx a, idx b) { product<false>(a, b, p, q, 0.0); });
+            own_, lo, hi, [&](idx a, idx b) { s = krylov::products_in_two_lanes(a, b, p, q, s); },
+            [](idx, idx) {});
         return s;
     }
 
