@@ -9,6 +9,7 @@
 #include <barrier>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -202,6 +203,77 @@ TEST(KrylovKernel, MeasuresCoverTheOwnCellsOnly) {
         EXPECT_EQ(seen.r_cell, last ? 4 : 2);
         EXPECT_DOUBLE_EQ(seen.r, 2.0);
         EXPECT_DOUBLE_EQ(seen.r_sq, 8.0);
+    }
+}
+
+// A product written first and its p.q summed afterwards over a run gives the
+// sum the fused pass gives, to the last bit: the same terms in the same two
+// lanes, for runs of even and odd length, from any start and carrying on from
+// an earlier run's sum. The terms differ in size so much that another order
+// of the additions shows.
+TEST(KrylovKernel, ProductsSummedAfterwardsEqualTheFusedPass) {
+    const idx n = 41;
+    std::vector<double> p(static_cast<std::size_t>(n)), q(static_cast<std::size_t>(n));
+    for (idx i = 0; i < n; ++i) {
+        p[static_cast<std::size_t>(i)] = std::ldexp(1.0 + 0.1 * static_cast<double>(i % 7), static_cast<int>((i * 37) % 60) - 30);
+        q[static_cast<std::size_t>(i)] = (i % 3 == 0 ? -1.0 : 1.0) * (0.3 + 0.01 * static_cast<double>(i));
+    }
+    struct Run {
+        idx lo, hi;
+        double s;
+    };
+    for (const Run& c : {Run{0, 41, 0.0}, Run{0, 40, 0.0}, Run{3, 4, 0.0}, Run{5, 5, 1.25}, Run{7, 30, -3.5e-9},
+                         Run{12, 37, 1e6}}) {
+        std::vector<double> fused(q.size(), 0.0);
+        krylov::v2d lanes = {c.s, 0.0};
+        krylov::rows_in_two_lanes<true>(c.lo, c.lo, c.hi, p.data(), fused.data(), lanes,
+                                        [&](idx i) { return q[static_cast<std::size_t>(i)]; });
+        const double want = lanes[0] + lanes[1];
+        EXPECT_EQ(krylov::products_in_two_lanes(c.lo, c.hi, p.data(), q.data(), c.s), want) << c.lo << " " << c.hi;
+    }
+    // One sum in a chain of a row's two lanes is not another: the check
+    // above can tell a wrong order.
+    double chained = 0.0;
+    for (idx i = 0; i < n; ++i) chained += p[static_cast<std::size_t>(i)] * q[static_cast<std::size_t>(i)];
+    EXPECT_NE(krylov::products_in_two_lanes(0, n, p.data(), q.data(), 0.0), chained);
+}
+
+// The cell of a largest value, first or last of its ties inside the ranges,
+// wherever the ties fall against the groups of four the search takes at a
+// time: at a span's ends, in its ragged tail, next to an excluded cell that
+// holds the same value, and with no-numbers and the other sign around.
+TEST(KrylovKernel, IndexAtFindsTheFirstOrLastTieInsideTheRanges) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<krylov::Range> none;
+    const std::vector<krylov::Range> rows = {{1, 6}, {8, 17}, {19, 22}};
+    struct Case {
+        const std::vector<krylov::Range>* ranges;
+        idx a, b;
+        std::vector<idx> ties;  // cells that hold -m or m
+        idx first, last;        // the answers, -1 for none
+    };
+    const Case cases[] = {
+        {&none, 0, 23, {0}, 0, 0},
+        {&none, 0, 23, {22}, 22, 22},
+        {&none, 0, 23, {3, 4, 11}, 3, 11},
+        {&none, 2, 21, {1, 21}, -1, -1},           // only outside [a, b)
+        {&none, 5, 6, {5}, 5, 5},                   // a span shorter than a group
+        {&rows, 0, 23, {0, 7, 18, 22}, -1, -1},     // only between the ranges
+        {&rows, 0, 23, {7, 9, 16, 18}, 9, 16},
+        {&rows, 0, 23, {2, 20}, 2, 20},
+        {&rows, 3, 20, {1, 2, 20, 21}, -1, -1},     // the ties cut off by [a, b)
+        {&rows, 9, 20, {10, 19}, 10, 19},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> v(23);
+        for (std::size_t i = 0; i < v.size(); ++i) v[i] = i % 3 == 0 ? -1.5 : (i % 5 == 0 ? nan : 0.25 * static_cast<double>(i % 4));
+        for (std::size_t k = 0; k < c.ties.size(); ++k) v[static_cast<std::size_t>(c.ties[k])] = k % 2 == 0 ? 4.0 : -4.0;
+        EXPECT_EQ(krylov::index_at<double>(*c.ranges, v.data(), c.a, c.b, 4.0, false), c.first) << c.a << " " << c.b;
+        EXPECT_EQ(krylov::index_at<double>(*c.ranges, v.data(), c.a, c.b, 4.0, true), c.last) << c.a << " " << c.b;
+        // A single-precision vector takes the same cells.
+        const std::vector<float> f(v.begin(), v.end());
+        EXPECT_EQ(krylov::index_at<float>(*c.ranges, f.data(), c.a, c.b, 4.0f, false), c.first);
+        EXPECT_EQ(krylov::index_at<float>(*c.ranges, f.data(), c.a, c.b, 4.0f, true), c.last);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -520,6 +521,75 @@ TEST_F(Vuv, BandsGiveTheNumbersOfTheRows) {
 // hold it: a reordering, scaling, an entry without its mirror; and, value by
 // value, an entry that single precision does not hold or one that its mirror
 // entry does not equal. Restored values fill them again.
+// The ranges of the own equations, from IEQCELL as it stands.
+std::vector<std::pair<krylov::idx, krylov::idx>> own_runs(const PKSMODULE_DATA& D) {
+    std::vector<std::pair<krylov::idx, krylov::idx>> runs;
+    for (int e = 0; e < D.NIAC; ++e) {
+        if (D.IEQCELL[static_cast<std::size_t>(e + 1)] <= 0) continue;
+        if (runs.empty() || runs.back().second != e) runs.emplace_back(e, e);
+        runs.back().second = e + 1;
+    }
+    return runs;
+}
+std::vector<std::pair<krylov::idx, krylov::idx>> ranges_made(const PKSMODULE_DATA& D) {
+    std::vector<std::pair<krylov::idx, krylov::idx>> runs;
+    for (const krylov::Range& g : D.own_ranges) runs.emplace_back(g.a, g.b);
+    return runs;
+}
+
+// A partitioned solve keeps its own ranges while the numbering stays, and
+// makes them anew when any of what they come from changes between solves:
+// an equation moved to the overlap, two equations renumbered, a cell's
+// equation alone, the count of equations.
+TEST_F(Vuv, PartitionListsStandWhileTheNumberingStays) {
+    Cells m = block(6, 5, 2);
+    use(m);
+    setup("END\n");
+    PKSMODULE_DATA base = *PKSMODULE::g;
+    const int n = base.NIAC;
+    ASSERT_GT(n, 20);
+    EXPECT_FALSE(vuv7::partition_lists(base));  // one process: no ranges
+    EXPECT_TRUE(base.own_ranges.empty());
+    base.NRPROC = 2;
+    for (int e = 1; e <= n; ++e) {
+        int& c = base.IEQCELL[static_cast<std::size_t>(e)];
+        if (e % 4 == 2 || e > n - 3) c = -c;
+    }
+    ASSERT_TRUE(vuv7::partition_lists(base));
+    ASSERT_EQ(ranges_made(base), own_runs(base));
+    EXPECT_FALSE(vuv7::partition_lists(base));
+    EXPECT_EQ(ranges_made(base), own_runs(base));
+
+    auto at = [](PKSMODULE_DATA& D, int e) -> int& { return D.IEQCELL[static_cast<std::size_t>(e)]; };
+    struct Change {
+        const char* what;
+        std::function<void(PKSMODULE_DATA&)> make;
+    };
+    const Change changes[] = {
+        {"an own equation into the overlap", [&](PKSMODULE_DATA& D) { at(D, 8) = -at(D, 8); }},
+        {"an own and an overlap equation swapped",
+         [&](PKSMODULE_DATA& D) {
+             std::swap(at(D, 5), at(D, 6));
+             std::swap(D.ICELLEQ.data()[std::abs(at(D, 5)) - 1], D.ICELLEQ.data()[std::abs(at(D, 6)) - 1]);
+         }},
+        {"a cell's equation alone", [&](PKSMODULE_DATA& D) { D.ICELLEQ.data()[std::abs(at(D, 1)) - 1] = 0; }},
+        {"one equation less", [&](PKSMODULE_DATA& D) { D.NIAC = n - 1; }},
+    };
+    for (const Change& c : changes) {
+        PKSMODULE_DATA D = base;
+        c.make(D);
+        EXPECT_TRUE(vuv7::partition_lists(D)) << c.what;
+        EXPECT_EQ(ranges_made(D), own_runs(D)) << c.what;
+        EXPECT_FALSE(vuv7::partition_lists(D)) << c.what;
+        EXPECT_EQ(ranges_made(D), own_runs(D)) << c.what;
+    }
+    // Moving an equation in the middle of a range into the overlap splits it.
+    PKSMODULE_DATA D = base;
+    changes[0].make(D);
+    vuv7::partition_lists(D);
+    EXPECT_EQ(D.own_ranges.size(), base.own_ranges.size() + 1);
+}
+
 TEST_F(Vuv, BandsAreLeftOutWhereTheyWouldNotHold) {
     for (const char* options : {"IORD 1\n", "ISCL 1\n"}) {
         for (bool box : {true, false}) {

@@ -42,6 +42,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <emmintrin.h>
 #include <functional>
 #include <span>
 #include <type_traits>
@@ -212,38 +213,80 @@ void rows_in_two_lanes(idx lo, idx a, idx b, const double* p, double* __restrict
     s = v2d{l0, l1};
 }
 
+// s plus the sum of p[i]*q[i] over [lo, hi), the terms in the lanes and
+// the order rows_in_two_lanes<true> adds them in a pass that begins at lo
+// with s in lane 0: for a product written first and summed after.
+inline double products_in_two_lanes(idx lo, idx hi, const double* p, const double* q, double s) {
+    v2d acc = {s, 0.0};
+    idx i = lo;
+    for (; i + 2 <= hi; i += 2) acc += load2(p + i) * load2(q + i);
+    if (i < hi) acc[0] += p[i] * q[i];
+    return acc[0] + acc[1];
+}
+
+// Whether |v| is m for any of the four values from v: the magnitudes are
+// the values with their sign bit cleared (a no-number stays one and
+// matches nothing).
+inline bool any_of_four_at(const double* v, __m128d m2) {
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    const __m128d lo = _mm_cmpeq_pd(_mm_and_pd(_mm_loadu_pd(v), magnitude), m2);
+    const __m128d hi = _mm_cmpeq_pd(_mm_and_pd(_mm_loadu_pd(v + 2), magnitude), m2);
+    return _mm_movemask_pd(_mm_or_pd(lo, hi)) != 0;
+}
+
+// The first (or the last) n of [s, e) where |v[n]| is m; -1 when there is
+// none. Double values are looked at four at a time, a group with a match
+// then cell by cell.
+template <class T>
+idx first_at(const T* v, idx s, idx e, T m) {
+    idx n = s;
+    if constexpr (std::is_same_v<T, double>) {
+        const __m128d m2 = _mm_set1_pd(m);
+        while (n + 4 <= e && !any_of_four_at(v + n, m2)) n += 4;
+    }
+    for (; n < e; ++n) {
+        if (std::fabs(v[n]) == m) return n;
+    }
+    return -1;
+}
+template <class T>
+idx last_at(const T* v, idx s, idx e, T m) {
+    idx n = e;
+    if constexpr (std::is_same_v<T, double>) {
+        const __m128d m2 = _mm_set1_pd(m);
+        while (n - 4 >= s && !any_of_four_at(v + n - 4, m2)) n -= 4;
+    }
+    while (n > s) {
+        if (std::fabs(v[--n]) == m) return n;
+    }
+    return -1;
+}
+
+// Whether cell n lies inside the ranges (no ranges: every cell does).
+inline bool inside(std::span<const Range> ranges, idx n) {
+    if (ranges.empty()) return true;
+    auto it = std::upper_bound(ranges.begin(), ranges.end(), n, [](idx x, const Range& g) { return x < g.b; });
+    return it != ranges.end() && it->a <= n;
+}
+
 // The first (or with last, the last) index of [a, b) inside the ranges
-// where |v| is m; -1 when there is none.
+// where |v| is m; -1 when there is none. The search runs over the whole
+// span, as the cells between the ranges are few, and passes over a match
+// that lies between them.
 template <class T>
 idx index_at(std::span<const Range> ranges, const T* v, idx a, idx b, T m, bool last) {
     if (!last) {
-        idx found = -1;
-        split_by_ranges(
-            ranges, a, b,
-            [&](idx s, idx e) {
-                for (idx n = s; n < e && found < 0; ++n) {
-                    if (std::fabs(v[n]) == m) found = n;
-                }
-            },
-            [](idx, idx) {});
-        return found;
-    }
-    auto from_end = [&](idx s, idx e) {
-        for (idx n = e; n > s;) {
-            if (std::fabs(v[--n]) == m) return n;
+        for (idx s = a;;) {
+            const idx n = first_at(v, s, b, m);
+            if (n < 0 || inside(ranges, n)) return n;
+            s = n + 1;
         }
-        return idx{-1};
-    };
-    if (ranges.empty()) return from_end(a, b);
-    // The ranges that reach into [a, b), from the last one back.
-    auto it = std::lower_bound(ranges.begin(), ranges.end(), b, [](const Range& g, idx x) { return g.a < x; });
-    while (it != ranges.begin()) {
-        --it;
-        if (it->b <= a) break;
-        const idx n = from_end(std::max(it->a, a), std::min(it->b, b));
-        if (n >= 0) return n;
     }
-    return -1;
+    for (idx e = b;;) {
+        const idx n = last_at(v, a, e, m);
+        if (n < 0 || inside(ranges, n)) return n;
+        e = n;
+    }
 }
 
 namespace detail {

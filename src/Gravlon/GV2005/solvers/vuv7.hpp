@@ -209,11 +209,11 @@ struct PKSMODULE_DATA {
 
     // The equations of this process's own cells in a partitioned run, as
     // ascending 0-based ranges (the overlap equations lie between them);
-    // empty on one process. Made anew by each solve, as an ordering moves
-    // the equations.
+    // empty on one process. Made for the numbering of each solve (an
+    // ordering moves the equations), and kept while the numbering stays.
     std::vector<krylov::Range> own_ranges;
     // For the overlap exchange of the conjugate-gradient direction, made
-    // with each solve as well: the equations (0-based, ascending) whose
+    // and kept the same way: the equations (0-based, ascending) whose
     // values come from other processes, and the values received, one per
     // entry of halo_recv; in the exchange's order, the equation of each
     // value sent and the entry of halo_recv of each value received (-1 for
@@ -222,6 +222,18 @@ struct PKSMODULE_DATA {
     std::vector<int> halo_give;
     std::vector<int> halo_take;
     std::vector<double> halo_work;
+    // What those lists were made from: NIAC, IEQCELL(1:NIAC), ICELLEQ and
+    // the cells of the exchange in its order (lists_made false before the
+    // first solve). A solve whose inputs equal these keeps the lists; the
+    // order is fetched into lists_send_now and lists_recv_now to compare.
+    bool lists_made = false;
+    int lists_niac = 0;
+    std::vector<int> lists_ieqcell;
+    std::vector<int> lists_celleq;
+    std::vector<int> lists_send;
+    std::vector<int> lists_recv;
+    std::vector<int> lists_send_now;
+    std::vector<int> lists_recv_now;
 };
 
 inline PKSMODULE_DATA* g = nullptr;
@@ -320,6 +332,13 @@ double SPKS_JACOBI_FWD(const PKSMODULE::PKSMODULE_DATA& D, const double* r, doub
 // Partial quick-split: the c values of largest magnitude to the front
 // (1-based a and ind of n entries).
 void SPKS_MILUT_QSPLIT(double* a, int* ind, int n, int c);
+
+// The ranges of this process's own equations and the lists of the
+// direction's overlap exchange (own_ranges, halo_recv, halo_give,
+// halo_take, halo_work) for the numbering of this solve; true when they
+// were made anew, false when the numbering and the exchange are those they
+// were last made for and they stand.
+bool partition_lists(PKSMODULE::PKSMODULE_DATA& D);
 
 // Convergence test; sets the inner flag and ICONVIT.
 void SPKS_TESTCNVG(int ICNVGOPT, int ITERNO, int MXITER, int ITER, int& INNERFLAG, int& ICONVIT, double RNORM0,

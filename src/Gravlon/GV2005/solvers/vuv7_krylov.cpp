@@ -117,10 +117,14 @@ public:
         if (lo == 0 && !fetched_) VUV7MPILXCHDUNS(const_cast<double*>(p), celleq_);
         if (hi == n_) fetched_ = false;
         // The overlap rows' terms belong to other processes' share of p.q.
+        // The product takes all rows in one pass (the own rows come in short
+        // runs, a box's row each); the share then adds each run's terms as a
+        // product of that run alone would.
+        product<false>(lo, hi, p, q, 0.0);
         double s = 0.0;
         krylov::split_by_ranges(
-            own_, lo, hi, [&](idx a, idx b) { s = product<true>(a, b, p, q, s); },
-            [&](idx a, idx b) { product<false>(a, b, p, q, 0.0); });
+            own_, lo, hi, [&](idx a, idx b) { s = krylov::products_in_two_lanes(a, b, p, q, s); },
+            [](idx, idx) {});
         return s;
     }
 
@@ -275,47 +279,6 @@ private:
     bool stale_ = false;
     double rz_ = 0.0;
 };
-
-// The ranges of this process's own equations and the equations of the
-// solver's overlap exchange (none on one process), in the numbering of this
-// solve. The vectors keep their room from solve to solve.
-void partition_lists(PKSMODULE_DATA& D) {
-    D.own_ranges.clear();
-    if (D.NRPROC <= 1) return;
-    const int* ieq = D.IEQCELL.data() + 1;
-    const idx n = D.NIAC;
-    for (idx e = 0; e < n;) {
-        if (ieq[e] <= 0) {
-            ++e;
-            continue;
-        }
-        const idx a = e;
-        while (e < n && ieq[e] > 0) ++e;
-        D.own_ranges.push_back({a, e});
-    }
-    // The cells of the direction's overlap exchange as equations: those
-    // received, ascending and once each; the equation of each value sent and
-    // the place in that list of each value received, in the exchange's
-    // order (-1 for a cell without an equation).
-    std::vector<int>& give = D.halo_give;
-    std::vector<int>& take = D.halo_take;
-    VUV7MPILXCHDUNSORDER(give, take);
-    const int* celleq = D.ICELLEQ.data();
-    for (int& c : give) c = celleq[c - 1] - 1;
-    std::vector<int>& recv = D.halo_recv;
-    recv.clear();
-    for (const int c : take) {
-        const int e = celleq[c - 1] - 1;
-        if (e >= 0) recv.push_back(e);
-    }
-    std::sort(recv.begin(), recv.end());
-    recv.erase(std::unique(recv.begin(), recv.end()), recv.end());
-    for (int& c : take) {
-        const int e = celleq[c - 1] - 1;
-        c = e < 0 ? -1 : static_cast<int>(std::lower_bound(recv.begin(), recv.end(), e) - recv.begin());
-    }
-    D.halo_work.assign(D.halo_recv.size(), 0.0);
-}
 
 // r = b - A x.
 void true_residual(PKSMODULE_DATA& D, WorkMatrix& A) {
@@ -560,6 +523,66 @@ void vuv_krylov_gmres(PKSMODULE_DATA& D, const Space& S, const krylov::Reduction
 }  // namespace
 
 namespace vuv7 {
+
+// The lists stand while their inputs are the same as when they were made:
+// the numbering (NIAC, IEQCELL, ICELLEQ) and the exchange's cells in their
+// order. Comparing them costs a small part of making the lists anew.
+bool partition_lists(PKSMODULE_DATA& D) {
+    if (D.NRPROC <= 1) {
+        D.own_ranges.clear();
+        return false;
+    }
+    const int* ieq = D.IEQCELL.data() + 1;
+    const idx n = D.NIAC;
+    const int* celleq = D.ICELLEQ.data();
+    const auto ncells = static_cast<std::size_t>(D.ICELLEQ.size());
+    VUV7MPILXCHDUNSORDER(D.lists_send_now, D.lists_recv_now);
+    if (D.lists_made && D.lists_niac == n && std::equal(ieq, ieq + n, D.lists_ieqcell.begin(), D.lists_ieqcell.end()) &&
+        std::equal(celleq, celleq + ncells, D.lists_celleq.begin(), D.lists_celleq.end()) &&
+        D.lists_send_now == D.lists_send && D.lists_recv_now == D.lists_recv) {
+        return false;
+    }
+    D.lists_made = true;
+    D.lists_niac = static_cast<int>(n);
+    D.lists_ieqcell.assign(ieq, ieq + n);
+    D.lists_celleq.assign(celleq, celleq + ncells);
+    D.lists_send = D.lists_send_now;
+    D.lists_recv = D.lists_recv_now;
+
+    D.own_ranges.clear();
+    for (idx e = 0; e < n;) {
+        if (ieq[e] <= 0) {
+            ++e;
+            continue;
+        }
+        const idx a = e;
+        while (e < n && ieq[e] > 0) ++e;
+        D.own_ranges.push_back({a, e});
+    }
+    // The cells of the direction's overlap exchange as equations: those
+    // received, ascending and once each; the equation of each value sent and
+    // the place in that list of each value received, in the exchange's
+    // order (-1 for a cell without an equation).
+    std::vector<int>& give = D.halo_give;
+    std::vector<int>& take = D.halo_take;
+    give = D.lists_send;
+    take = D.lists_recv;
+    for (int& c : give) c = celleq[c - 1] - 1;
+    std::vector<int>& recv = D.halo_recv;
+    recv.clear();
+    for (const int c : take) {
+        const int e = celleq[c - 1] - 1;
+        if (e >= 0) recv.push_back(e);
+    }
+    std::sort(recv.begin(), recv.end());
+    recv.erase(std::unique(recv.begin(), recv.end()), recv.end());
+    for (int& c : take) {
+        const int e = celleq[c - 1] - 1;
+        c = e < 0 ? -1 : static_cast<int>(std::lower_bound(recv.begin(), recv.end(), e) - recv.begin());
+    }
+    D.halo_work.assign(D.halo_recv.size(), 0.0);
+    return true;
+}
 
 void SPKS_TESTCNVG(int ICNVGOPT, int ITERNO, int MXITER, int ITER, int& INNERFLAG, int& ICONVIT, double RNORM0,
                    double EPSREL, double DXMAX, double RES, double HCLOSE, double RCLOSE) {
