@@ -2,8 +2,6 @@
 // over the day, from the light use of its leaves at three hours and three
 // depths.
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <cmath>
 #include <string>
 
@@ -12,6 +10,7 @@
 #include "cropreg.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
+#include "held_call.hpp"
 #include "kaplex.hpp"
 #include "vdx1tabfun.hpp"
 
@@ -123,8 +122,6 @@ void ASTRO(int day, double latitude, double radiation, double& day_length, doubl
 }
 
 namespace {
-
-bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 // A canopy as the day's assimilation sees it.
 struct Canopy {

@@ -9,6 +9,7 @@
 #include "crop_growth.hpp"
 #include "cropreg.hpp"
 #include "fio_format.hpp"
+#include "held_call.hpp"
 #include "kaplex.hpp"
 
 namespace vdx {
@@ -130,8 +131,11 @@ GrassDay gr_growth(Sward& s, double P, double trel, double x) {
     CORVALCURVAR_T& c = corvalcurvar();
     GrassDay g;
     g.P = P;
+    // Both swards of a unit, and the units after it, share the day's
+    // temperature factor.
+    static HeldPow temperature_factor;
     const double m = (c.rmr * s.roots + c.rml * s.leaves + c.rms * s.stems) * gr_tab(c.rfsetb, 30, x) *
-                     std::pow(c.q10, (c.temp_mean - 25.0) / 10.0);
+                     temperature_factor(c.q10, (c.temp_mean - 25.0) / 10.0);
     const double a = P - std::min(P, m);
     const double fr = gr_tab(c.frtb, 30, x), fl = gr_tab(c.fltb, 30, x), fs = gr_tab(c.fstb, 30, x);
     c.partition_roots = fr;
@@ -566,7 +570,8 @@ void CORVALMAXRESPFACTOR() {
     } else {
         return;
     }
-    const double r = gr_tab(c.rfsetb, 30, x), te = std::pow(c.q10, (c.temp_mean - 25.0) * 0.1);
+    static HeldPow temperature_factor;
+    const double r = gr_tab(c.rfsetb, 30, x), te = temperature_factor(c.q10, (c.temp_mean - 25.0) * 0.1);
     const double m = (c.rmr * c.wrt + c.rml * c.wlv + c.rms * c.wst + c.rmo * wso) * r * te;
     const double a = c.assim_act - std::min(c.assim_act, m);
     const double fr = gr_tab(c.frtb, 30, x), fl = gr_tab(c.fltb, 30, x), fs = gr_tab(c.fstb, 30, x);

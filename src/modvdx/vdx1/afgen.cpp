@@ -1,8 +1,6 @@
 #include "afgen.hpp"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 
 namespace vdx {
 

@@ -1,9 +1,9 @@
 #pragma once
 // Piecewise-linear lookup in a flat table of (x, y) pairs.
-#include <bit>
 #include <cstddef>
-#include <cstdint>
 #include <vector>
+
+#include "held_call.hpp"
 
 namespace vdx {
 
@@ -55,9 +55,6 @@ public:
     void column() { held_ = false; }
 
 private:
-    static bool same_bits(double a, double b) {
-        return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-    }
     double look_up(const double* TABLE, std::size_t size, int N, std::size_t row, double top, double bottom);
 
     struct Row {
