@@ -7,10 +7,11 @@
 
 namespace vdx {
 
-// The same double to the bit (a NaN matches only its own bits).
+// The same number to the bit (a NaN matches only its own bits).
 inline bool same_bits(double a, double b) {
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
+inline bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
 // std::pow, keeping the arguments and the result of the last call: a
 // temperature factor of the day is the same for every unit of a crop under
