@@ -223,6 +223,63 @@ TEST(CropGrowth, EachUnitAssimilatesUnderItsOwnSun) {
     }
 }
 
+// Units of one crop grown alike share the day's canopy assimilation: a unit
+// whose canopy differs from the one before it in amax, light use,
+// extinction or either leaf area, if only in the last bit, assimilates as
+// if it came first. Each case is computed after the base canopy and after
+// an unrelated one on the same day; a clear change must also move a rate.
+TEST(CropGrowth, EachCanopyAssimilatesByItsOwnLeavesAndLight) {
+    struct Canopy {
+        double amax, eff, kdif, lai_pot, lai_act;
+    };
+    struct Rates {
+        double pot, act;
+    };
+    auto day = [](const Canopy& k) {
+        vdx::CORVALCURVAR_T& c = summer_canopy(k.amax);
+        c.eff = k.eff;
+        c.kdif = k.kdif;
+        c.lai_pot = k.lai_pot;
+        c.lai_act = k.lai_act;
+        vdx::CORVALASSIMILATION(171, 10.0, 2.0e7, 52.0);
+        return Rates{c.assim_pot, c.assim_act};
+    };
+    auto up = [](double x) { return std::nextafter(x, 2.0 * x); };
+    const Canopy base{40.0, 0.45, 0.72, 3.0, 1.0}, other{25.0, 0.4, 0.6, 2.0, 0.5};
+    struct Case {
+        const char* what;
+        Canopy k;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"the same canopy", base, false},
+        {"amax", {30.0, 0.45, 0.72, 3.0, 1.0}, true},
+        {"amax by a bit", {up(40.0), 0.45, 0.72, 3.0, 1.0}, false},
+        {"light use", {40.0, 0.5, 0.72, 3.0, 1.0}, true},
+        {"light use by a bit", {40.0, up(0.45), 0.72, 3.0, 1.0}, false},
+        {"extinction", {40.0, 0.45, 0.8, 3.0, 1.0}, true},
+        {"extinction by a bit", {40.0, 0.45, up(0.72), 3.0, 1.0}, false},
+        {"potential leaf area", {40.0, 0.45, 0.72, 2.5, 1.0}, true},
+        {"potential leaf area by a bit", {40.0, 0.45, 0.72, up(3.0), 1.0}, false},
+        {"actual leaf area", {40.0, 0.45, 0.72, 3.0, 1.5}, true},
+        {"actual leaf area by a bit", {40.0, 0.45, 0.72, 3.0, up(1.0)}, false},
+        {"no stress", {40.0, 0.45, 0.72, 3.0, 3.0}, true},
+    };
+    const Rates b = day(base);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        day(base);
+        const Rates after_base = day(k.k);
+        day(other);
+        const Rates alone = day(k.k);
+        EXPECT_EQ(after_base.pot, alone.pot);
+        EXPECT_EQ(after_base.act, alone.act);
+        if (k.moves) {
+            EXPECT_TRUE(after_base.pot != b.pot || after_base.act != b.act);
+        }
+    }
+}
+
 // A stressed canopy whose actual leaf area (1) lags its potential one (3)
 // assimilates by each: the potential rate of leaf area 3 and the actual rate
 // of leaf area 1 of the day above.

@@ -428,9 +428,11 @@ TEST(Afgen, SpansDownAColumnEqualTheDifferencesOfTheirLookups) {
 }
 
 // Spans kept row by row from column to column give AFGEN(bottom) -
-// AFGEN(top) bit for bit whatever the next column holds: the same rows, a
-// deeper or a shallower root zone (each row's lookups then step back or go
-// on), fewer or more rows, in tables that rise, hold equal xs or fall.
+// AFGEN(top) bit for bit whatever the next column holds: the same rows,
+// rows that keep only the top or only the bottom of the same row of the
+// column before, a deeper or a shallower root zone (each row's lookups then
+// step back or go on), fewer or more rows, in tables that rise, hold equal
+// xs or fall.
 TEST(Afgen, SpansOfColumnAfterColumnEqualTheDifferencesOfTheirLookups) {
     std::vector<double> curve;
     for (int i = 0; i <= 100; ++i) {
@@ -446,7 +448,8 @@ TEST(Afgen, SpansOfColumnAfterColumnEqualTheDifferencesOfTheirLookups) {
         return c;
     };
     const std::vector<std::vector<std::pair<double, double>>> columns{
-        column(5, 1.0), column(5, 1.0), column(5, 1.3), column(5, 0.4), column(3, 0.9),
+        column(5, 1.0), column(5, 1.0), {{0.1, 0.2}, {0.2, 0.4}, {0.5, 0.6}, {0.6, 0.7}, {0.8, 1.0}},
+        column(5, 1.0), column(5, 1.3), column(5, 0.4), column(3, 0.9),
         column(8, 1.0), column(5, 1.0), {{0.0, 0.25}, {0.3, 0.2}, {0.1, 0.95}}, column(5, 0.6)};
     for (const std::vector<double>* t : {&std::as_const(curve), &steps, &falls}) {
         const int nval = static_cast<int>(t->size());

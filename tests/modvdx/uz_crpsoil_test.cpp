@@ -4,6 +4,10 @@
 // compartments at the top.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "tvk_data.hpp"
 #include "unsatb.hpp"
 #include "uz_column.hpp"
@@ -129,6 +133,51 @@ TEST_F(CropSoil, RootZoneMustEndOnACompartmentBoundary) {
     ASSERT_EQ(fill(false, irskip), 0);
     EXPECT_EQ(vdx::humexcrpvar().COL.NUMNOD, 2);
     EXPECT_NEAR(vdx::humexcrpvar().COL.HNOD[1], -75.0, 1e-9);  // 4..10 cm: the post compartments 5 to 10
+}
+
+// A unit rooted as deep as the one before keeps its compartments; one of
+// another depth, or after a root zone that ends inside a compartment, gets
+// the column a first unit of its depth gets.
+TEST_F(CropSoil, EachUnitGetsTheCompartmentsOfItsOwnDepth) {
+    struct Column {
+        int ierr = 0, numnod = 0;
+        std::vector<double> dz, zcent, hnod, theta;
+        std::size_t lengths = 0;
+    };
+    auto column = [&](float dprz) {
+        vdx::vdx1var().RZDPRVSV(1) = dprz;
+        int irskip = 0;
+        Column c;
+        vesk_test::run_captured([&] { c.ierr = fill(false, irskip); });
+        const auto& col = vdx::humexcrpvar().COL;
+        c.numnod = col.NUMNOD;
+        c.dz = col.DZ;
+        c.zcent = col.ZCENT;
+        c.hnod = col.HNOD;
+        c.theta = col.THETA;
+        for (const auto* a : {&col.THETA100, &col.THETA500, &col.DTHDH, &col.TSOIL, &col.THSAT})
+            c.lengths = std::max(c.lengths, a->size());
+        return c;
+    };
+    const float depths[] = {0.10f, 0.10f, 0.05f, 0.05f, 0.20f, 0.07f, 0.20f, 0.10f};
+    std::vector<Column> first;
+    for (const float d : depths) {
+        vdx::humexcrpvar() = vdx::HUMEXCRPVAR_T{};
+        first.push_back(column(d));
+    }
+    vdx::humexcrpvar() = vdx::HUMEXCRPVAR_T{};
+    for (std::size_t n = 0; n < std::size(depths); ++n) {
+        const Column c = column(depths[n]);
+        SCOPED_TRACE(std::to_string(n) + ": " + std::to_string(depths[n]));
+        EXPECT_EQ(c.ierr, first[n].ierr);
+        if (first[n].ierr != 0) continue;
+        EXPECT_EQ(c.numnod, first[n].numnod);
+        EXPECT_EQ(c.dz, first[n].dz);
+        EXPECT_EQ(c.zcent, first[n].zcent);
+        EXPECT_EQ(c.hnod, first[n].hnod);
+        EXPECT_EQ(c.theta, first[n].theta);
+        EXPECT_EQ(c.lengths, static_cast<std::size_t>(c.numnod));
+    }
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 // reference grass (6 July, 50 deg 48' N, 100 m) and its limiting cases.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tvk_data.hpp"
 #include "unsatb.hpp"
@@ -112,6 +116,71 @@ TEST_F(PenMon, FloorsAndLimits) {
     v.LPMSV(1) = 0;
     vdx::VDX1PENMON(JULY6);
     EXPECT_EQ(v.TPOTSV(1), -7.0f);
+}
+
+// Columns side by side each get the evaporation of their own weather,
+// altitude and latitude, whatever the column before them had: each column
+// of a run that repeats and changes one input at a time (in the last bit
+// or clearly) gives the numbers it gives as the only column.
+TEST_F(PenMon, EachColumnHasTheAirAndSunshineOfItsOwnInputs) {
+    struct In {
+        float T, tmx, tmn, alt, hum, rs, lat;
+    };
+    const In base{16.9f, 21.5f, 12.3f, 100.0f, 1.409f, 22.07e6f, 50.8f};
+    std::vector<In> cols{base, base};
+    for (float In::*m : {&In::T, &In::tmx, &In::tmn, &In::alt, &In::hum, &In::rs, &In::lat}) {
+        for (const float x : {std::nextafter(base.*m, 2.0f * base.*m), 0.9f * base.*m}) {
+            In c = base;
+            c.*m = x;
+            cols.push_back(c);
+            cols.push_back(c);
+        }
+    }
+    cols.push_back(base);
+    auto run = [](const std::vector<In>& in) {
+        auto& t = vdx::tvkvar();
+        const int n = static_cast<int>(in.size());
+        t.NXK = t.NUK = n;
+        vdx::vdx1var() = vdx::VDX1VAR_T{};
+        int ierr = 0;
+        vdx::VDX1AL(0, ierr);
+        auto& v = vdx::vdx1var();
+        for (int k = 1; k <= n; ++k) {
+            const In& c = in[static_cast<std::size_t>(k - 1)];
+            v.ISVACT(k) = v.LPMSV(k) = 1;
+            v.TEMPSV(k) = c.T;
+            v.TMAXSV(k) = c.tmx;
+            v.TMINSV(k) = c.tmn;
+            v.ALTSV(k) = c.alt;
+            v.HUMSV(k) = c.hum;
+            v.RADSV(k) = c.rs;
+            v.LATSV(k) = c.lat;
+            v.NRELSV(k) = -1.0f;
+            v.WINDSV(k) = 10.0f / 3.6f;
+            v.HMEASSV(k) = 10.0f;
+            v.HTPMSV(k) = 0.12f;
+            v.SCPMSV(k) = 0.6f;
+            v.LAIPMSV(k) = 2.0f;
+            v.RSCSV(k) = v.RSWSV(k) = 70.0f;
+            v.RSOILSV(k) = 100.0f;
+            v.ALBSOILSV(k) = 0.15f;
+            v.ALBEDOSV(k) = 0.23f;
+        }
+        vdx::VDX1PENMON(JULY6);
+        std::vector<std::vector<float>> out;
+        for (int k = 1; k <= n; ++k)
+            out.push_back({v.TPOTSV(k), v.EBSPOTSV(k), v.EICPOTSV(k), v.EPDPOTSV(k), v.RNTSV(k), v.NRELSV(k),
+                           v.TKELV(k)});
+        return out;
+    };
+    const auto together = run(cols);
+    for (std::size_t k = 0; k < cols.size(); ++k) {
+        const auto alone = run({cols[k]});
+        SCOPED_TRACE("column " + std::to_string(k + 1));
+        for (std::size_t j = 0; j < alone[0].size(); ++j)
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(together[k][j]), std::bit_cast<std::uint32_t>(alone[0][j]))
+                << "output " << j << ": " << together[k][j] << " instead of " << alone[0][j];
+    }
 }
 
 TEST_F(PenMon, SunshineOfThePolarNightAndAnImpossibleLatitude) {

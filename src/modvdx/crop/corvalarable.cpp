@@ -10,6 +10,7 @@
 #include "cropreg.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
+#include "held_call.hpp"
 #include "kaplex.hpp"
 #include "vdx1tabfun.hpp"
 
@@ -203,7 +204,8 @@ DayRates ar_development(int day_number, double latitude) {
         c.anthesis_reached = true;
         c.dvs = 1.0;
     }
-    r.mtf = std::pow(c.q10, (c.temp_mean - 25.0) / 10.0);
+    static HeldPow temperature_factor;
+    r.mtf = temperature_factor(c.q10, (c.temp_mean - 25.0) / 10.0);
     r.ageinc = std::max(0.0, (c.temp_mean - c.tbase) / (35.0 - c.tbase));
     return r;
 }

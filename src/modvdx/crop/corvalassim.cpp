@@ -2,8 +2,6 @@
 // over the day, from the light use of its leaves at three hours and three
 // depths.
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <cmath>
 #include <string>
 
@@ -12,6 +10,7 @@
 #include "cropreg.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
+#include "held_call.hpp"
 #include "kaplex.hpp"
 #include "vdx1tabfun.hpp"
 
@@ -124,22 +123,36 @@ void ASTRO(int day, double latitude, double radiation, double& day_length, doubl
 
 namespace {
 
+// A canopy as the day's assimilation sees it.
+struct Canopy {
+    double amax = 0.0, eff = 0.0, lai = 0.0, kdif = 0.0;
+};
+
+// The day's assimilation of the last canopy that asked: units of one crop
+// grown alike share their canopy, and the number is the same for each.
+struct CanopyTotal {
+    bool made = false;
+    Canopy canopy{};
+    double total = 0.0;
+};
+
 // The sun of one day at one place and the light at the three hours: every
 // unit under the same weather station on the same day has the same, so the
-// last one made is kept for the units after it.
+// last one made is kept for the units after it, with the last potential and
+// actual canopy totals under it.
 struct SunDay {
     bool made = false;
     int day = 0;
     double latitude = 0.0, radiation = 0.0;
     double dl = 0.0, dlp = 0.0;
     AsHours hours{};
+    CanopyTotal potential{}, actual{};
 };
 
-const SunDay& sun_day(int day_number, double latitude, double radiation) {
+SunDay& sun_day(int day_number, double latitude, double radiation) {
     static SunDay held;
-    if (held.made && held.day == day_number &&
-        std::bit_cast<std::uint64_t>(held.latitude) == std::bit_cast<std::uint64_t>(latitude) &&
-        std::bit_cast<std::uint64_t>(held.radiation) == std::bit_cast<std::uint64_t>(radiation))
+    if (held.made && held.day == day_number && same_bits(held.latitude, latitude) &&
+        same_bits(held.radiation, radiation))
         return held;
     double dl = 0.0, dlp = 0.0, a = 0.0, b = 0.0, dif = 0.0, tau = 0.0, se = 0.0;
     // A place the sun has no formula for stops here, before anything is kept.
@@ -151,15 +164,26 @@ const SunDay& sun_day(int day_number, double latitude, double radiation) {
     held.radiation = radiation;
     held.dl = dl;
     held.dlp = dlp;
+    held.potential = held.actual = CanopyTotal{};
     held.made = true;
     return held;
+}
+
+double canopy_total(const SunDay& sun, CanopyTotal& held, const Canopy& k) {
+    if (held.made && same_bits(held.canopy.lai, k.lai) && same_bits(held.canopy.amax, k.amax) &&
+        same_bits(held.canopy.eff, k.eff) && same_bits(held.canopy.kdif, k.kdif))
+        return held.total;
+    held.total = as_totass(sun.dl, k.amax, k.eff, k.lai, k.kdif, sun.hours);
+    held.canopy = k;
+    held.made = true;
+    return held.total;
 }
 
 }  // namespace
 
 void CORVALASSIMILATION(int day_number, double tmin_mean7, double radiation, double latitude) {
     CORVALCURVAR_T& c = corvalcurvar();
-    const SunDay& sun = sun_day(day_number, latitude, radiation);
+    SunDay& sun = sun_day(day_number, latitude, radiation);
     const double dl = sun.dl;
     c.day_length = dl;
     c.daylength = sun.dlp;
@@ -187,11 +211,10 @@ void CORVALASSIMILATION(int day_number, double tmin_mean7, double radiation, dou
         amax = c.facco2amax * AFGEN(c.amaxtb.data(), c.amaxtb.size(), 30, static_cast<double>(c.daycrop)) *
                AFGEN(c.tmpftb.data(), c.tmpftb.size(), 30, c.temp_daytime);
     const double e = c.facco2eff * c.eff;
-    const AsHours& h = sun.hours;
-    const double tp = as_totass(dl, amax, e, c.lai_pot, c.kdif, h);
+    const double tp = canopy_total(sun, sun.potential, {amax, e, c.lai_pot, c.kdif});
     // A canopy without stress has the potential one's leaf area: its
     // assimilation is the same number.
-    const double ta = c.lai_act == c.lai_pot ? tp : as_totass(dl, amax, e, c.lai_act, c.kdif, h);
+    const double ta = c.lai_act == c.lai_pot ? tp : canopy_total(sun, sun.actual, {amax, e, c.lai_act, c.kdif});
     const double t = AFGEN(c.tmnftb.data(), c.tmnftb.size(), 30, tmin_mean7);
     c.assim_pot = t * tp * 30.0 / 44.0;
     c.assim_act = t * ta * 30.0 / 44.0;

@@ -9,6 +9,7 @@
 #include "crop_growth.hpp"
 #include "cropreg.hpp"
 #include "fio_format.hpp"
+#include "held_call.hpp"
 #include "kaplex.hpp"
 
 namespace vdx {
@@ -35,7 +36,7 @@ struct Sward {
     double &event_day, &last_day, &mowing_yield, &grazing_uptake, &harvest_loss, &grazed_cum, &wagpt;
 };
 
-Sward gr_sward(bool pot) {
+Sward sward_of(bool pot) {
     CORVALCURVAR_T& c = corvalcurvar();
     if (pot)
         return {true, c.wrtpot, c.wstpot, c.wlvpot, c.dwrtpot, c.dwstpot, c.dwlvpot, c.Wstems_leaves_pot,
@@ -53,6 +54,13 @@ Sward gr_sward(bool pot) {
             c.regrowth_day_act, c.harvest_due_act, c.grazing_act, c.sward_reset_act, c.harvested_act,
             c.regrowth_back_act, c.harvest_time_act, c.regrowth_start_act, c.harvest_dm_act, c.grazed_period_act,
             c.harvest_loss_act, c.grazed_cum_act, c.Wstems_leaves_yld_act};
+}
+
+// The working variables stay where they are for the whole run: each sward's
+// references are taken once, not every day of every unit.
+Sward& gr_sward(bool pot) {
+    static Sward held_pot = sward_of(true), held_act = sward_of(false);
+    return pot ? held_pot : held_act;
 }
 
 double gr_head(int j) {
@@ -123,8 +131,11 @@ GrassDay gr_growth(Sward& s, double P, double trel, double x) {
     CORVALCURVAR_T& c = corvalcurvar();
     GrassDay g;
     g.P = P;
+    // Both swards of a unit, and the units after it, share the day's
+    // temperature factor.
+    static HeldPow temperature_factor;
     const double m = (c.rmr * s.roots + c.rml * s.leaves + c.rms * s.stems) * gr_tab(c.rfsetb, 30, x) *
-                     std::pow(c.q10, (c.temp_mean - 25.0) / 10.0);
+                     temperature_factor(c.q10, (c.temp_mean - 25.0) / 10.0);
     const double a = P - std::min(P, m);
     const double fr = gr_tab(c.frtb, 30, x), fl = gr_tab(c.fltb, 30, x), fs = gr_tab(c.fstb, 30, x);
     c.partition_roots = fr;
@@ -396,7 +407,7 @@ void gr_init() {
     const double w0 = c.laiem / s1;
     // Each sward starts its sequence and grows from the emergence weights.
     for (bool pot : {true, false}) {
-        Sward s = gr_sward(pot);
+        Sward& s = gr_sward(pot);
         s.seq_index = 1;
         s.grazing = s.harvest_due = s.rest_after = s.harvested = s.harvested_before = false;
         s.n = 1;
@@ -443,7 +454,7 @@ void gr_day(int day_number, double trel, double trel_dry, double trel_wet, doubl
     CORVALCURVAR_T& c = corvalcurvar();
     c.grasstime = c.daycrop;
     const double x = c.grasstime;
-    Sward pot = gr_sward(true), act = gr_sward(false);
+    Sward &pot = gr_sward(true), &act = gr_sward(false);
     gr_close(pot, x);
     c.tsum_grass_start += std::max(0.0, c.temp_mean);
     if (!c.grass_growing) {
@@ -559,7 +570,8 @@ void CORVALMAXRESPFACTOR() {
     } else {
         return;
     }
-    const double r = gr_tab(c.rfsetb, 30, x), te = std::pow(c.q10, (c.temp_mean - 25.0) * 0.1);
+    static HeldPow temperature_factor;
+    const double r = gr_tab(c.rfsetb, 30, x), te = temperature_factor(c.q10, (c.temp_mean - 25.0) * 0.1);
     const double m = (c.rmr * c.wrt + c.rml * c.wlv + c.rms * c.wst + c.rmo * wso) * r * te;
     const double a = c.assim_act - std::min(c.assim_act, m);
     const double fr = gr_tab(c.frtb, 30, x), fl = gr_tab(c.fltb, 30, x), fs = gr_tab(c.fstb, 30, x);

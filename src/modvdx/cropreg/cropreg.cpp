@@ -800,18 +800,23 @@ void walk(Walk which, const std::vector<UnitStep>& steps, CropRegistry& reg, int
     }
     const Compiled& c = compiled(which, steps, reg);
     std::uint32_t* v = reg.block.data() + static_cast<std::size_t>(s - 1) * reg.slot_words;
-    // Most of a day's copying is these reals: unrolled, the loop's own
-    // counting no longer costs as much as the copy.
+    // Most of a day's copying is these reals, then the integers and the
+    // logicals: unrolled, the loops' own counting no longer costs as much
+    // as the copy.
     if (store) {
 #pragma GCC unroll 8
         for (const auto& [x, o] : c.d) v[o] = std::bit_cast<std::uint32_t>(static_cast<float>(*x));
+#pragma GCC unroll 8
         for (const auto& [x, o] : c.i) v[o] = static_cast<std::uint32_t>(*x);
+#pragma GCC unroll 8
         for (const auto& [x, o] : c.l) v[o] = *x ? 0xFFFFFFFFu : 0u;
         for (const IntTable& t : c.it) std::memcpy(v + t.o, t.x, t.n * sizeof(std::uint32_t));
     } else {
 #pragma GCC unroll 8
         for (const auto& [x, o] : c.d) *x = static_cast<double>(std::bit_cast<float>(v[o]));
+#pragma GCC unroll 8
         for (const auto& [x, o] : c.i) *x = static_cast<std::int32_t>(v[o]);
+#pragma GCC unroll 8
         for (const auto& [x, o] : c.l) *x = (v[o] & 1u) != 0;
         for (const IntTable& t : c.it) std::memcpy(t.x, v + t.o, t.n * sizeof(std::uint32_t));
     }

@@ -1,8 +1,6 @@
 #include "afgen.hpp"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 
 namespace vdx {
 
@@ -59,20 +57,23 @@ double AfgenRising::operator()(const double* TABLE, std::size_t size, int N, dou
     return afgen_from(TABLE, n, start, X, from_);
 }
 
-double AfgenSpans::operator()(const double* TABLE, std::size_t size, int N, std::size_t row, double top,
-                              double bottom) {
+double AfgenSpans::look_up(const double* TABLE, std::size_t size, int N, std::size_t row, double top,
+                           double bottom) {
     // A row met for the first time starts where the row above it is: the
     // rows go down the column.
     while (rows_.size() <= row) rows_.push_back(rows_.empty() ? Row{} : rows_.back());
     Row& r = rows_[row];
     const double b = r.bottoms(TABLE, size, N, bottom);
-    const double t = held_ && std::bit_cast<std::uint64_t>(top) == std::bit_cast<std::uint64_t>(held_bottom_)
-                         ? held_value_
-                         : r.tops(TABLE, size, N, top);
+    const double t = held_ && same_bits(top, held_bottom_) ? held_value_ : r.tops(TABLE, size, N, top);
+    r.met = true;
+    r.top = top;
+    r.bottom = bottom;
+    r.bottom_value = b;
+    r.span = b - t;
     held_ = true;
     held_bottom_ = bottom;
     held_value_ = b;
-    return b - t;
+    return r.span;
 }
 
 }  // namespace vdx

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "held_call.hpp"
+
 namespace vdx {
 
 // TABLE holds N values x1, y1, x2, y2, ...; only the first min(N, size)
@@ -29,19 +31,37 @@ private:
 // such as the layers of a root zone: the tops and the bottoms of each row
 // take rising lookups of their own, kept from column to column, so a
 // column whose rows repeat those of the column before (the same layers,
-// the same rooting depth) finds each value where the last one was found.
+// the same rooting depth) finds each value where the last one was found,
+// and a row whose top and bottom are those of the same row of the last
+// column (the same bits) takes that row's values without a lookup.
 // Within a column a top at the very depth (the same bits) of the bottom of
 // the row before takes that bottom's value. `column` starts a column. One
 // object per table: a table of other contents takes a new object.
 class AfgenSpans {
 public:
     // Row `row` (from 0) of the current column.
-    double operator()(const double* TABLE, std::size_t size, int N, std::size_t row, double top, double bottom);
+    double operator()(const double* TABLE, std::size_t size, int N, std::size_t row, double top, double bottom) {
+        if (row < rows_.size()) {
+            const Row& r = rows_[row];
+            if (r.met && same_bits(top, r.top) && same_bits(bottom, r.bottom)) {
+                held_ = true;
+                held_bottom_ = bottom;
+                held_value_ = r.bottom_value;
+                return r.span;
+            }
+        }
+        return look_up(TABLE, size, N, row, top, bottom);
+    }
     void column() { held_ = false; }
 
 private:
+    double look_up(const double* TABLE, std::size_t size, int N, std::size_t row, double top, double bottom);
+
     struct Row {
         AfgenRising tops, bottoms;
+        // The last span of the row and its values.
+        bool met = false;
+        double top = 0.0, bottom = 0.0, bottom_value = 0.0, span = 0.0;
     };
     std::vector<Row> rows_;
     bool held_ = false;

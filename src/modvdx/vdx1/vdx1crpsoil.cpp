@@ -27,6 +27,7 @@ void crpsoil_read_dzo2(HUMEXCRPVAR_T& h) {
     h.DZO2[0] = 2.0;
     h.DZO2[1] = 3.0;
     h.DZO2READ = true;
+    h.COLLAID = false;
     const int u = IGETUNIT(1001, 10000);
     if (u < 0 || !fio::exists("comp_post_o2s.csv") || OSD_OPEN2(u, 1, "comp_post_o2s.csv", "OLD,FORMATTED") != 0)
         return;
@@ -58,40 +59,46 @@ void VDX1TOHUMEXCRPVAR(int K, POSTPROF_T& P, const CRPSLOT_T& SLOT, O2CROP_T& C,
     const float dprz = v.RZDPRVSV(K);
     C.RD = 100.0 * dprz;
 
-    // The column ends at the root-zone depth, on a compartment boundary.
-    int numnod = 0;
-    float depth = 0.0f;
-    for (int i = 1; i <= kCrpMaxComp; ++i) {
-        depth += static_cast<float>(h.DZO2[static_cast<std::size_t>(i - 1)] / 100.0);
-        if (std::fabs(depth - dprz) <= 0.001f) {
-            numnod = i;
-            break;
-        }
-        if (depth > dprz + 0.001f) break;
-    }
-    if (numnod == 0) {
-        const std::string l = ld("Root zone of " + fmt1("F8.3", dprz) + " m ends inside a crop soil compartment, k=" +
-                                 std::to_string(tvkvar().EK(K)));
-        con_line(l);
-        log_line(l);
-        IERR = -1;
-        return;
-    }
     O2COLUMN_T& col = h.COL;
+    if (!h.COLLAID || h.COLDPRZ != dprz) {
+        // The column ends at the root-zone depth, on a compartment boundary.
+        int numnod = 0;
+        float depth = 0.0f;
+        for (int i = 1; i <= kCrpMaxComp; ++i) {
+            depth += static_cast<float>(h.DZO2[static_cast<std::size_t>(i - 1)] / 100.0);
+            if (std::fabs(depth - dprz) <= 0.001f) {
+                numnod = i;
+                break;
+            }
+            if (depth > dprz + 0.001f) break;
+        }
+        if (numnod == 0) {
+            const std::string l = ld("Root zone of " + fmt1("F8.3", dprz) +
+                                     " m ends inside a crop soil compartment, k=" + std::to_string(tvkvar().EK(K)));
+            con_line(l);
+            log_line(l);
+            IERR = -1;
+            return;
+        }
+        const std::size_t nn = static_cast<std::size_t>(numnod);
+        col.NUMNOD = numnod;
+        col.DZ.assign(h.DZO2.begin(), h.DZO2.begin() + numnod);
+        col.ZCENT.resize(nn, 0.0);
+        col.ZCENT[0] = -col.DZ[0] / 2.0;
+        for (std::size_t i = 1; i < nn; ++i) col.ZCENT[i] = col.ZCENT[i - 1] - col.DZ[i - 1] / 2.0 - col.DZ[i] / 2.0;
+        for (auto* a : {&col.HNOD, &col.THETA, &col.THETA100, &col.THETA500, &col.DTHDH, &col.TSOIL, &col.THSAT,
+                        &h.NODEPAR1, &h.NODEPAR3})
+            a->resize(nn, 0.0);
+        col.LAYNOD.resize(nn, 0);
+        h.COLLAID = true;
+        h.COLDPRZ = dprz;
+    }
+    const int numnod = col.NUMNOD;
     const std::size_t nn = static_cast<std::size_t>(numnod);
-    col.NUMNOD = numnod;
-    col.DZ.assign(h.DZO2.begin(), h.DZO2.begin() + numnod);
-    col.ZCENT.resize(nn, 0.0);
-    col.ZCENT[0] = -col.DZ[0] / 2.0;
-    for (std::size_t i = 1; i < nn; ++i) col.ZCENT[i] = col.ZCENT[i - 1] - col.DZ[i - 1] / 2.0 - col.DZ[i] / 2.0;
     // Head and moisture follow every call; the rest of the column only the
     // oxygen steps, and keeps its values in between. Each compartment's
     // sums start from 0 as the sweep below reaches it.
     const bool o2 = c.LPVDXEND;
-    for (auto* a : {&col.HNOD, &col.THETA, &col.THETA100, &col.THETA500, &col.DTHDH, &col.TSOIL, &col.THSAT,
-                    &h.NODEPAR1, &h.NODEPAR3})
-        a->resize(nn, 0.0);
-    col.LAYNOD.resize(nn, 0);
 
     const int me = std::abs(P.ME.at(static_cast<std::size_t>(tvkvar().EK(K) - 1)));
     const int ncomp = static_cast<int>(P.ZAGG.size());

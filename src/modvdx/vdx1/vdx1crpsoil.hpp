@@ -37,6 +37,11 @@ struct HUMEXCRPVAR_T {
     std::vector<double> NODEPAR1, NODEPAR3;  // [i-1]: places 1 and 3 of the parameter record (2 is COL.THSAT)
     std::vector<double> FRAC2LAY, FRAC3LAY;  // [l-1]
     int KCRPDAY = 0, SWSOPHY = 0;
+    // The root-zone depth COL's compartments are laid out for (NUMNOD, DZ,
+    // ZCENT and the lengths of its arrays): a unit rooted as deep as the
+    // one before keeps them.
+    bool COLLAID = false;
+    float COLDPRZ = 0.0f;
 };
 VESK_MODULE_STATE HUMEXCRPVAR_T humexcrpvar_instance;
 inline HUMEXCRPVAR_T& humexcrpvar() { return humexcrpvar_instance; }

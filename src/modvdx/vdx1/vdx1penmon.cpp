@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "held_call.hpp"
 #include "tvk_data.hpp"
 #include "vdx1tabfun.hpp"
 #include "vdx1var.hpp"
@@ -46,11 +47,41 @@ float sunshine(float rs, float lat, int D) {
     return std::min(1.0f, std::max(0.0f, (tau - 0.25f) * 2.0f));
 }
 
+// The air over a column from its temperatures (mean, maximum, minimum),
+// altitude and vapour pressure: pressure, latent heat, saturation pressure,
+// vapour pressure and its deficit, the slope of the saturation curve, the
+// psychrometric constant, the heat capacity and the density of the air.
+struct Air {
+    float p, lam, es, ea, dv, delta, gam, cp, rhoa;
+};
+
+Air air_of(float T, float tmx, float tmn, float alt, float hum) {
+    Air a{};
+    const float tk = T + 273.15f;
+    a.p = 101.3f * std::pow((tk - 0.0065f * alt) / tk, 5.26f);
+    a.lam = 2.501e6f - 2361.0f * T;
+    a.es = 0.5f * 0.611f * (std::exp(17.27f * tmn / (tmn + 237.3f)) + std::exp(17.27f * tmx / (tmx + 237.3f)));
+    a.ea = std::min(hum, a.es);
+    a.dv = a.es - a.ea;
+    a.delta = 4098.0f * a.es / ((T + 237.3f) * (T + 237.3f));
+    a.gam = 1630.0f * a.p / a.lam;
+    a.cp = 0.622f * a.gam * a.lam / a.p;
+    a.rhoa = 3.486f * a.p / (tk / (1.0f - 0.378f * a.ea / a.p));
+    return a;
+}
+
 }  // namespace
 
 void VDX1PENMON(int D) {
     VDX1VAR_T& v = vdx1var();
     const TVKVAR_T& t = tvkvar();
+    // Columns under one weather station share their air, and at one latitude
+    // their sunshine: the last ones worked out are kept for the columns
+    // after them with the same inputs.
+    bool air_held = false, sun_held = false;
+    float held_T = 0.0f, held_tmx = 0.0f, held_tmn = 0.0f, held_alt = 0.0f, held_hum = 0.0f;
+    float held_rs = 0.0f, held_lat = 0.0f, held_nrel = 0.0f;
+    Air air{};
     for (int k = 1; k <= t.NUK; ++k) {
         if (vdx1var().ISVACT(k) <= 0 || v.LPMSV(k) == 0) continue;
         const float h = std::max(v.HTPMSV(k), 0.12f);
@@ -58,16 +89,19 @@ void VDX1PENMON(int D) {
         const float T = v.TEMPSV(k), tmx = v.TMAXSV(k), tmn = v.TMINSV(k);
         const float tk = T + 273.15f, tmxk = tmx + 273.15f, tmnk = tmn + 273.15f;
         v.TKELV(k) = tk;
-        const float p = 101.3f * std::pow((tk - 0.0065f * v.ALTSV(k)) / tk, 5.26f);
-        const float lam = 2.501e6f - 2361.0f * T;
-        const float es =
-            0.5f * 0.611f * (std::exp(17.27f * tmn / (tmn + 237.3f)) + std::exp(17.27f * tmx / (tmx + 237.3f)));
-        const float ea = std::min(v.HUMSV(k), es);
-        const float dv = es - ea;
-        const float delta = 4098.0f * es / ((T + 237.3f) * (T + 237.3f));
-        const float gam = 1630.0f * p / lam;
-        const float cp = 0.622f * gam * lam / p;
-        const float rhoa = 3.486f * p / (tk / (1.0f - 0.378f * ea / p));
+        const float alt = v.ALTSV(k), hum = v.HUMSV(k);
+        if (!air_held || !same_bits(T, held_T) || !same_bits(tmx, held_tmx) || !same_bits(tmn, held_tmn) ||
+            !same_bits(alt, held_alt) || !same_bits(hum, held_hum)) {
+            air = air_of(T, tmx, tmn, alt, hum);
+            air_held = true;
+            held_T = T;
+            held_tmx = tmx;
+            held_tmn = tmn;
+            held_alt = alt;
+            held_hum = hum;
+        }
+        const float lam = air.lam, ea = air.ea, dv = air.dv, delta = air.delta, gam = air.gam, cp = air.cp,
+                    rhoa = air.rhoa;
 
         // Wind carried from the measurement height over a blending height
         // to the vegetation when either is not the 2 m of the reference.
@@ -91,7 +125,16 @@ void VDX1PENMON(int D) {
 
         const float rs = v.RADSV(k);
         const float rnss = (1.0f - v.ALBSOILSV(k)) * rs, rnsc = (1.0f - v.ALBEDOSV(k)) * rs;
-        if (v.NRELSV(k) < 0.0f) v.NRELSV(k) = sunshine(rs, v.LATSV(k), D);
+        if (v.NRELSV(k) < 0.0f) {
+            const float lat = v.LATSV(k);
+            if (!sun_held || !same_bits(rs, held_rs) || !same_bits(lat, held_lat)) {
+                held_nrel = sunshine(rs, lat, D);
+                sun_held = true;
+                held_rs = rs;
+                held_lat = lat;
+            }
+            v.NRELSV(k) = held_nrel;
+        }
         const float nrel = v.NRELSV(k);
         const float rnl = 0.0049f * 0.5f * (tmxk * tmxk * tmxk * tmxk + tmnk * tmnk * tmnk * tmnk) *
                           (0.34f - 0.14f * std::sqrt(ea)) * (0.9f * nrel + 0.1f);
