@@ -21,13 +21,15 @@
 #include "vdx1runoff.hpp"
 #include "vdx1top.hpp"
 #include "vdx1unsa.hpp"
+#include "vdx1wc2pf.hpp"
 
 namespace {
 
-class Balance : public UzColumn {
+template <int N>
+class BalanceOf : public UzColumn {
 protected:
-    static constexpr int NSV = 3;
-    Balance() : UzColumn(NSV) {
+    static constexpr int NSV = N;
+    BalanceOf() : UzColumn(NSV) {
         top_tables();
         // The post-processor's sums, as a run with the post-processor keeps
         // them.
@@ -127,6 +129,10 @@ protected:
         vdx::tvkctrl().TIAC += 1.0;
     }
 };
+
+class Balance : public BalanceOf<3> {};
+// More columns than the step's end takes in one block, and a part block.
+class BalanceBlocks : public BalanceOf<2 * vdx::kHeadBlock + 5> {};
 
 // A period sum whose step amount is zero stays as it was; only a sum of -0
 // changes, to +0, as adding the zero makes it.
@@ -787,5 +793,53 @@ TEST_F(Balance, StepBoxStoragesKeepTheirValuesAndTheLinesOfEveryRowSumFirst) {
     const std::string after = log();
     ASSERT_EQ(after.rfind(before, 0), 0u) << after;
     EXPECT_EQ(columns(after, before.size()), sums + sums) << after;
+}
+
+// Over several blocks of columns, a part block and a block with an inactive
+// column among them, each column's step changes, period sums and balance
+// are its own: columns under the same rain end equal bit for bit, wherever
+// they lie, and the inactive one keeps what it had.
+TEST_F(BalanceBlocks, EachColumnSumsItsOwnStepAcrossTheBlocks) {
+    auto& v = vdx::vdx1var();
+    constexpr int kRains = 7;
+    auto rain = [](int k) { return 0.002f * static_cast<float>(k % kRains + 1); };
+    auto day = [&] {
+        vdx::VDX1INIDTGW();
+        for (int k = 1; k <= NSV; ++k) force(k, rain(k), 0.002f, 0.001f);
+        advance(false);
+    };
+    const int idle = vdx::kHeadBlock + 7;
+    testing::internal::CaptureStdout();
+    day();
+    const double pm = v.PMPER(idle), vcr = v.VCRPER(idle), dec = v.DECSPER(1, idle), qm = v.QMPER(1, idle);
+    v.ISVACT(idle) = 0;
+    day();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(v.PMPER(idle), pm);
+    EXPECT_EQ(v.VCRPER(idle), vcr);
+    EXPECT_EQ(v.DECSPER(1, idle), dec);
+    EXPECT_EQ(v.QMPER(1, idle), qm);
+    // Columns 1..kRains (all in the first block) hold each rain once.
+    for (int k = kRains + 1; k <= NSV; ++k) {
+        if (k == idle) continue;
+        const int r = (k - 1) % kRains + 1;
+        EXPECT_NEAR(v.PMPER(k), 2.0 * rain(k), 1e-7) << k;
+        EXPECT_EQ(v.PMPER(k), v.PMPER(r)) << k;
+        EXPECT_EQ(v.PGROSSPER(k), v.PGROSSPER(r)) << k;
+        EXPECT_EQ(v.TACTPER(k), v.TACTPER(r)) << k;
+        EXPECT_EQ(v.QINFPER(k), v.QINFPER(r)) << k;
+        EXPECT_EQ(v.VCRPER(k), v.VCRPER(r)) << k;
+        EXPECT_EQ(v.DECSICPER(k), v.DECSICPER(r)) << k;
+        EXPECT_EQ(v.QINFDTGW(k), v.QINFDTGW(r)) << k;
+        for (int b = 1; b <= 3; ++b) {
+            EXPECT_EQ(v.DECSPER(b, k), v.DECSPER(b, r)) << k << " " << b;
+            EXPECT_EQ(v.QMPER(b, k), v.QMPER(b, r)) << k << " " << b;
+            EXPECT_EQ(v.SBOXOLD(b, k), v.SBOXOLD(b, r)) << k << " " << b;
+        }
+    }
+    // The rains differ enough for the sums to tell the columns apart.
+    EXPECT_NE(v.QMPER(1, 1), v.QMPER(1, 2));
+    EXPECT_NE(v.DECSPER(1, 1), v.DECSPER(1, 2));
+    EXPECT_NE(v.VCRPER(1), v.VCRPER(2));
 }
 }  // namespace
