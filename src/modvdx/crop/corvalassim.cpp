@@ -123,18 +123,10 @@ void ASTRO(int day, double latitude, double radiation, double& day_length, doubl
 
 namespace {
 
-// A canopy as the day's assimilation sees it.
-struct Canopy {
-    double amax = 0.0, eff = 0.0, lai = 0.0, kdif = 0.0;
-};
-
-// The day's assimilation of the last canopy that asked: units of one crop
-// grown alike share their canopy, and the number is the same for each.
-struct CanopyTotal {
-    bool made = false;
-    Canopy canopy{};
-    double total = 0.0;
-};
+// The day's assimilation of the last canopy that asked (amax, light use,
+// leaf area, extinction): units of one crop grown alike share their canopy,
+// and the number is the same for each.
+using CanopyTotal = Held<double, double, double, double, double>;
 
 // The sun of one day at one place and the light at the three hours: every
 // unit under the same weather station on the same day has the same, so the
@@ -164,19 +156,15 @@ SunDay& sun_day(int day_number, double latitude, double radiation) {
     held.radiation = radiation;
     held.dl = dl;
     held.dlp = dlp;
-    held.potential = held.actual = CanopyTotal{};
+    held.potential.forget();
+    held.actual.forget();
     held.made = true;
     return held;
 }
 
-double canopy_total(const SunDay& sun, CanopyTotal& held, const Canopy& k) {
-    if (held.made && same_bits(held.canopy.lai, k.lai) && same_bits(held.canopy.amax, k.amax) &&
-        same_bits(held.canopy.eff, k.eff) && same_bits(held.canopy.kdif, k.kdif))
-        return held.total;
-    held.total = as_totass(sun.dl, k.amax, k.eff, k.lai, k.kdif, sun.hours);
-    held.canopy = k;
-    held.made = true;
-    return held.total;
+double canopy_total(const SunDay& sun, CanopyTotal& held, double amax, double eff, double lai, double kdif) {
+    return held([&sun](double m, double e, double l, double k) { return as_totass(sun.dl, m, e, l, k, sun.hours); },
+                amax, eff, lai, kdif);
 }
 
 }  // namespace
@@ -211,10 +199,10 @@ void CORVALASSIMILATION(int day_number, double tmin_mean7, double radiation, dou
         amax = c.facco2amax * AFGEN(c.amaxtb.data(), c.amaxtb.size(), 30, static_cast<double>(c.daycrop)) *
                AFGEN(c.tmpftb.data(), c.tmpftb.size(), 30, c.temp_daytime);
     const double e = c.facco2eff * c.eff;
-    const double tp = canopy_total(sun, sun.potential, {amax, e, c.lai_pot, c.kdif});
+    const double tp = canopy_total(sun, sun.potential, amax, e, c.lai_pot, c.kdif);
     // A canopy without stress has the potential one's leaf area: its
     // assimilation is the same number.
-    const double ta = c.lai_act == c.lai_pot ? tp : canopy_total(sun, sun.actual, {amax, e, c.lai_act, c.kdif});
+    const double ta = c.lai_act == c.lai_pot ? tp : canopy_total(sun, sun.actual, amax, e, c.lai_act, c.kdif);
     const double t = AFGEN(c.tmnftb.data(), c.tmnftb.size(), 30, tmin_mean7);
     c.assim_pot = t * tp * 30.0 / 44.0;
     c.assim_act = t * ta * 30.0 / 44.0;

@@ -78,10 +78,9 @@ void VDX1PENMON(int D) {
     // Columns under one weather station share their air, and at one latitude
     // their sunshine: the last ones worked out are kept for the columns
     // after them with the same inputs.
-    bool air_held = false, sun_held = false;
-    float held_T = 0.0f, held_tmx = 0.0f, held_tmn = 0.0f, held_alt = 0.0f, held_hum = 0.0f;
-    float held_rs = 0.0f, held_lat = 0.0f, held_nrel = 0.0f;
-    Air air{};
+    Held<Air, float, float, float, float, float> held_air;
+    Held<float, float, float> held_sunshine;
+    const auto sunshine_today = [D](float rs, float lat) { return sunshine(rs, lat, D); };
     for (int k = 1; k <= t.NUK; ++k) {
         if (vdx1var().ISVACT(k) <= 0 || v.LPMSV(k) == 0) continue;
         const float h = std::max(v.HTPMSV(k), 0.12f);
@@ -90,16 +89,7 @@ void VDX1PENMON(int D) {
         const float tk = T + 273.15f, tmxk = tmx + 273.15f, tmnk = tmn + 273.15f;
         v.TKELV(k) = tk;
         const float alt = v.ALTSV(k), hum = v.HUMSV(k);
-        if (!air_held || !same_bits(T, held_T) || !same_bits(tmx, held_tmx) || !same_bits(tmn, held_tmn) ||
-            !same_bits(alt, held_alt) || !same_bits(hum, held_hum)) {
-            air = air_of(T, tmx, tmn, alt, hum);
-            air_held = true;
-            held_T = T;
-            held_tmx = tmx;
-            held_tmn = tmn;
-            held_alt = alt;
-            held_hum = hum;
-        }
+        const Air& air = held_air(air_of, T, tmx, tmn, alt, hum);
         const float lam = air.lam, ea = air.ea, dv = air.dv, delta = air.delta, gam = air.gam, cp = air.cp,
                     rhoa = air.rhoa;
 
@@ -125,16 +115,7 @@ void VDX1PENMON(int D) {
 
         const float rs = v.RADSV(k);
         const float rnss = (1.0f - v.ALBSOILSV(k)) * rs, rnsc = (1.0f - v.ALBEDOSV(k)) * rs;
-        if (v.NRELSV(k) < 0.0f) {
-            const float lat = v.LATSV(k);
-            if (!sun_held || !same_bits(rs, held_rs) || !same_bits(lat, held_lat)) {
-                held_nrel = sunshine(rs, lat, D);
-                sun_held = true;
-                held_rs = rs;
-                held_lat = lat;
-            }
-            v.NRELSV(k) = held_nrel;
-        }
+        if (v.NRELSV(k) < 0.0f) v.NRELSV(k) = held_sunshine(sunshine_today, rs, v.LATSV(k));
         const float nrel = v.NRELSV(k);
         const float rnl = 0.0049f * 0.5f * (tmxk * tmxk * tmxk * tmxk + tmnk * tmnk * tmnk * tmnk) *
                           (0.34f - 0.14f * std::sqrt(ea)) * (0.9f * nrel + 0.1f);
