@@ -37,45 +37,6 @@ using namespace vdx_text;
 
 namespace {
 
-// A unit file's record edited field by field (Iw, Fw.d, nX as the format
-// interpreter edits them): the files hold a record or more per land unit,
-// far too many to build values and run each through the interpreter. One
-// record is kept and reused.
-class UnitRecord {
-public:
-    UnitRecord& i(std::int64_t v, int w) {
-        rec_.i(v, w);
-        return *this;
-    }
-    UnitRecord& f(double v, int w, int d) {
-        rec_.f(v, w, d);
-        return *this;
-    }
-    UnitRecord& x(int n) {
-        rec_.x(n);
-        return *this;
-    }
-    // Fields edited once and the same in many records.
-    UnitRecord& text(const fio::FieldRecord& t) {
-        rec_.text(t);
-        return *this;
-    }
-    // Starts a record for the unit, edited straight into its buffer.
-    UnitRecord& to(fio::Unit& unit) {
-        rec_.start(unit);
-        return *this;
-    }
-    // Writes the record started by to() and starts the next one.
-    void put() { rec_.put(); }
-    // Writes the record started by to() to its unit and to ALSO, and starts
-    // the next one.
-    void put(fio::Unit& also) { rec_.put(also); }
-    void clear() { rec_.clear(); }
-
-private:
-    fio::FieldRecord rec_;
-};
-
 // A unit file's connection, found once for the many records the builder
 // writes to it; a file that is not open stops the run at its first record,
 // as a write to that unit number would.
@@ -254,7 +215,12 @@ void VADOREX_EXPORT4(const UnitGrid& G, const UnitFiles& F, int IVDXOPT, const s
     const bool pwt_depth = G.PWTACT == 1;
     auto edge = [](const std::vector<double>& v, int i) { return v[static_cast<std::size_t>(i)]; };
 
-    UnitRecord rec;
+    // A unit file's record edited field by field (Iw, Fw.d, nX as the format
+    // interpreter edits them) straight into its unit's buffer: the files hold
+    // a record or more per land unit, far too many to build values and run
+    // each through the interpreter. Edited here, the widths are constants
+    // where the integer edits are made.
+    fio::FieldRecord rec;
     const UnitOut grv2svat(F.GRV2SVAT), grvtvk(F.GRVTVK), vgf(F.VGF), sel(F.SEL), area_out(F.AREA), roff(F.ROFF),
         infi(F.INFI), scap(F.SCAP), uscl(F.USCL);
     // The fields every record of a kind ends with, edited once.
@@ -294,35 +260,35 @@ void VADOREX_EXPORT4(const UnitGrid& G, const UnitFiles& F, int IVDXOPT, const s
             int id = 0;
             STOREDXC(IDXC, ncol, nrow, nlay, lay, row, col, id, IPASS);
             if (!write) return;
-            rec.to(*grv2svat).i(id, 10).x(2).text(unit).i(lay, 5).put(*grvtvk);
+            rec.start(*grv2svat).i(id, 10).x(2).text(unit).i(lay, 5).put(*grvtvk);
         };
         auto common_records = [&](const VDXCELLREC& c, int r, int col, double xc, double yc, double area, bool urban) {
             if (col >= icol1 && col <= icol2 && r >= irow1 && r <= irow2) {
-                rec.to(*vgf).text(unit).i(r - irow1 + 1, 10).i(col - icol1 + 1, 10).f(xc, 15, 3).f(yc, 15, 3).put();
+                rec.start(*vgf).text(unit).i(r - irow1 + 1, 10).i(col - icol1 + 1, 10).f(xc, 15, 3).f(yc, 15, 3).put();
             }
-            rec.to(*sel).text(unit).put();
+            rec.start(*sel).text(unit).put();
             if (urban) {
                 // (I10,F10.1,F8.3,8X,I6,16X,I6,F8.3,I10,2F8.2)
-                rec.to(*area_out).text(unit).f(area, 10, 1).f(c.SEV, 8, 3).x(8).i(c.SFU, 6).text(urban_area_tail);
+                rec.start(*area_out).text(unit).f(area, 10, 1).f(c.SEV, 8, 3).x(8).i(c.SFU, 6).text(urban_area_tail);
                 rec.i(c.MET, 10).text(urban_met_tail).put();
-                rec.to(*roff).text(unit).i(0, 10).f(c.PDU, 8, 3).f(c.OFU, 8, 1).f(c.ONU, 8, 1).put();
+                rec.start(*roff).text(unit).i(0, 10).f(c.PDU, 8, 3).f(c.OFU, 8, 1).f(c.ONU, 8, 1).put();
             } else {
                 // (I10,F10.1,F8.3,8X,I6,8X,8X,I6,F8.3,I10,2F8.3)
-                rec.to(*area_out).text(unit).f(area, 10, 1).f(c.SEV, 8, 3).x(8).i(c.SFU, 6).x(16).i(c.LGN, 6);
+                rec.start(*area_out).text(unit).f(area, 10, 1).f(c.SEV, 8, 3).x(8).i(c.SFU, 6).x(16).i(c.LGN, 6);
                 rec.f(c.RTZ / 100.0, 8, 3).i(c.MET, 10).text(rural_met_tail).put();
-                rec.to(*roff).text(unit).i(0, 10).f(c.PDR, 8, 3).f(c.OFR, 8, 1).f(c.ONR, 8, 1).put();
+                rec.start(*roff).text(unit).i(0, 10).f(c.PDR, 8, 3).f(c.OFR, 8, 1).f(c.ONR, 8, 1).put();
             }
         };
         auto infiltration = [&](double q) {
-            rec.to(*infi).text(unit).f(q, 8, 3).text(infi_tail).put();
+            rec.start(*infi).text(unit).f(q, 8, 3).text(infi_tail).put();
         };
         auto scaling = [&](const VDXCELLREC& c, int r, int col) {
             if (G.PWTACT != 0 && G.PWTACT != 1) return;
             if (pwt_depth && c.PWT != G.PWTNODATA) {
-                rec.to(*uscl).text(unit).f(c.SFC, 8, 3).f(c.CFC, 8, 3).f(1.0, 8, 3).f(c.SEV - c.PWT, 8, 3);
+                rec.start(*uscl).text(unit).f(c.SFC, 8, 3).f(c.CFC, 8, 3).f(1.0, 8, 3).f(c.SEV - c.PWT, 8, 3);
                 rec.i(col, 10).i(r, 10).put();
             } else {
-                rec.to(*uscl).text(unit).f(c.SFC, 8, 3).f(c.CFC, 8, 3).f(1.0, 8, 3).x(8).i(col, 10).i(r, 10).put();
+                rec.start(*uscl).text(unit).f(c.SFC, 8, 3).f(c.CFC, 8, 3).f(1.0, 8, 3).x(8).i(col, 10).i(r, 10).put();
             }
         };
         for (int r = 1; r <= nrow; ++r) {
@@ -373,9 +339,9 @@ void VADOREX_EXPORT4(const UnitGrid& G, const UnitFiles& F, int IVDXOPT, const s
                         const double X = (tybe == 1 || tybe == 2) ? qber : 0.0;
                         if (X > 0.0 && write) {
                             if (tybe == 1) {
-                                rec.to(*scap).text(unit).f(X, 8, 2).x(24).text(unit).i(lybe, 6).put();
+                                rec.start(*scap).text(unit).f(X, 8, 2).x(24).text(unit).i(lybe, 6).put();
                             } else {
-                                rec.to(*scap).text(unit).x(8).f(X, 8, 2).x(32).i(0, 10).put();
+                                rec.start(*scap).text(unit).x(8).f(X, 8, 2).x(32).i(0, 10).put();
                             }
                         }
                         if (tybe == 1 && lybe > 1) {
