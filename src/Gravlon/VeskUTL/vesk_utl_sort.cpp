@@ -51,7 +51,13 @@ public:
 
 private:
     static constexpr int kSegments = 25;
-    std::array<std::pair<std::ptrdiff_t, std::ptrdiff_t>, kSegments> seg_{};
+    // Left uncleared (a pair would clear itself): a segment is read only
+    // after it was pushed, and most sorts are of a handful of values that
+    // never push one, where clearing the stack would cost more than the sort.
+    struct Segment {
+        std::ptrdiff_t first, second;
+    };
+    std::array<Segment, kSegments> seg_;
     int n_ = 0;
     std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>> spill_;
 };
