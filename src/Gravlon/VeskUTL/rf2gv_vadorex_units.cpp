@@ -244,51 +244,44 @@ void VADOREX_EXPORT4(const UnitGrid& G, const UnitFiles& F, int IVDXOPT, const s
         t.f(1.0, 8, 3).f(1.0, 8, 3);
         return t;
     }();
-    // The number of the unit at hand as its I10 field: edited once, it goes
-    // into each of the unit's records.
-    fio::FieldRecord unit;
     for (int IPASS = 1; IPASS <= 2; ++IPASS) {
+        // The number of the unit at hand leads each of its records (I10).
         int NSVAT = 0;
         const bool write = IPASS == 2;
-        auto next_unit = [&] {
-            ++NSVAT;
-            if (!write) return;
-            unit.clear();
-            unit.i(NSVAT, 10);
-        };
+        auto next_unit = [&] { ++NSVAT; };
         auto couple = [&](int lay, int row, int col) {
             int id = 0;
             STOREDXC(IDXC, ncol, nrow, nlay, lay, row, col, id, IPASS);
             if (!write) return;
-            rec.start(*grv2svat).i(id, 10).x(2).text(unit).i(lay, 5).put(*grvtvk);
+            rec.start(*grv2svat).i(id, 10).x(2).i(NSVAT, 10).i(lay, 5).put(*grvtvk);
         };
         auto common_records = [&](const VDXCELLREC& c, int r, int col, double xc, double yc, double area, bool urban) {
             if (col >= icol1 && col <= icol2 && r >= irow1 && r <= irow2) {
-                rec.start(*vgf).text(unit).i(r - irow1 + 1, 10).i(col - icol1 + 1, 10).f(xc, 15, 3).f(yc, 15, 3).put();
+                rec.start(*vgf).i(NSVAT, 10).i(r - irow1 + 1, 10).i(col - icol1 + 1, 10).f(xc, 15, 3).f(yc, 15, 3).put();
             }
-            rec.start(*sel).text(unit).put();
+            rec.start(*sel).i(NSVAT, 10).put();
             if (urban) {
                 // (I10,F10.1,F8.3,8X,I6,16X,I6,F8.3,I10,2F8.2)
-                rec.start(*area_out).text(unit).f(area, 10, 1).f(c.SEV, 8, 3).x(8).i(c.SFU, 6).text(urban_area_tail);
+                rec.start(*area_out).i(NSVAT, 10).f(area, 10, 1).f(c.SEV, 8, 3).x(8).i(c.SFU, 6).text(urban_area_tail);
                 rec.i(c.MET, 10).text(urban_met_tail).put();
-                rec.start(*roff).text(unit).i(0, 10).f(c.PDU, 8, 3).f(c.OFU, 8, 1).f(c.ONU, 8, 1).put();
+                rec.start(*roff).i(NSVAT, 10).i(0, 10).f(c.PDU, 8, 3).f(c.OFU, 8, 1).f(c.ONU, 8, 1).put();
             } else {
                 // (I10,F10.1,F8.3,8X,I6,8X,8X,I6,F8.3,I10,2F8.3)
-                rec.start(*area_out).text(unit).f(area, 10, 1).f(c.SEV, 8, 3).x(8).i(c.SFU, 6).x(16).i(c.LGN, 6);
+                rec.start(*area_out).i(NSVAT, 10).f(area, 10, 1).f(c.SEV, 8, 3).x(8).i(c.SFU, 6).x(16).i(c.LGN, 6);
                 rec.f(c.RTZ / 100.0, 8, 3).i(c.MET, 10).text(rural_met_tail).put();
-                rec.start(*roff).text(unit).i(0, 10).f(c.PDR, 8, 3).f(c.OFR, 8, 1).f(c.ONR, 8, 1).put();
+                rec.start(*roff).i(NSVAT, 10).i(0, 10).f(c.PDR, 8, 3).f(c.OFR, 8, 1).f(c.ONR, 8, 1).put();
             }
         };
         auto infiltration = [&](double q) {
-            rec.start(*infi).text(unit).f(q, 8, 3).text(infi_tail).put();
+            rec.start(*infi).i(NSVAT, 10).f(q, 8, 3).text(infi_tail).put();
         };
         auto scaling = [&](const VDXCELLREC& c, int r, int col) {
             if (G.PWTACT != 0 && G.PWTACT != 1) return;
             if (pwt_depth && c.PWT != G.PWTNODATA) {
-                rec.start(*uscl).text(unit).f(c.SFC, 8, 3).f(c.CFC, 8, 3).f(1.0, 8, 3).f(c.SEV - c.PWT, 8, 3);
+                rec.start(*uscl).i(NSVAT, 10).f(c.SFC, 8, 3).f(c.CFC, 8, 3).f(1.0, 8, 3).f(c.SEV - c.PWT, 8, 3);
                 rec.i(col, 10).i(r, 10).put();
             } else {
-                rec.start(*uscl).text(unit).f(c.SFC, 8, 3).f(c.CFC, 8, 3).f(1.0, 8, 3).x(8).i(col, 10).i(r, 10).put();
+                rec.start(*uscl).i(NSVAT, 10).f(c.SFC, 8, 3).f(c.CFC, 8, 3).f(1.0, 8, 3).x(8).i(col, 10).i(r, 10).put();
             }
         };
         for (int r = 1; r <= nrow; ++r) {
@@ -339,9 +332,9 @@ void VADOREX_EXPORT4(const UnitGrid& G, const UnitFiles& F, int IVDXOPT, const s
                         const double X = (tybe == 1 || tybe == 2) ? qber : 0.0;
                         if (X > 0.0 && write) {
                             if (tybe == 1) {
-                                rec.start(*scap).text(unit).f(X, 8, 2).x(24).text(unit).i(lybe, 6).put();
+                                rec.start(*scap).i(NSVAT, 10).f(X, 8, 2).x(24).i(NSVAT, 10).i(lybe, 6).put();
                             } else {
-                                rec.start(*scap).text(unit).x(8).f(X, 8, 2).x(32).i(0, 10).put();
+                                rec.start(*scap).i(NSVAT, 10).x(8).f(X, 8, 2).x(32).i(0, 10).put();
                             }
                         }
                         if (tybe == 1 && lybe > 1) {
