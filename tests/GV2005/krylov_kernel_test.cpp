@@ -406,6 +406,9 @@ TEST(KrylovKernel, FoldedSumsAndLocalMaximaKeepTheSolve) {
         bool monitor_sums;
         bool replace_every_third;
         bool global_maxima;
+        // Without the kernel's fold: the monitor takes r*z itself where it
+        // wants it, as a partitioned solver does that may stop here.
+        bool monitor_takes = false;
     };
     struct Result {
         std::vector<double> x;
@@ -450,6 +453,11 @@ TEST(KrylovKernel, FoldedSumsAndLocalMaximaKeepTheSolve) {
                 // The monitor's own exchange (one process: nothing to add).
                 if (v.monitor_sums && st.rz_valid) st.rz_summed = true;
                 if (v.replace_every_third && st.inner % 3 == 0) st.rz_valid = false;
+                if (v.monitor_takes && st.inner < s.max_inner && st.inner % 5 != 0) {
+                    st.rz = m.finish();
+                    st.rz_valid = true;
+                    st.rz_summed = true;
+                }
                 return false;
             },
             hook);
@@ -478,6 +486,15 @@ TEST(KrylovKernel, FoldedSumsAndLocalMaximaKeepTheSolve) {
         EXPECT_EQ(r.finishes, 40 + replaced);
         EXPECT_EQ(r.sums, (v.monitor_sums ? 40 : 79) + replaced);
     }
+    // A monitor that takes r*z in most inner iterations (not after 5, 10,
+    // ..., nor after the last): where it does not, the kernel takes it and
+    // sums it, and the solve stays the same.
+    const Result taken = run_variant({false, false, false, false, true});
+    EXPECT_TRUE(taken.hook_ok);
+    EXPECT_EQ(taken.x, plain.x);
+    EXPECT_EQ(taken.steps, plain.steps);
+    EXPECT_EQ(taken.finishes, 40);
+    EXPECT_EQ(taken.sums, 40 + 7);
 }
 
 // BiCGSTAB's half-step test sees s block by block as the update writes it:

@@ -44,6 +44,26 @@ void ensure_dbuf(std::size_t n) {
     if (DRCVBUF.size() < n) DRCVBUF.resize(n);
 }
 
+// Gathers W values of every process into DRCVBUF, process after process;
+// the counts and displacements are made once for each record width.
+void gather_records(int w) {
+    static std::vector<int> counts;
+    static std::vector<int> displs;
+    if (counts.size() != static_cast<std::size_t>(NRPROC) || counts[0] != w) {
+        counts.assign(static_cast<std::size_t>(NRPROC), w);
+        displs.resize(static_cast<std::size_t>(NRPROC));
+        for (int p = 0; p < NRPROC; ++p) displs[static_cast<std::size_t>(p)] = w * p;
+    }
+    VUV7MPIWRPALLGATHERVD(DSNDBUF.data(), w, DRCVBUF.data(), counts.data(), displs.data());
+}
+
+// The sum of value K of the gathered records of width W, in rank order.
+double sum_in_rank_order(int w, int k) {
+    double s = 0.0;
+    for (int p = 0; p < NRPROC; ++p) s += DRCVBUF[static_cast<std::size_t>(w * p + k)];
+    return s;
+}
+
 }  // namespace
 
 void VUV7MPIGXCHIP(double& A, double& B, int N) {
@@ -154,16 +174,7 @@ void VUV7MPIGXCHCNVG(double& HCHG, int& NHCHG, int& IPHCHG, double& RCHG, int& N
     DSNDBUF[4] = SSQ1;
     DSNDBUF[5] = SSQ2;
     if (SUM3 != nullptr) DSNDBUF[6] = *SUM3;
-    // Counts and displacements are the same for every call of the run; the
-    // solver calls this once per iteration, so they are made once.
-    static std::vector<int> counts;
-    static std::vector<int> displs;
-    if (counts.size() != static_cast<std::size_t>(NRPROC) || counts[0] != w) {
-        counts.assign(static_cast<std::size_t>(NRPROC), w);
-        displs.resize(static_cast<std::size_t>(NRPROC));
-        for (int p = 0; p < NRPROC; ++p) displs[static_cast<std::size_t>(p)] = w * p;
-    }
-    VUV7MPIWRPALLGATHERVD(DSNDBUF.data(), w, DRCVBUF.data(), counts.data(), displs.data());
+    gather_records(w);
 
     double h = 0.0;
     double r = 0.0;
@@ -173,7 +184,6 @@ void VUV7MPIGXCHCNVG(double& HCHG, int& NHCHG, int& IPHCHG, double& RCHG, int& N
     int nr = 0;
     double s1 = 0.0;
     double s2 = 0.0;
-    double s3 = 0.0;
     for (int p = 1; p <= NRPROC; ++p) {
         const double* rec = &DRCVBUF[static_cast<std::size_t>(w * (p - 1))];
         if (rec[0] > h) {
@@ -188,7 +198,6 @@ void VUV7MPIGXCHCNVG(double& HCHG, int& NHCHG, int& IPHCHG, double& RCHG, int& N
         }
         s1 += rec[4];
         s2 += rec[5];
-        if (SUM3 != nullptr) s3 += rec[6];
     }
     HCHG = h;
     NHCHG = nh;
@@ -199,7 +208,17 @@ void VUV7MPIGXCHCNVG(double& HCHG, int& NHCHG, int& IPHCHG, double& RCHG, int& N
     if (LSSQ1) SSQ1 = std::sqrt(s1);
     LSSQ1 = false;
     SSQ2 = std::sqrt(s2);
-    if (SUM3 != nullptr) *SUM3 = s3;
+    if (SUM3 != nullptr) *SUM3 = sum_in_rank_order(w, 6);
+}
+
+void VUV7MPIGXCHSUMINORDER(double& X) {
+    if (!gxch_parallel()) return;
+    // The rest of a convergence exchange, timed as one.
+    MpiTimer t("GLOBAL-vuv7mpigxchcnvg");
+    ensure_dbuf(static_cast<std::size_t>(NRPROC));
+    DSNDBUF[0] = X;
+    gather_records(1);
+    X = sum_in_rank_order(1, 0);
 }
 
 void VUV7MPISETRESIDUAL(double* R, const int* IMAP, int N) {

@@ -37,6 +37,11 @@ void VUV7MPIGXCHCNVG(double& HCHG, int& NHCHG, int& IPHCHG, double& RCHG, int& N
                      double& SSQ1, double& SSQ2, int IDUM, const int* IMAP, int NOFF, bool& LSSQ1,
                      double* SUM3 = nullptr);
 
+// X becomes the global sum of its value, added over the processes in the
+// order the convergence exchange adds SUM3: for a process that could not
+// give its share in that exchange, the same sum bit for bit.
+void VUV7MPIGXCHSUMINORDER(double& X);
+
 // R(i) = 0 wherever IMAP(i) < 0, i = 1..N.
 void VUV7MPISETRESIDUAL(double* R, const int* IMAP, int N);
 

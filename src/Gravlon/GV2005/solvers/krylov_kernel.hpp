@@ -126,6 +126,9 @@ struct Step {
     // iteration, found before the monitor runs. A monitor that makes a
     // reduction of its own may add the shares of all processes in it and
     // set rz_summed; one that replaces the residual sets rz_valid to false.
+    // Without it, a monitor may take r*z (the preconditioner's finish())
+    // itself and set rz_valid, where it wants to decide first whether the
+    // pass pays; where it does not, the kernel takes it.
     double rz = 0.0;
     bool rz_valid = false;
     bool rz_summed = false;

@@ -311,9 +311,6 @@ void vuv_krylov_cg(PKSMODULE_DATA& D, const Space& S, const krylov::Reductions& 
     // The measures below are this solver's own; the kernel's maxima
     // need no reduction.
     ks.global_maxima = false;
-    // On several processes the next r.z travels with the convergence
-    // exchange: one collective less per inner iteration.
-    ks.fold_rz = D.NRPROC > 1;
     // The solver reports the highest equation among equal largest
     // changes or residuals.
     ks.last_of_ties = true;
@@ -339,17 +336,34 @@ void vuv_krylov_cg(PKSMODULE_DATA& D, const Space& S, const krylov::Reductions& 
         } else {
             m = run.result();
         }
-        const bool fold = st.rz_valid && D.NRPROC > 1;
+        // On several processes the next r.z travels with the convergence
+        // exchange: one collective less per inner iteration. A process
+        // whose own measures pass the closure test holds its share back,
+        // as the solve may stop here and the preconditioner's pass for it
+        // would be thrown away; its share then counts as no number, so
+        // every process sees whether one was held back. When the solve
+        // goes on after all, the shares come in a second exchange, added
+        // as the first adds them. A residual about to be replaced needs
+        // no r.z.
+        const bool replace = ru > 0 && (st.inner + 1) % ru == 0;
+        const bool fold = D.NRPROC > 1 && st.inner < D.INNERIT && !replace;
+        const bool held = fold && rec.passes_alone(st.inner, m);
+        const double own_rz = fold && !held ? M.finish() : std::numeric_limits<double>::quiet_NaN();
+        double rz = own_rz;
         const Iterate it{st.steplen, v.p, r, std::isfinite(st.steplen)};
-        const bool done =
-            rec.record(st.inner, m, "OITER IITER BIGH BIGR = ", true, it, fold ? &st.rz : nullptr);
-        st.rz_summed = fold;
-        if (done) return true;
-        if (ru > 0 && (st.inner + 1) % ru == 0) {
+        if (rec.record(st.inner, m, "OITER IITER BIGH BIGR = ", true, it, fold ? &rz : nullptr)) return true;
+        if (replace) {
             true_residual(D, A);
             M.residual_replaced();
-            // The r.z carried along was of the residual just replaced.
-            st.rz_valid = false;
+        }
+        if (fold) {
+            if (std::isnan(rz)) {
+                rz = held ? M.finish() : own_rz;
+                VUV7MPIGXCHSUMINORDER(rz);
+            }
+            st.rz = rz;
+            st.rz_valid = true;
+            st.rz_summed = true;
         }
         return false;
     };

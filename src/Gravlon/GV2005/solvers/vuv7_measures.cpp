@@ -3,6 +3,7 @@
 #include "vuv7_measures.hpp"
 
 #include <array>
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -108,17 +109,25 @@ bool Recorder::record(int inner, Measures m, const char* text, bool history, con
             D_.LRESHIST(1, s) = m.locr;
         }
     }
-    double res = m.rmax;
-    if (D_.ICNVGOPT == 1) res = m.l2;
-    if (D_.ICNVGOPT == 2) res = m.l2 * RNORMINV_;
-    int flag = 0;
-    if (!broken) {
-        vuv7::SPKS_TESTCNVG(D_.ICNVGOPT, ITERNO_, MXITER_, inner, flag, ICONVIT_, RNORM0_, EPSREL_, m.dxmax,
-                            res, static_cast<double>(D_.HCLOSEPKS), static_cast<double>(D_.RCLOSEPKS));
-    }
+    const int flag = broken ? 0 : closure(inner, m, m.l2, ICONVIT_);
     listing_out::master(listing_out::edit("(1X,A,I4.4,1X,I4.4,F10.3,E15.5)",
                                           {std::string(text), ITERNO_, inner, m.dxmax, m.rmax}));
     return flag == 1 || broken;
+}
+
+int Recorder::closure(int inner, const Measures& m, double l2, int& ICONVIT) const {
+    double res = m.rmax;
+    if (D_.ICNVGOPT == 1) res = l2;
+    if (D_.ICNVGOPT == 2) res = l2 * RNORMINV_;
+    int flag = 0;
+    vuv7::SPKS_TESTCNVG(D_.ICNVGOPT, ITERNO_, MXITER_, inner, flag, ICONVIT, RNORM0_, EPSREL_, m.dxmax, res,
+                        static_cast<double>(D_.HCLOSEPKS), static_cast<double>(D_.RCLOSEPKS));
+    return flag;
+}
+
+bool Recorder::passes_alone(int inner, const Measures& own) const {
+    int iconvit = ICONVIT_;
+    return closure(inner, own, std::sqrt(own.l2), iconvit) == 1;
 }
 
 }  // namespace vuv7::measures

@@ -127,7 +127,17 @@ public:
     // The inner iteration that went non-finite, 0 while none has.
     int failed() const { return failed_inner_; }
 
+    // Whether this process's own measures (before record() makes them
+    // global) pass the closure test. Where they do not, the measures of all
+    // processes cannot either: each is the largest or a sum of squares over
+    // the processes, so the iteration goes on.
+    bool passes_alone(int inner, const Measures& own) const;
+
 private:
+    // The inner flag of the closure test for measures m with the L2 norm
+    // l2; ICONVIT as the test sets it.
+    int closure(int inner, const Measures& m, double l2, int& ICONVIT) const;
+
     PKSMODULE_DATA& D_;
     int& ICONVIT_;
     int MXITER_;
