@@ -655,13 +655,15 @@ public:
         std::memcpy(&b, &x, sizeof b);
         return b;
     }
-    static constexpr int kMaxText = 40;
+    // The widest field an entry holds: the record writers' fields are 15
+    // columns or less, and wider ones are rare.
+    static constexpr int kMaxText = 19;
     // Fields of a width up to this take the short copy of find<kNarrow>.
     static constexpr int kNarrow = 16;
 
     // The kept text's length, copied into buf, or -1. The copy has a fixed
     // size: every caller's buffer has kEditBuf bytes, and the bytes past the
-    // field are not read. The whole slot by default; kNarrow bytes where
+    // field are not read. The whole text by default; kNarrow bytes where
     // the caller's fields (exactly w columns each) are no wider.
     template <int kCopy = kMaxText>
     int find(std::uint32_t key, std::uint64_t bits, char* buf) const {
@@ -683,17 +685,20 @@ public:
     }
 
 private:
-    static constexpr int kSlots = 512;
-    // A whole cache line each, so that an entry is found with a shift.
-    struct alignas(64) Entry {
+    // A model of repeated tiles writes a few thousand values over and over;
+    // with fewer slots, values of one record keep taking each other's.
+    static constexpr int kSlots = 8192;
+    // Half a cache line each, so that an entry is found with a shift.
+    struct alignas(32) Entry {
         std::uint64_t bits;
         std::uint32_t key;
         std::uint8_t len;
         char text[kMaxText];
     };
+    static_assert(sizeof(Entry) == 32);
     static std::size_t slot(std::uint32_t key, std::uint64_t bits) {
         std::uint64_t h = (bits ^ (static_cast<std::uint64_t>(key) << 17)) * 0x9E3779B97F4A7C15ull;
-        return static_cast<std::size_t>(h >> 55) & (kSlots - 1);
+        return static_cast<std::size_t>(h >> 51) & (kSlots - 1);
     }
     Entry slots_[kSlots];
 };

@@ -498,7 +498,7 @@ TEST(FioFieldAppend, KeptRecordHoldsOnlyItsLatestLine) {
 // The kept record's edits against the interpreter's record of the same
 // layout at widths on both sides of their quick ways: integers up to 32
 // columns and past them, blanks up to 32 and past them, real fields that the
-// table of recent fields holds (up to 40 columns) and wider ones. Each line
+// table of recent fields holds (up to 19 columns) and wider ones. Each line
 // comes twice, so that its real fields also come from the table, and short
 // fields follow long ones, so nothing of a field's scratch may show.
 TEST(FioFieldAppend, KeptRecordEqualsTheInterpreterAtEveryWidth) {
@@ -507,7 +507,7 @@ TEST(FioFieldAppend, KeptRecordEqualsTheInterpreterAtEveryWidth) {
                                             std::numeric_limits<std::int64_t>::min()};
     fio::FieldRecord rec;
     for (int pass = 0; pass < 2; ++pass) {
-        for (int w : {60, 41, 40, 33, 32, 31, 20, 15, 8, 5, 2, 1}) {
+        for (int w : {60, 41, 40, 33, 32, 31, 20, 19, 15, 8, 5, 2, 1}) {
             const int d = std::min(w / 2, 9);
             const int dg = std::max(1, std::min(w - 7, 16));
             const std::string ws = std::to_string(w);
@@ -872,8 +872,8 @@ TEST(FioFieldAppend, RunsOfGeneralFieldsEqualTheInterpreter) {
         if (xs.size() % 7 == 0) xs.push_back(x);
     }
     fio::FieldRecord rec;
-    for (const auto& [w, d] :
-         std::vector<std::pair<int, int>>{{15, 7}, {12, 4}, {16, 8}, {17, 9}, {24, 10}, {40, 20}, {41, 20}, {3, 1}}) {
+    for (const auto& [w, d] : std::vector<std::pair<int, int>>{
+             {15, 7}, {12, 4}, {16, 8}, {17, 9}, {19, 11}, {20, 12}, {24, 10}, {40, 20}, {41, 20}, {3, 1}}) {
         for (std::size_t len : {std::size_t{0}, std::size_t{1}, std::size_t{13}, std::size_t{32}, xs.size()}) {
             rec.clear();
             rec.text("<").g(std::span<const float>(xs.data(), len), w, d).text(">");
