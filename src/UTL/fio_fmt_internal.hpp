@@ -134,7 +134,8 @@ inline bool exact_real(std::uint64_t mantissa, long e10, bool neg, T& out) {
 // columns before those eight blank: its digits as one integer, how many of
 // them follow the point and its sign. Eight digits at a time: a field read
 // a digit at a time costs several times as much. Returns 1 for such a
-// number, 0 for a blank field and -1 for any other field (the digit-at-a-time
+// number, 0 for a blank field (an empty one too: the columns of a record
+// seen short, past its end) and -1 for any other field (the digit-at-a-time
 // reading then decides). after_point is -1 for a number without a point.
 // Without kPoint, as for an integer field, a point is one more character
 // that is no digit.
@@ -149,7 +150,7 @@ template <bool kPoint = true>
     constexpr std::uint64_t kZeros = 0x3030303030303030ull;
     if constexpr (std::endian::native != std::endian::little) return -1;
     const std::size_t w = field.size();
-    if (w < 8 || w > 16) return -1;
+    if (w < 8 || w > 16) return w == 0 ? 0 : -1;
     std::uint64_t x;
     if (w > 8) {
         // Columns before the last eight: all blank, read as one word.

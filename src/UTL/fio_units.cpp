@@ -313,7 +313,24 @@ int Unit::console_write(std::string_view text, bool end_record) {
 // Formatted sequential
 
 int Unit::read_record(std::string& line) {
-    if (console_) return console_read(line);
+    std::string_view view;
+    const int e = read_record_view(view, line);
+    if (e == 0 && view.data() != line.data()) {
+        line.clear();
+        line.append(view);
+    }
+    return e;
+}
+
+// Every record that read_record_view does not see whole in the buffer: the
+// console's, the first after a write or at a buffer's end, and the reads
+// that fail.
+int Unit::read_record_spilt(std::string_view& line, std::string& spill) {
+    if (console_) {
+        const int e = console_read(spill);
+        line = spill;
+        return e;
+    }
     last_op_ = LastOp::Read;
     last_failed_ = true;
     if (spec_.form != Form::Formatted || spec_.access == Access::Direct || !can_read())
@@ -321,25 +338,9 @@ int Unit::read_record(std::string& line) {
     if (at_eof_) return IOS_EOF;
     if (int e = to_read_mode()) return e;
     bool any = false;
-    if (pos_ < len_) {
-        // The common record: its whole line in the buffer, taken in one copy.
-        const char* start = reinterpret_cast<const char*>(buf_.get()) + pos_;
-        const void* nl = std::memchr(start, '\n', len_ - pos_);
-        if (nl != nullptr) {
-            std::size_t k = static_cast<std::size_t>(static_cast<const char*>(nl) - start);
-            pos_ += k + 1;
-            if (k > 0 && start[k - 1] == '\r') --k;
-            line.clear();
-            line.append(start, k);
-            open_line_ = false;
-            ++records_;
-            check_truncate_ = true;
-            last_failed_ = false;
-            detail::note_input_read(number_);
-            return 0;
-        }
-    }
-    line.clear();
+    // The line is put together in spill, over as many buffer fills as it
+    // takes.
+    spill.clear();
     for (;;) {
         if (pos_ == len_) {
             if (int e = fill()) return e;
@@ -357,16 +358,17 @@ int Unit::read_record(std::string& line) {
         const void* nl = std::memchr(start, '\n', avail);
         if (nl != nullptr) {
             const std::size_t k = static_cast<std::size_t>(static_cast<const char*>(nl) - start);
-            line.append(start, k);
+            spill.append(start, k);
             pos_ += k + 1;
             open_line_ = false;
             break;
         }
-        line.append(start, avail);
+        spill.append(start, avail);
         pos_ = len_;
         any = true;
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!spill.empty() && spill.back() == '\r') spill.pop_back();
+    line = spill;
     ++records_;
     check_truncate_ = true;
     last_failed_ = false;

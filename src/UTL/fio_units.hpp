@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "fio_format.hpp"
+#include "fio_input_place.hpp"
 #include "fio_records.hpp"
 
 namespace fio {
@@ -109,6 +110,32 @@ public:
     // Reads the next record without its line end (one trailing CR dropped).
     // A last line without LF is still a record. IOS_EOF at the end.
     int read_record(std::string& line);
+    // The same record seen in the unit's buffer, without a copy: LINE stays
+    // valid until the unit is next used. A record that the buffer does not
+    // hold whole is put together in SPILL, and LINE views it there. On a
+    // failed read LINE is left as it was.
+    int read_record_view(std::string_view& line, std::string& spill) {
+        // The common record, made here where it is read: a file reading on,
+        // its whole line in the buffer.
+        if (console_ == nullptr && mode_ == Mode::Read && pos_ < len_ && !at_eof_ && spec_.form == Form::Formatted &&
+            spec_.access != Access::Direct && can_read()) {
+            const char* const start = reinterpret_cast<const char*>(buf_.get()) + pos_;
+            if (const void* const nl = std::memchr(start, '\n', len_ - pos_); nl != nullptr) {
+                auto k = static_cast<std::size_t>(static_cast<const char*>(nl) - start);
+                pos_ += k + 1;
+                if (k > 0 && start[k - 1] == '\r') --k;
+                line = std::string_view(start, k);
+                last_op_ = LastOp::Read;
+                open_line_ = false;
+                ++records_;
+                check_truncate_ = true;
+                last_failed_ = false;
+                detail::note_input_read(number_);
+                return 0;
+            }
+        }
+        return read_record_spilt(line, spill);
+    }
     // Writes text followed by LF. LINE_ENDS, when not negative, is the
     // number of LFs the text holds, which the caller knows already: the
     // text is then not searched for them.
@@ -240,6 +267,7 @@ private:
     int backspace_unformatted(std::int64_t p, std::int64_t& start);
     int count_records(std::int64_t upto, long long& n);
     int console_read(std::string& line);
+    int read_record_spilt(std::string_view& line, std::string& spill);
     int console_write(std::string_view text, bool end_record);
     int close_file(bool delete_file);
 

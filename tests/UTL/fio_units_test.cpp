@@ -16,6 +16,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vesk_test_support.hpp"
@@ -41,6 +42,15 @@ protected:
         std::vector<std::string> out;
         std::string line;
         while (fio::unit(unit).read_record(line) == fio::IOS_OK) out.push_back(line);
+        return out;
+    }
+    // The same records seen in the unit's buffer (or in the spill string
+    // where a line crosses its end), each copied out before the next read.
+    static std::vector<std::string> read_all_views(int unit) {
+        std::vector<std::string> out;
+        std::string spill;
+        std::string_view line;
+        while (fio::unit(unit).read_record_view(line, spill) == fio::IOS_OK) out.emplace_back(line);
         return out;
     }
     static std::string hex(const std::string& bytes) {
@@ -83,6 +93,15 @@ TEST_F(FioUnits, FormattedRecordsFromLfAndCrlfInput) {
         EXPECT_EQ(read_all(30), c.records);
         std::string line = "unchanged";
         EXPECT_EQ(fio::unit(30).read_record(line), fio::IOS_EOF);  // stays at the end
+        EXPECT_EQ(fio::unit(30).record_number(), static_cast<long long>(c.records.size()));
+        ASSERT_EQ(fio::close(30), 0);
+
+        ASSERT_EQ(fio::open(30, path("in.txt"), spec(fio::Status::Old)), 0);
+        EXPECT_EQ(read_all_views(30), c.records);
+        std::string spill;
+        std::string_view view = "unchanged";
+        EXPECT_EQ(fio::unit(30).read_record_view(view, spill), fio::IOS_EOF);
+        EXPECT_EQ(view, "unchanged");
         EXPECT_EQ(fio::unit(30).record_number(), static_cast<long long>(c.records.size()));
         ASSERT_EQ(fio::close(30), 0);
     }
@@ -399,6 +418,12 @@ TEST_F(FioUnits, LinesAcrossBufferBoundariesAndLongerThanTheBuffer) {
     const auto got = read_all(32);
     ASSERT_EQ(got.size(), lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(got[i], lines[i]) << "record " << i + 1;
+    ASSERT_EQ(fio::close(32), 0);
+
+    ASSERT_EQ(fio::open(32, path("big.txt"), spec(fio::Status::Old)), 0);
+    const auto seen = read_all_views(32);
+    ASSERT_EQ(seen.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(seen[i], lines[i]) << "record " << i + 1;
 }
 
 TEST_F(FioUnits, TellSeekBackspaceRewindReposition) {

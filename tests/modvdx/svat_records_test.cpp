@@ -80,6 +80,23 @@ TEST_F(SvatRecords, RunoffResistances) {
     EXPECT_EQ(ierr, -1);
     EXPECT_FLOAT_EQ(vxmu(2), 0.004f);
     EXPECT_NE(log().find("Error reading svat2swnr_roff.inp, line 3"), std::string::npos) << log();
+
+    // The layout reads 60 columns: a record that ends inside a field reads
+    // the missing columns as blanks, one that ends before column 10 holds
+    // no SVAT, and text beyond column 60 is not read.
+    put("svat2swnr_roff.inp",
+        "         1         7   0.002     3.\n"
+        "        2\n"
+        "         2         7   0.006     4.0     5.0     1.5     0.2 abc\n");
+    vesk_test::run_captured([&] { READNDSB(exists, ierr); });
+    EXPECT_EQ(ierr, 0) << log();
+    EXPECT_FLOAT_EQ(vxmu(1), 0.002f);
+    EXPECT_FLOAT_EQ(croff(1), 3.0f);
+    EXPECT_FLOAT_EQ(cron(1), 3.0f);  // run-on blank: the runoff resistance
+    EXPECT_FLOAT_EQ(tex(1), 0.0f);
+    EXPECT_FLOAT_EQ(vxmu(2), 0.006f);
+    EXPECT_FLOAT_EQ(cron(2), 5.0f);
+    EXPECT_FLOAT_EQ(x.SLOPE(2), 0.2f);
 }
 
 TEST_F(SvatRecords, PeriodOfTheMeteorologicalInput) {

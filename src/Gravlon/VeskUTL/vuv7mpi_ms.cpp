@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "fio_format.hpp"
@@ -75,10 +77,15 @@ void VUV7MPIMSID(int ID, bool& PRESENT, bool& UNMASKED) {
 
 std::vector<GrvRecord> PKSMPIMS_ZOR::read_grv_records(int IU) {
     static const fio::Format& layout = fio::cached_format("(I10,2X,I10,I5)");
-    fio::UnitRecordSource src(IU);
+    // Each record is read where it stands in the unit's buffer; the list
+    // ends at the end of the file or at the first record that does not read.
+    fio::Unit& in = fio::unit(IU);
     std::vector<GrvRecord> recs;
     GrvRecord r;
-    while (fio::read_formatted(src, layout, {&r.id, &r.svat, &r.lay}) == 0) recs.push_back(r);
+    std::string spill;
+    std::string_view line;
+    while (in.read_record_view(line, spill) == 0 && fio::read_formatted(line, layout, {&r.id, &r.svat, &r.lay}) == 0)
+        recs.push_back(r);
     return recs;
 }
 

@@ -21,15 +21,16 @@ void READMETESTAT(bool& EXISTS, bool& ERROR) {
     // One unit and two layouts for every record.
     fio::Unit& in = fio::unit(u);
     const fio::Format& f_stat = fio::cached_format("(72X,I10,2F8.0)");
-    std::string line;
+    std::string spill;
+    std::string_view line;
     for (;;) {
-        const int e = in.read_record(line);
+        const int e = in.read_record_view(line, spill);
         if (e == fio::IOS_EOF) break;
         if (e != 0) {
             ERROR = true;
             break;
         }
-        line.resize(98, ' ');
+        line = line.substr(0, 98);  // columns past the end of the record count as blanks
         const long long rec = in.record_number();
         int nr = 0, stat = 0;
         float pf = 0, ef = 0;

@@ -26,11 +26,12 @@ void READNX(int& IERR) {
     // The SVAT numbers are kept for the selection of this process's SVATs,
     // which would otherwise read the file once more.
     std::vector<int> svats;
-    std::string line;
+    std::string spill;
+    std::string_view line;
     int n = 0;
     for (;;) {
         int s = 0;
-        int e = in.read_record(line);
+        int e = in.read_record_view(line, spill);
         if (e == fio::IOS_EOF) break;
         if (e == 0 && !fio::read_int_fields(line, 10, {&s, 1})) e = fio::IOS_ERR_DATA;
         if (e != 0) {
@@ -71,12 +72,15 @@ void READNDSB(bool& LEXIST, int& IERR) {
     fio::Unit& in = fio::unit(u);
     const fio::Format& layout = fio::cached_format("(2I10,5F8.0)");
     const bool partitioned = v.NXK < v.NXKREC;
-    std::string line;
+    std::string spill;
+    std::string_view line;
     int nr = 0;
-    while (in.read_record(line) == 0) {
+    while (in.read_record_view(line, spill) == 0) {
         ++nr;
-        line.resize(60, ' ');  // the columns the layout reads
-        if (line[0] == '*' || line[1] == '*' || line[9] == ' ') continue;
+        // The columns the layout reads; those past the end of the record
+        // count as blanks.
+        line = line.substr(0, 60);
+        if (line.size() < 10 || line[0] == '*' || line[1] == '*' || line[9] == ' ') continue;
         int svat = 0, swnr = 0;
         // Under a partition most records belong to the SVATs of other
         // processes: those are passed over on their SVAT number alone.
@@ -84,7 +88,7 @@ void READNDSB(bool& LEXIST, int& IERR) {
             v.KMAP(svat) == 0)
             continue;
         float vxmu = 0, roff = 0, ron = 0, tex = 0, slope = 0;
-        if (fio::read_formatted(std::string_view(line).substr(0, 60), layout,
+        if (fio::read_formatted(line, layout,
                                 {&svat, &swnr, &vxmu, &roff, &ron, &tex, &slope}) != 0 ||
             svat < 1 || svat > v.NXKREC) {
             std::string l = ld("Error reading svat2swnr_roff.inp, line " + std::to_string(nr));

@@ -3,6 +3,7 @@
 // messages and the line reading of the input files.
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convt.hpp"
@@ -63,6 +64,14 @@ inline int next_text(fio::Unit& u, std::string& line, std::size_t w) {
     return e;
 }
 inline int next_text(int u, std::string& line, std::size_t w) { return next_text(fio::unit(u), line, w); }
+// The same line seen in the unit's buffer (see fio::Unit::read_record_view),
+// cut to w columns but not padded: the field readers take the columns past
+// its end as blanks.
+inline int next_text(fio::Unit& u, std::string_view& line, std::string& spill, std::size_t w) {
+    int e = u.read_record_view(line, spill);
+    if (e == 0) line = line.substr(0, w);
+    return e;
+}
 
 inline bool blank(const std::string& s, std::size_t i1, std::size_t i2) { return ISBL(s, static_cast<int>(i1), static_cast<int>(i2)); }
 

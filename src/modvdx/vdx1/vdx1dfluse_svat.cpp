@@ -48,9 +48,10 @@ bool area(const Ctx& c) {
     // layout and reads the field as the layout would.
     fio::Unit* in = u < 0 ? nullptr : &fio::unit(u);
     const fio::Format& f_rec = fio::cached_format("(10X,F10.0,2F8.0,2X,A20,I6,F8.0)");
-    std::string line, code;
+    std::string spill, code;
+    std::string_view line;
     while (status == 0) {
-        status = next_text(*in, line, 72);
+        status = next_text(*in, line, spill, 72);
         if (status != 0) break;
         const long long rec = in->record_number();
         int nr = 0;
@@ -281,8 +282,9 @@ bool infiltration(const Ctx& c) {
     flush_log(c);
     fio::Unit& in = fio::unit(u);
     const fio::Format& f_rec = fio::cached_format("(10X,7F8.0)");
-    std::string line;
-    while (next_text(in, line, 66) == 0) {
+    std::string spill;
+    std::string_view line;
+    while (next_text(in, line, spill, 66) == 0) {
         const long long rec = in.record_number();
         int nr = 0;
         if (!fio::read_int_fields(line, 10, {&nr, 1}) ||

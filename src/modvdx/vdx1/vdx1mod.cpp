@@ -53,26 +53,30 @@ bool read_units(const std::string& file, std::string_view format, int LOGUNIT, i
 
 // Local index of the SVAT named at the start of LINE; 0 for another
 // process's SVAT, -1 for a line that names no SVAT of the model.
-int svat_of(const std::string& line) {
+int svat_of(std::string_view line) {
     int n = 0;
-    if (fio::read_list(std::string_view(line), {&n}) != 0) return -1;
+    if (fio::read_list(line, {&n}) != 0) return -1;
     const TVKVAR_T& tv = tvkvar();
     if (n < 1 || n > tv.NXKREC || !tv.KMAP.allocated() || n > tv.KMAP.size()) return -1;
     return std::abs(tv.KMAP(n));
 }
 
-// Per-SVAT lines: READ(k, padded line) for the SVATs of this process.
+// Per-SVAT lines: READ(k, line) for the SVATs of this process. The line is
+// seen in the unit's buffer and cut to 50 columns; the field readers take
+// the columns past its end as blanks.
 template <class F>
 bool read_svats(const std::string& file, int LOGUNIT, int& IERR, F read) {
     int iu = mod_open_in(file);
     if (iu < 0) return true;
     auto& f = fio::unit(iu);
-    std::string line;
+    std::string spill;
+    std::string_view line;
     for (int i = 1; i <= tvkvar().NXKREC; ++i) {
-        line.clear();
         int k = -1;
-        if (f.read_record(line) == 0) k = svat_of(line);
-        line.resize(50, ' ');
+        if (f.read_record_view(line, spill) == 0) {
+            k = svat_of(line);
+            line = line.substr(0, 50);
+        }
         if (k < 0 || (k > 0 && !read(k, line))) {
             fio::close(iu);
             error_return(LOGUNIT, " Error reading file " + file + ", record " + std::to_string(i), IERR);
@@ -99,17 +103,17 @@ bool VDX1SOILMOD(int OXYGENSTRESS_MDL, int SALTSTRESS_MDL, int INFILTRATION_MDL,
     u.LUSCL = fio::exists("uscl_svat.inp");
     const fio::Format& f4 = fio::cached_format("(10X,4F8.0)");
     const fio::Format& f5 = fio::cached_format("(42X,F8.0)");
-    if (u.LUSCL && !read_svats("uscl_svat.inp", LOGUNIT, IERR, [&](int k, const std::string& l) {
+    if (u.LUSCL && !read_svats("uscl_svat.inp", LOGUNIT, IERR, [&](int k, std::string_view l) {
             // A blank fourth field leaves the depth undefined.
             const bool three = ISBL(l, 35, 42);
-            const int e = three ? fio::read_formatted(std::string_view(l), f4, {&v.USCLTHSV(k), &v.USCLKSV(k), &v.USCL3SV(k)})
-                                : fio::read_formatted(std::string_view(l), f4,
+            const int e = three ? fio::read_formatted(l, f4, {&v.USCLTHSV(k), &v.USCLKSV(k), &v.USCL3SV(k)})
+                                : fio::read_formatted(l, f4,
                                                       {&v.USCLTHSV(k), &v.USCLKSV(k), &v.USCL3SV(k), &v.USCLDPSV(k)});
             if (e != 0) return false;
             if (three) v.USCLDPSV(k) = -9999.0f;
             v.USCL5SV(k) = 1.0f;
             if (!ISBL(l, 43, 50) &&
-                fio::read_formatted(std::string_view(l), f5, {&v.USCL5SV(k)}) != 0)
+                fio::read_formatted(l, f5, {&v.USCL5SV(k)}) != 0)
                 return false;
             return true;
         }))
@@ -184,8 +188,8 @@ bool VDX1SOILMOD(int OXYGENSTRESS_MDL, int SALTSTRESS_MDL, int INFILTRATION_MDL,
     v.DBOTSV.fill(dbotmax);
     const fio::Format& fdbot = fio::cached_format("(10X,2F10.0)");
     if (fio::exists("dbot_svat.inp") &&
-        !read_svats("dbot_svat.inp", LOGUNIT, IERR, [&](int k, const std::string& l) {
-            if (fio::read_formatted(std::string_view(l), fdbot, {&v.DBOTSV(k), &v.SCBOTSV(k)}) != 0)
+        !read_svats("dbot_svat.inp", LOGUNIT, IERR, [&](int k, std::string_view l) {
+            if (fio::read_formatted(l, fdbot, {&v.DBOTSV(k), &v.SCBOTSV(k)}) != 0)
                 return false;
             v.DBOTSV(k) = std::max(std::min(v.DBOTSV(k), dbotmax), 10.0f);
             return true;
