@@ -229,9 +229,10 @@ void PRNVGFKEY() {
         prnvgf_stop_svatlog(" File vgf_svat.inp needed for vgf_par=1");
     {
         // (3I10) records, a field at a time.
-        std::string line;
+        std::string spill;
+        std::string_view line;
         fio::Unit& in = fio::unit(u);
-        while (in.read_record(line) == 0) {
+        while (in.read_record_view(line, spill) == 0) {
             std::array<std::int32_t, 3> rec{};
             if (!fio::read_int_fields(line, 10, rec)) break;
             const int e = rec[0], y = rec[1], xc = rec[2];

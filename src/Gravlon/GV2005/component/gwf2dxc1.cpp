@@ -89,9 +89,11 @@ bool plain_ints(std::string_view rec, std::span<int> out) {
 
 // One exchange element (layer, row, column, id): a list-directed read from
 // unit in (open on UNIT), with the common record of four plain integers
-// decoded directly.
-void read_element(fio::Unit& unit, int in, std::string& rec, int& lay, int& row, int& col, int& id) {
-    if (const int ios = unit.read_record(rec); ios != 0) fio::fatal(in, ios);
+// decoded directly where the record stands in the unit's buffer (SPILL
+// holds one the buffer does not hold whole).
+void read_element(fio::Unit& unit, int in, std::string& spill, int& lay, int& row, int& col, int& id) {
+    std::string_view rec;
+    if (const int ios = unit.read_record_view(rec, spill); ios != 0) fio::fatal(in, ios);
     std::array<int, 4> v{};
     if (plain_ints(rec, v)) {
         lay = v[0];
