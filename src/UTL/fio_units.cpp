@@ -369,10 +369,7 @@ int Unit::read_record_spilt(std::string_view& line, std::string& spill) {
     }
     if (!spill.empty() && spill.back() == '\r') spill.pop_back();
     line = spill;
-    ++records_;
-    check_truncate_ = true;
-    last_failed_ = false;
-    detail::note_input_read(number_);
+    took_record();
     return 0;
 }
 

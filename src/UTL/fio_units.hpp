@@ -127,10 +127,7 @@ public:
                 line = std::string_view(start, k);
                 last_op_ = LastOp::Read;
                 open_line_ = false;
-                ++records_;
-                check_truncate_ = true;
-                last_failed_ = false;
-                detail::note_input_read(number_);
+                took_record();
                 return 0;
             }
         }
@@ -268,6 +265,13 @@ private:
     int count_records(std::int64_t upto, long long& n);
     int console_read(std::string& line);
     int read_record_spilt(std::string_view& line, std::string& spill);
+    // The bookkeeping of a record read whole.
+    void took_record() {
+        ++records_;
+        check_truncate_ = true;
+        last_failed_ = false;
+        detail::note_input_read(number_);
+    }
     int console_write(std::string_view text, bool end_record);
     int close_file(bool delete_file);
 
