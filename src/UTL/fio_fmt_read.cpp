@@ -19,17 +19,30 @@ namespace {
 // reports what it finds there, and the items it sets again take the same
 // values.
 template <class Items>
-bool read_fixed(std::string_view rec, const std::vector<Format::FixedField>& fields, const Items& items) {
+bool read_fixed(std::string_view rec, const std::vector<Format::FixedField>& fields, const Items& list) {
+    const Items items = list;  // held here: a store to an item cannot move it
     const std::size_t n = items.size();
     if (n > fields.size()) return false;
+    const Format::FixedField* const fp = fields.data();
     using K = FTarget::Kind;
     for (std::size_t i = 0; i < n; ++i) {
-        const Format::FixedField& f = fields[i];
+        const Format::FixedField& f = fp[i];
         const FTarget t = items[i];
         const auto w = static_cast<std::size_t>(f.w);
-        // Columns past the end of the record count as blanks.
+        // Columns past the end of the record count as blanks. Most fields
+        // stand whole in the record, as do all before them.
         std::string_view v;
-        if (f.pos < rec.size()) v = std::string_view(rec.data() + f.pos, std::min(w, rec.size() - f.pos));
+        if (f.reach <= rec.size()) [[likely]]
+            v = std::string_view(rec.data() + f.pos, w);
+        else if (f.pos < rec.size())
+            v = std::string_view(rec.data() + f.pos, std::min(w, rec.size() - f.pos));
+        // Single precision reals first: the most fields by far.
+        if (f.op >= FmtOp::F && f.op <= FmtOp::ES && t.kind() == K::F32) [[likely]] {
+            float& x = t.as<float>();
+            if (!detail::plain_real_here(v, f.d, 0, x) && !detail::decode_real_general(v, f.d, 0, false, x))
+                return false;
+            continue;
+        }
         switch (f.op) {
             case FmtOp::I:
                 if (t.kind() == K::I32) {
@@ -46,13 +59,7 @@ bool read_fixed(std::string_view rec, const std::vector<Format::FixedField>& fie
             case FmtOp::E:
             case FmtOp::D:
             case FmtOp::ES:
-                if (t.kind() == K::F32) {
-                    float& x = t.as<float>();
-                    if (!detail::plain_real_here(v, f.d, 0, x) && !detail::decode_real_general(v, f.d, 0, false, x))
-                        return false;
-                } else if (t.kind() != K::F64 || !detail::decode_real(v, f.d, 0, false, t.as<double>())) {
-                    return false;
-                }
+                if (t.kind() != K::F64 || !detail::decode_real(v, f.d, 0, false, t.as<double>())) return false;
                 break;
             case FmtOp::L:
                 if (t.kind() != K::Bool || !detail::decode_logical(v, t.as<bool>())) return false;

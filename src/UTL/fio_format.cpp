@@ -6,6 +6,7 @@
 #include "fio_fmt_internal.hpp"
 #include "vesk_stop.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -405,6 +406,7 @@ void Format::find_fixed_fields() {
     // column n; each field takes its width.
     std::vector<FixedField> fields;
     std::size_t pos = 0;
+    std::size_t reach = 0;
     for (const FmtNode& n : nodes_) {
         switch (n.op) {
             case FmtOp::I:
@@ -416,8 +418,9 @@ void Format::find_fixed_fields() {
             case FmtOp::A:
                 if (!n.has_w || n.w <= 0) return;
                 for (int r = 0; r < n.repeat; ++r) {
-                    fields.push_back(FixedField{pos, n.w, n.d, n.op});
                     pos += static_cast<std::size_t>(n.w);
+                    reach = std::max(reach, pos);
+                    fields.push_back(FixedField{pos - static_cast<std::size_t>(n.w), n.w, n.d, n.op, reach});
                 }
                 break;
             case FmtOp::X:

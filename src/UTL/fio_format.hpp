@@ -104,6 +104,9 @@ public:
         int w;
         int d;
         detail::FmtOp op;
+        // The record length that holds this field and every one before it
+        // whole: a read of that many items needs no column past the end.
+        std::size_t reach;
     };
     const std::vector<FixedField>* fixed_fields() const { return fixed_ok_ ? &fixed_ : nullptr; }
 

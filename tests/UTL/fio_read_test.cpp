@@ -205,6 +205,12 @@ TEST(FioFixedInput, FieldsAtFixedColumnsReadAsTheInterpreter) {
              {"I4,I4", "ii", "   1 2a3", fio::IOS_ERR_DATA},
              {"I12", "i", " 99999999999", fio::IOS_ERR_DATA},  // beyond a 4-byte integer
              {"I4,F4.0", "if", "   1 1.5", 0},
+             // Records that end inside a field, at a field's end, and before
+             // a field that a T moves back to.
+             {"I4,F8.2,F8.2", "iff", "   3    1.25    2.5", 0},
+             {"I4,F8.2", "if", "   3    1.25", 0},
+             {"T9,F8.2,T1,I4,F8.0", "fif", "   7    1.5", 0},
+             {"I4,F8.2,F8.2", "iff", "   3    1.25  2.5x", fio::IOS_ERR_DATA},
              // Real fields beyond the short form (an exponent, blanks after
              // the number, blanks inside it), and implied decimals.
              {"F8.0,F10.3,F6.2,F8.2", "ffff", "  1.5E+2    -25   1 2 3    12345", 0},
