@@ -523,10 +523,13 @@ RunFigures finish(const Started& s) {
 RunFigures run_at_once(const std::vector<fs::path>& dirs, const std::vector<std::string>& argv,
                        const std::vector<int>& pins) {
     std::vector<Started> runs;
-    for (std::size_t i = 0; i < dirs.size(); ++i) {
-        fs::remove_all(dirs[i] / "out");
-        runs.push_back(start(dirs[i], argv, pins[i]));
-    }
+    for (const fs::path& d : dirs) fs::remove_all(d / "out");
+    // The files of the runs before are still being written back to disk; a
+    // run that starts among gigabytes of such pages is held back by the
+    // kernel's write-back limits, for a time that depends on what ran before
+    // it. Each run starts with them on disk.
+    ::sync();
+    for (std::size_t i = 0; i < dirs.size(); ++i) runs.push_back(start(dirs[i], argv, pins[i]));
     RunFigures group;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const RunFigures f = finish(runs[i]);
