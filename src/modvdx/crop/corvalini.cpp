@@ -214,7 +214,7 @@ public:
 
     // The start made before that slot s comes out of as it is now.
     const CropStartCopy* find(const CropRegistry& r, int s, float rootzone) const {
-        if (!on_ || s < 1 || s > layout_.slots) return nullptr;
+        if (!trying() || s < 1 || s > layout_.slots) return nullptr;
         const CORVALCURVAR_T& c = corvalcurvar();
         const auto depth = std::bit_cast<std::uint32_t>(rootzone);
         for (const CropStartCopy& k : made_)
@@ -230,11 +230,9 @@ public:
         ++cropinput().starts_copied;
     }
 
-    // The start of slot s about to be made, kept for the units after it
-    // unless most starts so far found no copy: where the slots differ,
-    // each start kept costs two images for nothing.
+    // The start of slot s about to be made, kept for the units after it.
     void keep(const CropRegistry& r, int s) {
-        keeping_ = on_ && s >= 1 && s <= layout_.slots && (misses_ < kTrials || misses_ <= kTrials * hits_);
+        keeping_ = trying() && s >= 1 && s <= layout_.slots;
         if (!keeping_) return;
         ++misses_;
         const CORVALCURVAR_T& c = corvalcurvar();
@@ -265,6 +263,11 @@ public:
     void forget() { made_.clear(); }
 
 private:
+    // Not once most starts found no copy: where the slots differ, each
+    // start kept costs two images and each unit the comparisons for
+    // nothing.
+    bool trying() const { return on_ && (misses_ < kTrials || misses_ <= kTrials * hits_); }
+
     static constexpr int kTrials = 8;
     static constexpr std::size_t kKept = 8;
     bool on_ = false, keeping_ = false;
