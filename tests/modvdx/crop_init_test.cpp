@@ -258,4 +258,90 @@ TEST(CropMorning, SecondMorningOfAStartLeavesWhatAFullOneLeaves) {
     }
 }
 
+// A morning that starts many grassland units, several of them holding the
+// same state, may give a unit the slot of an equal start made before it.
+// Whatever the units hold, it must leave the registry, the working
+// variables and the hand-back arrays exactly as a morning that starts every
+// unit in full: units alike but for their root zone, a unit of other words,
+// units alike that follow a unit whose own grazing and mowing sequences
+// came back with its recall (so that the working sequences they store are
+// no longer those of the units before), and units that all differ.
+enum class Units { MIXED, ALL_DIFFERENT };
+
+Outcome many_starts(Units units, bool copies, long* copied) {
+    constexpr int kNx = 5, kUnits = 12;
+    std::vector<int> slots(kUnits);
+    for (int k = 1; k <= kUnits; ++k) slots[static_cast<std::size_t>(k - 1)] = k;
+    crop_test::set_crop_units({3}, slots, kNx);
+    vdx::cropinput().ini_first = false;
+    vdx::cropinput().copy_starts = copies;
+    vdx::CropRegistry& p = vdx::corvalvgvar();
+    p(2).set_r(1, 120.0f);  // cropstart
+    p(3).set_r(1, 200.0f);  // cropend
+    for (int j = 1; j <= 36; ++j) p(115).set_i(1, j % 4, j);
+    vdx::CORVALCURVAR_T& c = vdx::corvalcurvar();
+    c = vdx::CORVALCURVAR_T{};
+    c.leafclass_reach_act = c.leafclass_reach_pot = 0;
+    if (units == Units::MIXED) {
+        // Unit 4 holds other words; unit 6 its own sequences.
+        kvar(vdx::kvar_no::lai_act).set_r(4, 1.7f);
+        kvar(161).t[3] = "undefined  ";  // season_status
+        for (int j = 1; j <= 36; ++j) {
+            kvar(54).set_i(6, 1 + j % 3, j);  // SeqGrazMow
+            kvar(55).set_i(6, 2 + j % 5, j);  // seqgrazmow_copy
+        }
+    } else {
+        for (int k = 1; k <= kUnits; ++k) kvar(vdx::kvar_no::wrt).set_r(k, 10.0f * static_cast<float>(k));
+    }
+    vdx::CropIArr vg, ek;
+    vdx::CropRArr rzd, dprz, lai, slcv, htvg, a41, co2f;
+    for (auto* a : {&vg, &ek}) a->allocate(kUnits);
+    for (auto* a : {&rzd, &dprz, &lai, &slcv, &htvg, &a41, &co2f}) a->allocate(kUnits);
+    for (int k = 1; k <= kUnits; ++k) {
+        vg(k) = 1;
+        ek(k) = 10 + k;
+        rzd(k) = units == Units::MIXED && k == 5 ? 0.35f : 0.8f;
+    }
+    const long before = vdx::cropinput().starts_copied;
+    int ierr = 0;
+    vdx::CORVALINI(0, 0, 120.0f, 380.0f, 1, kUnits, kUnits, vg, kNx, rzd, dprz, lai, slcv, htvg, a41, co2f, ek, ierr);
+    Outcome o = outcome({&dprz, &lai, &slcv, &htvg, &co2f}, ierr);
+    *copied = vdx::cropinput().starts_copied - before;
+    crop_test::clear_crop_units();
+    return o;
+}
+
+TEST(CropMorning, GrasslandStartsTakenFromEqualOnesLeaveWhatFullStartsLeave) {
+    const struct {
+        const char* name;
+        Units units;
+        long copies;
+    } cases[] = {
+        // Units 2 and 3 repeat unit 1's start, units 8 to 12 unit 7's;
+        // unit 4's words, unit 5's root zone and unit 6's sequences are
+        // their own, and unit 7 stores unit 6's.
+        {"mixed units", Units::MIXED, 7},
+        {"units that all differ", Units::ALL_DIFFERENT, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        long copied = 0, none = 0;
+        const Outcome got = many_starts(k.units, true, &copied), want = many_starts(k.units, false, &none);
+        EXPECT_EQ(none, 0);
+        EXPECT_EQ(copied, k.copies);
+        EXPECT_EQ(got.ierr, 0);
+        for (std::size_t n = 0; n < want.words.size(); ++n) {
+            EXPECT_EQ(got.words[n], want.words[n]) << "registry array " << n + 1;
+            EXPECT_EQ(got.texts[n], want.texts[n]) << "registry array " << n + 1;
+        }
+        ASSERT_EQ(got.work.size(), want.work.size());
+        for (std::size_t n = 0; n < want.work.size(); ++n)
+            EXPECT_EQ(got.work[n], want.work[n]) << "working variable " << n;
+        EXPECT_EQ(got.work_texts, want.work_texts);
+        EXPECT_EQ(got.handed, want.handed);
+        EXPECT_EQ(got.reach_act, want.reach_act);
+        EXPECT_EQ(got.reach_pot, want.reach_pot);
+    }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The crop-period bookkeeping of every morning, and the start of all crops
 // from a crop state file.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -126,11 +127,32 @@ struct CropStart {
     double dprz = 0.0, lai = 0.0, slcv = 0.0, htvg = 0.0;
 };
 
+// A grassland start as it was made: the slot before and after it, with
+// the depth and the working sequences it was made with, and the values it
+// left in the working variables that the morning hands on.
+struct CropStartCopy {
+    std::uint32_t rootzone = 0;
+    std::array<int, 36> seq{}, seq_cur{};
+    SlotImage before, after;
+    double dprz = 0.0, lai = 0.0, slcv = 0.0, htvg = 0.0;
+};
+
 struct CropStarts {
     long morning = 0;
     int nx = -1;
     std::vector<CropStart> slot;                // by crop slot
     std::vector<std::pair<long, int>> started;  // by vegetation type: the morning, its units started
+
+    // The start of slot s this morning, with what it left in the working
+    // variables.
+    void note(int s, int vg, float time, float rootzone) {
+        if (s < 1) return;
+        const CORVALCURVAR_T& c = corvalcurvar();
+        const auto at = static_cast<std::size_t>(s);
+        if (slot.size() <= at) slot.resize(static_cast<std::size_t>(std::max(s, cropmap().ncropunit)) + 1);
+        slot[at] = {morning, vg, std::bit_cast<std::uint32_t>(time), std::bit_cast<std::uint32_t>(rootzone), c.dprz_act,
+                    c.lai_act, c.slcv_act, c.htvg_act};
+    }
 };
 
 CropStarts& crop_starts() {
@@ -168,6 +190,136 @@ bool starts_again(int vg, int type, float time, int nunit, const CropIArr& unit_
             return false;
     }
     return units == k.started[v].second;
+}
+
+// The starts of one vegetation type's grassland units on one morning. A
+// grassland start sets what it sets from the parameters, the root-zone
+// depth of the soil and the slot's own words: all else it reads it has
+// recalled from the slot, or set itself first. The one exception is the
+// grazing and mowing sequences, which the store writes but the recall
+// brings back only once a unit has them: where it does not, they are the
+// working ones as the units before left them. So a unit whose slot holds
+// what a slot started before held, with the same depth and the same working
+// sequences, comes out of its start as that slot did, and takes the slot's
+// image instead of a recall, a start and a store of its own. Without a soil
+// profile only: a start with one reads the unit's heads and temperatures;
+// nor with the soil-temperature test of the season, kept outside the slots.
+class GrassStarts {
+public:
+    GrassStarts(int type, const CropRegistry& r) {
+        const CORVALCURVAR_T& c = corvalcurvar();
+        on_ = cropinput().copy_starts && type == 3 && cropside().PROF == nullptr && c.swtsum != 2 &&
+              slot_layout(r, layout_);
+    }
+
+    // The start made before that slot s comes out of as it is now.
+    const CropStartCopy* find(const CropRegistry& r, int s, float rootzone) const {
+        if (!trying() || s < 1 || s > layout_.slots) return nullptr;
+        const CORVALCURVAR_T& c = corvalcurvar();
+        const auto depth = std::bit_cast<std::uint32_t>(rootzone);
+        for (const CropStartCopy& k : made_)
+            if (k.rootzone == depth && k.seq == c.SeqGrazMow && k.seq_cur == c.SeqGrazMowCur &&
+                slot_holds(r, layout_, s, k.before))
+                return &k;
+        return nullptr;
+    }
+    // Slot s takes the start k made.
+    void put(CropRegistry& r, int s, const CropStartCopy& k) {
+        put_slot(r, layout_, s, k.after);
+        ++hits_;
+        ++cropinput().starts_copied;
+    }
+
+    // The start of slot s about to be made, kept for the units after it.
+    void keep(const CropRegistry& r, int s) {
+        keeping_ = trying() && s >= 1 && s <= layout_.slots;
+        if (!keeping_) return;
+        ++misses_;
+        const CORVALCURVAR_T& c = corvalcurvar();
+        next_.seq = c.SeqGrazMow;
+        next_.seq_cur = c.SeqGrazMowCur;
+        take_slot(r, layout_, s, next_.before);
+    }
+    // The start just made of slot s, kept once keep said so.
+    void made(const CropRegistry& r, int s, float rootzone) {
+        if (!keeping_) return;
+        keeping_ = false;
+        const CORVALCURVAR_T& c = corvalcurvar();
+        next_.rootzone = std::bit_cast<std::uint32_t>(rootzone);
+        take_slot(r, layout_, s, next_.after);
+        next_.dprz = c.dprz_act;
+        next_.lai = c.lai_act;
+        next_.slcv = c.slcv_act;
+        next_.htvg = c.htvg_act;
+        if (made_.size() < kKept) {
+            made_.push_back(next_);
+        } else {
+            std::swap(made_[oldest_], next_);
+            oldest_ = (oldest_ + 1) % kKept;
+        }
+    }
+    // Anything else that moves the working variables: the starts made
+    // before it no longer tell.
+    void forget() { made_.clear(); }
+
+private:
+    // Not once most starts found no copy: where the slots differ, each
+    // start kept costs two images and each unit the comparisons for
+    // nothing.
+    bool trying() const { return on_ && (misses_ < kTrials || misses_ <= kTrials * hits_); }
+
+    static constexpr int kTrials = 8;
+    static constexpr std::size_t kKept = 8;
+    bool on_ = false, keeping_ = false;
+    int hits_ = 0, misses_ = 0;
+    SlotLayout layout_;
+    std::vector<CropStartCopy> made_;
+    std::size_t oldest_ = 0;
+    CropStartCopy next_;
+};
+
+// The start of the crop of unit i in slot s: from an equal start made
+// before where there is one, else in full. Out of line: the morning's loop
+// over the units runs every day, and a start on few of them.
+[[gnu::noinline]] void start_crop(GrassStarts& copies, int i, int s, int vg, int type, float time, int nxlvage_dim,
+                                  const CropRArr& unit_rootzone_depth, const CropIArr& EK) {
+    CORVALCURVAR_T& c = corvalcurvar();
+    CropRegistry& r = corvalkvar();
+    CropStarts& starts = crop_starts();
+    if (const CropStartCopy* k = copies.find(r, s, unit_rootzone_depth(i))) {
+        copies.put(r, s, *k);
+        c.dprz_act = k->dprz;
+        c.lai_act = k->lai;
+        c.slcv_act = k->slcv;
+        c.htvg_act = k->htvg;
+        starts.note(s, vg, time, unit_rootzone_depth(i));
+        return;
+    }
+    copies.keep(r, s);
+    CORVALKVARRCL(i, nxlvage_dim);
+    c.cropended = false;
+    c.daycrop = 0;
+    c.tmin_7d.fill(0.0);
+    c.tavg_7d.fill(0.0);
+    c.dprz_max_soil = 100.0 * unit_rootzone_depth(i);
+    const POSTPROF_T* prof = cropside().PROF;
+    CORVALPROFILE(EK(i), prof != nullptr && prof->DOTEMPR);
+    if (type == 1) {
+        CROPFIXED(1, 0.0, 0.0);
+    } else if (type == 2 && c.initcrp == 1) {
+        CORVALARABLELAND(1, 0, 0, 0.0, 0.0, 0.0, 0.0, 0.0);
+    } else if (type == 2) {
+        c.prepdone = c.SwPrep != 1;
+        if (!c.prepdone) c.prep_counter = 0;
+        c.sowdone = c.SwSow != 1;
+        if (!c.sowdone) c.sow_counter = 0;
+        c.germdone = c.SwGerm != 1;
+    } else {
+        CORVALGRASSLAND(1, 0, 0, 0.0, 0.0, 0.0, 0.0);
+    }
+    CORVALKVARSTO(i, nxlvage_dim);
+    copies.made(r, s, unit_rootzone_depth(i));
+    starts.note(s, vg, time, unit_rootzone_depth(i));
 }
 
 }  // namespace
@@ -232,29 +384,43 @@ void CORVALINI(int info_unit, int ioind, float time, float co2, int nvg, int nun
         const bool start = std::fabs(time - c.cropstart) < 0.001f;
         const bool again = start && starts_again(vg, type, time, nunit, unit_vg, unit_rootzone_depth);
         int started = 0;
-        for (int i = 1; i <= nunit; ++i) {
+        const auto v = static_cast<std::size_t>(vg);
+        if (starts.started.size() <= v) starts.started.resize(static_cast<std::size_t>(nvg) + 1);
+        int first = 1;
+        while (first <= nunit && unit_vg(first) != vg) ++first;
+        if (first > nunit) {
+            starts.started[v] = {starts.morning, 0};
+            continue;
+        }
+        GrassStarts copies(start && !again ? type : 0, r);
+        // The arrays every unit's morning reads and sets; nothing of the
+        // morning lays the registry out anew.
+        CropArray &dprz = r(kvar_no::dprz_act), &lai = r(kvar_no::lai_act), &slcv = r(kvar_no::slcv_act),
+                  &htvg = r(kvar_no::htvg_act), &co2f = r(kvar_no::co2_tra_factor);
+        CropArray& now = r(kvar_no::in_crop_period);
+        CropArray& prev = r(kvar_no::in_crop_period_prev);
+        for (int i = first; i <= nunit; ++i) {
             if (unit_vg(i) != vg) continue;
             const int s = crop_slot_of(i);
-            c.dprz_act = r(kvar_no::dprz_act).r(s);
-            c.lai_act = r(kvar_no::lai_act).r(s);
-            c.slcv_act = r(kvar_no::slcv_act).r(s);
-            c.htvg_act = r(kvar_no::htvg_act).r(s);
-            c.facco2tra = r(kvar_no::co2_tra_factor).r(s);
-            CropArray& now = r(kvar_no::in_crop_period);
-            CropArray& prev = r(kvar_no::in_crop_period_prev);
+            c.dprz_act = dprz.r(s);
+            c.lai_act = lai.r(s);
+            c.slcv_act = slcv.r(s);
+            c.htvg_act = htvg.r(s);
+            c.facco2tra = co2f.r(s);
             cropslotx().current = s;
             if (!now.l(s) && prev.l(s) && !start_recalls_as_is(type, time, c.cropstart, s, nxlvage_dim)) {
                 // The period has ended: fixed and arable crops leave an
                 // empty field, grassland keeps its last day.
+                copies.forget();
                 CORVALKVARRCL(i, nxlvage_dim);
                 if (type == 1) CROPFIXED(0, 0.0, 0.0);
                 else if (type == 2) CORVALARABLELAND(0, 0, 0, 0.0, 0.0, 0.0, 0.0, 0.0);
                 else CORVALGRASSLAND(0, 0, 0, 0.0, 0.0, 0.0, 0.0);
                 CORVALKVARSTO(i, nxlvage_dim);
-                c.dprz_act = r(kvar_no::dprz_act).r(s);
-                c.lai_act = r(kvar_no::lai_act).r(s);
-                c.slcv_act = r(kvar_no::slcv_act).r(s);
-                c.htvg_act = r(kvar_no::htvg_act).r(s);
+                c.dprz_act = dprz.r(s);
+                c.lai_act = lai.r(s);
+                c.slcv_act = slcv.r(s);
+                c.htvg_act = htvg.r(s);
             }
             prev.set_l(s, now.l(s));
             now.set_l(s, in);
@@ -268,36 +434,7 @@ void CORVALINI(int info_unit, int ioind, float time, float co2, int nvg, int nun
                     c.slcv_act = x.slcv;
                     c.htvg_act = x.htvg;
                 } else {
-                    CORVALKVARRCL(i, nxlvage_dim);
-                    c.cropended = false;
-                    c.daycrop = 0;
-                    c.tmin_7d.fill(0.0);
-                    c.tavg_7d.fill(0.0);
-                    c.dprz_max_soil = 100.0 * unit_rootzone_depth(i);
-                    const POSTPROF_T* prof = cropside().PROF;
-                    CORVALPROFILE(EK(i), prof != nullptr && prof->DOTEMPR);
-                    if (type == 1) {
-                        CROPFIXED(1, 0.0, 0.0);
-                    } else if (type == 2 && c.initcrp == 1) {
-                        CORVALARABLELAND(1, 0, 0, 0.0, 0.0, 0.0, 0.0, 0.0);
-                    } else if (type == 2) {
-                        c.prepdone = c.SwPrep != 1;
-                        if (!c.prepdone) c.prep_counter = 0;
-                        c.sowdone = c.SwSow != 1;
-                        if (!c.sowdone) c.sow_counter = 0;
-                        c.germdone = c.SwGerm != 1;
-                    } else {
-                        CORVALGRASSLAND(1, 0, 0, 0.0, 0.0, 0.0, 0.0);
-                    }
-                    CORVALKVARSTO(i, nxlvage_dim);
-                    if (s >= 1) {
-                        const auto at = static_cast<std::size_t>(s);
-                        if (starts.slot.size() <= at)
-                            starts.slot.resize(static_cast<std::size_t>(std::max(s, cropmap().ncropunit)) + 1);
-                        starts.slot[at] = {starts.morning, vg, std::bit_cast<std::uint32_t>(time),
-                                           std::bit_cast<std::uint32_t>(unit_rootzone_depth(i)),
-                                           c.dprz_act, c.lai_act, c.slcv_act, c.htvg_act};
-                    }
+                    start_crop(copies, i, s, vg, type, time, nxlvage_dim, unit_rootzone_depth, EK);
                 }
             }
             c.co2_concentration = co2;
@@ -307,14 +444,12 @@ void CORVALINI(int info_unit, int ioind, float time, float co2, int nvg, int nun
             unit_slcv(i) = static_cast<float>(c.slcv_act);
             unit_htvg(i) = static_cast<float>(0.01 * c.htvg_act);
             unit_co2_tra_factor(i) = static_cast<float>(c.facco2tra);
-            r(kvar_no::dprz_act).set_r(s, static_cast<float>(c.dprz_act));
-            r(kvar_no::lai_act).set_r(s, static_cast<float>(c.lai_act));
-            r(kvar_no::slcv_act).set_r(s, static_cast<float>(c.slcv_act));
-            r(kvar_no::htvg_act).set_r(s, static_cast<float>(c.htvg_act));
-            r(kvar_no::co2_tra_factor).set_r(s, static_cast<float>(c.facco2tra));
+            dprz.set_r(s, static_cast<float>(c.dprz_act));
+            lai.set_r(s, static_cast<float>(c.lai_act));
+            slcv.set_r(s, static_cast<float>(c.slcv_act));
+            htvg.set_r(s, static_cast<float>(c.htvg_act));
+            co2f.set_r(s, static_cast<float>(c.facco2tra));
         }
-        const auto v = static_cast<std::size_t>(vg);
-        if (starts.started.size() <= v) starts.started.resize(static_cast<std::size_t>(nvg) + 1);
         starts.started[v] = {starts.morning, started};
     }
 }

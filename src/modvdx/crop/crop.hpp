@@ -22,6 +22,10 @@ struct CROPINPUT_T {
     vesk::Array<float, 2> hprep_soil_vg, hsow_soil_vg, hharv_soil_vg, hlossmow_soil_vg, hlossgrz_soil_vg;
     // The first calls of the morning bookkeeping look for a crop state file.
     bool ini_first = true, indini_first = true;
+    // Grassland units whose start on a morning repeats one made before take
+    // that start's slot (off: every unit starts in full), and how many did.
+    bool copy_starts = true;
+    long starts_copied = 0;
 };
 VESK_MODULE_STATE CROPINPUT_T cropinput_instance;
 inline CROPINPUT_T& cropinput() { return cropinput_instance; }

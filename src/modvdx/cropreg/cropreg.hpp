@@ -302,6 +302,35 @@ void CORVALKVARRCL(int k, int nxlvage_dim);
 void CORVALINDKVARSTO(int k, int nxlvage_dim);
 void CORVALINDKVARRCL(int k, int nxlvage_dim);
 
+// ---------------------------------------------------------------- slot images
+
+// All a slot of a unit registry holds: its words, the rows known live of
+// each array that keeps them and the text of each text array. Two slots
+// with equal images hold the same state, and putting an image into a slot
+// makes it hold what the slot it was taken from held.
+struct SlotImage {
+    std::vector<std::uint32_t> words;
+    std::vector<int> live;
+    std::vector<std::string> texts;
+};
+// Where the `slots` slots of a unit registry keep their state: the run of
+// words from the first word of slot 1 (`first` words into the block) on,
+// the same run one slot's words further for each next slot; the arrays
+// that keep rows known live; the text arrays.
+struct SlotLayout {
+    int slots = 0;
+    std::size_t first = 0, words = 0;
+    std::vector<std::size_t> live, texts;
+};
+// Whether the slots of reg are taken whole by images, and then where they
+// keep their state: a slot-first block, every array laid out in it or a
+// text array, none waiting to be made.
+bool slot_layout(const CropRegistry& reg, SlotLayout& layout);
+// Slot s of a registry of that layout.
+void take_slot(const CropRegistry& reg, const SlotLayout& layout, int s, SlotImage& image);
+bool slot_holds(const CropRegistry& reg, const SlotLayout& layout, int s, const SlotImage& image);
+void put_slot(CropRegistry& reg, const SlotLayout& layout, int s, const SlotImage& image);
+
 // Task -2 copies the unit registries to their saved copies, task -1 back;
 // with ioind other than 1 the IND side moves only its two reference yields.
 void CORVALKVARSAVSTO(int task);
