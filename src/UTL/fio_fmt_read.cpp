@@ -39,7 +39,7 @@ bool read_fixed(std::string_view rec, const std::vector<Format::FixedField>& fie
         // Single precision reals first: the most fields by far.
         if (f.op >= FmtOp::F && f.op <= FmtOp::ES && t.kind() == K::F32) [[likely]] {
             float& x = t.as<float>();
-            if (!detail::plain_real_here(v, f.d, 0, x) && !detail::decode_real_general(v, f.d, 0, false, x))
+            if (!detail::plain_real_here(v, f.d, 0, x, f.pos) && !detail::decode_real_general(v, f.d, 0, false, x))
                 return false;
             continue;
         }
@@ -47,11 +47,11 @@ bool read_fixed(std::string_view rec, const std::vector<Format::FixedField>& fie
             case FmtOp::I:
                 if (t.kind() == K::I32) {
                     std::int64_t x = 0;
-                    if (!detail::decode_int(v, false, x) || x < std::numeric_limits<std::int32_t>::min() ||
+                    if (!detail::decode_int(v, false, x, f.pos) || x < std::numeric_limits<std::int32_t>::min() ||
                         x > std::numeric_limits<std::int32_t>::max())
                         return false;
                     t.as<std::int32_t>() = static_cast<std::int32_t>(x);
-                } else if (t.kind() != K::I64 || !detail::decode_int(v, false, t.as<std::int64_t>())) {
+                } else if (t.kind() != K::I64 || !detail::decode_int(v, false, t.as<std::int64_t>(), f.pos)) {
                     return false;
                 }
                 break;
@@ -283,12 +283,12 @@ bool read_int_fields(std::string_view record, int w, std::span<std::int32_t> out
     std::size_t pos = 0;
     for (std::int32_t& x : out) {
         const std::string_view f = pos < record.size() ? record.substr(pos, width) : std::string_view();
-        pos += width;
         std::int64_t v = 0;
-        if (!detail::decode_int(f, false, v) || v < std::numeric_limits<std::int32_t>::min() ||
+        if (!detail::decode_int(f, false, v, pos) || v < std::numeric_limits<std::int32_t>::min() ||
             v > std::numeric_limits<std::int32_t>::max())
             return false;
         x = static_cast<std::int32_t>(v);
+        pos += width;
     }
     return true;
 }
