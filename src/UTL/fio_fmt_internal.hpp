@@ -113,9 +113,10 @@ inline const char* take_digits(const char* p, const char* e, std::uint64_t& m) {
 // Digits that the type holds exactly, scaled by a power of ten that it holds
 // exactly, give the correctly rounded value in one multiplication or
 // division: the value the full conversion gives, far cheaper. False when the
-// number is outside that range.
+// number is outside that range. Made where it is called in the short
+// decodes; other readers take exact_real.
 template <class T>
-inline bool exact_real(std::uint64_t mantissa, long e10, bool neg, T& out) {
+[[gnu::always_inline]] inline bool exact_real_here(std::uint64_t mantissa, long e10, bool neg, T& out) {
     using Limits = std::numeric_limits<T>;
     constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << Limits::digits;
     constexpr int kExactPower = Limits::digits == 24 ? 10 : 22;  // 5^10 < 2^24, 5^22 < 2^53
@@ -127,6 +128,10 @@ inline bool exact_real(std::uint64_t mantissa, long e10, bool neg, T& out) {
     const T v = e10 >= 0 ? m * kPow10[e10] : m / kPow10[-e10];
     out = neg ? -v : v;
     return true;
+}
+template <class T>
+inline bool exact_real(std::uint64_t mantissa, long e10, bool neg, T& out) {
+    return exact_real_here(mantissa, e10, neg, out);
 }
 
 // The number of a field of up to 16 columns that stands right-aligned in its
@@ -267,12 +272,12 @@ inline bool scan_number(const char* p, const char* e, int d, int k, PlainNumber&
 // The value of such a number as exact_real gives it; false when that is
 // outside its range.
 template <class T>
-inline bool number_value(const PlainNumber& n, T& out) {
+[[gnu::always_inline]] inline bool number_value(const PlainNumber& n, T& out) {
     if (n.m == 0) {
         out = n.neg ? -T(0) : T(0);
         return true;
     }
-    return exact_real(n.m, n.e10, n.neg, out);
+    return exact_real_here(n.m, n.e10, n.neg, out);
 }
 
 // The common real field a digit at a time; plain_real's way for the fields
