@@ -113,9 +113,10 @@ inline const char* take_digits(const char* p, const char* e, std::uint64_t& m) {
 // Digits that the type holds exactly, scaled by a power of ten that it holds
 // exactly, give the correctly rounded value in one multiplication or
 // division: the value the full conversion gives, far cheaper. False when the
-// number is outside that range.
+// number is outside that range. Made where it is called in the short
+// decodes; other readers take exact_real.
 template <class T>
-inline bool exact_real(std::uint64_t mantissa, long e10, bool neg, T& out) {
+[[gnu::always_inline]] inline bool exact_real_here(std::uint64_t mantissa, long e10, bool neg, T& out) {
     using Limits = std::numeric_limits<T>;
     constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << Limits::digits;
     constexpr int kExactPower = Limits::digits == 24 ? 10 : 22;  // 5^10 < 2^24, 5^22 < 2^53
@@ -128,8 +129,12 @@ inline bool exact_real(std::uint64_t mantissa, long e10, bool neg, T& out) {
     out = neg ? -v : v;
     return true;
 }
+template <class T>
+inline bool exact_real(std::uint64_t mantissa, long e10, bool neg, T& out) {
+    return exact_real_here(mantissa, e10, neg, out);
+}
 
-// The number of a field of 8 to 16 columns that stands right-aligned in its
+// The number of a field of up to 16 columns that stands right-aligned in its
 // last eight, [spaces][sign]digits with a point among them or none, all
 // columns before those eight blank: its digits as one integer, how many of
 // them follow the point and its sign. Eight digits at a time: a field read
@@ -138,27 +143,38 @@ inline bool exact_real(std::uint64_t mantissa, long e10, bool neg, T& out) {
 // seen short, past its end) and -1 for any other field (the digit-at-a-time
 // reading then decides). after_point is -1 for a number without a point.
 // Without kPoint, as for an integer field, a point is one more character
-// that is no digit.
+// that is no digit. A field narrower than eight columns is read as the last
+// columns of a word that ends with it, the columns before it taken as
+// blanks (which give the same number): room is how many bytes of its record
+// stand before it, and with fewer than the word needs the field is left to
+// the digit-at-a-time reading.
 struct EightColumns {
     std::uint64_t m = 0;
     int after_point = -1;
     bool neg = false;
 };
 template <bool kPoint = true>
-[[gnu::always_inline]] inline int eight_columns(std::string_view field, EightColumns& n) {
+[[gnu::always_inline]] inline int eight_columns(std::string_view field, EightColumns& n, std::size_t room = 0) {
     constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
     constexpr std::uint64_t kZeros = 0x3030303030303030ull;
     if constexpr (std::endian::native != std::endian::little) return -1;
     const std::size_t w = field.size();
-    if (w < 8 || w > 16) return w == 0 ? 0 : -1;
     std::uint64_t x;
-    if (w > 8) {
-        // Columns before the last eight: all blank, read as one word.
-        std::memcpy(&x, field.data(), 8);
-        const std::uint64_t head = w == 16 ? ~0ull : (std::uint64_t{1} << (8 * (w - 8))) - 1;
-        if (((x ^ kBlanks) & head) != 0) return -1;
+    if (w - 8 <= 8) [[likely]] {  // 8 to 16 columns
+        if (w > 8) {
+            // Columns before the last eight: all blank, read as one word.
+            std::memcpy(&x, field.data(), 8);
+            const std::uint64_t head = w == 16 ? ~0ull : (std::uint64_t{1} << (8 * (w - 8))) - 1;
+            if (((x ^ kBlanks) & head) != 0) return -1;
+        }
+        std::memcpy(&x, field.data() + w - 8, 8);
+    } else {
+        if (w == 0) return 0;
+        if (w > 8 || room < 8 - w) return -1;
+        std::memcpy(&x, field.data() + w - 8, 8);
+        const std::uint64_t own = ~0ull << (8 * (8 - w));
+        x = (x & own) | (kBlanks & ~own);
     }
-    std::memcpy(&x, field.data() + w - 8, 8);
     const std::uint64_t other = x ^ kBlanks;  // zero bytes: blanks
     if (other == 0) return 0;
     auto s = static_cast<unsigned>(std::countr_zero(other)) / 8;  // leading blanks
@@ -170,13 +186,13 @@ template <bool kPoint = true>
     // first one: only the first counts).
     const std::uint64_t pt = x ^ 0x2E2E2E2E2E2E2E2Eull;
     if (const std::uint64_t at = (pt - 0x0101010101010101ull) & ~pt & 0x8080808080808080ull; kPoint && at != 0) {
-        // The digits before the point (the columns of the mask before) move
-        // up one column onto it.
-        const auto q = static_cast<unsigned>(std::countr_zero(at)) / 8;
-        const std::uint64_t before = (std::uint64_t{1} << (8 * q)) - 1;
-        x = (x & ~(before << 8 | 0xFF)) | ((x & before) << 8);
+        // The columns before the point move up one column onto it; those
+        // after it (the mask after) stay.
+        const auto q8 = static_cast<unsigned>(std::countr_zero(at)) & ~7u;
+        const std::uint64_t after = ~std::uint64_t{0xFF} << q8;
+        x = (x & after) | ((x << 8) & ~after);
         ++s;
-        n.after_point = static_cast<int>(7 - q);
+        n.after_point = static_cast<int>(7 - q8 / 8);
     }
     if (s >= 8) return -1;  // no digit
     // The columns before the digits read as zeros; then every byte a digit
@@ -196,9 +212,9 @@ template <bool kPoint = true>
 // 16 columns with its number right-aligned (the usual Iw of a unit file)
 // takes the eight columns' way; one with trailing blanks or anything else
 // the digit-at-a-time reading.
-[[gnu::always_inline]] inline bool plain_int(std::string_view field, std::int64_t& out) {
+[[gnu::always_inline]] inline bool plain_int(std::string_view field, std::int64_t& out, std::size_t room = 0) {
     EightColumns eight;
-    if (eight_columns<false>(field, eight) >= 0) {
+    if (eight_columns<false>(field, eight, room) >= 0) {
         const auto m = static_cast<std::int64_t>(eight.m);
         out = eight.neg ? -m : m;
         return true;
@@ -256,12 +272,12 @@ inline bool scan_number(const char* p, const char* e, int d, int k, PlainNumber&
 // The value of such a number as exact_real gives it; false when that is
 // outside its range.
 template <class T>
-inline bool number_value(const PlainNumber& n, T& out) {
+[[gnu::always_inline]] inline bool number_value(const PlainNumber& n, T& out) {
     if (n.m == 0) {
         out = n.neg ? -T(0) : T(0);
         return true;
     }
-    return exact_real(n.m, n.e10, n.neg, out);
+    return exact_real_here(n.m, n.e10, n.neg, out);
 }
 
 // The common real field a digit at a time; plain_real's way for the fields
@@ -286,9 +302,9 @@ template <class T>
 // Made where it is called in the loop of fixed fields, which reads most of
 // them; every other reader takes plain_real, out of line, and stays small.
 template <class T>
-[[gnu::always_inline]] inline bool plain_real_here(std::string_view field, int d, int k, T& out) {
+[[gnu::always_inline]] inline bool plain_real_here(std::string_view field, int d, int k, T& out, std::size_t room = 0) {
     EightColumns eight;
-    const int r = eight_columns(field, eight);
+    const int r = eight_columns(field, eight, room);
     if (r < 0) return plain_real_by_digit(field, d, k, out);
     if (r == 0) {
         out = T(0);
@@ -308,8 +324,9 @@ template <class T>
 // The decodes of the edit lists: the common field by its short form, every
 // other by the general decode. Blanks read as zeros (bz) take the general
 // decode, since a blank after the digits counts there.
-[[gnu::always_inline]] inline bool decode_int(std::string_view field, bool bz, std::int64_t& out) {
-    return (!bz && plain_int(field, out)) || decode_int_general(field, bz, out);
+[[gnu::always_inline]] inline bool decode_int(std::string_view field, bool bz, std::int64_t& out,
+                                             std::size_t room = 0) {
+    return (!bz && plain_int(field, out, room)) || decode_int_general(field, bz, out);
 }
 template <class T>
 inline bool decode_real(std::string_view field, int d, int k, bool bz, T& out) {

@@ -11,6 +11,12 @@ using detail::FmtOp;
 
 namespace {
 
+// A single precision real of a fixed field, by the short form where the
+// field takes it.
+[[gnu::always_inline]] inline bool read_float(std::string_view v, const Format::FixedField& f, float& x) {
+    return detail::plain_real_here(v, f.d, 0, x, f.pos) || detail::decode_real_general(v, f.d, 0, false, x);
+}
+
 // The items of one record read by an edit list of fields at fixed columns
 // (Format::fixed_fields), with the decodes the interpreter makes for them.
 // False when the list cannot serve the items that way (more items than
@@ -19,7 +25,8 @@ namespace {
 // reports what it finds there, and the items it sets again take the same
 // values.
 template <class Items>
-bool read_fixed(std::string_view rec, const std::vector<Format::FixedField>& fields, const Items& list) {
+[[gnu::always_inline]] inline bool read_fixed_here(std::string_view rec, const std::vector<Format::FixedField>& fields,
+                                                   const Items& list) {
     const Items items = list;  // held here: a store to an item cannot move it
     const std::size_t n = items.size();
     if (n > fields.size()) return false;
@@ -28,6 +35,12 @@ bool read_fixed(std::string_view rec, const std::vector<Format::FixedField>& fie
     for (std::size_t i = 0; i < n; ++i) {
         const Format::FixedField& f = fp[i];
         const FTarget t = items[i];
+        // Single precision reals of eight columns in the record: the most
+        // fields by far, read without a look at their width.
+        if (f.real8 && t.kind() == K::F32 && f.reach <= rec.size()) [[likely]] {
+            if (!read_float(std::string_view(rec.data() + f.pos, 8), f, t.as<float>())) return false;
+            continue;
+        }
         const auto w = static_cast<std::size_t>(f.w);
         // Columns past the end of the record count as blanks. Most fields
         // stand whole in the record, as do all before them.
@@ -36,22 +49,19 @@ bool read_fixed(std::string_view rec, const std::vector<Format::FixedField>& fie
             v = std::string_view(rec.data() + f.pos, w);
         else if (f.pos < rec.size())
             v = std::string_view(rec.data() + f.pos, std::min(w, rec.size() - f.pos));
-        // Single precision reals first: the most fields by far.
-        if (f.op >= FmtOp::F && f.op <= FmtOp::ES && t.kind() == K::F32) [[likely]] {
-            float& x = t.as<float>();
-            if (!detail::plain_real_here(v, f.d, 0, x) && !detail::decode_real_general(v, f.d, 0, false, x))
-                return false;
+        if (f.op >= FmtOp::F && f.op <= FmtOp::ES && t.kind() == K::F32) {
+            if (!read_float(v, f, t.as<float>())) return false;
             continue;
         }
         switch (f.op) {
             case FmtOp::I:
                 if (t.kind() == K::I32) {
                     std::int64_t x = 0;
-                    if (!detail::decode_int(v, false, x) || x < std::numeric_limits<std::int32_t>::min() ||
+                    if (!detail::decode_int(v, false, x, f.pos) || x < std::numeric_limits<std::int32_t>::min() ||
                         x > std::numeric_limits<std::int32_t>::max())
                         return false;
                     t.as<std::int32_t>() = static_cast<std::int32_t>(x);
-                } else if (t.kind() != K::I64 || !detail::decode_int(v, false, t.as<std::int64_t>())) {
+                } else if (t.kind() != K::I64 || !detail::decode_int(v, false, t.as<std::int64_t>(), f.pos)) {
                     return false;
                 }
                 break;
@@ -75,6 +85,12 @@ bool read_fixed(std::string_view rec, const std::vector<Format::FixedField>& fie
         }
     }
     return true;
+}
+
+// The same for records of a unit, read into the reader's line.
+template <class Items>
+bool read_fixed(std::string_view rec, const std::vector<Format::FixedField>& fields, const Items& list) {
+    return read_fixed_here(rec, fields, list);
 }
 
 template <class Items>
@@ -234,22 +250,32 @@ int read_formatted(RecordSource& src, const Format& fmt, const std::vector<FTarg
 
 namespace {
 
-// A record in memory read by fixed fields needs no copy of its own.
-bool read_fixed_view(std::string_view record, const Format& fmt, std::span<const FTarget> targets,
-                     std::string* error) {
-    const auto* fixed = fmt.fixed_fields();
-    if (fixed == nullptr || !read_fixed(record, *fixed, detail::TargetList{targets})) return false;
-    if (error) error->clear();
-    return true;
+// A record in memory that its fixed fields cannot serve, read by the
+// interpreter. Out of line, so that the fixed read, which most records
+// take, saves no registers for it.
+[[gnu::noinline]] int read_view_interpreted(std::string_view record, const Format& fmt,
+                                            std::span<const FTarget> targets, std::string* error) {
+    detail::ViewSource src(record);
+    return read_once(src, fmt, targets, error);
+}
+
+// A record in memory read by fixed fields needs no copy of its own. The
+// fixed read is made here and the interpreter taken last, so that the
+// callers only pass their arguments on.
+int read_view(std::string_view record, const Format& fmt, std::span<const FTarget> targets, std::string* error) {
+    if (const auto* fixed = fmt.fixed_fields();
+        fixed != nullptr && read_fixed_here(record, *fixed, detail::TargetList{targets})) {
+        if (error) error->clear();
+        return 0;
+    }
+    return read_view_interpreted(record, fmt, targets, error);
 }
 
 }  // namespace
 
 int read_formatted(std::string_view record, const Format& fmt, const std::vector<FTarget>& targets,
                    std::string* error) {
-    if (read_fixed_view(record, fmt, targets, error)) return 0;
-    detail::ViewSource src(record);
-    return read_once(src, fmt, targets, error);
+    return read_view(record, fmt, targets, error);
 }
 
 int read_formatted(RecordSource& src, const Format& fmt, std::initializer_list<FTarget> targets,
@@ -259,10 +285,7 @@ int read_formatted(RecordSource& src, const Format& fmt, std::initializer_list<F
 
 int read_formatted(std::string_view record, const Format& fmt, std::initializer_list<FTarget> targets,
                    std::string* error) {
-    const std::span<const FTarget> items(targets.begin(), targets.size());
-    if (read_fixed_view(record, fmt, items, error)) return 0;
-    detail::ViewSource src(record);
-    return read_once(src, fmt, items, error);
+    return read_view(record, fmt, std::span<const FTarget>(targets.begin(), targets.size()), error);
 }
 
 int FormattedReader::read(const Format& fmt, const std::vector<FTarget>& targets, std::string* error) {
@@ -283,12 +306,12 @@ bool read_int_fields(std::string_view record, int w, std::span<std::int32_t> out
     std::size_t pos = 0;
     for (std::int32_t& x : out) {
         const std::string_view f = pos < record.size() ? record.substr(pos, width) : std::string_view();
-        pos += width;
         std::int64_t v = 0;
-        if (!detail::decode_int(f, false, v) || v < std::numeric_limits<std::int32_t>::min() ||
+        if (!detail::decode_int(f, false, v, pos) || v < std::numeric_limits<std::int32_t>::min() ||
             v > std::numeric_limits<std::int32_t>::max())
             return false;
         x = static_cast<std::int32_t>(v);
+        pos += width;
     }
     return true;
 }

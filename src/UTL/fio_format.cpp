@@ -420,7 +420,8 @@ void Format::find_fixed_fields() {
                 for (int r = 0; r < n.repeat; ++r) {
                     pos += static_cast<std::size_t>(n.w);
                     reach = std::max(reach, pos);
-                    fields.push_back(FixedField{pos - static_cast<std::size_t>(n.w), n.w, n.d, n.op, reach});
+                    fields.push_back(FixedField{pos - static_cast<std::size_t>(n.w), n.w, n.d, n.op,
+                                                n.w == 8 && n.op >= FmtOp::F && n.op <= FmtOp::ES, reach});
                 }
                 break;
             case FmtOp::X:

@@ -104,6 +104,8 @@ public:
         int w;
         int d;
         detail::FmtOp op;
+        // An F, E, D or ES field of eight columns, the most common of all.
+        bool real8;
         // The record length that holds this field and every one before it
         // whole: a read of that many items needs no column past the end.
         std::size_t reach;

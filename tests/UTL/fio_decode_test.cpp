@@ -212,6 +212,66 @@ TEST(FioDecode, NumbersInEveryColumnOfTheLastEightAsTheGeneralDecode) {
     }
 }
 
+// Fields of one to eight columns read where the columns before them in
+// their record may be read along (room): a sign, a point, a blank or a
+// stray character in every column, numbers of every length, and columns
+// before the field that hold digits, signs and points of their own, which
+// must not count. With too little room, or none, the field is read as
+// before; every way must give what the general decode gives.
+TEST(FioDecode, NarrowFieldsAfterOtherColumnsAsTheGeneralDecode) {
+    std::vector<std::string> fields = {"", " ", "-", "+", ".", "-.", "+."};
+    for (std::size_t w = 1; w <= 8; ++w)
+        for (std::size_t len = 1; len <= w; ++len)
+            for (const std::string sign : {"", "-", "+"}) {
+                if (sign.size() >= len && !sign.empty()) continue;
+                std::string num = sign;
+                while (num.size() < len) num += static_cast<char>('1' + (num.size() * 5 + w) % 9);
+                for (std::size_t after = 0; after + len <= w; ++after) {
+                    const std::string f = std::string(w - len - after, ' ') + num + std::string(after, ' ');
+                    fields.push_back(f);
+                    for (std::size_t at = 0; at < w; ++at)
+                        for (char c : {'.', '-', '+', ' ', 'x', '0', 'E', '\t'}) {
+                            std::string g = f;
+                            g[at] = c;
+                            fields.push_back(g);
+                        }
+                }
+            }
+    // Columns before the field: the kinds of text a neighbouring field holds.
+    const std::vector<std::string> before = {"12345678", "-.9+-.9+", "        ", "xxxxxxxx", "\t0.5E+1-"};
+    int short_taken = 0;
+    for (const std::string& f : fields) {
+        SCOPED_TRACE("field \"" + f + '"');
+        float general_f = -7;
+        const bool ok_f = fio::detail::decode_real_general(f, 2, 0, false, general_f);
+        std::int64_t general_i = -7;
+        const bool ok_i = fio::detail::decode_int_general(f, false, general_i);
+        for (const std::string& b : before)
+            for (std::size_t room = 0; room <= b.size(); ++room) {
+                const std::string record = b.substr(b.size() - room) + f;
+                const std::string_view field = std::string_view(record).substr(room);
+                SCOPED_TRACE("after \"" + b.substr(b.size() - room) + '"');
+                float x = -7;
+                if (fio::detail::plain_real_here(field, 2, 0, x, room)) {
+                    ++short_taken;
+                    ASSERT_TRUE(ok_f);
+                    ASSERT_EQ(bits(x), bits(general_f)) << x << " against " << general_f;
+                }
+                std::int64_t v = -7;
+                ASSERT_EQ(fio::detail::decode_int(field, false, v, room), ok_i);
+                if (ok_i) {
+                    ASSERT_EQ(v, general_i);
+                }
+                v = -7;
+                if (fio::detail::plain_int(field, v, room)) {
+                    ASSERT_TRUE(ok_i);
+                    ASSERT_EQ(v, general_i);
+                }
+            }
+    }
+    EXPECT_GT(short_taken, 10000);
+}
+
 }  // namespace
 
 namespace {

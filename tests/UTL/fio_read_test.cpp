@@ -148,6 +148,72 @@ TEST(FioFixedInput, IntegerFieldsAtATimeReadAsTheInterpreter) {
     }
 }
 
+// Narrow fields after other columns, and fields of eight columns, read by
+// the list of fixed fields as the interpreter reads them: every column of
+// a sign, a point or a stray character, the record ending inside the field
+// or before it, and integers at a time of every width.
+TEST(FioFixedInput, NarrowFieldsAfterOtherColumnsReadAsTheInterpreter) {
+    std::vector<std::string> contents;
+    for (const std::string num : {"7", "-7", "+70", "1.5", "-.25", "12345678", "-1234567", "1.234567", "0", "-0"})
+        for (std::size_t w = num.size(); w <= 8; ++w) {
+            const std::string f = std::string(w - num.size(), ' ') + num;
+            contents.push_back(f);
+            for (std::size_t at = 0; at < w; ++at)
+                for (char c : {'.', '-', ' ', 'x'}) {
+                    std::string g = f;
+                    g[at] = c;
+                    contents.push_back(g);
+                }
+        }
+    contents.push_back(" 1 2");
+    contents.push_back("        ");
+    for (const std::string& c : contents)
+        for (std::size_t skip : {0, 1, 3, 8})
+            for (char op : {'I', 'F'})
+                // The whole record, and the record ending inside the field.
+                for (std::size_t cut = 0; cut <= 2 && cut <= c.size(); ++cut) {
+                    const std::string record = std::string(skip, "9-.x"[skip % 4]) + c.substr(0, c.size() - cut);
+                    const std::string list =
+                        (skip > 0 ? std::to_string(skip) + "X," : "") + op + std::to_string(c.size()) + (op == 'F' ? ".2" : "");
+                    SCOPED_TRACE(list + " «" + record + "»");
+                    const fio::Format fixed("(" + list + ")");
+                    const fio::Format grouped("(1(" + list + "))");
+                    ASSERT_NE(fixed.fixed_fields(), nullptr);
+                    std::string err_direct, err_walked;
+                    if (op == 'I') {
+                        std::int32_t a = -7, b = -7;
+                        EXPECT_EQ(fio::read_formatted(record, fixed, {&a}, &err_direct),
+                                  fio::read_formatted(record, grouped, {&b}, &err_walked));
+                        EXPECT_EQ(a, b);
+                    } else {
+                        float a = -7, b = -7;
+                        EXPECT_EQ(fio::read_formatted(record, fixed, {&a}, &err_direct),
+                                  fio::read_formatted(record, grouped, {&b}, &err_walked));
+                        EXPECT_EQ(std::bit_cast<std::uint32_t>(a), std::bit_cast<std::uint32_t>(b));
+                    }
+                    EXPECT_EQ(err_direct, err_walked);
+                }
+    // Integers at a time, three to a record, in fields of every width.
+    for (int w : {1, 2, 4, 6, 7, 8, 10})
+        for (std::size_t n = 0; n + 2 < contents.size(); n += 7) {
+            std::string record;
+            for (std::size_t k = n; k < n + 3; ++k) {
+                const std::string& c = contents[k];
+                record += c.size() >= static_cast<std::size_t>(w) ? c.substr(c.size() - w)
+                                                                 : std::string(w - c.size(), ' ') + c;
+            }
+            SCOPED_TRACE("I" + std::to_string(w) + " «" + record + "»");
+            std::int32_t a = 11, b = 22, c = 33;
+            const bool want = fio::read_formatted(record, fio::Format("(1(3I" + std::to_string(w) + "))"),
+                                                  {&a, &b, &c}) == 0;
+            std::array<std::int32_t, 3> got{11, 22, 33};
+            ASSERT_EQ(fio::read_int_fields(record, w, got), want);
+            if (want) {
+                EXPECT_EQ(got, (std::array<std::int32_t, 3>{a, b, c}));
+            }
+        }
+}
+
 TEST(FioFixedInput, BadFieldsAreReportedWithTheirText) {
     struct Case {
         const char* format;
