@@ -1,6 +1,7 @@
 // The short decodes of the common numeric fields against the general decode,
 // over fields built from every part a field may have.
 #include "fio_fmt_internal.hpp"
+#include "field_variants.hpp"
 
 #include <gtest/gtest.h>
 
@@ -184,13 +185,7 @@ TEST(FioDecode, NumbersInEveryColumnOfTheLastEightAsTheGeneralDecode) {
                     for (std::size_t after : {0, 1}) {
                         if (num.size() + after > w) continue;
                         const std::string f = std::string(w - num.size() - after, ' ') + num + std::string(after, ' ');
-                        fields.push_back(f);
-                        for (std::size_t at = 0; at < w; ++at)
-                            for (char c : {'x', '.', '-', '0'}) {
-                                std::string g = f;
-                                g[at] = c;
-                                fields.push_back(g);
-                            }
+                        fio_test::push_with_each_column_as(fields, f, "x.-0");
                     }
             }
     for (const std::string& f : fields) {
@@ -228,13 +223,7 @@ TEST(FioDecode, NarrowFieldsAfterOtherColumnsAsTheGeneralDecode) {
                 while (num.size() < len) num += static_cast<char>('1' + (num.size() * 5 + w) % 9);
                 for (std::size_t after = 0; after + len <= w; ++after) {
                     const std::string f = std::string(w - len - after, ' ') + num + std::string(after, ' ');
-                    fields.push_back(f);
-                    for (std::size_t at = 0; at < w; ++at)
-                        for (char c : {'.', '-', '+', ' ', 'x', '0', 'E', '\t'}) {
-                            std::string g = f;
-                            g[at] = c;
-                            fields.push_back(g);
-                        }
+                    fio_test::push_with_each_column_as(fields, f, ".-+ x0E\t");
                 }
             }
     // Columns before the field: the kinds of text a neighbouring field holds.

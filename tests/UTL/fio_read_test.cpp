@@ -1,6 +1,7 @@
 // Fixed-field and list-directed input.
 #include "fio_format.hpp"
 #include "fio_fmt_internal.hpp"
+#include "field_variants.hpp"
 
 #include <gtest/gtest.h>
 
@@ -157,13 +158,7 @@ TEST(FioFixedInput, NarrowFieldsAfterOtherColumnsReadAsTheInterpreter) {
     for (const std::string num : {"7", "-7", "+70", "1.5", "-.25", "12345678", "-1234567", "1.234567", "0", "-0"})
         for (std::size_t w = num.size(); w <= 8; ++w) {
             const std::string f = std::string(w - num.size(), ' ') + num;
-            contents.push_back(f);
-            for (std::size_t at = 0; at < w; ++at)
-                for (char c : {'.', '-', ' ', 'x'}) {
-                    std::string g = f;
-                    g[at] = c;
-                    contents.push_back(g);
-                }
+            fio_test::push_with_each_column_as(contents, f, ".- x");
         }
     contents.push_back(" 1 2");
     contents.push_back("        ");
