@@ -397,18 +397,17 @@ TEST(KrylovKernel, ReductionsJoinTheSharesOfAPartitionedSolve) {
 // replaced the residual), maxima left local, and the hook that sees each
 // block of the update. Every variant gives the plain solve bit for bit; the
 // reductions it asks for are counted.
-TEST(KrylovKernel, FoldedSumsAndLocalMaximaKeepTheSolve) {
+TEST(KrylovKernel, MonitorSumsAndLocalMaximaKeepTheSolve) {
     const idx n = 2 * krylov::kBlock + 77;
     Tridiagonal t = laplace(n, 0.05);
     const std::vector<double> b = t.times(pattern(n, 0.7));
     struct Variant {
-        bool fold;
-        bool monitor_sums;
-        bool replace_every_third;
         bool global_maxima;
-        // Without the kernel's fold: the monitor takes r*z itself where it
-        // wants it, as a partitioned solver does that may stop here.
+        // The monitor takes r*z itself where it wants it, as a partitioned
+        // solver does that may stop here, and with monitor_sums adds the
+        // processes' shares in its own exchange.
         bool monitor_takes = false;
+        bool monitor_sums = false;
     };
     struct Result {
         std::vector<double> x;
@@ -434,7 +433,6 @@ TEST(KrylovKernel, FoldedSumsAndLocalMaximaKeepTheSolve) {
         krylov::Reductions red{[&](std::span<double>) { ++res.sums; }, [&](std::span<double>) { ++res.maxima; }};
         krylov::Settings s;
         s.max_inner = 40;
-        s.fold_rz = v.fold;
         s.global_maxima = v.global_maxima;
         idx next_block = 0;
         double hook_step = 0.0;
@@ -449,14 +447,11 @@ TEST(KrylovKernel, FoldedSumsAndLocalMaximaKeepTheSolve) {
                 res.inner = st.inner;
                 res.steps.push_back(st.steplen);
                 if (st.steplen != hook_step || next_block != n) res.hook_ok = false;
-                if (v.fold && st.inner < s.max_inner && !st.rz_valid) res.hook_ok = false;
-                // The monitor's own exchange (one process: nothing to add).
-                if (v.monitor_sums && st.rz_valid) st.rz_summed = true;
-                if (v.replace_every_third && st.inner % 3 == 0) st.rz_valid = false;
                 if (v.monitor_takes && st.inner < s.max_inner && st.inner % 5 != 0) {
                     st.rz = m.finish();
                     st.rz_valid = true;
-                    st.rz_summed = true;
+                    // The monitor's own exchange (one process: nothing to add).
+                    st.rz_summed = v.monitor_sums;
                 }
                 return false;
             },
@@ -464,37 +459,26 @@ TEST(KrylovKernel, FoldedSumsAndLocalMaximaKeepTheSolve) {
         res.x = run.x;
         return res;
     };
-    const Result plain = run_variant({false, false, false, true});
+    const Result plain = run_variant({true});
     EXPECT_TRUE(plain.hook_ok);
     EXPECT_EQ(plain.inner, 40);
     // r*z and p*q per inner iteration, the first iteration's two in one.
     EXPECT_EQ(plain.sums, 2 * 40 - 1);
     EXPECT_EQ(plain.maxima, 40);
     EXPECT_EQ(plain.finishes, 40);
-    for (const Variant& v : {Variant{true, false, false, true}, Variant{true, true, false, false},
-                             Variant{true, true, true, false}, Variant{false, false, false, false}}) {
+    // Local maxima cost no reduction. A monitor that takes r*z in most
+    // inner iterations (not after 5, 10, ..., nor after the last): where it
+    // does not, the kernel takes it; the kernel sums what the monitor took
+    // unless the monitor summed it. The solve stays the same in each.
+    for (const Variant& v : {Variant{false}, Variant{false, true, true}, Variant{true, true, false}}) {
         const Result r = run_variant(v);
         EXPECT_TRUE(r.hook_ok);
         EXPECT_EQ(r.x, plain.x);
         EXPECT_EQ(r.steps, plain.steps);
         EXPECT_EQ(r.maxima, v.global_maxima ? 40 : 0);
-        // Only r*z after a replaced residual (inner 3, 6, ..., 39) costs a
-        // second pass and a sum of the kernel's; a monitor that sums r*z
-        // saves the kernel one sum per inner iteration but the first, whose
-        // r*z travels with p*q.
-        const int replaced = v.replace_every_third ? 13 : 0;
-        EXPECT_EQ(r.finishes, 40 + replaced);
-        EXPECT_EQ(r.sums, (v.monitor_sums ? 40 : 79) + replaced);
+        EXPECT_EQ(r.finishes, 40);
+        EXPECT_EQ(r.sums, v.monitor_sums ? 40 + 7 : 79);
     }
-    // A monitor that takes r*z in most inner iterations (not after 5, 10,
-    // ..., nor after the last): where it does not, the kernel takes it and
-    // sums it, and the solve stays the same.
-    const Result taken = run_variant({false, false, false, false, true});
-    EXPECT_TRUE(taken.hook_ok);
-    EXPECT_EQ(taken.x, plain.x);
-    EXPECT_EQ(taken.steps, plain.steps);
-    EXPECT_EQ(taken.finishes, 40);
-    EXPECT_EQ(taken.sums, 40 + 7);
 }
 
 // BiCGSTAB's half-step test sees s block by block as the update writes it:

@@ -122,13 +122,11 @@ struct Step {
     idx r_cell = -1;       // first cell of the local largest |r|
     double r = 0.0;        // r there
     double r_sq = 0.0;     // sum of r*r over this process's cells
-    // With Settings::fold_rz: this process's share of r*z for the next inner
-    // iteration, found before the monitor runs. A monitor that makes a
-    // reduction of its own may add the shares of all processes in it and
-    // set rz_summed; one that replaces the residual sets rz_valid to false.
-    // Without it, a monitor may take r*z (the preconditioner's finish())
-    // itself and set rz_valid, where it wants to decide first whether the
-    // pass pays; where it does not, the kernel takes it.
+    // A monitor may take r*z for the next inner iteration (the
+    // preconditioner's finish()) itself and set rz_valid, where it wants to
+    // decide first whether the pass pays; one that makes a reduction of its
+    // own may add the shares of all processes in it and set rz_summed. Where
+    // it does not take it, the kernel does.
     double rz = 0.0;
     bool rz_valid = false;
     bool rz_summed = false;
@@ -149,10 +147,6 @@ struct Settings {
     // False when the monitor finds its own measures: the maxima over all
     // processes (dx_max, r_max) are then left local and cost no reduction.
     bool global_maxima = true;
-    // True to take the next r*z before the monitor, so that a monitor with a
-    // reduction of its own can carry it (one collective less per inner
-    // iteration of a partitioned run).
-    bool fold_rz = false;
     // Where several cells share the largest value: the first of them, or
     // with this, the last (the Step's cells and values are then those).
     bool last_of_ties = false;
@@ -493,10 +487,6 @@ template <class Real, class Operator, class Preconditioner, class Monitor, class
         st.dx_max = big[0];
         st.r_max = big[1];
 
-        if (more && s.fold_rz) {
-            st.rz = M.finish();
-            st.rz_valid = true;
-        }
         if (monitor(st)) return Outcome::Stopped;
         if (!more) return Outcome::IterationLimit;
         rzold = rznew;
