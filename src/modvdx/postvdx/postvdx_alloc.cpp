@@ -47,6 +47,7 @@ void POSTVDX1AL(int& IERR) {
         p.LAYAGG.allocate(ns, nc);
         p.AGGLAY.allocate(ns, nl);
         p.THETASAGG.allocate(ns, nc);
+        p.UNITBOXES.clear();
     } catch (const std::bad_alloc&) {
         IERR = 1;
     }

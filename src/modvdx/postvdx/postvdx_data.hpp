@@ -126,6 +126,25 @@ struct PVDXSELECT_T {
     std::vector<std::string> SOLDIRCON, SOLDIRBAL, SOLDIRFRT;
 };
 
+// The nodes and boxes of one soil unit and root-zone class as a unit's step
+// takes them: they come from the set-up's tables alone, so each pair's are
+// gathered once, on first use, and not again for every unit and step.
+struct UnitBoxes {
+    bool built = false;
+    // The first node that lies in no box 1..NXBP (0: none); the runs end
+    // before it.
+    int stray = 0;
+    // Runs of consecutive nodes in one box, in node order: box, first and
+    // last node.
+    std::vector<std::array<int, 3>> runs;
+    // Per box (0..NXBP): its first and last node, the macropore room of its
+    // nodes (m, summed node after node) and, from box 2 on, the saturated
+    // water of its nodes (m, macropores included, summed node after node).
+    std::vector<int> first, last;
+    std::vector<double> mac;
+    std::vector<float> sat;
+};
+
 struct POSTVDXVAR_T {
     // ---- sizes
     int NUKP = 0, NXBP = 0, NSOILU = 0, MXLP = kMaxProfile, MXCP = kMaxProfile, NCP = 0, NNODE = 0;
@@ -195,6 +214,10 @@ struct POSTVDXVAR_T {
 
     // ---- soil-temperature csv units of the csv-selected units
     I1 ISVATTEMPRCSV;
+
+    // ---- per soil unit and root-zone class of the tables' boxes (work):
+    // (soil unit - 1) * classes + class - 1
+    std::vector<UnitBoxes> UNITBOXES;
 };
 
 struct PVDXDRIVER_T {

@@ -34,6 +34,53 @@ float unit_sat_node(int s, int j) {
     return p.THETASLAY(s, l) + p.SPAR1LAY(s, l);
 }
 
+// The nodes and boxes of soil unit s and root-zone class z.
+const UnitBoxes& unit_boxes(int s, int z) {
+    POSTVDXVAR_T& p = postvdxvar();
+    const vdx::UNSATB_T& u = vdx::unsatb();
+    const int ns = u.BOXBOT.allocated() ? u.BOXBOT.ubound(1) : 0, nz = u.BOXBOT.allocated() ? u.BOXBOT.ubound(2) : 0;
+    // A pair outside the tables' classes is gathered again at each use.
+    static UnitBoxes loose;
+    UnitBoxes* ub = &loose;
+    if (s >= 1 && s <= ns && z >= 1 && z <= nz) {
+        const std::size_t n = static_cast<std::size_t>(ns) * static_cast<std::size_t>(nz);
+        if (p.UNITBOXES.size() != n) p.UNITBOXES.assign(n, UnitBoxes{});
+        const std::size_t at = static_cast<std::size_t>(s - 1) * static_cast<std::size_t>(nz) + static_cast<std::size_t>(z - 1);
+        ub = &p.UNITBOXES[at];
+        if (ub->built) return *ub;
+    }
+    const int nb = p.NXBP;
+    const std::size_t nbs = static_cast<std::size_t>(std::max(nb, 0)) + 1;
+    ub->stray = 0;
+    ub->runs.clear();
+    ub->first.assign(nbs, 1);
+    ub->last.assign(nbs, 0);
+    ub->mac.assign(nbs, 0.0);
+    ub->sat.assign(nbs, 0.0f);
+    for (int b = 1; b <= nb; ++b) {
+        const std::size_t ib = static_cast<std::size_t>(b);
+        unit_box_nodes(s, z, b, ub->first[ib], ub->last[ib]);
+        if (b < 2) continue;
+        float c = 0.0f;
+        for (int j = ub->first[ib]; j <= ub->last[ib]; ++j) c += unit_sat_node(s, j) * p.DZNODE(j);
+        ub->sat[ib] = c;
+    }
+    if (u.NODBOX.allocated()) {
+        for (int j = 1; j <= p.NNODE; ++j) {
+            const int b = u.NODBOX(s, z, j);
+            if (b < 1 || b > nb) {
+                ub->stray = j;
+                break;
+            }
+            if (ub->runs.empty() || ub->runs.back()[0] != b) ub->runs.push_back({b, j, j});
+            ub->runs.back()[2] = j;
+            ub->mac[static_cast<std::size_t>(b)] += static_cast<double>(p.DZNODE(j)) * p.SPAR1LAY(s, p.LAYNODE(s, j));
+        }
+    }
+    ub->built = true;
+    return *ub;
+}
+
 // The listing of a failed profile balance.
 void unit_listing(int unit, float flpr, float fldtot, float flabhy, float wasto_dt, float dspd, float dsic, float badv) {
     const PVDXSTEP_T& st = pvdxstep();
@@ -103,15 +150,9 @@ void unit_groundwater(int I) {
     if (depth > p.ZAGG(p.NCP)) sel.MISON(I) = 0;
     p.DPGW_M(I) = depth;
     st.QTOPSUM_P = st.QTOPA_P + st.QTOPB_P;
-    const int s = p.ISOIL_M(I), z = p.IRZ_M(I);
     if (sel.MISON(I) == 1) {
-        for (int b = 2; b <= p.NXBP; ++b) {
-            int first = 0, last = 0;
-            unit_box_nodes(s, z, b, first, last);
-            float c = 0.0f;
-            for (int j = first; j <= last; ++j) c += unit_sat_node(s, j) * p.DZNODE(j);
-            p.SVBOXT_M(b, I) = p.XI_THETA_M(I) * c;
-        }
+        const UnitBoxes& ub = unit_boxes(p.ISOIL_M(I), p.IRZ_M(I));
+        for (int b = 2; b <= p.NXBP; ++b) p.SVBOXT_M(b, I) = p.XI_THETA_M(I) * ub.sat[static_cast<std::size_t>(b)];
     }
     for (int b = st.NLAYU_P + 1; b <= p.NXBP; ++b) {
         p.SVBOX_M(b, I) = 0.0f;
@@ -177,39 +218,45 @@ bool unit_profile(int I, int& IERR) {
         f = 0.0f;
     }
     const int r0 = std::min(r, u.IGMAX), r1 = std::min(r + 1, u.IGMAX);
-    // Per box: the water of the table profile, its macropore room and what
-    // was placed there; kept from unit to unit so that no unit allocates.
-    static std::vector<double> svtheta, svmac, placed;
-    for (std::vector<double>* a : {&svtheta, &svmac, &placed}) a->assign(static_cast<std::size_t>(nb) + 1, 0.0);
+    // Per box: the water of the table profile and what was placed in its
+    // macropores; kept from unit to unit so that no unit allocates.
+    static std::vector<double> svtheta, placed;
+    for (std::vector<double>* a : {&svtheta, &placed}) a->assign(static_cast<std::size_t>(nb) + 1, 0.0);
+    const UnitBoxes& ub = unit_boxes(s, z);
+    const std::vector<double>& svmac = ub.mac;
     // B: the equilibrium profile of the tables at the unit's position. Both
     // tables are allocated together with one shape, so one offset finds a
     // corner in either; it moves by a node's stride from node to node, and
-    // the next table level of a corner is its neighbour in memory.
+    // the next table level of a corner is its neighbour in memory. The
+    // nodes come run by run, a run's nodes all in one box.
     const std::ptrdiff_t dr = r1 - r0;
     const auto shape = u.WNODTB.view();
     const std::ptrdiff_t level = shape.stride(2), next_node = shape.stride(4);
     const float* const wnod = u.WNODTB.data();
     const float* const pnod = u.PNODTB.data();
     std::ptrdiff_t node = p.NNODE >= 1 ? &u.WNODTB(r0, u.IPMIN, c, 1) - wnod : 0;
-    for (int j = 1; j <= p.NNODE; ++j, node += next_node) {
-        const int b = u.NODBOX(s, z, j);
-        if (b < 1 || b > nb) {
-            const std::string l = " Node " + std::to_string(j) + " of soil unit " + std::to_string(s) +
-                                  " lies in no box of the soil tables (unit " + std::to_string(unit) + ")";
-            plog(l);
-            plog_flush();
-            pcon_all(l);
-            IERR = -1;
-            return false;
-        }
+    for (const auto& [b, j0, j1] : ub.runs) {
         const int cp = std::clamp(p.IPBOX(b), u.IPMIN, u.IPMAX), c2 = std::min(cp + 1, u.IPMAX);
         const float w = p.FPBOX(b);
-        const std::ptrdiff_t o1 = node + (cp - u.IPMIN) * level, o2 = node + (c2 - u.IPMIN) * level;
-        p.THETANODE(j) = table_between(wnod + o1, wnod + o2, dr, f, w) * xi;
-        p.HNODE(j) = table_between(pnod + o1, pnod + o2, dr, f, w);
-        p.EXCNODE(j) = 0.0f;
-        svtheta[static_cast<std::size_t>(b)] += static_cast<double>(p.THETANODE(j)) * p.DZNODE(j);
-        svmac[static_cast<std::size_t>(b)] += static_cast<double>(p.DZNODE(j)) * p.SPAR1LAY(s, p.LAYNODE(s, j));
+        const std::ptrdiff_t d1 = (cp - u.IPMIN) * level, d2 = (c2 - u.IPMIN) * level;
+        double sv = svtheta[static_cast<std::size_t>(b)];
+        for (int j = j0; j <= j1; ++j, node += next_node) {
+            const float theta = table_between(wnod + node + d1, wnod + node + d2, dr, f, w) * xi;
+            p.THETANODE(j) = theta;
+            p.HNODE(j) = table_between(pnod + node + d1, pnod + node + d2, dr, f, w);
+            p.EXCNODE(j) = 0.0f;
+            sv += static_cast<double>(theta) * p.DZNODE(j);
+        }
+        svtheta[static_cast<std::size_t>(b)] = sv;
+    }
+    if (ub.stray > 0) {
+        const std::string l = " Node " + std::to_string(ub.stray) + " of soil unit " + std::to_string(s) +
+                              " lies in no box of the soil tables (unit " + std::to_string(unit) + ")";
+        plog(l);
+        plog_flush();
+        pcon_all(l);
+        IERR = -1;
+        return false;
     }
     // Water of each box as the model holds it.
     auto water = [&](int b) {
@@ -224,9 +271,7 @@ bool unit_profile(int I, int& IERR) {
         const std::size_t ib = static_cast<std::size_t>(b);
         if (!(wb > svtheta[ib] && p.SVBOXT_M(b, I) - svmac[ib] - 0.000001 <= wb)) continue;
         double excess = std::min(wb - svtheta[ib], svmac[ib]);
-        int first = 0, last = 0;
-        unit_box_nodes(s, z, b, first, last);
-        for (int j = last; j >= first && excess > 0.0; --j) {
+        for (int j = ub.last[ib]; j >= ub.first[ib] && excess > 0.0; --j) {
             double room = (static_cast<double>(unit_sat_node(s, j)) * xi - p.THETANODE(j)) * p.DZNODE(j);
             if (room < -0.001) {
                 const std::string v = fio::list_record({I, j, static_cast<float>(room)});
@@ -251,9 +296,7 @@ bool unit_profile(int I, int& IERR) {
         if (std::fabs(cf - 1.0) > 0.05)
             unit_box_warning(unit, b, p.SVBOXT_M(b, I), static_cast<float>(water(b)), static_cast<float>(svtheta[ib]),
                              static_cast<float>(svmac[ib]), static_cast<float>(cf));
-        int first = 0, last = 0;
-        unit_box_nodes(s, z, b, first, last);
-        for (int j = first; j <= last; ++j) p.THETANODE(j) = static_cast<float>(p.THETANODE(j) * cf);
+        for (int j = ub.first[ib]; j <= ub.last[ib]; ++j) p.THETANODE(j) = static_cast<float>(p.THETANODE(j) * cf);
     }
     for (int j = 1; j <= p.NNODE; ++j) p.THETANODE(j) += p.EXCNODE(j);
     // E: the output compartments, holding the water of the rebuilt profile.

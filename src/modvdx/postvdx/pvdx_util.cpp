@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <string>
+#include <string_view>
 
 #include "convt.hpp"
 #include "fio_fmt_internal.hpp"
@@ -34,6 +36,21 @@ const char* plain_decimal(const char* p, const char* e, std::uint64_t& m, int& a
 
 bool table_blank(char c) { return c == ' ' || c == '\t'; }
 
+// The last record read in one pass: what follows its unit number and the
+// values that gave. The tables often hold one record again and again but
+// for its unit number (the units of one soil or one drainage class): such a
+// record takes the same values without reading its numbers once more.
+struct LastRecord {
+    std::string rest;
+    std::size_t count = 0;
+    float values[64];
+};
+
+LastRecord& last_record() {
+    static LastRecord last;
+    return last;
+}
+
 }  // namespace
 
 bool read_table_record(std::string_view line, int& n, std::span<float> values) {
@@ -57,6 +74,13 @@ bool read_table_record(std::string_view line, int& n, std::span<float> values) {
     // it.
     float got[64];
     if (values.size() > std::size(got)) return false;
+    const std::string_view rest(p, static_cast<std::size_t>(e - p));
+    LastRecord& last = last_record();
+    if (last.count == values.size() && rest == last.rest) {
+        n = unit;
+        std::copy(last.values, last.values + last.count, values.begin());
+        return true;
+    }
     std::uint64_t m = 0;
     int after_point = 0;
     bool neg = false;
@@ -74,6 +98,9 @@ bool read_table_record(std::string_view line, int& n, std::span<float> values) {
     if (p != e && !table_blank(*p) && *p != ',' && *p != '/') return false;
     n = unit;
     std::copy(got, got + values.size(), values.begin());
+    last.rest.assign(rest);
+    last.count = values.size();
+    std::copy(got, got + values.size(), last.values);
     return true;
 }
 

@@ -208,3 +208,39 @@ TEST_F(PostUnitProfile, FluxesAndTheShortenedBalance) {
     EXPECT_NEAR(p.SUMQ(3), -0.002, 1e-9);
     EXPECT_EQ(post_log(), before) << "no second report";
 }
+
+// A node that the tables put in no box ends the step, naming the node; the
+// nodes above it have their table moisture by then.
+TEST_F(PostUnitProfile, NodeInNoBoxEndsTheStep) {
+    tables(0.40f);
+    vdx::unsatb().NODBOX(1, 1, 2) = 3;
+    auto& p = postvdx::postvdxvar();
+    p.SVBOX_M(1, 1) = 0.10f;
+    int ierr = 0;
+    const vesk_test::StopOutcome r =
+        vesk_test::run_captured([&] { EXPECT_FALSE(postvdx::detail::unit_profile(1, ierr)); });
+    EXPECT_EQ(ierr, -1);
+    const std::string l = " Node 2 of soil unit 1 lies in no box of the soil tables (unit 1)";
+    EXPECT_NE(r.out.find(l), std::string::npos) << r.out;
+    EXPECT_NE(post_log().find(l), std::string::npos);
+    EXPECT_FLOAT_EQ(p.THETANODE(1), 0.40f);
+}
+
+// The saturated water of the boxes below the root zone, macropores
+// included, scaled by the unit's moisture of the step: a unit of the same
+// soil and root-zone class with another scaling, or the same unit at the
+// next step, has its own.
+TEST_F(PostUnitProfile, SaturatedBoxWaterScalesWithTheUnitsMoisture) {
+    tables(0.40f);
+    auto& p = postvdx::postvdxvar();
+    auto& st = postvdx::pvdxstep();
+    p.SPAR1LAY(1, 2) = 0.05f;
+    p.ZAGG(2) = 0.35f;
+    st.DNGW_M = -0.2f;
+    for (const float xi : {1.0f, 0.5f, 1.25f}) {
+        p.XI_THETA_M(1) = xi;
+        postvdx::detail::unit_groundwater(1);
+        EXPECT_EQ(postvdx::pvdxselect().MISON(1), 1);
+        EXPECT_FLOAT_EQ(p.SVBOXT_M(2, 1), xi * 0.045f) << xi;
+    }
+}

@@ -23,6 +23,33 @@ struct Record {
     bool short_read;  // the short reader takes it
 };
 
+// Each record in turn through the short reader: whether it takes it, and
+// then the very values and unit number the list-directed read gives.
+template <std::size_t N>
+void expect_as_the_list_read(const Record (&records)[N]) {
+    for (const Record& r : records) {
+        SCOPED_TRACE(r.line);
+        int n = -77;
+        std::vector<float> got(static_cast<std::size_t>(r.values), -77.0f);
+        const bool taken = postvdx::detail::read_table_record(r.line, n, got);
+        EXPECT_EQ(taken, r.short_read);
+        if (!taken) {
+            // Left as they were for the list-directed read.
+            EXPECT_EQ(n, -77);
+            for (float v : got) EXPECT_EQ(v, -77.0f);
+            continue;
+        }
+        int want_n = 0;
+        std::vector<float> want(got.size());
+        std::vector<fio::FTarget> t{&want_n};
+        for (float& x : want) t.emplace_back(&x);
+        ASSERT_EQ(fio::read_list(r.line, t), 0);
+        EXPECT_EQ(n, want_n);
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i]), std::bit_cast<std::uint32_t>(want[i])) << "value " << i;
+    }
+}
+
 TEST(TableRecord, ShortReaderTakesPlainRecordsAsTheListReadDoesAndNoOther) {
     const Record records[] = {
         // As the tables are written.
@@ -76,27 +103,33 @@ TEST(TableRecord, ShortReaderTakesPlainRecordsAsTheListReadDoesAndNoOther) {
         {"1,0.00000000001,0.25", 2, false},
         {"1,0.1234567890123456789,0.25", 2, false},
     };
-    for (const Record& r : records) {
-        SCOPED_TRACE(r.line);
-        int n = -77;
-        std::vector<float> got(static_cast<std::size_t>(r.values), -77.0f);
-        const bool taken = postvdx::detail::read_table_record(r.line, n, got);
-        EXPECT_EQ(taken, r.short_read);
-        if (!taken) {
-            // Left as they were for the list-directed read.
-            EXPECT_EQ(n, -77);
-            for (float v : got) EXPECT_EQ(v, -77.0f);
-            continue;
-        }
-        int want_n = 0;
-        std::vector<float> want(got.size());
-        std::vector<fio::FTarget> t{&want_n};
-        for (float& x : want) t.emplace_back(&x);
-        ASSERT_EQ(fio::read_list(r.line, t), 0);
-        EXPECT_EQ(n, want_n);
-        for (std::size_t i = 0; i < got.size(); ++i)
-            EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i]), std::bit_cast<std::uint32_t>(want[i])) << "value " << i;
-    }
+    expect_as_the_list_read(records);
+}
+
+// A record that repeats the one before it but for its unit number takes
+// that one's values and its own number; one read for another count of
+// values, or differing in any character after the number, is read anew.
+TEST(TableRecord, RepeatedRecordsTakeTheirOwnNumberAndTheValuesTheirTextGives) {
+    const Record records[] = {
+        {"1 0.5 0.25", 2, true},
+        {"2 0.5 0.25", 2, true},
+        {"-3 0.5 0.25", 2, true},
+        {"+44 0.5 0.25", 2, true},
+        {"5 0.5 0.25", 1, true},
+        {"6 0.5 0.25", 3, false},
+        {"7 0.5 0.25", 2, true},
+        {"8 0.5 0.250", 2, true},
+        {"9 0.5 0.26", 2, true},
+        {"10 0.5 0.26x", 2, false},
+        {"11 0.5 0.26", 2, true},
+        {"12,0.5,0.26", 2, true},
+        {"13 ,0.5,0.26", 2, false},
+        {"14,0.5,0.26", 2, true},
+        {"15,0.5,0.26", 1, true},
+        {"16,0.5,0.26", 2, true},
+        {"17", 2, false},
+    };
+    expect_as_the_list_read(records);
 }
 
 // Every decimal of up to seven places over a range comes out as the list
