@@ -2,6 +2,7 @@
 #include "fio_fmt_internal.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 
 namespace fio {
@@ -15,6 +16,19 @@ namespace {
 // field takes it.
 [[gnu::always_inline]] inline bool read_float(std::string_view v, const Format::FixedField& f, float& x) {
     return detail::plain_real_here(v, f.d, 0, x, f.pos) || detail::decode_real_general(v, f.d, 0, false, x);
+}
+
+// An integer field of W columns at p, whole in memory, with its number in
+// the last eight and blanks before them, read by the eight columns' way at
+// a width the compiler knows; false for every other field. Eight digits
+// are within 32 bits.
+template <std::size_t W>
+[[gnu::always_inline]] inline bool right_aligned_int(const char* p, std::int32_t& x) {
+    detail::EightColumns n;
+    if (detail::eight_columns<false>(std::string_view(p, W), n) < 0) return false;
+    const auto m = static_cast<std::int32_t>(n.m);
+    x = n.neg ? -m : m;
+    return true;
 }
 
 // The items of one record read by an edit list of fields at fixed columns
@@ -56,6 +70,9 @@ template <class Items>
         switch (f.op) {
             case FmtOp::I:
                 if (t.kind() == K::I32) {
+                    // Ten columns, the common width of a unit file's numbers.
+                    if (w == 10 && f.reach <= rec.size() && right_aligned_int<10>(v.data(), t.as<std::int32_t>()))
+                        break;
                     std::int64_t x = 0;
                     if (!detail::decode_int(v, false, x, f.pos) || x < std::numeric_limits<std::int32_t>::min() ||
                         x > std::numeric_limits<std::int32_t>::max())
@@ -301,9 +318,12 @@ int FormattedReader::read_array(const Format& fmt, std::span<std::int32_t> value
     return read_any(src_, line_, fmt, detail::ArrayList<std::int32_t>{values}, error);
 }
 
-bool read_int_fields(std::string_view record, int w, std::span<std::int32_t> out) {
-    const auto width = static_cast<std::size_t>(w);
-    std::size_t pos = 0;
+namespace {
+
+// Integer fields of one width from column pos of the record on, each by the
+// decode of the edit lists.
+[[gnu::noinline]] bool int_fields_from(std::string_view record, std::size_t width, std::span<std::int32_t> out,
+                                       std::size_t pos) {
     for (std::int32_t& x : out) {
         const std::string_view f = pos < record.size() ? record.substr(pos, width) : std::string_view();
         std::int64_t v = 0;
@@ -314,6 +334,26 @@ bool read_int_fields(std::string_view record, int w, std::span<std::int32_t> out
         pos += width;
     }
     return true;
+}
+
+// Fields of W columns that stand whole in the record with their number in
+// the last eight, all columns before those blank (nearly every field of a
+// unit file), read by the eight columns' way alone: the loop saves few
+// registers, and the first other field and every one after it are left to
+// the decode of the edit lists.
+template <std::size_t W>
+bool int_fields_of(std::string_view record, std::span<std::int32_t> out) {
+    std::size_t i = 0;
+    for (; i < out.size() && (i + 1) * W <= record.size(); ++i)
+        if (!right_aligned_int<W>(record.data() + i * W, out[i])) break;
+    return i == out.size() || int_fields_from(record, W, out.subspan(i), i * W);
+}
+
+}  // namespace
+
+bool read_int_fields(std::string_view record, int w, std::span<std::int32_t> out) {
+    if (w == 10) return int_fields_of<10>(record, out);
+    return int_fields_from(record, static_cast<std::size_t>(w), out, 0);
 }
 
 }  // namespace fio
