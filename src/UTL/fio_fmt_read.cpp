@@ -2,7 +2,9 @@
 #include "fio_fmt_internal.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace fio {
@@ -16,6 +18,33 @@ namespace {
 // field takes it.
 [[gnu::always_inline]] inline bool read_float(std::string_view v, const Format::FixedField& f, float& x) {
     return detail::plain_real_here(v, f.d, 0, x, f.pos) || detail::decode_real_general(v, f.d, 0, false, x);
+}
+
+// A real of eight columns at p, whole in memory, with a point among its
+// digits, [blanks][sign]digits.digits (nearly every real of a unit file):
+// its at most seven digits are a mantissa that a float holds exactly, and
+// the point stands at most seven digits from the end, so the value is the
+// exact conversion's in one division, as the eight columns' way gives it,
+// without looking for the width, the implied digits or the range. False
+// for every other field.
+[[gnu::always_inline]] inline bool pointed_real8(const char* p, float& out) {
+    if constexpr (std::endian::native != std::endian::little) return false;
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    const std::uint64_t at = detail::point_bytes(x);
+    if (at == 0) return false;
+    const unsigned q8 = static_cast<unsigned>(std::countr_zero(at)) & ~7u;  // the first point
+    unsigned s8 = static_cast<unsigned>(std::countr_zero(x ^ 0x2020202020202020ull)) & ~7u;  // the first other
+    const auto c = static_cast<unsigned char>(x >> s8);
+    const bool neg = c == '-';
+    if (neg || c == '+') s8 += 8;
+    s8 += 8;  // past the point's column, as the columns before it move onto it
+    std::uint64_t m = 0;
+    if (s8 >= 64 || !detail::digits_from(detail::close_point(x, q8), s8, m)) return false;
+    static constexpr float kPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+    const float v = static_cast<float>(m) / kPow10[7 - q8 / 8];
+    out = neg ? -v : v;
+    return true;
 }
 
 // An integer field of W columns at p, whole in memory, with its number in
@@ -52,7 +81,9 @@ template <class Items>
         // Single precision reals of eight columns in the record: the most
         // fields by far, read without a look at their width.
         if (f.real8 && t.kind() == K::F32 && f.reach <= rec.size()) [[likely]] {
-            if (!read_float(std::string_view(rec.data() + f.pos, 8), f, t.as<float>())) return false;
+            const char* const p = rec.data() + f.pos;
+            if (!pointed_real8(p, t.as<float>()) && !read_float(std::string_view(p, 8), f, t.as<float>()))
+                return false;
             continue;
         }
         const auto w = static_cast<std::size_t>(f.w);

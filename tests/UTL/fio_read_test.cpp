@@ -247,6 +247,44 @@ TEST(FioFixedInput, TenColumnIntegersReadAsTheInterpreter) {
         }
 }
 
+// Reals of eight columns, most with a point among their digits (the reals
+// of nearly every unit file), read by the list of fixed fields (from memory
+// and from a unit's records) as the interpreter reads them, to the bit: a
+// point, sign, blank, tab, zero or stray character in every column, seven
+// digits, a point in every column, implied digits for a field without a
+// point, and records that end inside a field, with fields before and after
+// it.
+TEST(FioFixedInput, EightColumnRealsReadAsTheInterpreter) {
+    std::vector<std::string> reals;
+    for (const std::string num : {"1.5", "-.25", "+3.", "1234567.", ".1234567", "-12345.6", "-123456.", "0.000", "-0.0",
+                                  "9999999.", "-.", "1.2.3", "12345678"})
+        fio_test::push_with_each_column_as(reals, std::string(8 - num.size(), ' ') + num, ".-+ x\t0");
+    for (const std::string f : {"1.5     ", " -2.5   ", "        "}) reals.push_back(f);
+    for (const std::string& f : reals)
+        for (const char* d : {"0", "3"})
+            for (std::size_t cut : {0, 1, 4}) {
+                const std::string record = "   0.125" + f.substr(0, f.size() - cut) + (cut == 0 ? "  -2.50 " : "");
+                const std::string list = std::string("3F8.") + d;
+                SCOPED_TRACE(list + " «" + record + "»");
+                std::array<float, 3> walked{-7, -7, -7}, direct{-7, -7, -7}, from_unit{-7, -7, -7};
+                std::string err_walked, err_direct;
+                const int s = fio::read_formatted(record, fio::Format("(1(" + list + "))"),
+                                                  {&walked[0], &walked[1], &walked[2]}, &err_walked);
+                EXPECT_EQ(fio::read_formatted(record, fio::Format("(" + list + ")"), {&direct[0], &direct[1], &direct[2]},
+                                              &err_direct),
+                          s);
+                EXPECT_EQ(err_direct, err_walked);
+                fio::StringRecordSource src(Lines{record});
+                EXPECT_EQ(fio::read_formatted(src, fio::Format("(" + list + ")"),
+                                              {&from_unit[0], &from_unit[1], &from_unit[2]}),
+                          s);
+                for (std::size_t n = 0; n < 3; ++n) {
+                    EXPECT_EQ(std::bit_cast<std::uint32_t>(direct[n]), std::bit_cast<std::uint32_t>(walked[n])) << n;
+                    EXPECT_EQ(std::bit_cast<std::uint32_t>(from_unit[n]), std::bit_cast<std::uint32_t>(walked[n])) << n;
+                }
+            }
+}
+
 TEST(FioFixedInput, BadFieldsAreReportedWithTheirText) {
     struct Case {
         const char* format;
