@@ -20,6 +20,13 @@ namespace {
     return detail::plain_real_here(v, f.d, 0, x, f.pos) || detail::decode_real_general(v, f.d, 0, false, x);
 }
 
+// The same for a field of eight columns at p, out of line: the loop of
+// fixed fields reads most of them by the pointed form below and saves no
+// registers for the others.
+[[gnu::noinline]] bool read_float8(const char* p, const Format::FixedField& f, float& x) {
+    return read_float(std::string_view(p, 8), f, x);
+}
+
 // A real of eight columns at p, whole in memory, with a point among its
 // digits, [blanks][sign]digits.digits (nearly every real of a unit file):
 // its at most seven digits are a mantissa that a float holds exactly, and
@@ -34,7 +41,8 @@ namespace {
     const std::uint64_t at = detail::point_bytes(x);
     if (at == 0) return false;
     const unsigned q8 = static_cast<unsigned>(std::countr_zero(at)) & ~7u;  // the first point
-    unsigned s8 = static_cast<unsigned>(std::countr_zero(x ^ 0x2020202020202020ull)) & ~7u;  // the first other
+    // The first other column (no later than the point).
+    unsigned s8 = static_cast<unsigned>(std::countr_zero((x ^ 0x2020202020202020ull) | at)) & ~7u;
     const auto c = static_cast<unsigned char>(x >> s8);
     const bool neg = c == '-';
     if (neg || c == '+') s8 += 8;
@@ -82,8 +90,7 @@ template <class Items>
         // fields by far, read without a look at their width.
         if (f.real8 && t.kind() == K::F32 && f.reach <= rec.size()) [[likely]] {
             const char* const p = rec.data() + f.pos;
-            if (!pointed_real8(p, t.as<float>()) && !read_float(std::string_view(p, 8), f, t.as<float>()))
-                return false;
+            if (!pointed_real8(p, t.as<float>()) && !read_float8(p, f, t.as<float>())) return false;
             continue;
         }
         const auto w = static_cast<std::size_t>(f.w);
