@@ -134,6 +134,34 @@ inline bool exact_real(std::uint64_t mantissa, long e10, bool neg, T& out) {
     return exact_real_here(mantissa, e10, neg, out);
 }
 
+// Steps of reading the eight columns of a word, the first at its lowest
+// byte (a little-endian load). The high bits of the bytes that hold a point,
+// and of some bytes after the first one: only the first counts.
+[[gnu::always_inline]] inline std::uint64_t point_bytes(std::uint64_t x) {
+    const std::uint64_t pt = x ^ 0x2E2E2E2E2E2E2E2Eull;
+    return (pt - 0x0101010101010101ull) & ~pt & 0x8080808080808080ull;
+}
+// The columns before the point in the byte at bit q8 moved up one column
+// onto it; those after it stay.
+[[gnu::always_inline]] inline std::uint64_t close_point(std::uint64_t x, unsigned q8) {
+    const std::uint64_t after = ~std::uint64_t{0xFF} << q8;
+    return (x & after) | ((x << 8) & ~after);
+}
+// The number the bytes from bit s8 (below 64) on give, all digits; false
+// when one is no digit. The bytes before them read as zeros; then every
+// byte a digit (a byte below '0' borrows and sets its own high bit; one
+// above '9' sets it by the addition).
+[[gnu::always_inline]] inline bool digits_from(std::uint64_t x, unsigned s8, std::uint64_t& m) {
+    constexpr std::uint64_t kZeros = 0x3030303030303030ull;
+    const std::uint64_t digits = ~std::uint64_t{0} << s8;
+    x = (x & digits) - (kZeros & digits);
+    if (((x + 0x7676767676767676ull) | x) & 0x8080808080808080ull) return false;
+    x = x * 10 + (x >> 8);  // pairs of digits in every other byte
+    constexpr std::uint64_t kPairs = 0x000000FF000000FFull;
+    m = (((x & kPairs) * (100 + (1000000ull << 32))) + (((x >> 16) & kPairs) * (1 + (10000ull << 32)))) >> 32;
+    return true;
+}
+
 // The number of a field of up to 16 columns that stands right-aligned in its
 // last eight, [spaces][sign]digits with a point among them or none, all
 // columns before those eight blank: its digits as one integer, how many of
@@ -156,7 +184,6 @@ struct EightColumns {
 template <bool kPoint = true>
 [[gnu::always_inline]] inline int eight_columns(std::string_view field, EightColumns& n, std::size_t room = 0) {
     constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
-    constexpr std::uint64_t kZeros = 0x3030303030303030ull;
     if constexpr (std::endian::native != std::endian::little) return -1;
     const std::size_t w = field.size();
     std::uint64_t x;
@@ -182,29 +209,14 @@ template <bool kPoint = true>
     n.neg = c == '-';
     if (n.neg || c == '+') ++s;
     n.after_point = -1;
-    // High bits of the bytes that hold a point (and of some bytes after the
-    // first one: only the first counts).
-    const std::uint64_t pt = x ^ 0x2E2E2E2E2E2E2E2Eull;
-    if (const std::uint64_t at = (pt - 0x0101010101010101ull) & ~pt & 0x8080808080808080ull; kPoint && at != 0) {
-        // The columns before the point move up one column onto it; those
-        // after it (the mask after) stay.
+    if (const std::uint64_t at = point_bytes(x); kPoint && at != 0) {
         const auto q8 = static_cast<unsigned>(std::countr_zero(at)) & ~7u;
-        const std::uint64_t after = ~std::uint64_t{0xFF} << q8;
-        x = (x & after) | ((x << 8) & ~after);
+        x = close_point(x, q8);
         ++s;
         n.after_point = static_cast<int>(7 - q8 / 8);
     }
     if (s >= 8) return -1;  // no digit
-    // The columns before the digits read as zeros; then every byte a digit
-    // (a byte below '0' borrows and sets its own high bit; one above '9'
-    // sets it by the addition).
-    const std::uint64_t digits = ~((std::uint64_t{1} << (8 * s)) - 1);
-    x = (x & digits) - (kZeros & digits);
-    if (((x + 0x7676767676767676ull) | x) & 0x8080808080808080ull) return -1;
-    x = x * 10 + (x >> 8);  // pairs of digits in every other byte
-    constexpr std::uint64_t kPairs = 0x000000FF000000FFull;
-    n.m = (((x & kPairs) * (100 + (1000000ull << 32))) + (((x >> 16) & kPairs) * (1 + (10000ull << 32)))) >> 32;
-    return 1;
+    return digits_from(x, 8 * s, n.m) ? 1 : -1;
 }
 
 // The common integer field, [spaces][sign]digits[spaces] with at most 18

@@ -2,6 +2,9 @@
 #include "fio_fmt_internal.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace fio {
@@ -15,6 +18,54 @@ namespace {
 // field takes it.
 [[gnu::always_inline]] inline bool read_float(std::string_view v, const Format::FixedField& f, float& x) {
     return detail::plain_real_here(v, f.d, 0, x, f.pos) || detail::decode_real_general(v, f.d, 0, false, x);
+}
+
+// The same for a field of eight columns at p, out of line: the loop of
+// fixed fields reads most of them by the pointed form below and saves no
+// registers for the others.
+[[gnu::noinline]] bool read_float8(const char* p, const Format::FixedField& f, float& x) {
+    return read_float(std::string_view(p, 8), f, x);
+}
+
+// A real of eight columns at p, whole in memory, with a point among its
+// digits, [blanks][sign]digits.digits (nearly every real of a unit file):
+// its at most seven digits are a mantissa that a float holds exactly, and
+// the point stands at most seven digits from the end, so the value is the
+// exact conversion's in one division, as the eight columns' way gives it,
+// without looking for the width, the implied digits or the range. False
+// for every other field.
+[[gnu::always_inline]] inline bool pointed_real8(const char* p, float& out) {
+    if constexpr (std::endian::native != std::endian::little) return false;
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    const std::uint64_t at = detail::point_bytes(x);
+    if (at == 0) return false;
+    const unsigned q8 = static_cast<unsigned>(std::countr_zero(at)) & ~7u;  // the first point
+    // The first other column (no later than the point).
+    unsigned s8 = static_cast<unsigned>(std::countr_zero((x ^ 0x2020202020202020ull) | at)) & ~7u;
+    const auto c = static_cast<unsigned char>(x >> s8);
+    const bool neg = c == '-';
+    if (neg || c == '+') s8 += 8;
+    s8 += 8;  // past the point's column, as the columns before it move onto it
+    std::uint64_t m = 0;
+    if (s8 >= 64 || !detail::digits_from(detail::close_point(x, q8), s8, m)) return false;
+    static constexpr float kPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+    const float v = static_cast<float>(m) / kPow10[7 - q8 / 8];
+    out = neg ? -v : v;
+    return true;
+}
+
+// An integer field of W columns at p, whole in memory, with its number in
+// the last eight and blanks before them, read by the eight columns' way at
+// a width the compiler knows; false for every other field. Eight digits
+// are within 32 bits.
+template <std::size_t W>
+[[gnu::always_inline]] inline bool right_aligned_int(const char* p, std::int32_t& x) {
+    detail::EightColumns n;
+    if (detail::eight_columns<false>(std::string_view(p, W), n) < 0) return false;
+    const auto m = static_cast<std::int32_t>(n.m);
+    x = n.neg ? -m : m;
+    return true;
 }
 
 // The items of one record read by an edit list of fields at fixed columns
@@ -38,7 +89,8 @@ template <class Items>
         // Single precision reals of eight columns in the record: the most
         // fields by far, read without a look at their width.
         if (f.real8 && t.kind() == K::F32 && f.reach <= rec.size()) [[likely]] {
-            if (!read_float(std::string_view(rec.data() + f.pos, 8), f, t.as<float>())) return false;
+            const char* const p = rec.data() + f.pos;
+            if (!pointed_real8(p, t.as<float>()) && !read_float8(p, f, t.as<float>())) return false;
             continue;
         }
         const auto w = static_cast<std::size_t>(f.w);
@@ -56,6 +108,9 @@ template <class Items>
         switch (f.op) {
             case FmtOp::I:
                 if (t.kind() == K::I32) {
+                    // Ten columns, the common width of a unit file's numbers.
+                    if (w == 10 && f.reach <= rec.size() && right_aligned_int<10>(v.data(), t.as<std::int32_t>()))
+                        break;
                     std::int64_t x = 0;
                     if (!detail::decode_int(v, false, x, f.pos) || x < std::numeric_limits<std::int32_t>::min() ||
                         x > std::numeric_limits<std::int32_t>::max())
@@ -301,9 +356,12 @@ int FormattedReader::read_array(const Format& fmt, std::span<std::int32_t> value
     return read_any(src_, line_, fmt, detail::ArrayList<std::int32_t>{values}, error);
 }
 
-bool read_int_fields(std::string_view record, int w, std::span<std::int32_t> out) {
-    const auto width = static_cast<std::size_t>(w);
-    std::size_t pos = 0;
+namespace {
+
+// Integer fields of one width from column pos of the record on, each by the
+// decode of the edit lists.
+[[gnu::noinline]] bool int_fields_from(std::string_view record, std::size_t width, std::span<std::int32_t> out,
+                                       std::size_t pos) {
     for (std::int32_t& x : out) {
         const std::string_view f = pos < record.size() ? record.substr(pos, width) : std::string_view();
         std::int64_t v = 0;
@@ -314,6 +372,26 @@ bool read_int_fields(std::string_view record, int w, std::span<std::int32_t> out
         pos += width;
     }
     return true;
+}
+
+// Fields of W columns that stand whole in the record with their number in
+// the last eight, all columns before those blank (nearly every field of a
+// unit file), read by the eight columns' way alone: the loop saves few
+// registers, and the first other field and every one after it are left to
+// the decode of the edit lists.
+template <std::size_t W>
+bool int_fields_of(std::string_view record, std::span<std::int32_t> out) {
+    std::size_t i = 0;
+    for (; i < out.size() && (i + 1) * W <= record.size(); ++i)
+        if (!right_aligned_int<W>(record.data() + i * W, out[i])) break;
+    return i == out.size() || int_fields_from(record, W, out.subspan(i), i * W);
+}
+
+}  // namespace
+
+bool read_int_fields(std::string_view record, int w, std::span<std::int32_t> out) {
+    if (w == 10) return int_fields_of<10>(record, out);
+    return int_fields_from(record, static_cast<std::size_t>(w), out, 0);
 }
 
 }  // namespace fio

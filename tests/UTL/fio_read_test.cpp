@@ -209,6 +209,82 @@ TEST(FioFixedInput, NarrowFieldsAfterOtherColumnsReadAsTheInterpreter) {
         }
 }
 
+// Integers of ten columns, the fields of nearly every unit file, read a
+// field at a time and by the list of fixed fields (from memory and from a
+// unit's records) as the interpreter reads them: a sign, blank, tab, point,
+// zero or stray character in every column, values at the 32-bit limit and
+// past it (the lower limit needs eleven columns), and records that end
+// inside a field, with fields before and after it.
+TEST(FioFixedInput, TenColumnIntegersReadAsTheInterpreter) {
+    std::vector<std::string> ints;
+    for (const std::string num : {"1", "-1", "+42", "0", "-0", "12345678", "-1234567", "123456789", "-12345678",
+                                  "2147483647", "2147483648", "9999999999", "-999999999"})
+        fio_test::push_with_each_column_as(ints, std::string(10 - num.size(), ' ') + num, " -+.x\t0");
+    for (const std::string f : {"7         ", "   -   12 ", "          "}) ints.push_back(f);
+    for (const std::string& f : ints)
+        for (std::size_t cut : {0, 1, 5, 9, 10}) {
+            const std::string record = "         7" + f.substr(0, f.size() - cut) + (cut == 0 ? "        -3" : "");
+            SCOPED_TRACE("«" + record + "»");
+            std::int32_t a = 11, b = 22, c = 33;
+            std::string err_walked;
+            const int walked = fio::read_formatted(record, fio::Format("(1(3I10))"), {&a, &b, &c}, &err_walked);
+            std::array<std::int32_t, 3> got{11, 22, 33};
+            ASSERT_EQ(fio::read_int_fields(record, 10, got), walked == 0);
+            if (walked == 0) {
+                EXPECT_EQ(got, (std::array<std::int32_t, 3>{a, b, c}));
+            }
+            std::int32_t x = 11, y = 22, z = 33;
+            std::string err_direct;
+            EXPECT_EQ(fio::read_formatted(record, fio::Format("(3I10)"), {&x, &y, &z}, &err_direct), walked);
+            EXPECT_EQ(err_direct, err_walked);
+            EXPECT_EQ((std::array<std::int32_t, 3>{x, y, z}), (std::array<std::int32_t, 3>{a, b, c}));
+            fio::StringRecordSource src(Lines{record});
+            x = 11;
+            y = 22;
+            z = 33;
+            EXPECT_EQ(fio::read_formatted(src, fio::Format("(3I10)"), {&x, &y, &z}), walked);
+            EXPECT_EQ((std::array<std::int32_t, 3>{x, y, z}), (std::array<std::int32_t, 3>{a, b, c}));
+        }
+}
+
+// Reals of eight columns, most with a point among their digits (the reals
+// of nearly every unit file), read by the list of fixed fields (from memory
+// and from a unit's records) as the interpreter reads them, to the bit: a
+// point, sign, blank, tab, zero or stray character in every column, seven
+// digits, a point in every column, implied digits for a field without a
+// point, and records that end inside a field, with fields before and after
+// it.
+TEST(FioFixedInput, EightColumnRealsReadAsTheInterpreter) {
+    std::vector<std::string> reals;
+    for (const std::string num : {"1.5", "-.25", "+3.", "1234567.", ".1234567", "-12345.6", "-123456.", "0.000", "-0.0",
+                                  "9999999.", "-.", "1.2.3", "12345678"})
+        fio_test::push_with_each_column_as(reals, std::string(8 - num.size(), ' ') + num, ".-+ x\t0");
+    for (const std::string f : {"1.5     ", " -2.5   ", "        "}) reals.push_back(f);
+    for (const std::string& f : reals)
+        for (const char* d : {"0", "3"})
+            for (std::size_t cut : {0, 1, 4}) {
+                const std::string record = "   0.125" + f.substr(0, f.size() - cut) + (cut == 0 ? "  -2.50 " : "");
+                const std::string list = std::string("3F8.") + d;
+                SCOPED_TRACE(list + " «" + record + "»");
+                std::array<float, 3> walked{-7, -7, -7}, direct{-7, -7, -7}, from_unit{-7, -7, -7};
+                std::string err_walked, err_direct;
+                const int s = fio::read_formatted(record, fio::Format("(1(" + list + "))"),
+                                                  {&walked[0], &walked[1], &walked[2]}, &err_walked);
+                EXPECT_EQ(fio::read_formatted(record, fio::Format("(" + list + ")"), {&direct[0], &direct[1], &direct[2]},
+                                              &err_direct),
+                          s);
+                EXPECT_EQ(err_direct, err_walked);
+                fio::StringRecordSource src(Lines{record});
+                EXPECT_EQ(fio::read_formatted(src, fio::Format("(" + list + ")"),
+                                              {&from_unit[0], &from_unit[1], &from_unit[2]}),
+                          s);
+                for (std::size_t n = 0; n < 3; ++n) {
+                    EXPECT_EQ(std::bit_cast<std::uint32_t>(direct[n]), std::bit_cast<std::uint32_t>(walked[n])) << n;
+                    EXPECT_EQ(std::bit_cast<std::uint32_t>(from_unit[n]), std::bit_cast<std::uint32_t>(walked[n])) << n;
+                }
+            }
+}
+
 TEST(FioFixedInput, BadFieldsAreReportedWithTheirText) {
     struct Case {
         const char* format;
