@@ -403,68 +403,119 @@ int fixed_from_digits(char* buf, bool neg, const char* dig, int nd, int point, i
     return assemble(buf, sign, neg ? '-' : '+', int_empty, body, len, w, has_w);
 }
 
+// ax * 10**prec rounded to the nearest integer, ties to even, for
+// fixed_integer where the numbers outgrow 64 bits: ax = m * 2**e, the product
+// m * 5**prec * 2**(e + prec) in 128 bits, the power of two a shift. False
+// where the rounded number outgrows 63 bits.
+[[gnu::noinline]] bool fixed_integer_wide(std::uint64_t m, int e, int prec, std::uint64_t& q) {
+    const u128 scaled = static_cast<u128>(m) * kPow5.p[prec];  // below 2**117
+    const int s = e + prec;
+    if (s >= 0) {
+        if (s >= 63 || (scaled >> (63 - s)) != 0) return false;
+        q = static_cast<std::uint64_t>(scaled << s);
+        return true;
+    }
+    if (s <= -118) {  // the product is below one half
+        q = 0;
+        return true;
+    }
+    const int t = -s;
+    const u128 whole = scaled >> t;
+    if ((whole >> 63) != 0) return false;
+    const u128 rest = scaled - (whole << t), half = static_cast<u128>(1) << (t - 1);
+    q = static_cast<std::uint64_t>(whole) + ((rest > half || (rest == half && (whole & 1u) != 0)) ? 1u : 0u);
+    return true;
+}
+
+// ax * 10**prec rounded to the nearest integer, ties to even, as the exact
+// conversion rounds it: the quotient of quotient_64 (or of 128 bits where 64
+// do not hold the numbers) with the point prec decimals on, the bits shifted
+// out deciding the rounding. False where the rounded number outgrows 63 bits
+// or prec the table of powers of five.
+[[gnu::always_inline]] inline bool fixed_integer(double ax, int prec, std::uint64_t& q) {
+    if (static_cast<unsigned>(prec) > 27) return false;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &ax, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+    if (biased == 0x7ff) return false;
+    if (m == 0 && biased == 0) {
+        q = 0;
+        return true;
+    }
+    int e = -1074;  // subnormal numbers
+    if (biased != 0) {
+        m |= std::uint64_t{1} << 52;
+        e = biased - 1075;
+    }
+    // The significand's trailing zeros moved into the exponent: a float's
+    // value then keeps the product in 64 bits.
+    const int tz = __builtin_ctzll(m);
+    m >>= tz;
+    e += tz;
+    std::uint64_t r, dv;
+    if (!quotient_64(m, e, -prec, q, r, dv)) return fixed_integer_wide(m, e, prec, q);
+    if (r > dv - r || (r == dv - r && (q & 1u) != 0)) ++q;
+    return true;
+}
+
+// The number of decimal digits of q > 0.
+[[gnu::always_inline]] inline int decimal_length(std::uint64_t q) {
+    const int t = ((64 - __builtin_clzll(q)) * 1233) >> 12;  // 1233 / 4096 just below log10(2)
+    return t + (q >= kPow10u[t] ? 1 : 0);
+}
+
 // The digits of ax rounded to prec decimals, at least prec + 1 of them (the
 // point goes before the last prec), as the exact conversion gives them; 0
-// where the quick way cannot tell. Files of many fixed fields spend most of
-// their time here. ax * 10^prec is off the exact product by at most half a
-// unit in its last place; unless that leaves its fraction within reach of
-// one half, the nearest integer of the rounded product is the exact one's.
-// Ties and near-ties go the exact way.
+// where fixed_integer cannot hold the number. Leaves up to 8 bytes of
+// scratch past the digits.
 int fixed_digits_fast(double ax, int prec, char* dig) {
-    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-    if (prec < 0 || prec > 9 || !(ax > 0.0)) return 0;
-    const double p = ax * kPow10[prec];
-    if (!(p < 4503599627370496.0)) return 0;  // 2^52: the unit in the last place stays below 1
-    const double whole = std::floor(p);
-    const double frac = p - whole;  // exact below 2^52
-    const double ulp = std::nextafter(p, std::numeric_limits<double>::infinity()) - p;
-    std::uint64_t n = static_cast<std::uint64_t>(whole);
-    if (frac + ulp < 0.5) {
-        // rounds down
-    } else if (frac - ulp > 0.5) {
-        ++n;
-    } else {
-        return 0;
-    }
-    char tmp[24];
-    const int len = static_cast<int>(std::to_chars(tmp, tmp + sizeof tmp, n).ptr - tmp);
+    std::uint64_t q = 0;
+    if (!fixed_integer(ax, prec, q)) return 0;
+    const int len = q == 0 ? 1 : decimal_length(q);
     const int nd = len > prec + 1 ? len : prec + 1;
-    std::memset(dig, '0', static_cast<std::size_t>(nd - len));
-    std::memcpy(dig + nd - len, tmp, static_cast<std::size_t>(len));
+    put_digits(dig, q, nd);
     return nd;
 }
 
-// An F field of the plain kind (a width, no scale factor, no plus sign) from
-// the value's digits in a row, the point after the first `point` of them,
-// placed straight into buf as fixed_from_digits and assemble would build it;
-// runs of digits go in copies of fixed size (the bytes past the field are
-// scratch). False for what it leaves to them: wide fields, long numbers, a
-// field too narrow, a zero integer part without decimals.
-bool fixed_plain(char* buf, bool neg, const char* dig, int nd, int point, int w, int d) {
+// The F field of the plain kind (a width up to 64, no scale factor, no plus
+// sign, at most 24 decimals) straight from the rounded integer: its digits
+// placed in the blanked field as fixed_from_digits and assemble would build
+// it, the decimals then moved one column on for the point (the bytes past
+// the field are scratch). False for what it leaves to them: wide fields,
+// numbers past 63 bits, a number wider than its field, a zero integer part
+// without decimals.
+[[gnu::always_inline]] inline bool fixed_quick(char* buf, double x, int w, int d) {
     constexpr int kMaxWidth = 64, kRun = 24;
-    static_assert(kMaxWidth + 2 * kRun + 8 <= kEditBuf);
-    const int nf = nd - point;
-    if (w > kMaxWidth || point > kRun || nf > kRun || nf < 0) return false;
-    int first = 0;  // integer part without leading zeros
-    while (first < point && dig[first] == '0') ++first;
-    const int ni = point - first;
-    if (ni == 0 && d == 0) return false;
-    int need = (neg ? 1 : 0) + ni + 1 + nf;
-    if (need > w) return false;
+    static_assert(kMaxWidth + kRun + 16 <= kEditBuf);
+    std::uint64_t q = 0;
+    if (w > kMaxWidth || d > kRun || !fixed_integer(std::fabs(x), d, q)) return false;
+    const int len = q == 0 ? 0 : decimal_length(q);
+    const int ni = len > d ? len - d : 0;  // digits before the point
+    const bool neg = std::signbit(x);
+    int need = (neg ? 1 : 0) + ni + 1 + d;
+    if (need > w || ni + d == 0) return false;
     const bool zero = ni == 0 && need + 1 <= w;
     if (zero) ++need;
     std::memset(buf, ' ', kMaxWidth);
     char* p = buf + (w - need);
     if (neg) *p++ = '-';
     if (zero) *p++ = '0';
-    std::memcpy(p, dig + first, kRun);
-    p += ni;
-    *p++ = '.';
-    std::memcpy(p, dig + point, kRun);
+    put_digits(p, q, ni + d);
+    char decimals[kRun];
+    std::memcpy(decimals, p + ni, kRun);
+    std::memcpy(p + ni + 1, decimals, kRun);
+    p[ni] = '.';
     return true;
 }
 
-int fixed_field(char* buf, double x, int w, bool has_w, int d, int k, bool plus) {
+// The F field; without kQuick the general way alone, the digits from the
+// library's conversion and the field from fixed_from_digits, which the quick
+// ways must equal.
+template <bool kQuick>
+int fixed_edit(char* buf, double x, int w, bool has_w, int d, int k, bool plus) {
+    if constexpr (kQuick)
+        if (has_w && k == 0 && !plus && fixed_quick(buf, x, w, d)) return w;
     if (!std::isfinite(x)) return edit_special(buf, x, has_w ? w : 0, plus);
     bool neg = std::signbit(x);
     double ax = std::fabs(x);
@@ -480,12 +531,12 @@ int fixed_field(char* buf, double x, int w, bool has_w, int d, int k, bool plus)
     char dig[kEditBuf];
     int nd = 0;
     int point = -1;
-    if (ax == 0 && prec + 1 <= kEditBuf) {
+    if (kQuick && ax == 0 && prec + 1 <= kEditBuf) {
         // Zero is a zero before the point and prec after it: no conversion.
         nd = prec + 1;
         std::memset(dig, '0', static_cast<std::size_t>(nd));
         point = 1;
-    } else if (int n = shift == 0 ? fixed_digits_fast(ax, prec, dig) : 0; n > 0) {
+    } else if (int n = kQuick && shift == 0 ? fixed_digits_fast(ax, prec, dig) : 0; n > 0) {
         nd = n;
         point = nd - prec;
     } else {
@@ -497,8 +548,11 @@ int fixed_field(char* buf, double x, int w, bool has_w, int d, int k, bool plus)
     }
     if (point < 0) point = nd;
     point += shift;
-    if (has_w && shift == 0 && !plus && point >= 0 && fixed_plain(buf, neg, dig, nd, point, w, d)) return w;
     return fixed_from_digits(buf, neg, dig, nd, point, w, has_w, d, plus);
+}
+
+int fixed_field(char* buf, double x, int w, bool has_w, int d, int k, bool plus) {
+    return fixed_edit<true>(buf, x, w, has_w, d, k, plus);
 }
 
 // An E or D field from the value's nsig significant digits and exponent.
@@ -723,6 +777,10 @@ int edit_fixed(char* buf, double x, int w, bool has_w, int d, int k, bool plus) 
                      [&] { return fixed_field(buf, x, w, has_w, d, k, plus); });
 }
 
+int edit_fixed_general(char* buf, double x, int w, bool has_w, int d, int k, bool plus) {
+    return fixed_edit<false>(buf, x, w, has_w, d, k, plus);
+}
+
 int edit_general(char* buf, double x, int w, int d, int e, int k, bool plus) {
     return memo_edit(buf, EditMemo::key(1, w, true, d, e, k, plus), x,
                      [&] { return general_field(buf, x, w, d, e, k, plus); });
@@ -806,13 +864,21 @@ void FieldRecord::put_apart(Unit* also) {
 namespace {
 
 // A field the table of recent fields does not hold: edited, Gw.d or Fw.d,
-// and kept for the next time. Out of line, so that the copy from the table
-// is a short call of its own.
-[[gnu::noinline]] int edit_kept(char* p, std::uint32_t key, bool general, double value, int w, int d) {
+// and kept for the next time. Made where it is called in the edit of one
+// field, so that its misses make no second call.
+[[gnu::always_inline]] inline int edit_and_keep(char* p, std::uint32_t key, bool general, double value, int w, int d) {
     using namespace detail;
-    const int len = general ? general_field(p, value, w, d, 0, 0, false) : fixed_field(p, value, w, true, d, 0, false);
+    int len = w;
+    if (general) len = general_field(p, value, w, d, 0, 0, false);
+    else if (!fixed_quick(p, value, w, d)) len = fixed_field(p, value, w, true, d, 0, false);
     if (key != 0) edit_memo.keep(key, EditMemo::bits_of(value), p, len);
     return len;
+}
+
+// The general field of a run out of line: the copy from the table is then a
+// short call of its own.
+[[gnu::noinline]] int general_kept(char* p, std::uint32_t key, double value, int w, int d) {
+    return edit_and_keep(p, key, true, value, w, d);
 }
 
 std::uint32_t real_key(bool general, int w, int d) {
@@ -849,7 +915,7 @@ FieldRecord& FieldRecord::g(double value, int w, int d) {
     const bool looked = len_ + kEditRoom <= cap_;
     char* p = room(0);
     if (!looked && recent(general, value, w, d)) return *this;
-    len_ += static_cast<std::size_t>(edit_kept(p, real_key(general, w, d), general, value, w, d));
+    len_ += static_cast<std::size_t>(edit_and_keep(p, real_key(general, w, d), general, value, w, d));
     return *this;
 }
 
@@ -882,7 +948,7 @@ FieldRecord& FieldRecord::g(std::span<const float> values, int w, int d) {
     auto run = [&]<int kCopy>() {
         for (float x : values) {
             const double value = x;
-            if (memo.find<kCopy>(key, EditMemo::bits_of(value), p) < 0) edit_kept(p, key, true, value, w, d);
+            if (memo.find<kCopy>(key, EditMemo::bits_of(value), p) < 0) general_kept(p, key, value, w, d);
             p += w;
         }
     };

@@ -49,6 +49,9 @@ private:
 // has_w false means a minimal-width field (I0, F0.d).
 int edit_int(char* buf, std::int64_t v, int w, bool has_w, int m, bool plus);
 int edit_fixed(char* buf, double x, int w, bool has_w, int d, int k, bool plus);
+// The same field the general way alone (the library's conversion of the
+// digits), which every quicker way of edit_fixed equals.
+int edit_fixed_general(char* buf, double x, int w, bool has_w, int d, int k, bool plus);
 // Returns -1 when the scale factor k does not suit d (-d < k < d+2 is needed).
 int edit_exp(char* buf, double x, int w, int d, int e, int k, char letter, bool plus);
 int edit_sci(char* buf, double x, int w, int d, int e, bool plus);

@@ -11,6 +11,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -705,6 +706,106 @@ TEST(FioFieldAppend, NarrowFixedFieldsFollowTheRuleOfTheEdit) {
                 ASSERT_EQ(rec.view(), expect(x, w, d)) << "x=" << x << " F" << w << "." << d;
             }
         }
+    }
+}
+
+// The quick ways of F (the field from the rounded integer, the digits of
+// fields with a sign or a scale factor, the record writer's edit) against
+// the general way, the library's conversion of the digits, text for text:
+// every width the writers use and the edges past the quick ways (64 columns,
+// 24 decimals, 63 bits), over the hard cases of the rounding (each decimal
+// tie and the doubles next to it on both sides, values just below a power
+// of ten that round up to it and widen the field, field overflow, negative
+// values that round to zero, -0.0, the smallest and largest magnitudes,
+// NaN and the infinities) and a sweep of values of every magnitude.
+TEST(FioFieldAppend, QuickFixedFieldsEqualTheGeneralWay) {
+    char quick[fio::detail::kEditBuf], general[fio::detail::kEditBuf];
+    fio::FieldRecord rec;
+    auto check = [&](double x, int w, int d) {
+        const int lg = fio::detail::edit_fixed_general(general, x, w, true, d, 0, false);
+        const std::string want(general, static_cast<std::size_t>(lg));
+        const int lq = fio::detail::edit_fixed(quick, x, w, true, d, 0, false);
+        ASSERT_EQ(std::string(quick, static_cast<std::size_t>(lq)), want) << "x=" << x << " F" << w << "." << d;
+        rec.clear();
+        rec.f(x, w, d);
+        ASSERT_EQ(rec.view(), want) << "x=" << x << " F" << w << "." << d << " in a record";
+    };
+    // F0.d, a plus sign and scale factors take the digits of the quick way
+    // into the general assembly.
+    auto check_forms = [&](double x, int d) {
+        for (const auto& [has_w, k, plus] : {std::tuple{false, 0, false}, {false, 0, true}, {true, 0, true},
+                                             {true, -2, false}, {true, 1, false}, {false, -1, true}}) {
+            const int w = 40;
+            const int lg = fio::detail::edit_fixed_general(general, x, w, has_w, d, k, plus);
+            const int lq = fio::detail::edit_fixed(quick, x, w, has_w, d, k, plus);
+            ASSERT_EQ(std::string(quick, static_cast<std::size_t>(lq)), std::string(general, static_cast<std::size_t>(lg)))
+                << "x=" << x << " d=" << d << " has_w=" << has_w << " k=" << k << " plus=" << plus;
+        }
+    };
+    std::vector<double> hard = {0.0,
+                                -0.0,
+                                5e-324,
+                                2.2250738585072009e-308,
+                                1e-300,
+                                1.7976931348623157e308,
+                                1e300,
+                                9223372036854775807.0,  // 2**63
+                                18446744073709551615.0,  // 2**64
+                                4611686018427387904.0,   // 2**62
+                                9.3e18,
+                                4503599627370495.5,
+                                9007199254740993.0,
+                                -9999.0,
+                                0.1,
+                                2.675,
+                                std::numeric_limits<double>::quiet_NaN(),
+                                std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity()};
+    double p = 1e-20;
+    for (int j = -20; j <= 22; ++j, p *= 10.0) {
+        const double ten = std::pow(10.0, j);
+        hard.push_back(ten);
+        hard.push_back(std::nextafter(ten, 0.0));
+        hard.push_back(std::nextafter(ten, 1e308));
+        hard.push_back(p);  // a product of roundings, off the power by a few units
+    }
+    for (int d = 0; d <= 12; ++d) {
+        const double scale = std::pow(10.0, d);
+        for (std::int64_t k : {0, 1, 2, 3, 4, 5, 9, 12, 99, 124, 999, 9999, 12344, 99999, 123456, 999999, 4999999}) {
+            const double tie = (static_cast<double>(k) + 0.5) / scale;
+            hard.push_back(tie);
+            hard.push_back(std::nextafter(tie, 0.0));
+            hard.push_back(std::nextafter(tie, 1e308));
+            const double below = (static_cast<double>(k) + 1.0 - 0.5) / scale;  // rounds up to k + 1
+            hard.push_back(std::nextafter(below, 1e308));
+        }
+    }
+    for (int d = 0; d <= 28; ++d)  // exact ties at d decimals, long and short significands
+        for (double odd : {1.0, 3.0, 5.0, 99.0, 1099511627777.0, 4503599627370495.0})
+            hard.push_back(std::ldexp(odd, -(d + 1)));
+    const std::size_t n = hard.size();
+    for (std::size_t i = 0; i < n; ++i) hard.push_back(-hard[i]);
+    std::vector<int> widths;
+    for (int w = 1; w <= 26; ++w) widths.push_back(w);
+    for (int w : {30, 40, 63, 64, 65, 80}) widths.push_back(w);
+    for (double x : hard) {
+        for (int d : {0, 1, 2, 3, 4, 5, 7, 9, 12, 17, 19, 20, 24, 25, 27, 28})
+            for (int w : widths) check(x, w, d);
+        for (int d : {0, 1, 3, 9, 27}) check_forms(x, d);
+    }
+    // The sweep: the writers' fields over random values of every magnitude
+    // the fields show, half of them floats as the state's arrays hold them.
+    const struct {
+        int w, d;
+    } fields[] = {{8, 1}, {8, 2}, {8, 3}, {8, 5}, {10, 1}, {10, 3}, {15, 3}, {15, 5}, {15, 7}, {6, 0}, {12, 0}, {20, 9}};
+    std::mt19937_64 rng(20261221);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int i = 0; i < 2000000; ++i) {
+        const auto& f = fields[i % (sizeof fields / sizeof fields[0])];
+        double x = (rng() & 1 ? -1.0 : 1.0) * std::pow(10.0, -8.0 + 20.0 * unit(rng));
+        if (i & 2) x = static_cast<float>(x);
+        check(x, f.w, f.d);
+        if (i % 64 == 0) check_forms(x, f.d);
     }
 }
 
