@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <system_error>
+#include <type_traits>
 
 namespace {
 
@@ -209,6 +210,33 @@ TEST(FioFixedInput, NarrowFieldsAfterOtherColumnsReadAsTheInterpreter) {
         }
 }
 
+// One record read by an edit list three ways: walked by the interpreter (the
+// list inside a group, which has no fixed fields), by its fixed fields from
+// memory and from a unit's records. The other two must give the walk's
+// status, message and values, to the bit; the walk's status is returned and
+// its values are left in walked.
+template <class T, std::size_t N>
+int expect_fixed_reads_as_walked(const std::string& record, const std::string& list, std::array<T, N>& walked) {
+    const auto targets = [](std::array<T, N>& a) {
+        std::vector<fio::FTarget> t;
+        for (T& x : a) t.emplace_back(&x);
+        return t;
+    };
+    std::array<T, N> direct = walked, from_unit = walked;
+    std::string err_walked, err_direct;
+    const int s = fio::read_formatted(record, fio::Format("(1(" + list + "))"), targets(walked), &err_walked);
+    EXPECT_EQ(fio::read_formatted(record, fio::Format("(" + list + ")"), targets(direct), &err_direct), s);
+    EXPECT_EQ(err_direct, err_walked);
+    fio::StringRecordSource src(Lines{record});
+    EXPECT_EQ(fio::read_formatted(src, fio::Format("(" + list + ")"), targets(from_unit)), s);
+    using Bits = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
+    for (std::size_t n = 0; n < N; ++n) {
+        EXPECT_EQ(std::bit_cast<Bits>(direct[n]), std::bit_cast<Bits>(walked[n])) << n;
+        EXPECT_EQ(std::bit_cast<Bits>(from_unit[n]), std::bit_cast<Bits>(walked[n])) << n;
+    }
+    return s;
+}
+
 // Integers of ten columns, the fields of nearly every unit file, read a
 // field at a time and by the list of fixed fields (from memory and from a
 // unit's records) as the interpreter reads them: a sign, blank, tab, point,
@@ -225,25 +253,13 @@ TEST(FioFixedInput, TenColumnIntegersReadAsTheInterpreter) {
         for (std::size_t cut : {0, 1, 5, 9, 10}) {
             const std::string record = "         7" + f.substr(0, f.size() - cut) + (cut == 0 ? "        -3" : "");
             SCOPED_TRACE("«" + record + "»");
-            std::int32_t a = 11, b = 22, c = 33;
-            std::string err_walked;
-            const int walked = fio::read_formatted(record, fio::Format("(1(3I10))"), {&a, &b, &c}, &err_walked);
+            std::array<std::int32_t, 3> walked{11, 22, 33};
+            const int s = expect_fixed_reads_as_walked(record, "3I10", walked);
             std::array<std::int32_t, 3> got{11, 22, 33};
-            ASSERT_EQ(fio::read_int_fields(record, 10, got), walked == 0);
-            if (walked == 0) {
-                EXPECT_EQ(got, (std::array<std::int32_t, 3>{a, b, c}));
+            ASSERT_EQ(fio::read_int_fields(record, 10, got), s == 0);
+            if (s == 0) {
+                EXPECT_EQ(got, walked);
             }
-            std::int32_t x = 11, y = 22, z = 33;
-            std::string err_direct;
-            EXPECT_EQ(fio::read_formatted(record, fio::Format("(3I10)"), {&x, &y, &z}, &err_direct), walked);
-            EXPECT_EQ(err_direct, err_walked);
-            EXPECT_EQ((std::array<std::int32_t, 3>{x, y, z}), (std::array<std::int32_t, 3>{a, b, c}));
-            fio::StringRecordSource src(Lines{record});
-            x = 11;
-            y = 22;
-            z = 33;
-            EXPECT_EQ(fio::read_formatted(src, fio::Format("(3I10)"), {&x, &y, &z}), walked);
-            EXPECT_EQ((std::array<std::int32_t, 3>{x, y, z}), (std::array<std::int32_t, 3>{a, b, c}));
         }
 }
 
@@ -266,22 +282,8 @@ TEST(FioFixedInput, EightColumnRealsReadAsTheInterpreter) {
                 const std::string record = "   0.125" + f.substr(0, f.size() - cut) + (cut == 0 ? "  -2.50 " : "");
                 const std::string list = std::string("3F8.") + d;
                 SCOPED_TRACE(list + " «" + record + "»");
-                std::array<float, 3> walked{-7, -7, -7}, direct{-7, -7, -7}, from_unit{-7, -7, -7};
-                std::string err_walked, err_direct;
-                const int s = fio::read_formatted(record, fio::Format("(1(" + list + "))"),
-                                                  {&walked[0], &walked[1], &walked[2]}, &err_walked);
-                EXPECT_EQ(fio::read_formatted(record, fio::Format("(" + list + ")"), {&direct[0], &direct[1], &direct[2]},
-                                              &err_direct),
-                          s);
-                EXPECT_EQ(err_direct, err_walked);
-                fio::StringRecordSource src(Lines{record});
-                EXPECT_EQ(fio::read_formatted(src, fio::Format("(" + list + ")"),
-                                              {&from_unit[0], &from_unit[1], &from_unit[2]}),
-                          s);
-                for (std::size_t n = 0; n < 3; ++n) {
-                    EXPECT_EQ(std::bit_cast<std::uint32_t>(direct[n]), std::bit_cast<std::uint32_t>(walked[n])) << n;
-                    EXPECT_EQ(std::bit_cast<std::uint32_t>(from_unit[n]), std::bit_cast<std::uint32_t>(walked[n])) << n;
-                }
+                std::array<float, 3> walked{-7, -7, -7};
+                expect_fixed_reads_as_walked(record, list, walked);
             }
 }
 
