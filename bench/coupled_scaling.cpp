@@ -42,7 +42,11 @@
 // ("cpu start+finish"), and the range of each over the rounds ("s+f range",
 // "cpu s+f range"), which shows how far one figure can be trusted; with
 // --repeat 5 or more the median is one that a single slow or fast round
-// does not move.
+// does not move. The median of the user-time figures ("user s+f") is the
+// program's own share: the kernel's handing out and clearing of fresh
+// memory, which on a virtual machine can cost more than the program's work
+// and changes from minute to minute, is left out. The price of that memory
+// in small and huge pages is printed before the table.
 //
 // The runs go in rounds (--repeat N: N rounds): in each round every count
 // of days runs on every process count in turn (with --np 1,2,4: the first
@@ -93,6 +97,7 @@
 
 #include "../tests/modvdx/coupled_year_soil.hpp"
 #include "../tests/modvdx/soil_db_writer.hpp"
+#include "fresh_pages.hpp"
 #include "vesk_vgf_lib.hpp"
 
 namespace {
@@ -440,7 +445,8 @@ bool write_case(const fs::path& dir, const Tiling& t, const std::vector<int>& da
 struct RunFigures {
     int status = -1;
     double seconds = 0.0;
-    double cpu_seconds = 0.0;  // user and system, of every process of the run
+    double cpu_seconds = 0.0;   // user and system, of every process of the run
+    double user_seconds = 0.0;  // user alone: without the kernel's page faults and system calls
     long long max_rss_bytes = 0;
     long long write_calls = -1;  // -1: not known
 };
@@ -511,6 +517,7 @@ RunFigures finish(const Started& s) {
     f.seconds = std::chrono::duration<double>(t1 - s.t0).count();
     f.cpu_seconds = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
                     1e-6 * static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
+    f.user_seconds = static_cast<double>(ru.ru_utime.tv_sec) + 1e-6 * static_cast<double>(ru.ru_utime.tv_usec);
     f.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     f.max_rss_bytes = static_cast<long long>(ru.ru_maxrss) * 1024;
     return f;
@@ -539,6 +546,7 @@ RunFigures run_at_once(const std::vector<fs::path>& dirs, const std::vector<std:
         }
         group.seconds = std::max(group.seconds, f.seconds);
         group.cpu_seconds += f.cpu_seconds;
+        group.user_seconds += f.user_seconds;
         if (f.status != 0) group.status = f.status;
     }
     return group;
@@ -594,7 +602,9 @@ constexpr const char* kStartFinishNote =
     "start+finish: per column, a two-day run of each round less two days at the us/column-day figure;\n"
     "  'start+finish us' the median of the rounds' wall figures, 'cpu start+finish' that of their processor\n"
     "  time, 's+f range' and 'cpu s+f range' the lowest and highest of each (use --repeat 5 or more);\n"
-    "  on a busy machine the processor-time figure is the one to trust\n";
+    "  on a busy machine the processor-time figure is the one to trust; 'user s+f' that of the\n"
+    "  processes' user time alone (the processor time less the kernel's: its page faults, the clearing of\n"
+    "  fresh memory and the system calls)\n";
 
 // The lowest and highest of V times SCALE, "lo-hi" in OUT (32 bytes).
 void range_text(const std::vector<double>& v, double scale, char* out) {
@@ -612,12 +622,14 @@ void print_form(const Form& form, const Form* serial, const std::vector<int>& da
     const double columns = form.columns;
     const double per_day = per_column_day(f, days, columns);
     const double cpu_per_day = (f[1].cpu_seconds - f[0].cpu_seconds) / (ddays * columns);
+    const double user_per_day = (f[1].user_seconds - f[0].user_seconds) / (ddays * columns);
     // Start-up and finish per round: the short run less its days.
     const double sdays = kShortDays;
-    std::vector<double> fixed_wall, fixed_cpu;
+    std::vector<double> fixed_wall, fixed_cpu, fixed_user;
     for (const RunFigures& s : form.short_runs) {
         fixed_wall.push_back((s.seconds - per_day * sdays * columns) / columns);
         fixed_cpu.push_back((s.cpu_seconds - cpu_per_day * sdays * columns) / columns);
+        fixed_user.push_back((s.user_seconds - user_per_day * sdays * columns) / columns);
     }
     const double fixed = median_of(fixed_wall);
     const bool alone = form.np == 1 && form.copies == 1;
@@ -654,9 +666,9 @@ void print_form(const Form& form, const Form* serial, const std::vector<int>& da
     char fixed_range[32], cpu_fixed_range[32];
     range_text(fixed_wall, 1e6, fixed_range);
     range_text(fixed_cpu, 1e6, cpu_fixed_range);
-    std::printf("%10.0f %3s %14.3f %14.3f %12s %18s %16.2f %5d,%d %14s %9s %11s %16.2f %13s %13s\n", columns, np,
-                per_day * 1e6, cpu_per_day * 1e6, bytes, writes, fixed * 1e6, f[0].status, f[1].status, heads, speedup,
-                range, median_of(fixed_cpu) * 1e6, fixed_range, cpu_fixed_range);
+    std::printf("%10.0f %3s %14.3f %14.3f %12s %18s %16.2f %5d,%d %14s %9s %11s %16.2f %13s %13s %12.2f\n", columns,
+                np, per_day * 1e6, cpu_per_day * 1e6, bytes, writes, fixed * 1e6, f[0].status, f[1].status, heads,
+                speedup, range, median_of(fixed_cpu) * 1e6, fixed_range, cpu_fixed_range, median_of(fixed_user) * 1e6);
     std::fflush(stdout);
 }
 
@@ -711,9 +723,19 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::printf("%10s %3s %14s %14s %12s %18s %16s %10s %14s %9s %11s %16s %13s %13s\n", "columns", "np",
+    // The machine's price of fresh memory at the start, in small and in
+    // huge pages: on a virtual machine it can dominate start-up and finish
+    // at a million columns, and it changes within minutes.
+    {
+        constexpr std::size_t kProbe = std::size_t{256} << 20;
+        const double small = bench_fresh::fresh_bytes_per_second(kProbe, false);
+        const double huge = bench_fresh::fresh_bytes_per_second(kProbe, true);
+        std::printf("fresh memory, first touch of %zu MB: %.2f GB/s in small pages, %.2f GB/s in huge pages\n",
+                    kProbe >> 20, small * 1e-9, huge * 1e-9);
+    }
+    std::printf("%10s %3s %14s %14s %12s %18s %16s %10s %14s %9s %11s %16s %13s %13s %12s\n", "columns", "np",
                 "us/column-day", "cpu us/col-day", "bytes/column", "writes/column-day", "start+finish us", "status",
-                "max head diff", "speed-up", "range", "cpu start+finish", "s+f range", "cpu s+f range");
+                "max head diff", "speed-up", "range", "cpu start+finish", "s+f range", "cpu s+f range", "user s+f");
     std::printf("%s", kStartFinishNote);
     std::fflush(stdout);  // before the runs' forks, or each child writes it again
     for (int nt : tiles) {
@@ -787,6 +809,7 @@ int main(int argc, char** argv) {
                     } else {
                         b.seconds = std::min(b.seconds, g.seconds);
                         b.cpu_seconds = std::min(b.cpu_seconds, g.cpu_seconds);
+                        b.user_seconds = std::min(b.user_seconds, g.user_seconds);
                         if (g.status != 0) b.status = g.status;
                     }
                     // A failed short run shows in the first count's status.

@@ -14,7 +14,6 @@
 //
 // 500, 1000 and 2000 are 250 k, 1 M and 4 M cells per layer (the large size
 // takes a few gigabytes and a minute: never in CI).
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +32,7 @@
 #include <vector>
 
 #include "driver.hpp"
+#include "fresh_pages.hpp"
 #include "osd.hpp"
 #include "timing.hpp"
 #include "vesk_grid_raster.hpp"
@@ -123,24 +123,6 @@ bool write_case(const fs::path& dir, int n, const std::string& solver, CaseBytes
     return true;
 }
 
-// Seconds to fault in and zero one fresh 4 KB page, on a mapping of this
-// process (small pages: the worst case the kernel may hand out).
-double seconds_per_fresh_page() {
-    const std::size_t len = std::size_t{256} << 20;
-    void* p = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) return 0.0;
-    static_cast<void>(::madvise(p, len, MADV_NOHUGEPAGE));
-    struct rusage a {}, b {};
-    ::getrusage(RUSAGE_SELF, &a);
-    const auto t0 = std::chrono::steady_clock::now();
-    auto* c = static_cast<volatile char*>(p);
-    for (std::size_t i = 0; i < len; i += 4096) c[i] = 1;
-    const auto t1 = std::chrono::steady_clock::now();
-    ::getrusage(RUSAGE_SELF, &b);
-    ::munmap(p, len);
-    const long faults = b.ru_minflt - a.ru_minflt;
-    return faults > 0 ? std::chrono::duration<double>(t1 - t0).count() / static_cast<double>(faults) : 0.0;
-}
 
 // The child: runs the driver in dir and writes its timers and its page
 // faults after set-up to report ("primary secondary seconds" lines, then
@@ -217,7 +199,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    const double page_s = seconds_per_fresh_page();
+    const double page_s = bench_fresh::seconds_per_fresh_page();
     std::printf("fresh page: %.3f us\n", page_s * 1e6);
     for (int n : sizes) {
         const fs::path dir = root / ("n" + std::to_string(n));
