@@ -344,6 +344,28 @@ TEST_F(CropRegistryTest, ANewBlockHoldsNothingOfTheOneBefore) {
     }
 }
 
+// A model without crop units (an empty crop list) makes unit registries of
+// no columns: every array is allocated and holds no words, and the next
+// allocation for units starts from zero as ever.
+TEST_F(CropRegistryTest, RegistriesOfNoCropUnitsHoldNoWords) {
+    allocate(0, 10);
+    for (const CropRegistry* r : {&vdx::corvalkvar(), &vdx::corvalindkvar()}) {
+        EXPECT_TRUE(r->block.empty());
+        for (std::size_t n = 0; n < r->a.size(); ++n) {
+            const CropArray& a = r->a[n];
+            if (!a.allocated) continue;
+            EXPECT_EQ(a.cols, 0) << "array " << n + 1;
+            EXPECT_FALSE(a.has_words()) << "array " << n + 1;
+            EXPECT_TRUE(a.words().empty()) << "array " << n + 1;
+        }
+    }
+    EXPECT_EQ(allocated_count(vdx::corvalkvar()), 182);
+    crop_test::clear_crop_units();
+    allocate(2, 10);
+    const CropRegistry& k = vdx::corvalkvar();
+    for (int s = 1; s <= 2; ++s) EXPECT_EQ(k(23).r(s), 0.0f) << s;  // dhprep
+}
+
 // A store rounds to single precision and a recall widens exactly; leaf
 // classes beyond nxlvage_dim are kept as bin sums and spread back as means.
 TEST_F(CropRegistryTest, StoreAndRecallOfAUnit) {

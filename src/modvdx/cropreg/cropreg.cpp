@@ -195,7 +195,9 @@ void lay_out(CropRegistry& reg, const std::vector<std::pair<std::size_t, CropArr
             x.stride = static_cast<std::size_t>(x.rows);
             continue;
         }
-        x.w = block.data() + lead + off[i];
+        // Registries of no columns (no crop units) have no block, and their
+        // arrays no words to point at.
+        x.w = block.empty() ? nullptr : block.data() + lead + off[i];
         x.stride = same ? slot : static_cast<std::size_t>(x.rows);
         // A fresh table of a unit registry holds 0 in every row: its first
         // store need not look at the rows past what it writes.
