@@ -62,7 +62,9 @@ bool read_table_record(std::string_view line, int& n, std::span<float> values) {
     if (p < e && (*p == '-' || *p == '+')) ++p;
     const char* const first = p;
     int unit = 0;
-    for (; p < e && static_cast<unsigned>(*p - '0') < 10u; ++p) unit = unit * 10 + (*p - '0');
+    // Digits past the ninth are not summed: the record is refused for them.
+    for (; p < e && static_cast<unsigned>(*p - '0') < 10u; ++p)
+        if (p - first < 9) unit = unit * 10 + (*p - '0');
     if (p == first || p - first > 9 || p == e) return false;
     if (neg_unit) unit = -unit;
     // The record's separator, one comma or blanks, the same throughout.

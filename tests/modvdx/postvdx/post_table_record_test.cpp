@@ -96,6 +96,8 @@ TEST(TableRecord, ShortReaderTakesPlainRecordsAsTheListReadDoesAndNoOther) {
         {"1.5,0.5,0.25", 2, false},
         {"x,0.5,0.25", 2, false},
         {"1234567890,0.5,0.25", 2, false},
+        {"9999999999,0.5,0.25", 2, false},
+        {"-111111111111111111111,0.5,0.25", 2, false},
         // Numbers the short reader leaves to the full conversion.
         {"1,1.0e5,0.25", 2, false},
         {"1,1.0d5,0.25", 2, false},
