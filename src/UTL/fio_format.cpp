@@ -404,6 +404,10 @@ void Format::find_fixed_fields() {
     // The columns follow from the list alone, as the reader moves through
     // the record: nX and TRn forward, TLn back (not before column 1), Tn to
     // column n; each field takes its width.
+    // A list longer than this is left to the walked reading, which takes a
+    // repeat as a count: (333333333F5.1) laid out field by field would take
+    // gigabytes for a record of a few values.
+    constexpr std::size_t kMaxFixedFields = std::size_t{1} << 18;
     std::vector<FixedField> fields;
     std::size_t pos = 0;
     std::size_t reach = 0;
@@ -416,7 +420,7 @@ void Format::find_fixed_fields() {
             case FmtOp::ES:
             case FmtOp::L:
             case FmtOp::A:
-                if (!n.has_w || n.w <= 0) return;
+                if (!n.has_w || n.w <= 0 || static_cast<std::size_t>(n.repeat) > kMaxFixedFields - fields.size()) return;
                 for (int r = 0; r < n.repeat; ++r) {
                     pos += static_cast<std::size_t>(n.w);
                     reach = std::max(reach, pos);

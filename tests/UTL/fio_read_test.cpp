@@ -263,6 +263,22 @@ TEST(FioFixedInput, TenColumnIntegersReadAsTheInterpreter) {
         }
 }
 
+// Repeat counts far past any record read as the interpreter reads them,
+// whether the list of fixed fields takes them (up to its limit) or leaves
+// them to the walked reading: (333333333F5.1) laid out field by field would
+// take gigabytes.
+TEST(FioFixedInput, HugeRepeatCountsReadAsTheInterpreter) {
+    std::array<float, 2> reals{-1.0f, -1.0f};
+    EXPECT_EQ(expect_fixed_reads_as_walked("  9.0  6.0", "333333333F5.1", reals), 0);
+    EXPECT_EQ(reals, (std::array<float, 2>{9.0f, 6.0f}));
+    for (const char* list : {"262144I1", "262145I1", "999999999I1"}) {
+        SCOPED_TRACE(list);
+        std::array<std::int32_t, 3> ints{-1, -1, -1};
+        EXPECT_EQ(expect_fixed_reads_as_walked("1 2", list, ints), 0);
+        EXPECT_EQ(ints, (std::array<std::int32_t, 3>{1, 0, 2}));
+    }
+}
+
 // Reals of eight columns, most with a point among their digits (the reals
 // of nearly every unit file), read by the list of fixed fields (from memory
 // and from a unit's records) as the interpreter reads them, to the bit: a
