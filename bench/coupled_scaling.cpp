@@ -503,6 +503,8 @@ Started start(const fs::path& dir, const std::vector<std::string>& argv, int pin
     ::_exit(127);
 }
 
+double seconds_of(const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); }
+
 // Waits for a started run to end.
 RunFigures finish(const Started& s) {
     RunFigures f;
@@ -515,9 +517,8 @@ RunFigures finish(const Started& s) {
     struct rusage ru {};
     ::wait4(s.pid, &st, 0, &ru);
     f.seconds = std::chrono::duration<double>(t1 - s.t0).count();
-    f.cpu_seconds = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-                    1e-6 * static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
-    f.user_seconds = static_cast<double>(ru.ru_utime.tv_sec) + 1e-6 * static_cast<double>(ru.ru_utime.tv_usec);
+    f.user_seconds = seconds_of(ru.ru_utime);
+    f.cpu_seconds = f.user_seconds + seconds_of(ru.ru_stime);
     f.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     f.max_rss_bytes = static_cast<long long>(ru.ru_maxrss) * 1024;
     return f;
@@ -727,11 +728,10 @@ int main(int argc, char** argv) {
     // huge pages: on a virtual machine it can dominate start-up and finish
     // at a million columns, and it changes within minutes.
     {
-        constexpr std::size_t kProbe = std::size_t{256} << 20;
-        const double small = bench_fresh::fresh_bytes_per_second(kProbe, false);
-        const double huge = bench_fresh::fresh_bytes_per_second(kProbe, true);
+        const double small = bench_fresh::fresh_bytes_per_second(false);
+        const double huge = bench_fresh::fresh_bytes_per_second(true);
         std::printf("fresh memory, first touch of %zu MB: %.2f GB/s in small pages, %.2f GB/s in huge pages\n",
-                    kProbe >> 20, small * 1e-9, huge * 1e-9);
+                    bench_fresh::kProbeBytes >> 20, small * 1e-9, huge * 1e-9);
     }
     std::printf("%10s %3s %14s %14s %12s %18s %16s %10s %14s %9s %11s %16s %13s %13s %12s\n", "columns", "np",
                 "us/column-day", "cpu us/col-day", "bytes/column", "writes/column-day", "start+finish us", "status",

@@ -13,6 +13,9 @@
 
 namespace bench_fresh {
 
+// The probe's size: far past the caches, small beside a model's state.
+inline constexpr std::size_t kProbeBytes = std::size_t{256} << 20;
+
 struct Touch {
     double seconds = 0.0;
     long faults = 0;
@@ -42,14 +45,15 @@ inline Touch touch_fresh(std::size_t len, bool huge) {
 // Seconds to fault in and zero one fresh 4 KB page, on a mapping of this
 // process (small pages: the worst case the kernel may hand out).
 inline double seconds_per_fresh_page() {
-    const Touch t = touch_fresh(std::size_t{256} << 20, false);
+    const Touch t = touch_fresh(kProbeBytes, false);
     return t.faults > 0 ? t.seconds / static_cast<double>(t.faults) : 0.0;
 }
 
-// Bytes per second at which LEN fresh bytes are touched the first time.
-inline double fresh_bytes_per_second(std::size_t len, bool huge) {
-    const Touch t = touch_fresh(len, huge);
-    return t.seconds > 0.0 ? static_cast<double>(len) / t.seconds : 0.0;
+// Bytes per second at which the probe's fresh bytes are touched the first
+// time, in huge pages where HUGE asks for them.
+inline double fresh_bytes_per_second(bool huge) {
+    const Touch t = touch_fresh(kProbeBytes, huge);
+    return t.seconds > 0.0 ? static_cast<double>(kProbeBytes) / t.seconds : 0.0;
 }
 
 }  // namespace bench_fresh

@@ -123,7 +123,6 @@ bool write_case(const fs::path& dir, int n, const std::string& solver, CaseBytes
     return true;
 }
 
-
 // The child: runs the driver in dir and writes its timers and its page
 // faults after set-up to report ("primary secondary seconds" lines, then
 // "faults_after_setup N").
