@@ -30,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <set>
 #include <sstream>
 #include <string>
@@ -396,6 +397,8 @@ int one_input(const std::uint8_t* data, std::size_t size) {
         run_entries(Phase::Observe, s.observe, c);
 #endif
     } catch (const vesk::VeskStop&) {
+    } catch (const std::bad_alloc&) {
+        // The program's stop for a model larger than the machine.
     }
     restore();
     return 0;
@@ -413,9 +416,11 @@ std::vector<std::string> command_line() {
 // The records of the rows stay allocated from one input to the next (no
 // leak check); a smaller quarantine of freed blocks lets the rows' tables,
 // allocated again for every input, reuse memory instead of touching new
-// pages each time.
+// pages each time. A package's counts size its arrays (the waves of the
+// unsaturated zone, the cells of a list), so it runs on a machine of the
+// fuzzer's size.
 extern "C" const char* __asan_default_options() {
-    return "detect_leaks=0:malloc_context_size=2:quarantine_size_mb=32";
+    return "detect_leaks=0:malloc_context_size=2:quarantine_size_mb=32:" VESK_FUZZ_MACHINE_OPTIONS;
 }
 
 int main(int argc, char** argv) {

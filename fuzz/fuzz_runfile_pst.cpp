@@ -10,11 +10,8 @@
 
 #include "fuzz_driver_start.hpp"
 
-// A machine of the fuzzer's size: a block beyond a quarter of a gigabyte is
-// refused by the allocator, and the program stops as it does on any machine
-// that cannot give the memory a valid but huge grid asks for.
 extern "C" const char* __asan_default_options() {
-    return "detect_leaks=0:malloc_context_size=2:allocator_may_return_null=1:max_allocation_size_mb=256";
+    return "detect_leaks=0:malloc_context_size=2:" VESK_FUZZ_MACHINE_OPTIONS;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -21,6 +21,12 @@
 #include "fio_units.hpp"
 #include "vesk_stop.hpp"
 
+// A machine of the fuzzer's size, for the sanitizer options of targets whose
+// valid input may ask for a huge grid: a block beyond a quarter of a
+// gigabyte is refused by the allocator, and the program stops as it does on
+// any machine that cannot give the memory its model declares.
+#define VESK_FUZZ_MACHINE_OPTIONS "allocator_may_return_null=1:max_allocation_size_mb=256"
+
 namespace fuzz {
 
 // Moves into a fresh scratch folder once and silences the program's console

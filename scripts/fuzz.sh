@@ -59,8 +59,10 @@ for target in "${targets[@]}"; do
   [ "$jobs" -gt 1 ] && logs=("$work"/fuzz-*.log)
   # A target that fails on its first input logs no count at all: that is no
   # match, not an error of the script, so its finding is still reported.
+  # The logs quote damaged input, bytes of any kind, and are read as text
+  # all the same (grep would only say that a binary file matches).
   runs=$(for log in "${logs[@]}"; do
-           [ -f "$log" ] || continue; { grep -ho '^#[0-9]*' "$log" || true; } | tr -d '#' | sort -n | tail -1
+           [ -f "$log" ] || continue; { grep -aho '^#[0-9]*' "$log" || true; } | tr -d '#' | sort -n | tail -1
          done | awk '{n+=$1} END {print n+0}')
   echo "$target: $runs runs"
   # Any one kind of artifact is a finding (ls of the four patterns at once
@@ -68,7 +70,7 @@ for target in "${targets[@]}"; do
   if [ -n "$(find "$work" -maxdepth 1 \( -name "$target-crash-*" -o -name "$target-leak-*" -o -name "$target-oom-*" \
       -o -name "$target-timeout-*" \) -print -quit)" ]; then
     echo "finding in $target:"
-    grep -h -A3 "ERROR\|runtime error" "$work"/$target.log "$work"/fuzz-*.log 2>/dev/null | head -20 || true
+    grep -a -h -A3 "ERROR\|runtime error" "$work"/$target.log "$work"/fuzz-*.log 2>/dev/null | head -20 || true
     mkdir -p fuzz-findings && cp "$work/$target"-*-* fuzz-findings/ 2>/dev/null || true
     status=1
   fi
