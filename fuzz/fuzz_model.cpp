@@ -42,7 +42,11 @@ namespace fs = std::filesystem;
 // The model data of a run stays allocated until the next run sets up its
 // own, as in the program, so the leak check at the end of an input would
 // report what the next run frees; short allocation stacks keep the run fast.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0:malloc_context_size=2"; }
+// A damaged file may declare a valid but huge grid: the run meets a machine
+// of the fuzzer's size and ends in the program's stop for memory.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0:malloc_context_size=2:" VESK_FUZZ_MACHINE_OPTIONS;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::enter_scratch();
