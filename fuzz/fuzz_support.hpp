@@ -30,15 +30,30 @@
 namespace fuzz {
 
 // Moves into a fresh scratch folder once and silences the program's console
-// output (the readers report every damaged input there).
+// output (the readers report every damaged input there). The folder goes at
+// the process's normal exit; VESK_FUZZ_SCRATCH names a folder to make it in,
+// which scripts/fuzz.sh removes at its end with whatever processes that
+// ended otherwise (a crash, the fuzzer's own quick exit) left there.
 inline void enter_scratch() {
+    static std::string folder;
     static const bool done = [] {
         // Memory-backed when the machine has it: every run writes and reads
         // files, and a disk would make the runs wait on it.
-        const std::filesystem::path base =
-            std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-        std::string tmpl = (base / "vesk_fuzz_XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) == nullptr || ::chdir(tmpl.c_str()) != 0) std::abort();
+        const char* named = std::getenv("VESK_FUZZ_SCRATCH");
+        std::filesystem::path base;
+        if (named != nullptr && *named != '\0') {
+            base = named;
+        } else if (std::filesystem::is_directory("/dev/shm")) {
+            base = "/dev/shm";
+        } else {
+            base = std::filesystem::temp_directory_path();
+        }
+        folder = (base / "vesk_fuzz_XXXXXX").string();
+        if (::mkdtemp(folder.data()) == nullptr || ::chdir(folder.c_str()) != 0) std::abort();
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+        });
         if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
         if (std::freopen("/dev/null", "r", stdin) == nullptr) std::abort();
         return true;

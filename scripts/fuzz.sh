@@ -35,7 +35,12 @@ else
 fi
 cmake --build "$dir" -j "${FUZZ_BUILD_JOBS:-3}" --target "${targets[@]}"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# Every fuzzing process works in a scratch folder of its own, in memory where
+# the machine has it; those of this run are made in one folder, removed with
+# whatever a crashed process left in it.
+scratch_base=/dev/shm; [ -d "$scratch_base" ] || scratch_base=${TMPDIR:-/tmp}
+export VESK_FUZZ_SCRATCH; VESK_FUZZ_SCRATCH=$(mktemp -d "$scratch_base/vesk_fuzz_run_XXXXXX")
+trap 'rm -rf "$work" "$VESK_FUZZ_SCRATCH"' EXIT
 root=$PWD
 parallel=()
 [ "$jobs" -gt 1 ] && parallel=(-jobs="$jobs" -workers="$jobs")
