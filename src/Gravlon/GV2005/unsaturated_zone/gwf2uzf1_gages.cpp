@@ -3,6 +3,7 @@
 #include "gwf2uzf1.hpp"
 
 #include <array>
+#include <limits>
 #include <string>
 
 #include "fio_format.hpp"
@@ -60,6 +61,14 @@ void gage_heading(const GWFUZFMODULE_DATA& U, int g) {
     }
 }
 
+// Gage g writing to a unit that no entry of the name file opens.
+[[noreturn]] void unit_not_open(int iout, int g, long long unit, const fio::InputPlace& at) {
+    input_stop(iout,
+               "UZF GAGE " + std::to_string(g) + " WRITES TO UNIT " + std::to_string(unit) +
+                   " THAT NO ENTRY OF THE NAME FILE OPENS",
+               at);
+}
+
 // Gage record g: row, column, unit and option, or a negative unit for the
 // whole-model gage. False when the record is dropped (a water-content
 // profile where no waves run); the next record then takes its place.
@@ -78,6 +87,8 @@ bool read_gage_record(GWFUZFMODULE_DATA& U, int IN, int g) {
         if (fio::read_list(rec, {fio::FTarget(&first)}, &err) != 0) {
             fio::fatal(IN, err.empty() ? "bad gage record" : err);
         }
+        // The most negative integer names a unit past every unit number.
+        if (first == std::numeric_limits<int>::min()) unit_not_open(iout, g, -static_cast<long long>(first), at);
         if (first < 0) {
             v = {0, 0, -first, 4};
         } else if (fio::read_list(rec, {fio::FTarget(&v[0]), fio::FTarget(&v[1]), fio::FTarget(&v[2]),
@@ -116,11 +127,7 @@ bool read_gage_record(GWFUZFMODULE_DATA& U, int IN, int g) {
     // A gage writes to a file the name file opens; any other unit
     // would lose its records.
     const int unit = U.IUZGAGE(3, g);
-    if (unit > 0 && !fio::is_open(unit)) {
-        const std::string msg = "UZF GAGE " + std::to_string(g) + " WRITES TO UNIT " + std::to_string(unit) +
-                                " THAT NO ENTRY OF THE NAME FILE OPENS";
-        input_stop(iout, msg, at);
-    }
+    if (unit > 0 && !fio::is_open(unit)) unit_not_open(iout, g, unit, at);
     package_file::check_output_unit(unit, IN, iout, "THE FILE OF UZF GAGE " + std::to_string(g));
     return true;
 }
