@@ -133,6 +133,14 @@ TEST(HostileInput, IsRefusedNamingTheDamagedFile) {
          "FLOWS INTO LAKE2147483648, BUT THE LAKES ARE 1 TO   1"},
         {"iuzfbnd", "uzf", "badlayer.nam", "badlayer.uzf", "CONSTANT 2\n", "CONSTANT -2147483648\n", 1,
          "IUZEXT OF -2147483648 AT ROW 1, COLUMN 1 NAMES NO LAYER"},
+        // The unit of a whole-model gage, the negated first number, and the
+        // unit that saves the streamflow out, the negated ISFRLST: both
+        // overflowed, the gage writing nothing and the save stopping the run
+        // at the end of the first step on a unit "-2147483648".
+        {"uzf_gage_unit", "uzf", "badgage.nam", "badgage.uzf", "1 1 62 2\n", "-2147483648\n", 1,
+         "UZF GAGE 2 WRITES TO UNIT 2147483648 THAT NO ENTRY OF THE NAME FILE OPENS"},
+        {"sfr_flow_out_unit", "lake", "drain.nam", "drain.sfr", "86400.0 1.0E-6 -1 0\n", "86400.0 1.0E-6 -1 -2147483648\n",
+         99, "(ISFRLST) IS UNIT 2147483648, WHICH IS NOT OPEN"},
         // Numbers that no int holds, converted to one.
         {"mnw1_1e30", "mnw", "m1dd.nam", "m1dd.mnw1", "1 2 2 -1000.0", "1e30 2 2 -1000.0", 99,
          "the layer of 1e+30 is no integer"},

@@ -390,8 +390,6 @@ TEST(Uzf, BadInputStopsNamingTheFileAndRecord) {
     const std::vector<Case> cases = {
         {"badlayer", "badlayer.lst", "IUZEXT OF 2 AT ROW 1, COLUMN 1 NAMES NO LAYER OF THE GRID (1 LAYERS)"},
         {"badgage", "badgage.lst", "UZF GAGE 3 WRITES TO UNIT 77 THAT NO ENTRY OF THE NAME FILE OPENS"},
-        // A whole-model gage whose unit is the most negative integer.
-        {"badwhole", "badwhole.lst", "UZF GAGE 2 WRITES TO UNIT 2147483648 THAT NO ENTRY OF THE NAME FILE OPENS"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nam);

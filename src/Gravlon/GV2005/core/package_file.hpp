@@ -1,6 +1,7 @@
 #pragma once
 // The name of the file a package reads, for the stops of checks made after
 // the reading (the package's input unit is no longer at hand there).
+#include <limits>
 #include <string>
 
 #include "fio_units.hpp"
@@ -48,13 +49,17 @@ inline void check_count_fits(long long count, int in, int iout, const std::strin
 // write would stop the run far from the input that named it, and the unit
 // of an input file (a package file, an OLD data file) would have that input
 // overwritten.
-inline std::string output_unit_fault(int unit) {
+// A unit number past every integer unit (the magnitude of a negative
+// number read for a unit) names no file either.
+inline std::string output_unit_fault(long long unit) {
     if (unit <= 0) return {};
-    const fio::Unit* u = fio::find_unit(unit);
+    const std::string not_open = "IS NOT OPEN: NO ENTRY OF THE NAME FILE OPENS IT";
+    if (unit > std::numeric_limits<int>::max()) return not_open;
+    const fio::Unit* u = fio::find_unit(static_cast<int>(unit));
     // Raster and NC output units are registered, not opened: their savers
     // make the files.
-    if (u == nullptr && fsplit::unit_mode(unit) != 0) return {};
-    if (u == nullptr) return "IS NOT OPEN: NO ENTRY OF THE NAME FILE OPENS IT";
+    if (u == nullptr && fsplit::unit_mode(static_cast<int>(unit)) != 0) return {};
+    if (u == nullptr) return not_open;
     if (u->is_console()) return {};
     if (u->action() == fio::Action::Read || u->status() == fio::Status::Old) {
         return "IS THE UNIT OF INPUT FILE " + u->name();
@@ -65,7 +70,7 @@ inline std::string output_unit_fault(int unit) {
 // Stops when output unit UNIT, read as WHAT from the package file on unit
 // IN, cannot take the output; the stop names the package file, the record
 // and the unit. Nothing has been written to the unit then.
-inline void check_output_unit(int unit, int in, int iout, const std::string& what) {
+inline void check_output_unit(long long unit, int in, int iout, const std::string& what) {
     const std::string fault = output_unit_fault(unit);
     if (fault.empty()) return;
     const std::string file = fio::unit_name(in);

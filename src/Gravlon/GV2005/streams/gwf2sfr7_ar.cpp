@@ -275,6 +275,10 @@ int read_item1(GWFSFRMODULE_DATA& D, std::string& line, int IN, int IOUT, int IU
     D.DLEAK = w.real();
     D.ISFRCB = w.integer();
     D.ISFRLST = w.integer();
+    // A negative value saves the streamflow out on the unit of its magnitude.
+    if (D.ISFRLST < 0)
+        package_file::check_output_unit(-static_cast<long long>(D.ISFRLST), IN, IOUT,
+                                        "THE FILE OF STREAMFLOW OUT (ISFRLST)");
     // Every reach, segment and parameter takes a line of the file further
     // on: counts beyond it are refused before the arrays are sized by them.
     package_file::check_count_fits(vesk::wide_abs(nstrm), IN, IOUT, "NSTRM");
