@@ -154,6 +154,8 @@ TEST(HostileInput, IsRefusedNamingTheDamagedFile) {
          "NHGU OF 2147483647 OR NHGUPAR OF 5 EXCEEDS WHAT FILE"},
         {"nss_count", "lake", "drain.nam", "drain.sfr", "1 1 0 0 86400.0", "1 2147483647 0 0 86400.0", 99,
          "NSS OF 2147483647 EXCEEDS WHAT THE FILE CAN HOLD"},
+        {"sub_zones", "interbeds", "delay20.nam", "delay20.sub", "\n0 1 0 1 1 20 ", "\n0 1 0 1 2147483647 20 ", 99,
+         "NMATZONE OF 2147483647 EXCEEDS WHAT THE FILE CAN HOLD"},
         // Output units that are not open, or the unit of an input file.
         {"huf_cb", "huf", "cell.nam", "cell.huf", "40 -999.0 2 5", "77 -999.0 2 5", 99,
          "IS UNIT 77, WHICH IS NOT OPEN"},

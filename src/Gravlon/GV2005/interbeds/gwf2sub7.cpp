@@ -268,6 +268,8 @@ SubLineOne sub_read_line_one(int IN, int IOUT, GWFSUBMODULE_DATA& D) {
         D.NMATZONE = 0;
         D.NN = 0;
     }
+    // With delay beds, each material zone is a record of the file.
+    if (D.LDBON) package_file::check_count_fits(D.NMATZONE, IN, IOUT, "NMATZONE");
     return one;
 }
 
