@@ -141,6 +141,11 @@ TEST(HostileInput, IsRefusedNamingTheDamagedFile) {
          "UZF GAGE 2 WRITES TO UNIT 2147483648 THAT NO ENTRY OF THE NAME FILE OPENS"},
         {"sfr_flow_out_unit", "lake", "drain.nam", "drain.sfr", "86400.0 1.0E-6 -1 0\n", "86400.0 1.0E-6 -1 -2147483648\n",
          99, "(ISFRLST) IS UNIT 2147483648, WHICH IS NOT OPEN"},
+        // SFR's other units were first used at the end of the first step.
+        {"sfr_cb", "lake", "drain.nam", "drain.sfr", "86400.0 1.0E-6 -1 0\n", "86400.0 1.0E-6 77 0\n", 99,
+         "(ISFRCB) IS UNIT 77, WHICH IS NOT OPEN"},
+        {"sfr_listing_unit", "lake", "drain.nam", "drain.sfr", "86400.0 1.0E-6 -1 0\n", "86400.0 1.0E-6 -1 77\n", 99,
+         "THE FILE OF THE STREAM LISTING (ISFRLST) IS UNIT 77, WHICH IS NOT OPEN"},
         // Numbers that no int holds, converted to one.
         {"mnw1_1e30", "mnw", "m1dd.nam", "m1dd.mnw1", "1 2 2 -1000.0", "1e30 2 2 -1000.0", 99,
          "the layer of 1e+30 is no integer"},

@@ -275,10 +275,13 @@ int read_item1(GWFSFRMODULE_DATA& D, std::string& line, int IN, int IOUT, int IU
     D.DLEAK = w.real();
     D.ISFRCB = w.integer();
     D.ISFRLST = w.integer();
-    // A negative value saves the streamflow out on the unit of its magnitude.
-    if (D.ISFRLST < 0)
-        package_file::check_output_unit(-static_cast<long long>(D.ISFRLST), IN, IOUT,
-                                        "THE FILE OF STREAMFLOW OUT (ISFRLST)");
+    // The units the package writes to: the leakage's save unit, and the
+    // copy of the stream listing, or for a negative value the save of the
+    // streamflow out on the unit of its magnitude.
+    package_file::check_output_unit(D.ISFRCB, IN, IOUT, "THE CELL-BY-CELL FLOW FILE (ISFRCB)");
+    package_file::check_output_unit(D.ISFRLST < 0 ? -static_cast<long long>(D.ISFRLST) : D.ISFRLST, IN, IOUT,
+                                    D.ISFRLST < 0 ? "THE FILE OF STREAMFLOW OUT (ISFRLST)"
+                                                  : "THE FILE OF THE STREAM LISTING (ISFRLST)");
     // Every reach, segment and parameter takes a line of the file further
     // on: counts beyond it are refused before the arrays are sized by them.
     package_file::check_count_fits(vesk::wide_abs(nstrm), IN, IOUT, "NSTRM");
