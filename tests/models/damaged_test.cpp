@@ -223,6 +223,17 @@ TEST(HostileInput, NoNormalEndWithNonFiniteResults) {
         EXPECT_NE(r.console.find("IS NOT A FINITE NUMBER"), std::string::npos) << r.console;
     }
     {
+        // Precipitation of 1e308 on a lake without aquifer cells: the lake's
+        // stage became infinite outside the flow budget.
+        const Hostile c{"lak_precipitation", "lake", "gaged.nam", "inflow.lak", "\n0.0 0.0 0.0 0.0\n",
+                        "\n1e308 0.0 0.0 0.0\n", 99, ""};
+        const RunResult r = run_damaged(c);
+        EXPECT_EQ(r.status, 99) << r.console;
+        EXPECT_NE(last_lines(r.console, 2).find("STAGE OF LAKE 1 OF TIME STEP 1 IN STRESS PERIOD 1 IS NOT A FINITE NUMBER"),
+                  std::string::npos)
+            << r.console;
+    }
+    {
         const Hostile c{"mnw2_rate", "mnw", "horiz.nam", "horiz.mnw2", "HORIZ -1000.0", "HORIZ -2147483648", 0, ""};
         const RunResult r = run_damaged(c);
         const std::string lst = r.text("horiz.lst");

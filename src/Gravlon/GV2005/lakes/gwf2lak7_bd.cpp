@@ -13,6 +13,7 @@
 #include "gwf2lak7.hpp"
 #include "gwf2lak7_internal.hpp"
 #include "utl7.hpp"
+#include "vuv7mpiutl.hpp"
 
 namespace {
 
@@ -453,6 +454,21 @@ void check_stages(LakeBudget& b) {
     }
 }
 
+// A lake whose stage or volume holds no finite number (a rate read far
+// outside its range, 1e308 held in single precision) makes every lake
+// result of the step meaningless: the run stops after the step's lake
+// tables instead of ending normally on them.
+void check_finite(const LakeBudget& b) {
+    for (int l = 1; l <= b.nl; ++l) {
+        if (std::isfinite(b.D.LAKSTG(l)) && std::isfinite(b.D.LKVOLUME(l))) continue;
+        const std::string msg = " STAGE OF LAKE " + std::to_string(l) + " OF TIME STEP " + std::to_string(b.stepnum) +
+                                " IN STRESS PERIOD " + std::to_string(b.pernum) +
+                                " IS NOT A FINITE NUMBER: AN INPUT VALUE IS FAR OUTSIDE ITS RANGE";
+        fio::write_line(b.iout, msg);
+        USTOP(msg);
+    }
+}
+
 // The end-of-step stage stands in the lake cells over every vertical
 // interface; cells above the water surface are dry.
 void stage_into_cells(GWFLAKMODULE_DATA& D, GLOBAL::GLOBAL_DATA& G, const GWFBASMODULE::GWFBASMODULE_DATA& B) {
@@ -509,6 +525,7 @@ void GWF2LAK7BD(int STEPNUM, int PERNUM, int UNITGWT, int UNITGAGE, int UNITSFR,
     if (UNITGWT < 1 && UNITGAGE > 0) {
         for (const LakeGage& gage : D.GAGES) SGWF2LAK7GAGEREC(gage, UNITUZF, B.TOTIM, delt);
     }
+    check_finite(b);
     if (mode == 1) {
         UBUDSV(STEPNUM, PERNUM, kLakBudLabel, D.ILKCBU,
                std::span<const double>(cells.data(), static_cast<std::size_t>(cells.size())), G.NUMCOL, G.NUMROW,
