@@ -130,6 +130,12 @@ bool same_array_name(std::string_view a, std::string_view b) {
     return CFN_UPCASE(cfn::field(a, 10)) == CFN_UPCASE(cfn::field(b, 10));
 }
 
+void stop_not_finite(int iout, const std::string& what) {
+    const std::string msg = what + " IS NOT A FINITE NUMBER: AN INPUT VALUE IS FAR OUTSIDE ITS RANGE";
+    listing_out::line(iout, msg);
+    USTOP(msg);
+}
+
 }  // namespace gwf2bas7
 
 void GWF2BAS7OT(int KSTP, int KPER, int ICNVG, int ISA, int IGRID, float& BUDPERC) {
@@ -259,18 +265,13 @@ void SGWF2BAS7V(int MSUM, const vesk::Array<std::string, 1>& VBNM, const vesk::A
     listing_out::line(IOUT, "");
     listing_out::line(IOUT, "");
     BUDPERC = pctr;
-    // A term without a finite value (an input value far outside its range:
-    // a coefficient of -2147483648, a rate of 1e308) makes every result of
-    // the step meaningless; the run stops at the first such budget instead
-    // of ending normally on it.
+    // A term without a finite value makes every result of the step
+    // meaningless; the run stops at the first such budget.
     for (int l = 1; l <= n; ++l) {
         for (int c = 1; c <= 4; ++c) {
             if (std::isfinite(VBVL(c, l))) continue;
-            const std::string msg = " BUDGET TERM " + text_fields::rtrim(VBNM(l)) + " OF TIME STEP" + iw(KSTP, 3) +
-                                    " IN STRESS PERIOD" + iw(KPER, 4) +
-                                    " IS NOT A FINITE NUMBER: AN INPUT VALUE IS FAR OUTSIDE ITS RANGE";
-            listing_out::line(IOUT, msg);
-            USTOP(msg);
+            gwf2bas7::stop_not_finite(IOUT, " BUDGET TERM " + text_fields::rtrim(VBNM(l)) + " OF TIME STEP" +
+                                                iw(KSTP, 3) + " IN STRESS PERIOD" + iw(KPER, 4));
         }
     }
 }

@@ -101,6 +101,12 @@ void add_budget_entry(double RATIN, double RATOUT, std::string_view NAME);
 // The same on the given table; a full table's message goes to IOUT.
 void add_budget_entry(GWFBASMODULE::GWFBASMODULE_DATA& B, int IOUT, double RATIN, double RATOUT, std::string_view NAME);
 
+// Stops the run on a result of the step that holds no finite number (an
+// input value far outside its range: a coefficient of -2147483648, a rate of
+// 1e308), WHAT naming the result and the step, instead of letting the run
+// end normally on it; the stop goes to IOUT as well.
+[[noreturn]] void stop_not_finite(int IOUT, const std::string& WHAT);
+
 // Names of multiplier and zone arrays (and parameters) are the same when
 // their first 10 characters agree without regard to case (blanks count).
 bool same_array_name(std::string_view a, std::string_view b);

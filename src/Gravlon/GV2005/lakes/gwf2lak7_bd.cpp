@@ -13,7 +13,6 @@
 #include "gwf2lak7.hpp"
 #include "gwf2lak7_internal.hpp"
 #include "utl7.hpp"
-#include "vuv7mpiutl.hpp"
 
 namespace {
 
@@ -454,18 +453,15 @@ void check_stages(LakeBudget& b) {
     }
 }
 
-// A lake whose stage or volume holds no finite number (a rate read far
-// outside its range, 1e308 held in single precision) makes every lake
-// result of the step meaningless: the run stops after the step's lake
-// tables instead of ending normally on them.
+// A lake whose stage or volume holds no finite number (a rate of 1e308,
+// infinite in single precision) makes every lake result of the step
+// meaningless: the run stops after the step's lake tables.
 void check_finite(const LakeBudget& b) {
     for (int l = 1; l <= b.nl; ++l) {
         if (std::isfinite(b.D.LAKSTG(l)) && std::isfinite(b.D.LKVOLUME(l))) continue;
-        const std::string msg = " STAGE OF LAKE " + std::to_string(l) + " OF TIME STEP " + std::to_string(b.stepnum) +
-                                " IN STRESS PERIOD " + std::to_string(b.pernum) +
-                                " IS NOT A FINITE NUMBER: AN INPUT VALUE IS FAR OUTSIDE ITS RANGE";
-        fio::write_line(b.iout, msg);
-        USTOP(msg);
+        gwf2bas7::stop_not_finite(b.iout, " STAGE OF LAKE " + std::to_string(l) + " OF TIME STEP " +
+                                              std::to_string(b.stepnum) + " IN STRESS PERIOD " +
+                                              std::to_string(b.pernum));
     }
 }
 
