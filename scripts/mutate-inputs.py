@@ -7,7 +7,7 @@ deleted, doubled or cut short; a number replaced by 0, -1, +-2147483648,
 1e308, NaN, Inf or a word; a count raised; an index moved outside the grid.
 Each damaged copy runs in a folder of its own under a time limit. A run is a
 finding when it ends by a signal, prints a sanitizer report, does not end in
-time, ends normally with a non-finite number in an output file, or changes
+time (but for the endless wait for a raster that is not there), ends normally with a non-finite number in an output file, or changes
 one of its input files.
 
     scripts/mutate-inputs.py --exe build-sanitize/veskflux [--per-kind 300]
@@ -133,7 +133,12 @@ def run_one(exe, case, nam, fname, lines, how, timeout, keep):
             out = (e.stdout or b"").decode(errors="replace") + (e.stderr or b"").decode(errors="replace")
             rc = None
         verdict = "ok"
-        if rc is None:
+        # A raster named but not there is waited for without end, as the
+        # program must (a case whose rasters its test writes waits so too).
+        waits = rc is None and "keeps trying to find" in out
+        if waits:
+            pass
+        elif rc is None:
             verdict = "hang"
         elif rc < 0:
             verdict = f"signal {-rc}"
@@ -158,7 +163,10 @@ def run_one(exe, case, nam, fname, lines, how, timeout, keep):
                         if NONFINITE.search(t):
                             verdict = "non-finite output in " + q.name
                             break
-        status = "normal" if rc == 0 else ("none" if rc is None else f"status {rc}")
+        if waits:
+            status = "status waiting-for-a-file"
+        else:
+            status = "normal" if rc == 0 else ("none" if rc is None else f"status {rc}")
         if verdict != "ok" and keep:
             dest = Path(keep) / f"{case.name}_{fname}_{abs(hash(how)) % 10**8}"
             if dest.exists():

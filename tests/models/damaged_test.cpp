@@ -161,6 +161,23 @@ TEST(HostileInput, IsRefusedNamingTheDamagedFile) {
          "NSS OF 2147483647 EXCEEDS WHAT THE FILE CAN HOLD"},
         {"sub_zones", "interbeds", "delay20.nam", "delay20.sub", "\n0 1 0 1 1 20 ", "\n0 1 0 1 2147483647 20 ", 99,
          "NMATZONE OF 2147483647 EXCEEDS WHAT THE FILE CAN HOLD"},
+        {"flow_obs_groups", "observe", "model.nam", "model.gbob", "1 2 1 44", "2147483647 2 1 44", 99,
+         "NFLOGRP OF 2147483647 EXCEEDS WHAT THE FILE CAN HOLD"},
+        {"flow_obs_cells", "stream", "lostob.nam", "lost.stob", "\n1 2 1 0", "\n1 2147483647 1 0", 99,
+         "NFLOCEL OF 2147483647 EXCEEDS WHAT THE FILE CAN HOLD"},
+        {"flow_obs_times", "obsbad", "counts.nam", "counts.drob", "1 1 1 0", "1 1 2147483647 0", 99,
+         "NFLOTIM OF 2147483647 EXCEEDS WHAT THE FILE CAN HOLD"},
+        {"head_obs", "observe", "model.nam", "model.hob", "\n5 0 0 40", "\n2147483647 0 0 40", 99,
+         "NH OF 2147483647 EXCEEDS WHAT THE FILE CAN HOLD"},
+        {"head_obs_layered", "obsbad", "mobs.nam", "mobs.hob", "2 1 2 0", "2 2147483647 2 0", 99,
+         "MOBS OF 2147483647 EXCEEDS WHAT THE FILE CAN HOLD"},
+        // A group's counts beside the totals: the magnitude of the most
+        // negative cell count, and a count added to those before it, passed
+        // every int.
+        {"flow_obs_group_cells", "observe", "model.nam", "model.gbob", "\n1 -2\n", "\n1 -2147483648\n", 99,
+         "THE GROUPS HOLD MORE CELLS THAN NFLOCEL (2)"},
+        {"flow_obs_group_times", "observe", "model.nam", "model.drob", "\n1 1\n", "\n2147483647 1\n", 99,
+         "THE GROUPS HOLD MORE OBSERVATION TIMES THAN NFLOTIM (3)"},
         // Output units that are not open, or the unit of an input file.
         {"huf_cb", "huf", "cell.nam", "cell.huf", "40 -999.0 2 5", "77 -999.0 2 5", 99,
          "IS UNIT 77, WHICH IS NOT OPEN"},

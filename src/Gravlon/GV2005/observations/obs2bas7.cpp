@@ -11,6 +11,7 @@
 #include "gwf2bas7zor.hpp"
 #include "listing_out.hpp"
 #include "obs_probe.hpp"
+#include "package_file.hpp"
 #include "vuv7mpiutl.hpp"
 #include "text_fields.hpp"
 
@@ -297,6 +298,10 @@ void obs_ar_first_line(int IN, int IOUT, OBSBASMODULE_DATA& D) {
         obs_bas_put(IOUT, "  NH LESS THAN OR EQUAL TO 0");
         USTOP(" ");
     }
+    // Each observation, and each time of a multilayer one, is a record
+    // further on; MOBS sizes storage only with MAXM of 2 or more.
+    package_file::check_count_fits(D.NH, IN, IOUT, "NH");
+    if (D.MAXM >= 2) package_file::check_count_fits(D.MOBS, IN, IOUT, "MOBS");
     if (D.IHOBSAVE > 0) {
         obs_bas_put(IOUT, "(1X,'HEAD OBSERVATIONS WILL BE SAVED ON UNIT............:',I5)", {D.IHOBSAVE});
     } else {

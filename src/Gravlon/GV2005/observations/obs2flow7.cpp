@@ -18,6 +18,7 @@
 #include "listing_out.hpp"
 #include "obs2bas7.hpp"
 #include "obs_probe.hpp"
+#include "package_file.hpp"
 #include "vuv7mpiutl.hpp"
 
 using obs2flow7::BoundaryList;
@@ -258,6 +259,12 @@ void read_input(const GLOBAL::GLOBAL_DATA& G, const Member& m, int IN, int IGRID
             obs_flow_put(IOUT, "(1X,A,' OBSERVATIONS WILL BE SAVED ON UNIT.........:',I7)", {word, D.IFLOSAVE});
         }
     }
+    // Each group, observation time and cell takes numbers of the file
+    // further on: a count beyond its bytes would only size arrays for
+    // records that are not there.
+    package_file::check_count_fits(D.NFLOGRP, IN, IOUT, "NFLOGRP");
+    package_file::check_count_fits(D.NFLOCEL, IN, IOUT, "NFLOCEL");
+    package_file::check_count_fits(D.NFLOTIM, IN, IOUT, m.count_name);
     allocate(D);
 
     float toffmult = 0.0f;
@@ -285,18 +292,22 @@ void read_input(const GLOBAL::GLOBAL_DATA& G, const Member& m, int IN, int IGRID
                   "'OBSERVATION',2X,'STRESS',4X,'TIME',5X,'GAIN (-) OR',14X,/,2X,'OBS#    NAME',6X,"
                   "'PERIOD   OFFSET',5X,'LOSS (+)')",
             {g, std::string(m.btype), ncel, ntim, std::string(m.title)});
+        // Held in 64 bits until they are known to fit the totals: the
+        // magnitude of the most negative count, or a count added to those
+        // before it, passes every int.
         const bool marked = ncel < 0;
-        if (marked) D.NGRPCEL(g) = ncel = -ncel;
+        const long long cells = marked ? -static_cast<long long>(ncel) : ncel;
         if (ntim < 0) {
             count_error(IOUT, "GROUP " + std::to_string(g) + " GIVES A NEGATIVE NUMBER OF OBSERVATION TIMES");
         }
-        if (n + ntim > D.NFLOTIM) {
+        if (static_cast<long long>(n) + ntim > D.NFLOTIM) {
             count_error(IOUT, "THE GROUPS HOLD MORE OBSERVATION TIMES THAN " + std::string(m.count_name) + " (" +
                                   std::to_string(D.NFLOTIM) + ")");
         }
-        if (c + ncel > D.NFLOCEL) {
+        if (c + cells > D.NFLOCEL) {
             count_error(IOUT, "THE GROUPS HOLD MORE CELLS THAN NFLOCEL (" + std::to_string(D.NFLOCEL) + ")");
         }
+        if (marked) D.NGRPCEL(g) = ncel = static_cast<int>(cells);
         for (int t = 1; t <= ntim; ++t) {
             ++n;
             std::string name;
