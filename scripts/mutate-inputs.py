@@ -12,6 +12,9 @@ one of its input files.
 
     scripts/mutate-inputs.py --exe build-sanitize/veskflux [--per-kind 300]
         [--jobs 3] [--kinds SFR,LAK] [--keep DIR] [--seed 1]
+
+--kinds takes name-file keys, and NAM (the name files) and RUN (the run
+files).
 """
 import argparse
 import concurrent.futures as cf
@@ -56,10 +59,18 @@ def name_file_entries(nam):
 
 
 def targets(kinds):
-    """kind -> [(case folder, name file, package file)] of the model cases."""
+    """kind -> [(case folder, name file, package file)] of the model cases.
+
+    The kind NAM damages the name files themselves, RUN the run files (a run
+    file is both the file run and the file damaged)."""
     found = defaultdict(list)
     for case in sorted(p for p in CASES.iterdir() if p.is_dir()):
+        if "RUN" in kinds:
+            for run in sorted(case.glob("*.run")):
+                found["RUN"].append((case, run.name, run.name))
         for nam in sorted(case.glob("*.nam")):
+            if "NAM" in kinds:
+                found["NAM"].append((case, nam.name, nam.name))
             for key, fname in name_file_entries(nam):
                 if key in kinds and (case / fname).is_file():
                     found[key].append((case, nam.name, fname))

@@ -171,6 +171,14 @@ TEST(HostileInput, IsRefusedNamingTheDamagedFile) {
          "NH OF 2147483647 EXCEEDS WHAT THE FILE CAN HOLD"},
         {"head_obs_layered", "obsbad", "mobs.nam", "mobs.hob", "2 1 2 0", "2 2147483647 2 0", 99,
          "MOBS OF 2147483647 EXCEEDS WHAT THE FILE CAN HOLD"},
+        {"hfb_list", "hfb", "fact.nam", "fact.hfb", "0 0 1 HFBFACT", "0 0 2147483647 HFBFACT", 99,
+         "2147483647 list entries of 7 values need more memory than this machine has"},
+        // A cell index read as a number that no int holds: echoed, then
+        // refused as outside the grid.
+        {"drt_column", "lmtall", "ets.nam", "model.drt", "1 2 8 9.2", "1 2 2147483647 9.2", 99,
+         "Column number is outside of the grid"},
+        {"chob_row", "aniso", "well_a30.nam", "west.chob", "1 7 1 1.0", "1 1e30 1 1.0", 99,
+         "SEE ABOVE FOR ERROR MESSAGE AND \"STOP EXECUTION\" (OBS2CHD7AR)"},
         // A group's counts beside the totals: the magnitude of the most
         // negative cell count, and a count added to those before it, passed
         // every int.

@@ -19,6 +19,7 @@
 
 #include "text_fields.hpp"
 #include "vesk_array.hpp"
+#include "vesk_int.hpp"
 
 namespace GLOBAL {
 struct GLOBAL_DATA;
@@ -220,7 +221,9 @@ void rate_header(int iout, const std::string& label, int kper, int kstp);
 // "   LAYER kkk   ROW iiiii   COL jjjjj" of a rate line.
 std::string cell_text(int k, int i, int j);
 
-// Layer, row and column of an entry, truncated toward zero.
-inline int cell_index(float v) { return static_cast<int>(v); }
+// Layer, row and column of an entry, truncated toward zero. An index read
+// as a number that no int holds is echoed before the range check refuses it:
+// held at the end of the int range, it lies outside every grid.
+inline int cell_index(float v) { return vesk::int_saturated(v); }
 
 }  // namespace bnd

@@ -4,6 +4,7 @@
 #include "gwf2hfb7.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -434,8 +435,13 @@ void GWF2HFB7AR(int INUNIT, int IGRID) {
             break;
         }
     }
-    D.IBARPDEF = D.NBARLST + D.MXBARPAR + 1;
-    D.NBARCAP = D.NBARLST + 2 * D.MXBARPAR;
+    // The sums that place and size the list, in 64 bits: counts near the
+    // end of the int range overflowed them. A list beyond the machine's
+    // memory is refused; negative counts only shrink the sums.
+    bnd::list_capacity(IOUT, INUNIT, D.NBARLST, 2LL * D.MXBARPAR, 7);
+    const auto held = [](long long v) { return static_cast<int>(std::max<long long>(v, INT_MIN)); };
+    D.IBARPDEF = held(static_cast<long long>(D.NBARLST) + D.MXBARPAR + 1);
+    D.NBARCAP = held(static_cast<long long>(D.NBARLST) + 2LL * D.MXBARPAR);
 
     if (G.LAYTHD(1) < 0) {
         listing_out::line(IOUT, "");

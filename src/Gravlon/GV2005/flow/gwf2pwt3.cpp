@@ -17,6 +17,7 @@
 #include "listing_out.hpp"
 #include "text_fields.hpp"
 #include "utl7.hpp"
+#include "vesk_int.hpp"
 #include "vuv7mpiutl.hpp"
 
 namespace {
@@ -133,7 +134,8 @@ void GWF2PWT3AR(int INUNIT, int IBCFUN, int IGRID, int IOUT) {
             for (int j = 1; j <= nc; ++j) {
                 const float v = at(j, i);
                 if (v == kNoData) continue;
-                const int k = static_cast<int>(v);
+                // A layer that no int holds lies outside the grid as well.
+                const int k = vesk::int_saturated(v);
                 if (k < 1 || k > nl || G.IBOUND(j, i, k) <= 0) continue;
                 // The correction acts on the layer below the cell, which a
                 // cell of the bottom layer does not have.

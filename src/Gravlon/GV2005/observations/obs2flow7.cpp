@@ -19,6 +19,7 @@
 #include "obs2bas7.hpp"
 #include "obs_probe.hpp"
 #include "package_file.hpp"
+#include "vesk_int.hpp"
 #include "vuv7mpiutl.hpp"
 
 using obs2flow7::BoundaryList;
@@ -40,6 +41,11 @@ void obs_flow_read_free(int in, const std::vector<fio::FTarget>& targets) {
     const int ios = fio::read_list(src, targets, &err);
     if (ios != 0) fio::fatal(in, err.empty() ? fio::ios_text(ios) : err);
 }
+
+// A layer, row, column, segment or reach read as a real. One that no int
+// holds is held at the end of the int range, outside every grid and list,
+// and is refused as any index outside them is.
+int index_of(float v) { return vesk::int_saturated(v); }
 
 enum class ObsFlowKind { Drain, River, Ghb, Stream, ConstantHead };
 
@@ -338,9 +344,9 @@ void read_input(const GLOBAL::GLOBAL_DATA& G, const Member& m, int IN, int IGRID
             obs_flow_read_free(IN, {&D.FLOCELL(1, c), &D.FLOCELL(2, c), &D.FLOCELL(3, c), &D.FLOCELL(4, c)});
             if (marked || (chd && D.FLOCELL(4, c) == 0.0f)) D.FLOCELL(4, c) = 1.0f;
             obs_flow_put(IOUT, "(4X,F8.0,F6.0,F7.0,F9.2)", {D.FLOCELL(1, c), D.FLOCELL(2, c), D.FLOCELL(3, c), D.FLOCELL(4, c)});
-            const int lay = static_cast<int>(D.FLOCELL(1, c));
-            const int row = static_cast<int>(D.FLOCELL(2, c));
-            const int col = static_cast<int>(D.FLOCELL(3, c));
+            const int lay = index_of(D.FLOCELL(1, c));
+            const int row = index_of(D.FLOCELL(2, c));
+            const int col = index_of(D.FLOCELL(3, c));
             const bool bad = col < 1 || col > obs_probe::grid_cols(G) || row < 1 || row > obs_probe::grid_rows(G) ||
                              (chd && (lay < 1 || lay > G.NLAY));
             if (bad) {
@@ -392,8 +398,8 @@ void allocate_read(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IN, int IUPK
 // on (as the list members do); stops the run when no active reach matches.
 int obs_flow_find_reach(const GWFSTRMODULE::GWFSTRMODULE_DATA* S, const Member& m, const FLOWOBS_DATA& D, int IOUT, int c,
                int g, int n, int& p) {
-    const int seg = static_cast<int>(D.FLOCELL(1, c));
-    const int rch = static_cast<int>(D.FLOCELL(2, c));
+    const int seg = index_of(D.FLOCELL(1, c));
+    const int rch = index_of(D.FLOCELL(2, c));
     const int nact = S != nullptr ? S->NSTRACT : 0;
     for (int step = 1; step <= nact; ++step) {
         p = p + 1 > nact ? 1 : p + 1;
@@ -460,9 +466,9 @@ void simulate(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IGRID) {
             int naffected = 0;
             int ndry = 0;
             for (int c = c0 + 1; c <= c0 + D.NGRPCEL(g); ++c) {
-                const int id1 = static_cast<int>(D.FLOCELL(1, c));
-                const int id2 = static_cast<int>(D.FLOCELL(2, c));
-                const int id3 = static_cast<int>(D.FLOCELL(3, c));
+                const int id1 = index_of(D.FLOCELL(1, c));
+                const int id2 = index_of(D.FLOCELL(2, c));
+                const int id3 = index_of(D.FLOCELL(3, c));
                 int lay = id1;
                 int row = 0;
                 int col = 0;
@@ -663,9 +669,9 @@ void OBS2CHD7SE(int KPER, int IGRID) {
             if (!due) continue;
             const float w = f > 0.0f ? (s == D.FLOSTEP(n) ? 1.0f - f : f) : 1.0f;
             for (int c = c0 + 1; c <= c0 + D.NGRPCEL(g); ++c) {
-                const int lay = static_cast<int>(D.FLOCELL(1, c));
-                const int grow = static_cast<int>(D.FLOCELL(2, c));
-                const int gcol = static_cast<int>(D.FLOCELL(3, c));
+                const int lay = index_of(D.FLOCELL(1, c));
+                const int grow = index_of(D.FLOCELL(2, c));
+                const int gcol = index_of(D.FLOCELL(3, c));
                 // In a partitioned run the owner of a cell adds its flow;
                 // the report adds the processes' sums.
                 int row = 0;
