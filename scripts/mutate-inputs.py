@@ -13,8 +13,8 @@ one of its input files.
     scripts/mutate-inputs.py --exe build-sanitize/veskflux [--per-kind 300]
         [--jobs 3] [--kinds SFR,LAK] [--keep DIR] [--seed 1]
 
---kinds takes name-file keys, and NAM (the name files) and RUN (the run
-files).
+--kinds takes name-file keys, and NAM (the name files), RUN (the run
+files) and UZ (the unsaturated zone's files of the coupled examples).
 """
 import argparse
 import concurrent.futures as cf
@@ -31,6 +31,7 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 CASES = ROOT / "tests" / "models"
+EXAMPLES = ROOT / "examples"
 
 # Name-file keys of the packages whose readers are checked.
 KINDS = ["SFR", "LAK", "GAGE", "UZF", "MNW1", "MNW2", "MNWI", "SUB", "IBS", "SWT", "SCR", "HUF2", "KDEP",
@@ -62,8 +63,15 @@ def targets(kinds):
     """kind -> [(case folder, name file, package file)] of the model cases.
 
     The kind NAM damages the name files themselves, RUN the run files (a run
-    file is both the file run and the file damaged)."""
+    file is both the file run and the file damaged), UZ the unsaturated
+    zone's input of the coupled examples (run by the command line of their
+    args file)."""
     found = defaultdict(list)
+    if "UZ" in kinds:
+        for case in sorted(p for p in EXAMPLES.iterdir() if (p / "vdx").is_dir() and (p / "args").is_file()):
+            args = (case / "args").read_text().split()
+            for f in sorted(q for q in (case / "vdx").rglob("*") if q.is_file()):
+                found["UZ"].append((case, " ".join(args), str(f.relative_to(case))))
     for case in sorted(p for p in CASES.iterdir() if p.is_dir()):
         if "RUN" in kinds:
             for run in sorted(case.glob("*.run")):
@@ -118,7 +126,8 @@ def mutate(lines, rng):
 
 
 def digest(folder):
-    return {p.name: hashlib.sha1(p.read_bytes()).hexdigest() for p in folder.iterdir() if p.is_file()}
+    return {str(p.relative_to(folder)): hashlib.sha1(p.read_bytes()).hexdigest()
+            for p in folder.rglob("*") if p.is_file()}
 
 
 def run_one(exe, case, nam, fname, lines, how, timeout, keep):
@@ -136,7 +145,8 @@ def run_one(exe, case, nam, fname, lines, how, timeout, keep):
         env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=0:exitcode=86"
         env["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1:exitcode=87"
         try:
-            p = subprocess.run([str(exe), nam], cwd=work, stdin=subprocess.DEVNULL, capture_output=True,
+            args = nam.split() if isinstance(nam, str) and nam.startswith("-") else [nam]
+            p = subprocess.run([str(exe), *args], cwd=work, stdin=subprocess.DEVNULL, capture_output=True,
                                timeout=timeout, env=env)
             out = p.stdout.decode(errors="replace") + p.stderr.decode(errors="replace")
             rc = p.returncode
@@ -162,7 +172,7 @@ def run_one(exe, case, nam, fname, lines, how, timeout, keep):
                 verdict = "input changed: " + ",".join(changed)
             elif rc == 0 and "Normal termination" in out:
                 for q in work.rglob("*"):
-                    if q.is_file() and q.name not in before:
+                    if q.is_file() and str(q.relative_to(work)) not in before:
                         try:
                             t = q.read_text(errors="strict")
                         except (UnicodeDecodeError, OSError):

@@ -173,6 +173,8 @@ TEST(HostileInput, IsRefusedNamingTheDamagedFile) {
          "MOBS OF 2147483647 EXCEEDS WHAT THE FILE CAN HOLD"},
         {"hfb_list", "hfb", "fact.nam", "fact.hfb", "0 0 1 HFBFACT", "0 0 2147483647 HFBFACT", 99,
          "2147483647 list entries of 7 values need more memory than this machine has"},
+        {"de4_room", "lake", "below.nam", "column.de4", "100 0 1 2", "100 1 2147483647 2", 99,
+         "MXUP PLUS MXLOW (2147483648) IS MORE EQUATIONS THAN ONE ARRAY CAN HOLD"},
         // A cell index read as a number that no int holds: echoed, then
         // refused as outside the grid.
         {"drt_column", "lmtall", "ets.nam", "model.drt", "1 2 8 9.2", "1 2 2147483647 9.2", 99,

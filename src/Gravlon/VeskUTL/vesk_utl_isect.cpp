@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "vesk_int.hpp"
 #include "vesk_utl_polint.hpp"
 #include "vesk_utl_sort.hpp"
 
@@ -264,8 +265,10 @@ void VESK_UTL_INTERSECT_EQUI(double XMIN, double XMAX, double YMIN, double YMAX,
 
     const int pieces = write_pieces(s, n0, np, [&](double wx, double wy, bool has_col, bool has_row, int& col,
                                                    int& row, int& corner) {
-        if (has_col) col = static_cast<int>(std::floor((wx - XMIN) / CSX)) + 1;
-        if (has_row) row = static_cast<int>(std::floor((YMAX - wy) / CSY)) + 1;
+        // Held at the ends of the int range for points far off the grid
+        // (an origin of -1e308), which no cell holds either way.
+        if (has_col) col = vesk::int_saturated(std::floor((wx - XMIN) / CSX) + 1.0);
+        if (has_row) row = vesk::int_saturated(std::floor((YMAX - wy) / CSY) + 1.0);
         if (col >= 1 && row >= 1) {
             const CellBox b{XMIN + (col - 1) * CSX, XMIN + col * CSX, YMAX - (row - 1) * CSY, YMAX - row * CSY,
                             CSX * CSY};

@@ -1,5 +1,6 @@
 // Input of the direct D4 solver, its per-grid records and the numbering of
 // the equations along alternating diagonals.
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "fio_units.hpp"
 #include "gwf2bas7zor.hpp"
 #include "listing_out.hpp"
+#include "package_file.hpp"
 #include "solver7_internal.hpp"
 #include "vuv7mpiutl.hpp"
 
@@ -78,7 +80,13 @@ void DE47AR(int IN, int& MXITER, int IGRID) {
     const int half = static_cast<int>((n - 1) / 2 + 1);
     if (D.MXUP <= 0) D.MXUP = half;
     if (D.MXLOW <= 0) D.MXLOW = static_cast<int>(n - half);
-    D.MXTOT = D.MXUP + D.MXLOW;
+    // The right-hand side holds both parts: their sum must be an int.
+    const long long mxtot = static_cast<long long>(D.MXUP) + D.MXLOW;
+    if (mxtot > std::numeric_limits<int>::max()) {
+        package_file::stop_in_file(IN, IOUT, "MXUP PLUS MXLOW (" + std::to_string(mxtot) +
+                                                 ") IS MORE EQUATIONS THAN ONE ARRAY CAN HOLD");
+    }
+    D.MXTOT = static_cast<int>(mxtot);
     if (D.MXBW <= 0) D.MXBW = ord.MXBW;
     listing_out::lines(IOUT, "(1X,'MAXIMUM EQUATIONS IN UPPER PART OF [A]:',I7)", {D.MXUP});
     listing_out::lines(IOUT, "(1X,'MAXIMUM EQUATIONS IN LOWER PART OF [A]:',I7)", {D.MXLOW});
