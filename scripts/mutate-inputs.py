@@ -194,7 +194,11 @@ def run_one(exe, case, nam, fname, lines, how, timeout, keep):
                 shutil.rmtree(dest)
             shutil.copytree(work, dest)
             (dest / "MUTATION.txt").write_text(f"{nam} {fname}: {how}\n{verdict}\n\n{out[-6000:]}")
-        return verdict, status, out[-2000:]
+        # Whether the refusal's last lines name one of the model's files.
+        names = {Path(n).name for n in before}
+        last = [l for l in out.splitlines() if l.strip()][-4:]
+        named = any(n in l for l in last for n in names)
+        return verdict, status, out[-2000:], named
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -208,6 +212,8 @@ def main():
     ap.add_argument("--kinds", default=",".join(KINDS))
     ap.add_argument("--keep", default="")
     ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--unnamed", default="",
+                    help="write here the refusals whose last console lines name no file of the model")
     a = ap.parse_args()
     exe = Path(a.exe).resolve()
     kinds = [k.strip().upper() for k in a.kinds.split(",") if k.strip()]
@@ -226,13 +232,16 @@ def main():
             jobs.append((kind, case, nam, fname, lines, how))
     results = defaultdict(Counter)
     findings = []
+    unnamed = []
     with cf.ThreadPoolExecutor(max_workers=a.jobs) as pool:
         futs = {pool.submit(run_one, exe, c, nm, f, ls, h, a.timeout, a.keep): (k, c, nm, f, h)
                 for k, c, nm, f, ls, h in jobs}
         for fut in cf.as_completed(futs):
             kind, case, nam, fname, how = futs[fut]
-            verdict, status, tail = fut.result()
+            verdict, status, tail, named = fut.result()
             results[kind]["runs"] += 1
+            if verdict == "ok" and status.startswith("status") and "waiting" not in status and not named:
+                unnamed.append((kind, case.name, nam, fname, how, status, tail))
             results[kind][status if verdict == "ok" else verdict.split(":")[0]] += 1
             if verdict != "ok":
                 findings.append((kind, case.name, nam, fname, how, verdict, tail))
@@ -255,6 +264,12 @@ def main():
     for c in results.values():
         statuses.update({k: v for k, v in c.items() if k.startswith("status")})
     print("refusals by exit status:", ", ".join(f"{k.split()[1]}: {v}" for k, v in sorted(statuses.items())))
+    if a.unnamed:
+        with open(a.unnamed, "w") as out:
+            for u in sorted(unnamed):
+                last = [l for l in u[6].splitlines() if l.strip()][-3:]
+                out.write(" ".join(map(str, u[:6])) + "\n    " + "\n    ".join(last) + "\n")
+        print(f"refusals naming no file of the model: {len(unnamed)} (in {a.unnamed})")
     for f in findings:
         print("\n---", *f[:6])
         print(f[6][-800:])

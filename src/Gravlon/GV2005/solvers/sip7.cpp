@@ -28,9 +28,13 @@ using solver7::read_values;
 // The parameters, five per line.
 void print_parameters(int IOUT, const vesk::Array<float, 1>& WPAR, int NWPAR) {
     std::vector<fio::FValue> v;
-    for (int first = 1; first <= NWPAR; first += 5) {
+    // Counted in 64 bits: a count near the end of the int range would carry
+    // the line's first parameter past it.
+    for (long long first = 1; first <= NWPAR; first += 5) {
         v.clear();
-        for (int p = first; p <= std::min(NWPAR, first + 4); ++p) v.emplace_back(WPAR(p));
+        for (long long p = first; p <= std::min<long long>(NWPAR, first + 4); ++p) {
+            v.emplace_back(WPAR(static_cast<int>(p)));
+        }
         listing_out::lines(IOUT, "(1X,5G13.6)", v);
     }
 }
@@ -195,9 +199,9 @@ void parameters(float SEED, vesk::Array<float, 1>& WPAR, int NWPAR) {
         WPAR(1) = 1.0f - SEED;
         return;
     }
-    for (int i = 1; i <= NWPAR; ++i) {
+    for (long long i = 1; i <= NWPAR; ++i) {
         const float p = static_cast<float>(i - 1) / static_cast<float>(NWPAR - 1);
-        WPAR(i) = 1.0f - std::pow(SEED, p);
+        WPAR(static_cast<int>(i)) = 1.0f - std::pow(SEED, p);
     }
 }
 
