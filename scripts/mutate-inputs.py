@@ -189,7 +189,7 @@ def run_one(exe, case, nam, fname, lines, how, timeout, keep):
         else:
             status = "normal" if rc == 0 else ("none" if rc is None else f"status {rc}")
         if verdict != "ok" and keep:
-            dest = Path(keep) / f"{case.name}_{fname}_{abs(hash(how)) % 10**8}"
+            dest = Path(keep) / f"{case.name}_{fname.replace('/', '_')}_{abs(hash(how)) % 10**8}"
             if dest.exists():
                 shutil.rmtree(dest)
             shutil.copytree(work, dest)

@@ -58,6 +58,10 @@ void split_day(long long jdn, double frac, int& idate, int& ih, int& im, int& is
     is = static_cast<int>(s % 60);
 }
 
+// A time of 1e30 days (a period length far outside its range), NaN or an
+// infinity has no calendar date: its day number would pass every integer.
+bool has_date(double whole_days) { return std::fabs(whole_days) < 1.0e15; }
+
 void set_nodata(int& idate, int& ih, int& im, int& is) {
     idate = CFN_IDATE_NODATA;
     ih = CFN_IDATE_NODATA;
@@ -98,6 +102,10 @@ void CFN_JD2DATEHMS(double JD, int& IDATE, int& IH, int& IM, int& IS) {
     // Civil days start half a day after the Julian day.
     const double x = JD + 0.5;
     const double whole = std::floor(x);
+    if (!has_date(whole)) {
+        set_nodata(IDATE, IH, IM, IS);
+        return;
+    }
     split_day(static_cast<long long>(whole), x - whole, IDATE, IH, IM, IS);
 }
 
@@ -109,6 +117,10 @@ void CFN_MJD2DATEHMS(double MJD, int& IDATE, int& IH, int& IM, int& IS) {
     // Working on the MJD itself keeps the fraction of the day exact to far
     // below a second.
     const double whole = std::floor(MJD);
+    if (!has_date(whole)) {
+        set_nodata(IDATE, IH, IM, IS);
+        return;
+    }
     split_day(static_cast<long long>(whole) + 2400001, MJD - whole, IDATE, IH, IM, IS);
 }
 

@@ -603,4 +603,17 @@ TEST_F(Storage, LayerFileOfAnotherDatabaseStops) {
     EXPECT_NE(log().find(" that is not compatible with the unsa-database"), std::string::npos);
 }
 
+// A layer count far beyond the file once sized tables of 2147483647 layers
+// (tens of gigabytes touched) before the values ran out.
+TEST_F(Storage, LayerCountBeyondTheFileStops) {
+    load(1, 1, {{1, 1}}, 0,
+         [] { std::ofstream("db/1/thsat_svat.inp") << "0.1234567\n2147483647\n0.5 0.5 9.0\n0.30 0.25 0.20\n"; });
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(bulk(1.0f), -1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string all = out + log();
+    EXPECT_NE(all.find("thsat_svat.inp: 2147483647 layers, more than the file can hold"), std::string::npos) << all;
+    EXPECT_FALSE(vdx::unsatb().DZTHLAY.allocated());
+}
+
 }  // namespace

@@ -379,7 +379,14 @@ std::string value_text(double v, int ITYPE) {
         const auto r = std::to_chars(buf, buf + sizeof buf, v);
         return std::string(buf, r.ptr);
     }
-    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(std::trunc(v)));
+    // A value that no integer holds (NaN, an infinity, 1e30) is written as
+    // it was given, for the integer read of the translated file to refuse.
+    const double t = std::trunc(v);
+    if (!(t > -9.0e18 && t < 9.0e18)) {
+        const auto r = std::to_chars(buf, buf + sizeof buf, v);
+        return std::string(buf, r.ptr);
+    }
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(t));
     return std::string(buf, r.ptr);
 }
 

@@ -12,6 +12,7 @@
 #include "gwf2bas7zor.hpp"
 #include "gwf2hydmod7.hpp"
 #include "gwf2hydmod7_internal.hpp"
+#include "vesk_int.hpp"
 #include "vuv7mpiutl.hpp"
 #include "vuv7mpi_partition.hpp"
 
@@ -71,7 +72,9 @@ std::vector<StreamPoint> stream_points(int IN, int IOUT, std::string_view key, R
         URWORD(line, lloc, istart, istop, 3, n, yl, IOUT, IN);
         URWORD(line, lloc, istart, istop, 0, n, r, IOUT, IN);
         std::string lword = word_at(line, istart, istop);
-        const int seg = static_cast<int>(xl), rch = static_cast<int>(yl);
+        // Held at the ends of the int range, a number that no int holds
+        // names no segment or reach, as any number beyond the network.
+        const int seg = vesk::int_saturated(xl), rch = vesk::int_saturated(yl);
         if (arr != "ST  " && arr != "SO  " && arr != "SI  " && arr != "SA  ") {
             hydmod_put(IOUT, " Invalid streamflow array was found on the following record:");
             hydmod_put(IOUT, a80);
