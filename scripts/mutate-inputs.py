@@ -142,7 +142,7 @@ def run_one(exe, case, nam, fname, lines, how, timeout, keep):
         (work / fname).write_text("\n".join(lines) + "\n", errors="replace")
         before = digest(work)
         env = dict(os.environ)
-        env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=0:exitcode=86"
+        env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=0:allocator_may_return_null=1:exitcode=86"
         env["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1:exitcode=87"
         try:
             args = nam.split() if isinstance(nam, str) and nam.startswith("-") else [nam]

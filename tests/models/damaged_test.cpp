@@ -175,6 +175,8 @@ TEST(HostileInput, IsRefusedNamingTheDamagedFile) {
          "2147483647 list entries of 7 values need more memory than this machine has"},
         {"de4_room", "lake", "below.nam", "column.de4", "100 0 1 2", "100 1 2147483647 2", 99,
          "MXUP PLUS MXLOW (2147483648) IS MORE EQUATIONS THAN ONE ARRAY CAN HOLD"},
+        {"dxc_surface_cells", "dxc", "model.nam", "model.dxc", "Korvel\n2\n", "Korvel\n2147483647\n", 99,
+         "2147483647 surface-water cells of the KORVEL section need more memory than this machine has"},
         // A cell index read as a number that no int holds: echoed, then
         // refused as outside the grid.
         {"drt_column", "lmtall", "ets.nam", "model.drt", "1 2 8 9.2", "1 2 2147483647 9.2", 99,

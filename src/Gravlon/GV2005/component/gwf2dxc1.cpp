@@ -16,6 +16,7 @@
 #include "fio_units.hpp"
 #include "grid_store.hpp"
 #include "gwf2bas7zor.hpp"
+#include "gwf2bnd_list.hpp"
 #include "gwf2bnd_loop.hpp"
 #include "gwf2drn7.hpp"
 #include "gwf2riv7.hpp"
@@ -327,6 +328,11 @@ void GWF2DXC1AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
     D.DXCRIVQ.allocate(D.NDXCRIV);
     D.DXCRIVQ.fill(GWFDXCMODULE::kNoData);
     const int nrec = std::max(D.NKRVREC, 0);
+    // Nine tables of the declared count: refused before they are made when
+    // together they pass the machine's memory (the count is of another
+    // file's records, which is read later).
+    bnd::check_table_size(G.IOUT, IN, {9, nrec}, 4,
+                          std::to_string(nrec) + " surface-water cells of the KORVEL section", "KORVEL SECTION");
     D.KRVLSWIC.allocate(nrec);
     D.KRVLSWIR.allocate(nrec);
     D.KRVLSWID.allocate(nrec);
