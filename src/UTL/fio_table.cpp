@@ -355,6 +355,12 @@ std::vector<int> open_units() { return UnitTable::get().numbers(); }
 
 Unit* find_unit(int unit) { return UnitTable::get().find(unit); }
 
+bool count_beyond_file(int unit, long long count) {
+    Unit* u = UnitTable::get().find(unit);
+    std::int64_t bytes = 0;
+    return u != nullptr && u->size(bytes) == 0 && count > bytes;
+}
+
 Unit& unit(int n) {
     Unit* u = UnitTable::get().find(n);
     if (u == nullptr) vesk::stop(2, "Error on unit " + std::to_string(n) + ": unit is not open");

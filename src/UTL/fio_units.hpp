@@ -322,6 +322,10 @@ bool is_open(int unit);
 std::vector<int> open_units();
 // The open unit, or nullptr (for inquiries that must not stop).
 Unit* find_unit(int unit);
+// Whether COUNT items, each taking at least one byte further on in the file
+// open on UNIT, cannot be in it: a count beyond the file's bytes. False when
+// the unit is not open or its size is unknown.
+bool count_beyond_file(int unit, long long count);
 // The open unit; a unit that is not open stops the program (status 2).
 Unit& unit(int unit);
 // Name of the file on unit; empty when not open.

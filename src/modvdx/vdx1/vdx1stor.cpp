@@ -301,12 +301,7 @@ bool VDX1LAYFILES(int S, int SOILEVAPORATION_MDL, float FACT_BETA2, int LOGUNIT,
     if (fio::read_list(src, {&n}) != 0 || n < 1) return bad("number of layers");
     // Four values of every layer follow: a count beyond the file's bytes
     // would only size tables for values that are not there.
-    if (fio::Unit* f = fio::find_unit(iu); f != nullptr) {
-        std::int64_t bytes = 0;
-        if (f->size(bytes) == 0 && n > bytes) {
-            return bad(std::to_string(n) + " layers, more than the file can hold");
-        }
-    }
+    if (fio::count_beyond_file(iu, n)) return bad(std::to_string(n) + " layers, more than the file can hold");
     if (!u.DZTHLAY.allocated()) {
         u.NTHLAY = n;
         u.DZTHLAY.allocate({0, n});

@@ -38,9 +38,7 @@ inline std::string of_slot(const GLOBAL::GLOBAL_DATA* G, int slot) {
 // cannot be meant, and would only reserve memory for lines that are not
 // there. Refused naming the file and record.
 inline void check_count_fits(long long count, int in, int iout, const std::string& what) {
-    fio::Unit* u = fio::find_unit(in);
-    std::int64_t bytes = 0;
-    if (u == nullptr || u->size(bytes) != 0 || count <= bytes) return;
+    if (!fio::count_beyond_file(in, count)) return;
     stop_in_file(in, iout, what + " OF " + std::to_string(count) + " EXCEEDS WHAT THE FILE CAN HOLD");
 }
 
