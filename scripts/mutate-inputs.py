@@ -11,10 +11,18 @@ time (but for the endless wait for a raster that is not there), ends normally wi
 one of its input files.
 
     scripts/mutate-inputs.py --exe build-sanitize/veskflux [--per-kind 300]
-        [--jobs 3] [--kinds SFR,LAK] [--keep DIR] [--seed 1]
+        [--jobs 3] [--kinds SFR,LAK] [--keep DIR] [--seed 1] [--np 1]
 
 --kinds takes name-file keys, and NAM (the name files), RUN (the run
-files) and UZ (the unsaturated zone's files of the coupled examples).
+files), CMP (the components files), UZ (the unsaturated zone's files of the
+coupled examples), PST (the parameter-estimation control files, run as
+"NAME -vpest PST") and AUX (the files that no name-file key opens but
+another input names: arrays read by OPEN/CLOSE, point and measurement
+files, generate files, series, ...). The cases are every folder under
+tests/models that holds a name, run or components file, and the examples,
+run by the command line of their args file. With --np N (N > 1) only the
+cases of tests/models/partition run, each on N processes (MPIEXEC, default
+mpiexec.mpich or mpiexec): a refusal on one process must end them all.
 """
 import argparse
 import concurrent.futures as cf
@@ -59,29 +67,108 @@ def name_file_entries(nam):
     return out
 
 
+TEXT_SKIP = {".cpp", ".hpp", ".md", ".bin", ".vgf", ".idf"}
+
+
+def case_folders():
+    """(folder, [command lines]) of every model case: the name, run and
+    components files of each folder under tests/models, each name file
+    also with every parameter-estimation file of its folder, and the
+    examples by the command line of their args file (or their run files)."""
+    out = []
+    folders = sorted({q.parent for pat in ("*.nam", "*.run", "*.cmp") for q in CASES.rglob(pat)})
+    for case in folders:
+        cmds = [[q.name] for q in sorted(case.glob("*.nam"))]
+        cmds += [[q.name] for q in sorted(case.glob("*.run"))]
+        cmds += [["-components", q.name] for q in sorted(case.glob("*.cmp"))]
+        for pst in sorted(case.glob("*.pst")):
+            nams = sorted(case.glob("*.nam"), key=lambda q: (q.stem != pst.stem, q.name))
+            if nams:
+                cmds.append([nams[0].name, "-vpest", pst.name])
+        out.append((case, cmds))
+    for case in sorted(p for p in EXAMPLES.iterdir() if p.is_dir()):
+        if (case / "args").is_file():
+            cmds = [(case / "args").read_text().split()]
+        else:
+            cmds = [[q.name] for q in sorted(case.glob("*.run"))] + [[q.name] for q in sorted(case.glob("*.nam"))]
+        if cmds:
+            out.append((case, cmds))
+    return out
+
+
 def targets(kinds):
-    """kind -> [(case folder, name file, package file)] of the model cases.
+    """kind -> [(case folder, command line, file damaged)] of the model cases.
 
     The kind NAM damages the name files themselves, RUN the run files (a run
     file is both the file run and the file damaged), UZ the unsaturated
     zone's input of the coupled examples (run by the command line of their
-    args file)."""
+    args file), PST the parameter-estimation files, AUX the files another
+    input names."""
     found = defaultdict(list)
-    if "UZ" in kinds:
-        for case in sorted(p for p in EXAMPLES.iterdir() if (p / "vdx").is_dir() and (p / "args").is_file()):
-            args = (case / "args").read_text().split()
+    for case, cmds in case_folders():
+        if "UZ" in kinds and (case / "vdx").is_dir() and case.parent == EXAMPLES:
             for f in sorted(q for q in (case / "vdx").rglob("*") if q.is_file()):
-                found["UZ"].append((case, " ".join(args), str(f.relative_to(case))))
-    for case in sorted(p for p in CASES.iterdir() if p.is_dir()):
-        if "RUN" in kinds:
-            for run in sorted(case.glob("*.run")):
-                found["RUN"].append((case, run.name, run.name))
-        for nam in sorted(case.glob("*.nam")):
-            if "NAM" in kinds:
-                found["NAM"].append((case, nam.name, nam.name))
-            for key, fname in name_file_entries(nam):
-                if key in kinds and (case / fname).is_file():
-                    found[key].append((case, nam.name, fname))
+                found["UZ"].append((case, cmds[0], str(f.relative_to(case))))
+        opened = set()      # files a name file or the command line opens
+        texts = []          # (command, text of what it opens)
+        for cmd in cmds:
+            named = [w for w in cmd if not w.startswith("-")]
+            opened.update(named)
+            text = ""
+            for w in named:
+                f = case / w
+                if not f.is_file():
+                    continue
+                text += f.read_text(errors="replace") + "\n"
+                if f.suffix == ".nam":
+                    for key, fname in name_file_entries(f):
+                        opened.add(fname)
+                        if (case / fname).is_file():
+                            if key in kinds and w == named[0]:
+                                found[key].append((case, cmd, fname))
+                            try:
+                                text += (case / fname).read_text(errors="replace") + "\n"
+                            except OSError:
+                                pass
+            texts.append((cmd, text))
+            first = named[0] if named else ""
+            if "NAM" in kinds and first.endswith(".nam") and len(cmd) == 1:
+                found["NAM"].append((case, cmd, first))
+            if "RUN" in kinds and first.endswith(".run"):
+                found["RUN"].append((case, cmd, first))
+            if "CMP" in kinds and cmd[0] == "-components" and len(cmd) > 1:
+                found["CMP"].append((case, cmd, cmd[1]))
+            if "PST" in kinds:
+                for w in named:
+                    if w.endswith(".pst"):
+                        found["PST"].append((case, cmd, w))
+        if "AUX" in kinds:
+            # A file named by a file so found counts too (a point file's
+            # series files).
+            left = []
+            for f in sorted(q for q in case.iterdir() if q.is_file()):
+                if f.name in opened or f.suffix.lower() in TEXT_SKIP or f.name == "args":
+                    continue
+                try:
+                    left.append((f.name, f.read_text(errors="strict")))
+                except (UnicodeDecodeError, OSError):
+                    continue
+            more = True
+            while more:
+                more = False
+                for name, body in list(left):
+                    word = re.compile(r"(?<![\w.])" + re.escape(name) + r"(?![\w.])")
+                    # A point file names its series by a label and one extension.
+                    stem, ext = os.path.splitext(name)
+                    label_word = re.compile(r"(?<![\w.])" + re.escape(stem) + r"(?![\w.])")
+                    ext_word = re.compile(r"(?<![\w.])" + re.escape(ext[1:]) + r"(?![\w.])", re.IGNORECASE)
+                    for i, (cmd, text) in enumerate(texts):
+                        if word.search(text) or (ext and label_word.search(text) and ext_word.search(text)):
+                            found["AUX"].append((case, cmd, name))
+                            texts[i] = (cmd, text + body + "\n")
+                            left.remove((name, body))
+                            more = True
+                            break
     return found
 
 
@@ -125,12 +212,17 @@ def mutate(lines, rng):
     return lines, f"line {i + 1}: {old.strip()} -> {new.strip()} ({how})"
 
 
+def label(case):
+    """The case's folder as the tests name it: relative to tests/models, or examples/NAME."""
+    return str(case.relative_to(CASES)) if CASES in case.parents else "examples/" + case.name
+
+
 def digest(folder):
     return {str(p.relative_to(folder)): hashlib.sha1(p.read_bytes()).hexdigest()
             for p in folder.rglob("*") if p.is_file()}
 
 
-def run_one(exe, case, nam, fname, lines, how, timeout, keep):
+def run_one(exe, case, nam, fname, lines, how, timeout, keep, launch=()):
     work = Path(tempfile.mkdtemp(prefix="vesk_mut_"))
     try:
         for p in case.iterdir():
@@ -145,8 +237,7 @@ def run_one(exe, case, nam, fname, lines, how, timeout, keep):
         env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=0:allocator_may_return_null=1:exitcode=86"
         env["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1:exitcode=87"
         try:
-            args = nam.split() if isinstance(nam, str) and nam.startswith("-") else [nam]
-            p = subprocess.run([str(exe), *args], cwd=work, stdin=subprocess.DEVNULL, capture_output=True,
+            p = subprocess.run([*launch, str(exe), *nam], cwd=work, stdin=subprocess.DEVNULL, capture_output=True,
                                timeout=timeout, env=env)
             out = p.stdout.decode(errors="replace") + p.stderr.decode(errors="replace")
             rc = p.returncode
@@ -163,6 +254,9 @@ def run_one(exe, case, nam, fname, lines, how, timeout, keep):
             verdict = "hang"
         elif rc < 0:
             verdict = f"signal {-rc}"
+        elif launch and re.search(r"KILLED BY SIGNAL: (\d+)", out):
+            # The launcher's report of a process that a signal ended.
+            verdict = "signal " + re.search(r"KILLED BY SIGNAL: (\d+)", out).group(1)
         elif SANITIZER.search(out) or rc in (86, 87):
             verdict = "sanitizer"
         else:
@@ -189,11 +283,11 @@ def run_one(exe, case, nam, fname, lines, how, timeout, keep):
         else:
             status = "normal" if rc == 0 else ("none" if rc is None else f"status {rc}")
         if verdict != "ok" and keep:
-            dest = Path(keep) / f"{case.name}_{fname.replace('/', '_')}_{abs(hash(how)) % 10**8}"
+            dest = Path(keep) / f"{label(case).replace('/', '_')}_{fname.replace('/', '_')}_{abs(hash(how)) % 10**8}"
             if dest.exists():
                 shutil.rmtree(dest)
             shutil.copytree(work, dest)
-            (dest / "MUTATION.txt").write_text(f"{nam} {fname}: {how}\n{verdict}\n\n{out[-6000:]}")
+            (dest / "MUTATION.txt").write_text(f"{' '.join(nam)} {fname}: {how}\n{verdict}\n\n{out[-6000:]}")
         # Whether the refusal's last lines name one of the model's files.
         names = {Path(n).name for n in before}
         last = [l for l in out.splitlines() if l.strip()][-4:]
@@ -212,6 +306,7 @@ def main():
     ap.add_argument("--kinds", default=",".join(KINDS))
     ap.add_argument("--keep", default="")
     ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--np", type=int, default=1)
     ap.add_argument("--unnamed", default="",
                     help="write here the refusals whose last console lines name no file of the model")
     a = ap.parse_args()
@@ -219,12 +314,24 @@ def main():
     kinds = [k.strip().upper() for k in a.kinds.split(",") if k.strip()]
     rng = random.Random(a.seed)
     found = targets(set(kinds))
+    launch = ()
+    if a.np > 1:
+        mpiexec = os.environ.get("MPIEXEC") or shutil.which("mpiexec.mpich") or shutil.which("mpiexec")
+        if not mpiexec:
+            sys.exit("--np needs mpiexec")
+        launch = (mpiexec, "-n", str(a.np))
+        part = CASES / "partition"
+        found = {k: [t for t in v if part in t[0].parents] for k, v in found.items()}
     jobs = []
     for kind in kinds:
         t = found.get(kind, [])
         if not t:
             print(f"{kind}: no test model uses it", flush=True)
             continue
+        # The cases in an order of the seed's: a round of fewer copies than
+        # cases reaches other cases with each seed.
+        t = list(t)
+        rng.shuffle(t)
         for n in range(a.per_kind):
             case, nam, fname = t[n % len(t)]
             src = (case / fname).read_text(errors="replace").splitlines()
@@ -234,18 +341,18 @@ def main():
     findings = []
     unnamed = []
     with cf.ThreadPoolExecutor(max_workers=a.jobs) as pool:
-        futs = {pool.submit(run_one, exe, c, nm, f, ls, h, a.timeout, a.keep): (k, c, nm, f, h)
+        futs = {pool.submit(run_one, exe, c, nm, f, ls, h, a.timeout, a.keep, launch): (k, c, nm, f, h)
                 for k, c, nm, f, ls, h in jobs}
         for fut in cf.as_completed(futs):
             kind, case, nam, fname, how = futs[fut]
             verdict, status, tail, named = fut.result()
             results[kind]["runs"] += 1
             if verdict == "ok" and status.startswith("status") and "waiting" not in status and not named:
-                unnamed.append((kind, case.name, nam, fname, how, status, tail))
+                unnamed.append((kind, label(case), " ".join(nam), fname, how, status, tail))
             results[kind][status if verdict == "ok" else verdict.split(":")[0]] += 1
             if verdict != "ok":
-                findings.append((kind, case.name, nam, fname, how, verdict, tail))
-                print(f"FINDING {kind} {case.name}/{nam} {fname}: {how}: {verdict}", flush=True)
+                findings.append((kind, label(case), " ".join(nam), fname, how, verdict, tail))
+                print(f"FINDING {kind} {label(case)} {' '.join(nam)} {fname}: {how}: {verdict}", flush=True)
     print()
     print(f"{'kind':6} {'runs':>5} {'normal':>7} {'refused':>8} {'findings':>9}")
     total = Counter()

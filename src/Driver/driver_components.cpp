@@ -42,12 +42,22 @@ int subsystem(int ivcl, const char* option) {
 }
 
 // A river-subsystem list of the surface-water record: its count is required;
-// entries the list switch does not supply stay 0.
-void river_list(int ivcl, const char* count_option, const char* list_option, int& n, std::vector<int>& list) {
+// entries the list switch does not supply stay 0. A count beyond the words
+// the record still holds cannot be filled from it (at the end of the int
+// range it would size a list of gigabytes and read it word by word): it is
+// refused, naming the file.
+void river_list(int ivcl, const char* count_option, const char* list_option, int& n, std::vector<int>& list,
+                const std::string& file) {
     std::array<int, 1> v{0};
     int iarg = 0;
     CFN_VCL_FNDI(ivcl, iarg, count_option, true, v, 1);
     if (iarg <= 0 || v[0] <= 0) DRIVERCHK(false, std::string(count_option) + " not found.");
+    int words = 0;
+    CFN_VCL_NARG(ivcl, words);
+    if (v[0] > words)
+        DRIVERCHK(false, std::string(count_option) + " of " + std::to_string(v[0]) +
+                             " is more than the words left in the KORVEL record of " + file + " (" +
+                             std::to_string(words) + ").");
     n = v[0];
     list.assign(static_cast<std::size_t>(n), 0);
     CFN_VCL_FNDI(ivcl, iarg, list_option, true, list, n);
@@ -81,7 +91,7 @@ void gravlon(Components& C, const std::string& rest, int ivcl, bool lpest, bool 
     }
 }
 
-void korvel(Components& C, const std::string& rest, int ivcl) {
+void korvel(Components& C, const std::string& rest, int ivcl, const std::string& file) {
     // The river lists are sized by the first surface-water record; a second
     // one would silently mix two couplings, so it is refused.
     if (C.LKRV) DRIVERCHK(false, "More than one KORVEL component record.");
@@ -89,11 +99,11 @@ void korvel(Components& C, const std::string& rest, int ivcl) {
     C.LKRV = true;
     working_folder(ivcl, C.WDKRV);
     OSD_S_FILENAME(C.WDKRV);
-    river_list(ivcl, "-nhriv*sys", "-hriv*sys", C.NHRIVSYS, C.HRIVSYS);
-    river_list(ivcl, "-nwriv*sys", "-wriv*sys", C.NWRIVSYS, C.WRIVSYS);
+    river_list(ivcl, "-nhriv*sys", "-hriv*sys", C.NHRIVSYS, C.HRIVSYS, file);
+    river_list(ivcl, "-nwriv*sys", "-wriv*sys", C.NWRIVSYS, C.WRIVSYS, file);
 }
 
-void record(Components& C, std::string rec, bool lpest, bool lmerge) {
+void record(Components& C, std::string rec, bool lpest, bool lmerge, const std::string& file) {
     std::string word(kWordLen, ' ');
     char sep = ' ';
     CFN_PAR_EXT(word, rec, " ", 1, sep);
@@ -119,7 +129,7 @@ void record(Components& C, std::string rec, bool lpest, bool lmerge) {
         C.IBDRNSYS = subsystem(ivcl, "-bdrn*sys");
         C.IODRNSYS = subsystem(ivcl, "-odrn*sys");
     } else if (word == "KORVEL") {
-        korvel(C, rest, ivcl);
+        korvel(C, rest, ivcl, file);
     } else if (word == "STS") {
         C.LSTS = true;
     } else {
@@ -140,7 +150,7 @@ void read_components(const std::string& FILE, Components& C, char COMMENTCHAR, c
         std::string rec;
         CFN_GETREC(kUnit, rec, COMMENTCHAR, CONTINUECHAR);
         if (text_fields::rtrim(std::string(cfn::text(rec))).empty()) break;
-        record(C, rec, LPEST, LMERGE);
+        record(C, rec, LPEST, LMERGE, name);
     }
     fio::close(kUnit);
 }

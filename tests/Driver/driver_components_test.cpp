@@ -97,6 +97,12 @@ TEST(DriverComponents, RefusedForms) {
         {"KORVEL a b c -nhrivsys 1\n", " Error: -nwriv*sys not found.\n"},
         {"KORVEL a -nhrivsys 1 -nwrivsys 1\nKORVEL b -nhrivsys 2 -nwrivsys 2\n",
          " Error: More than one KORVEL component record.\n"},
+        // A count that the record's words cannot fill: at the end of the int
+        // range the list took gigabytes and was read word by word.
+        {"KORVEL a b c -nhrivsys 2147483647 -hrivsys 9 -nwrivsys 1\n",
+         " Error: -nhriv*sys of 2147483647 is more than the words left in the KORVEL record of comp.txt (7).\n"},
+        {"KORVEL a -nhrivsys 1 -nwrivsys 4 -wrivsys 2\n",
+         " Error: -nwriv*sys of 4 is more than the words left in the KORVEL record of comp.txt (3).\n"},
     };
     for (const auto& [text, msg] : cases) {
         const Read r = read(dir, text);

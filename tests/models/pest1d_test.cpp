@@ -331,8 +331,11 @@ TEST(Pest1d, RefusedEstimationInput) {
         {"10 4 1 1", "12 4 1 1", "where the grid line gives 12 x 4 (file model.pst, record 4)"},
         {"10 4 1 1\n0.0 0.0 1000.0 400.0 0", "30000 4 1 1\n0.0 0.0 1000.0 400.0 1",
          "The cell edges of 30000 columns and 4 rows exceed what the file can hold (file model.pst, record 3)"},
-        // A zone array whose values lie beyond every integer names no zone.
+        // A zone array whose values lie beyond every integer names no zone;
+        // a parameter's zone at the end of the int range, one no cell holds
+        // (it sized a table of the zone numbers up to it: gigabytes).
         {"1\nCONSTANT 1\n", "1\nCONSTANT 1e28\n", "Nothing to do"},
+        {kParameter, "1 KD 1 2147483647 1.0 1.1 0.0001 10.0 10.0 1 1", "Nothing to do"},
         // Counts of records far beyond the file's, refused on their records.
         {"1\n" + kSettings, "555555551\n" + kSettings,
          "The number of parameters (555555551) exceeds what the file can hold (file model.pst, record 7)"},
@@ -494,6 +497,30 @@ TEST(Pest1d, AHugeCountOfZonesIsRefusedNamingTheFile) {
 }  // namespace
 
 namespace {
+
+// A zone number is any integer: a large one (within the whole numbers a
+// zone array holds), held by the zone array and the parameter alike,
+// estimates as zone 1 does, cycle by cycle.
+TEST(Pest1d, ALargeZoneNumberEstimatesAsZoneOne) {
+    const RunResult one = run_in(pest_case({}, "pest1d_zone1"), "model.nam -vpest model.pst");
+    ASSERT_EQ(one.status, 0) << one.console;
+    for (const char* zone : {"5000000", "16777216"}) {
+        const RunResult big = run_in(
+            pest_case({{kParameter, "1 KD 1 " + std::string(zone) + " 1.0 1.1 0.0001 10.0 10.0 1 1"},
+                       {"1\nCONSTANT 1\n", "1\nCONSTANT " + std::string(zone) + "\n"}},
+                      std::string("pest1d_zone") + zone),
+            "model.nam -vpest model.pst");
+        ASSERT_EQ(big.status, 0) << zone << "\n" << big.console;
+        const std::vector<Progress> a = progress(one.dir / "results" / "pest" / "log_pest_progress_gv2005.txt");
+        const std::vector<Progress> b = progress(big.dir / "results" / "pest" / "log_pest_progress_gv2005.txt");
+        ASSERT_EQ(a.size(), 9u);
+        ASSERT_EQ(b.size(), a.size()) << zone;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(b[i].tj, a[i].tj) << zone << " row " << i;
+            EXPECT_EQ(b[i].factor, a[i].factor) << zone << " row " << i;
+        }
+    }
+}
 
 // The iteration count is a limit, not a size: the largest one runs the same
 // estimation as ten cycles, which stops once its steps are small enough.

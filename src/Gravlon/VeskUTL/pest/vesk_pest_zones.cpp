@@ -355,15 +355,22 @@ long long pin_zone_number(float v) {
 
 // The parameters' zone numbers, each mapped to its place 1.. among the
 // distinct ones (0: none), and the locations of every zone per entry: a grid
-// entry counts cells, a point entry marks presence.
+// entry counts cells, a point entry marks presence. Zone numbers up to
+// kDenseZones are looked up in a table by number; a larger one (a zone
+// number may be any integer) is searched for among the distinct ones, so
+// that the table never outgrows the parameters.
 struct ZoneCount {
+    static constexpr int kDenseZones = 1 << 20;
     std::vector<int> uniq;
     int vmax = 0;
     std::vector<int> map;
     std::vector<std::vector<long long>> nloc;
     int mapped(long long v) const {
         if (v < 1 || v > vmax) return 0;
-        return map[static_cast<std::size_t>(v)];
+        if (!map.empty()) return map[static_cast<std::size_t>(v)];
+        const auto at = std::lower_bound(uniq.begin(), uniq.end(), v,
+                                         [](int u, long long x) { return static_cast<long long>(u) < x; });
+        return at != uniq.end() && *at == v ? static_cast<int>(at - uniq.begin()) + 1 : 0;
     }
 };
 
@@ -376,9 +383,11 @@ ZoneCount pin_count_zones(const std::vector<ZoneEntry>& zones) {
     uniq.erase(std::unique(uniq.begin(), uniq.end()), uniq.end());
     say("Found " + itos(static_cast<long long>(uniq.size())) + " unique zones, getting number of location per zone ...");
     zc.vmax = uniq.empty() ? 0 : uniq.back();
-    zc.map.assign(static_cast<std::size_t>(zc.vmax + 1), 0);
-    for (std::size_t k = 0; k < uniq.size(); ++k) {
-        if (uniq[k] >= 1) zc.map[static_cast<std::size_t>(uniq[k])] = static_cast<int>(k + 1);
+    if (zc.vmax <= ZoneCount::kDenseZones) {
+        zc.map.assign(static_cast<std::size_t>(std::max(zc.vmax, 0)) + 1, 0);
+        for (std::size_t k = 0; k < uniq.size(); ++k) {
+            if (uniq[k] >= 1) zc.map[static_cast<std::size_t>(uniq[k])] = static_cast<int>(k + 1);
+        }
     }
     auto mapped = [&zc](long long v) { return zc.mapped(v); };
     std::vector<std::vector<long long>>& nloc = zc.nloc;
