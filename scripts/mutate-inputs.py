@@ -20,7 +20,9 @@ coupled examples), PST (the parameter-estimation control files, run as
 another input names: arrays read by OPEN/CLOSE, point and measurement
 files, generate files, series, ...). The cases are every folder under
 tests/models that holds a name, run or components file, and the examples,
-run by the command line of their args file. With --np N (N > 1) only the
+run by the command line of their args file. --case DIR --args "..." adds
+the kind CASE: every text file of DIR, run there by those arguments. With
+--np N (N > 1) only the
 cases of tests/models/partition run, each on N processes (MPIEXEC, default
 mpiexec.mpich or mpiexec): a refusal on one process must end them all.
 """
@@ -93,6 +95,22 @@ def case_folders():
             cmds = [[q.name] for q in sorted(case.glob("*.run"))] + [[q.name] for q in sorted(case.glob("*.nam"))]
         if cmds:
             out.append((case, cmds))
+    return out
+
+
+def extra_case(folder, args):
+    """kind CASE: every text file of a folder of one's own (a case a
+    benchmark wrote, say), each run by the command line args."""
+    case = Path(folder).resolve()
+    out = []
+    for f in sorted(q for q in case.rglob("*") if q.is_file()):
+        if f.suffix.lower() in TEXT_SKIP:
+            continue
+        try:
+            f.read_text(errors="strict")
+        except (UnicodeDecodeError, OSError):
+            continue
+        out.append((case, args.split(), str(f.relative_to(case))))
     return out
 
 
@@ -213,8 +231,10 @@ def mutate(lines, rng):
 
 
 def label(case):
-    """The case's folder as the tests name it: relative to tests/models, or examples/NAME."""
-    return str(case.relative_to(CASES)) if CASES in case.parents else "examples/" + case.name
+    """The case's folder as the tests name it: relative to tests/models, examples/NAME, or its path."""
+    if CASES in case.parents:
+        return str(case.relative_to(CASES))
+    return "examples/" + case.name if case.parent == EXAMPLES else str(case)
 
 
 def digest(folder):
@@ -265,8 +285,20 @@ def run_one(exe, case, nam, fname, lines, how, timeout, keep, launch=()):
             if changed:
                 verdict = "input changed: " + ",".join(changed)
             elif rc == 0 and "Normal termination" in out:
+                # A word of the input (an auxiliary variable named INF) is
+                # echoed on lines that hold no number.
+                input_words = set()
+                for n in before:
+                    try:
+                        input_words.update(m.group(0).strip(" ,;=()") for m in
+                                           NONFINITE.finditer((work / n).read_text(errors="strict")))
+                    except (UnicodeDecodeError, OSError):
+                        pass
+                copies = set(before.values())
                 for q in work.rglob("*"):
-                    if q.is_file() and str(q.relative_to(work)) not in before:
+                    # A copy of an input among the outputs is the input.
+                    if q.is_file() and str(q.relative_to(work)) not in before and \
+                            hashlib.sha1(q.read_bytes()).hexdigest() not in copies:
                         try:
                             t = q.read_text(errors="strict")
                         except (UnicodeDecodeError, OSError):
@@ -274,7 +306,10 @@ def run_one(exe, case, nam, fname, lines, how, timeout, keep, launch=()):
                         # Echoed comments and the solver's "INFINITY NORM"
                         # are words, not numbers.
                         t = "\n".join(l for l in t.splitlines()
-                                      if not l.lstrip().startswith("#") and "INFINITY NORM" not in l.upper())
+                                      if not l.lstrip().startswith("#") and "INFINITY NORM" not in l.upper()
+                                      and not (not re.search(r"\d", l) and
+                                               all(m.group(0).strip(" ,;=()") in input_words
+                                                   for m in NONFINITE.finditer(l))))
                         if NONFINITE.search(t):
                             verdict = "non-finite output in " + q.name
                             break
@@ -307,6 +342,8 @@ def main():
     ap.add_argument("--keep", default="")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--np", type=int, default=1)
+    ap.add_argument("--case", default="", help="kind CASE: this folder's text files, run by --args")
+    ap.add_argument("--args", default="")
     ap.add_argument("--unnamed", default="",
                     help="write here the refusals whose last console lines name no file of the model")
     a = ap.parse_args()
@@ -314,6 +351,8 @@ def main():
     kinds = [k.strip().upper() for k in a.kinds.split(",") if k.strip()]
     rng = random.Random(a.seed)
     found = targets(set(kinds))
+    if a.case:
+        found["CASE"] = extra_case(a.case, a.args)
     launch = ()
     if a.np > 1:
         mpiexec = os.environ.get("MPIEXEC") or shutil.which("mpiexec.mpich") or shutil.which("mpiexec")

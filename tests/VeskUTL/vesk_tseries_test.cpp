@@ -214,6 +214,14 @@ TEST_F(TimeSeries, FaultyInputStopsWithItsMessage) {
          "Missing proper column expressing the LAYER identification in timeserie VPF (record:1)"},
         {"layer column beyond the file", "1\n2\nX\nY\n0 txt\n1 2\n", 1, 3, 0, false, true,
          "Column for Layer exceeds total number of columns"},
+        // Counts of records the file cannot hold, refused before they size
+        // the points or the names (gigabytes at the end of the int range).
+        {"points beyond the file", "2147483647\n3\nX\nY\nL\n0 txt\n1 2 1\n", 1, 3, 0, false, true,
+         "NLINES (2147483647) exceeds what the file can hold: "},
+        {"names beyond the file", "1\n2147483647\nX\nY\nL\n0 txt\n1 2 1\n", 1, 3, 0, false, true,
+         "NATTRIBUTES (2147483647) exceeds what the file can hold: "},
+        {"points and names beyond the file", "40\n3\nX\nY\nL\n0 txt\n1 2 1\n", 1, 3, 0, false, true,
+         "NLINES (40) exceeds what the file can hold: "},
     };
     for (const Case& c : cases) {
         TSVAR::TS.clear();
@@ -223,6 +231,9 @@ TEST_F(TimeSeries, FaultyInputStopsWithItsMessage) {
         EXPECT_TRUE(o.stopped) << c.name;
         EXPECT_EQ(o.status, 1) << c.name;
         EXPECT_NE(all(o).find(c.message), std::string::npos) << c.name << ": " << all(o);
+        if (std::string(c.name).find("beyond the file") != std::string::npos) {
+            EXPECT_NE(all(o).find("bad.vpf"), std::string::npos) << all(o);
+        }
         if (std::string(c.name) == "empty layer field") {
             EXPECT_NE(o.out.find("STOP ERROR READING VPF FILE AT LINE          1 ITEM          3"), std::string::npos)
                 << o.out;

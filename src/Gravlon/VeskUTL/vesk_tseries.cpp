@@ -187,6 +187,12 @@ void ts_read_header(TSFILE& t, bool LPEST, bool LSS) {
     ts_say("");
     ts_say("Read NLINES:      " + std::to_string(t.NROWVPF));
     ts_say("Read NATTRIBUTES: " + std::to_string(ncol));
+    // Each attribute name and each point is a record of its own: counts the
+    // rest of the file cannot hold are refused before they size anything.
+    if (fio::count_beyond_file(iu, ncol))
+        ts_error("NATTRIBUTES (" + std::to_string(ncol) + ") exceeds what the file can hold: " + ts_trim(t.VPFNAME));
+    if (fio::count_beyond_file(iu, static_cast<long long>(std::max(ncol, 0)) + std::max(t.NROWVPF, 0)))
+        ts_error("NLINES (" + std::to_string(t.NROWVPF) + ") exceeds what the file can hold: " + ts_trim(t.VPFNAME));
 
     std::vector<std::string> names(static_cast<std::size_t>(std::max(ncol, 0)));
     for (std::string& name : names) {
