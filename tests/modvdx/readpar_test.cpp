@@ -281,6 +281,13 @@ TEST_F(ParaSim, UnreadableFileGivesE19) {
     EXPECT_EQ(read("tdbg = 1\nthis line has no assignment\n"), -1);
     EXPECT_TRUE(logs("** E19  readpar  **  Cannot open parameter file para_sim.inp for read"));
     EXPECT_EQ(msgcnt().MSGCNTE[19], 1);
+    // The console says which line it was, before the file's refusal.
+    const std::size_t why = console.find(" Line 2 of para_sim.inp holds no \"=\": this line has no assignment\n");
+    EXPECT_NE(why, std::string::npos) << console;
+    EXPECT_LT(why, console.find("Cannot open parameter file para_sim.inp for read")) << console;
+    // A file that is there in full, but for a bad value, has no such line.
+    EXPECT_EQ(read("tdbg = 1\nipstep = 4\n"), -1);
+    EXPECT_EQ(console.find(" Line "), std::string::npos) << console;
 }
 
 TEST_F(ParaSim, ABadCharacterStopsTheProcess) {

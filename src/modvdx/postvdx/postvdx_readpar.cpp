@@ -71,6 +71,7 @@ void POSTVDXREADPAR(int& IERR) {
     const vdx::PARTAB_T saved = vdx::partab();
     if (!vdx::READPARAMETERFILE("para_post.inp")) {
         vdx::partab() = saved;
+        if (const std::string why = vdx::parameter_file_fault_line("para_post.inp"); !why.empty()) detail::pcon(why);
         detail::pcon("file para_post.inp is missing");
         detail::plog("");
         detail::plog("** E19  readpar  **  Cannot open parameter file para_post.inp for read");

@@ -363,6 +363,7 @@ void READPAR(int& IERR) {
         // in: the run stops on it, and the log alone is easily missed.
         std::error_code ec;
         const std::string here = std::filesystem::current_path(ec).string();
+        if (const std::string why = parameter_file_fault_line("para_sim.inp"); !why.empty()) master_line(why);
         master_line(ld("Cannot open parameter file para_sim.inp for read" + (ec ? std::string() : " in " + here)));
         IERR = -1;
         return;

@@ -130,9 +130,26 @@ bool ctrl_range(std::string_view rname, std::string_view FILE, int LINE, T& VALU
 
 }  // namespace
 
+namespace {
+ParameterFileFault& fault() {
+    static ParameterFileFault f;
+    return f;
+}
+}  // namespace
+
+const ParameterFileFault& parameter_file_fault() { return fault(); }
+
+std::string parameter_file_fault_line(const std::string& FNAME) {
+    const ParameterFileFault& f = fault();
+    if (f.line <= 0) return {};
+    return " Line " + std::to_string(f.line) + " of " + FNAME + " holds no \"=\": " + f.text;
+}
+
 bool READPARAMETERFILE(const std::string& FNAME) {
     auto& t = partab();
     t.NPAR = 0;
+    fault() = {};
+    int nline = 0;
     int u = IGETUNIT(1001, 10000);
     if (u < 0 || OSD_OPEN2(u, 1, FNAME, "OLD,FORMATTED,SEQUENTIAL,SHARED") != 0) return false;
     t.PARKEY.assign(100, std::string(32, ' '));
@@ -145,6 +162,8 @@ bool READPARAMETERFILE(const std::string& FNAME) {
             fio::close(u);
             return false;
         }
+        ++nline;
+        const std::string as_read = line;
         line.resize(256, ' ');
         if (line[0] == '*') {
             line.assign(256, ' ');
@@ -154,7 +173,11 @@ bool READPARAMETERFILE(const std::string& FNAME) {
         }
         if (line.find_first_not_of(' ') == std::string::npos) continue;
         auto eq = line.find('=');
-        if (eq == std::string::npos) return false;  // the file stays open, as the caller expects
+        if (eq == std::string::npos) {
+            const std::size_t end = as_read.find_last_not_of(" \t\r");
+            fault() = {nline, end == std::string::npos ? std::string() : as_read.substr(0, std::min<std::size_t>(end + 1, 80))};
+            return false;  // the file stays open, as the caller expects
+        }
         ++t.NPAR;
         if (t.NPAR > static_cast<int>(t.PARKEY.size())) {
             t.PARKEY.resize(t.PARKEY.size() + 100, std::string(32, ' '));

@@ -61,6 +61,8 @@ TEST_F(PostReadpar, KeysSwitchTheProductsAndBadValuesStopTheSetup) {
         {"concentration grids", "vgf_solcon_per = 2\n", -1, [] {},
          " vgf_solcon_per in para_post.inp asks for concentration grids, which need the solute model (dodekanto = 1)"},
         {"a line without =", "dotempr 1\n", -1, [] {}, "** E19  readpar  **  Cannot open parameter file para_post.inp for read"},
+        {"the line without =", "dodekanto = 1\n\n  dotempr 1  \n", -1, [] {},
+         " Line 3 of para_post.inp holds no \"=\":   dotempr 1\n"},
         {"no file", "", -1, [] {}, "file para_post.inp is missing"},
     };
     for (const Case& c : cases) {
