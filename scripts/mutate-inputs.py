@@ -23,8 +23,9 @@ tests/models that holds a name, run or components file, and the examples,
 run by the command line of their args file. --case DIR --args "..." adds
 the kind CASE: every text file of DIR, run there by those arguments. With
 --np N (N > 1) only the
-cases of tests/models/partition run, each on N processes (MPIEXEC, default
-mpiexec.mpich or mpiexec): a refusal on one process must end them all.
+cases of tests/models/partition (and a --case folder) run, each on N
+processes (MPIEXEC, default mpiexec.mpich or mpiexec): a refusal on one
+process must end them all.
 """
 import argparse
 import concurrent.futures as cf
@@ -360,7 +361,7 @@ def main():
             sys.exit("--np needs mpiexec")
         launch = (mpiexec, "-n", str(a.np))
         part = CASES / "partition"
-        found = {k: [t for t in v if part in t[0].parents] for k, v in found.items()}
+        found = {k: v if k == "CASE" else [t for t in v if part in t[0].parents] for k, v in found.items()}
     jobs = []
     for kind in kinds:
         t = found.get(kind, [])

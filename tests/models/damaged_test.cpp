@@ -217,6 +217,15 @@ TEST(HostileInput, IsRefusedNamingTheDamagedFile) {
          99, "LAKE ID ARRAY FOR LAYER   1 in file inflow.lak, record 6"},
         {"lmt_keyword", "lmtlink", "model.nam", "model.lmt", "# comments only: the defaults\n",
          "# comments only: the defaults\nNO_SUCH_WORD\n", 99, "UNRECOGNIZED KEYWORD"},
+        // The compaction packages keep flags for every time step of the run:
+        // a period of 2147483647 steps took their sum past every int, and the
+        // tables were written outside their storage.
+        {"swt_steps", "compaction", "virgin100.nam", "virgin100.dis", "1.0 1 1.0 TR", "1.0 2147483647 1.0 TR", 99,
+         "2147483746 time steps (NSTP of file virgin100.dis) of 26 values each need more memory than this machine has"},
+        {"sub_steps", "interbeds", "nodelay.nam", "cell.dis", "1.0 1 1.0 TR", "1.0 2147483647 1.0 TR", 99,
+         "of 13 values each need more memory than this machine has"},
+        {"scr_steps", "compaction", "steady_scr.nam", "steady.dis", "1.0 1 1.0 TR", "1.0 2147483647 1.0 TR", 99,
+         "2147483648 time steps (NSTP of file steady.dis) of 27 values each need more memory"},
         // A run file's simulation window whose cells no int counts: a cell
         // size far too small, and the window upside down (its quotient was
         // converted to int, undefined beyond the range).

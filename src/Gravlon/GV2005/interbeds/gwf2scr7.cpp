@@ -265,7 +265,8 @@ void GWF2SCR7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
     interbed_stress::check_thickness(G, D.LAYSYS, D.NSYS, " stopping-- zero or negative layer ",
                                      " thickness found at (row, column, layer):",
                                      "  check layer elevation arrays in dis input.", PART);
-    D.NSTEPS = interbed_output::total_steps(G);
+    // The 26 flags of the output control and the time of each step.
+    D.NSTEPS = interbed_output::total_steps(G, IN, IOUT, 27);
     for (auto* a : {&D.SYSTHK, &D.RCIDX, &D.CCIDX, &D.SCIDX, &D.SYSVOID, &D.SYSCMP, &D.CMPPRV, &D.CMPPR2, &D.RLSITR}) {
         a->allocate(nc, nr, D.NSYS);
     }

@@ -559,7 +559,7 @@ void GWF2SUB7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
     sub_out(IOUT, "");
     sub_out(IOUT, "SUB7 -- SUBSIDENCE PACKAGE, VERSION 7, 03/01/2025 INPUT READ FROM UNIT" + iw(IN, 3));
     sub_reject_steady_periods(G, IOUT);
-    const int nsteps = interbed_output::total_steps(G);
+    const int nsteps = interbed_output::total_steps(G, IN, IOUT, 13);
     D.KSTPOFF = interbed_output::step_offsets(G);
 
     const SubLineOne one = sub_read_line_one(IN, IOUT, D);

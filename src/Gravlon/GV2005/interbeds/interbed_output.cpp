@@ -2,6 +2,7 @@
 #include "interbed_output.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "gwf2bnd_list.hpp"
@@ -30,14 +31,28 @@ int ib_int_word(std::string& line, int& loc, int iout, int in) {
 vesk::Array<int, 1> step_offsets(const GLOBAL::GLOBAL_DATA& G) {
     vesk::Array<int, 1> off;
     off.allocate(std::max(G.NPER, 1));
-    for (int k = 2; k <= G.NPER; ++k) off(k) = off(k - 1) + G.NTSTEP(k - 1);
+    long long before = 0;
+    for (int k = 2; k <= G.NPER; ++k) {
+        before += G.NTSTEP(k - 1);
+        off(k) = static_cast<int>(std::clamp<long long>(before, std::numeric_limits<int>::min(),
+                                                        std::numeric_limits<int>::max()));
+    }
     return off;
 }
 
-int total_steps(const GLOBAL::GLOBAL_DATA& G) {
-    int n = 0;
+int total_steps(const GLOBAL::GLOBAL_DATA& G, int in, int iout, int nflags) {
+    long long n = 0;
     for (int k = 1; k <= G.NPER; ++k) n += G.NTSTEP(k);
-    return n;
+    // The steps are those of the periods of the discretization file.
+    const std::string what = std::to_string(n) + " time steps (NSTP of file " +
+                             package_file::of_slot(&G, M_GV2005_IU::IUDIS) + ") of " + std::to_string(nflags) +
+                             " values each";
+    if (n > std::numeric_limits<int>::max()) {
+        listing_out::line(iout, " Error: " + what + " need more memory than this machine has");
+        bnd::stop_reading(iout, in, "OUTPUT CONTROL");
+    }
+    bnd::check_table_size(iout, in, {nflags, n}, static_cast<int>(sizeof(int)), what, "OUTPUT CONTROL");
+    return static_cast<int>(n);
 }
 
 void read_formats(int in, int iout, std::span<const char* const> texts, vesk::Array<int, 1>& fmt,

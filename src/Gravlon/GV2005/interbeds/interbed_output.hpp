@@ -15,11 +15,14 @@
 namespace interbed_output {
 
 // Time steps of all stress periods before each period (first entry 0); the
-// flags of step t of period k are column offsets(k) + t.
+// flags of step t of period k are column offsets(k) + t. An offset beyond
+// every int is held at the end of the range (total_steps refuses such runs).
 vesk::Array<int, 1> step_offsets(const GLOBAL::GLOBAL_DATA& G);
 
-// Total number of time steps of the run.
-int total_steps(const GLOBAL::GLOBAL_DATA& G);
+// Total number of time steps of the run, for tables of nflags values of
+// 4 bytes for each step: a total that no int holds, or tables beyond the
+// machine's memory, stop the run naming the package's file on unit in.
+int total_steps(const GLOBAL::GLOBAL_DATA& G, int in, int iout, int nflags);
 
 // Reads one line (comment lines skipped and echoed) of print-format code and
 // save unit for each output array, in that order pair by pair, into fmt and

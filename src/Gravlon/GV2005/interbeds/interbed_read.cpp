@@ -53,7 +53,7 @@ void read_preconsolidation(vesk::Array<float, 3>& pcs, vesk::Array<float, 3>& of
 void read_output_control(int in, int iout, int nrec, std::span<const char* const> texts, vesk::Array<int, 1>& fmt,
                          vesk::Array<int, 1>& units, const vesk::Array<int, 1>& offsets, vesk::Array<int, 2>& flags) {
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    flags.allocate(26, std::max(interbed_output::total_steps(G), 1));
+    flags.allocate(26, std::max(interbed_output::total_steps(G, in, iout, 26), 1));
     if (nrec <= 0) return;
     interbed_output::read_formats(in, iout, texts, fmt, units);
     interbed_output::read_flag_records(in, iout, nrec, G, offsets, flags);

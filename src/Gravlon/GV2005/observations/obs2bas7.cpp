@@ -1,7 +1,9 @@
 // Observation times, observation save files and head observations.
 #include "obs2bas7.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -70,7 +72,13 @@ void UOBSTI(const std::string& OBSID, int IOUT, const vesk::Array<int, 1>& ISSPE
         USTOP(" ");
     }
     OBSTIM = 0.0f;
-    int n = 0;
+    // Steps before the observation's, counted in 64 bits: periods of very
+    // many steps may take the count past every int (the step is then held
+    // at the end of the range, where the run never gets).
+    long long n = 0;
+    auto step_number = [](long long v) {
+        return static_cast<int>(std::min<long long>(v, std::numeric_limits<int>::max()));
+    };
     for (int i = 1; i < IREFSP; ++i) {
         OBSTIM += PERLEN(i);
         n += NTSTEP(i);
@@ -88,7 +96,7 @@ void UOBSTI(const std::string& OBSID, int IOUT, const vesk::Array<int, 1>& ISSPE
         float delt = first_step(PERLEN, NTSTEP, TSMULT, i);
         for (int j = 1; j <= NTSTEP(i); ++j) {
             if (g + delt >= t) {
-                NSTPOBS = n;
+                NSTPOBS = step_number(n);
                 if (ISSPER(i) != 0 || ISIMTYP == 0) {
                     TSFRAC = 1.0f;
                     if (t < g + delt) {
@@ -120,9 +128,9 @@ void UOBSTI(const std::string& OBSID, int IOUT, const vesk::Array<int, 1>& ISSPE
     // Rounding of the period lengths may leave a time at the very end of
     // the simulation just beyond it.
     if (NPER >= 1 && t - g < 1.0e-6f * PERLEN(NPER)) {
-        int total = 0;
+        long long total = 0;
         for (int i = 1; i <= NPER; ++i) total += NTSTEP(i);
-        NSTPOBS = total - 1;
+        NSTPOBS = step_number(total - 1);
         TSFRAC = 1.0f;
         return;
     }
