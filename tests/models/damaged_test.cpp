@@ -226,6 +226,10 @@ TEST(HostileInput, IsRefusedNamingTheDamagedFile) {
          "of 13 values each need more memory than this machine has"},
         {"scr_steps", "compaction", "steady_scr.nam", "steady.dis", "1.0 1 1.0 TR", "1.0 2147483647 1.0 TR", 99,
          "2147483648 time steps (NSTP of file steady.dis) of 27 values each need more memory"},
+        // The solver's history of the inner iterations of a time step: its
+        // capacity MXITER times INNERIT passed every int.
+        {"vuv_history", "partition/swt", "swt.nam", "model.vuv", "MXITER 50", "MXITER 2147483647", 99,
+         "MXITER TIMES INNERIT (429496729400) IS MORE INNER ITERATIONS THAN THE HISTORY OF A TIME STEP CAN HOLD"},
         // A run file's simulation window whose cells no int counts: a cell
         // size far too small, and the window upside down (its quotient was
         // converted to int, undefined beyond the range).

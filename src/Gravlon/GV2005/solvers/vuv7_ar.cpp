@@ -3,17 +3,20 @@
 // structure, the ordering and the preconditioner structure; the per-grid
 // records.
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "gwf2bas7zor.hpp"
 #include "listing_out.hpp"
+#include "package_file.hpp"
 #include "rcm.hpp"
 #include "vuv7.hpp"
 #include "vuv7mpi.hpp"
 #include "vuv7mpi_xch.hpp"
 #include "vuv7mpiutl.hpp"
 #include "vuv7mpiwrp.hpp"
+#include "vesk_array.hpp"
 
 namespace {
 
@@ -306,9 +309,18 @@ void factor_storage(PKSMODULE_DATA& D) {
 
 namespace {
 
-// Histories of the inner iterations and the store of the damping.
-void vuv_ar_histories(PKSMODULE_DATA& D, int MXITER, long long ncells) {
-    D.MXHIST = MXITER * D.INNERIT;
+// Histories of the inner iterations and the store of the damping. The
+// history holds an entry for every inner iteration of a time step: a
+// capacity that no int holds, or whose tables pass the machine's memory, is
+// refused.
+void vuv_ar_histories(PKSMODULE_DATA& D, int MXITER, long long ncells, int IN, int IOUT) {
+    const long long mxhist = static_cast<long long>(MXITER) * D.INNERIT;
+    constexpr long long kEntryBytes = 5 * 4 + 2 * 3 * 4;  // five values and two cell locations
+    if (mxhist > std::numeric_limits<int>::max() || mxhist > vesk::physical_memory_bytes() / kEntryBytes) {
+        package_file::stop_in_file(IN, IOUT, "VUV7AR: MXITER TIMES INNERIT (" + std::to_string(mxhist) +
+                                                 ") IS MORE INNER ITERATIONS THAN THE HISTORY OF A TIME STEP CAN HOLD");
+    }
+    D.MXHIST = static_cast<int>(mxhist);
     alloc(D.IFIRSTHIST, D.MXHIST);
     alloc(D.HCHGHIST, D.MXHIST);
     alloc(D.RESHIST, D.MXHIST);
@@ -644,7 +656,7 @@ void VUV7AR(int IN, int& MXITER, int IGRID) {
 
     vuv7::read_options(D, IN, MXITER, IOUT);
 
-    vuv_ar_histories(D, MXITER, ncells);
+    vuv_ar_histories(D, MXITER, ncells, IN, IOUT);
     vuv_ar_number_equations(D);
     vuv_ar_require_equations(D);
     vuv_ar_iteration_vectors(D);
