@@ -214,6 +214,10 @@ TEST_F(TimeSeries, FaultyInputStopsWithItsMessage) {
          "Missing proper column expressing the LAYER identification in timeserie VPF (record:1)"},
         {"layer column beyond the file", "1\n2\nX\nY\n0 txt\n1 2\n", 1, 3, 0, false, true,
          "Column for Layer exceeds total number of columns"},
+        // A negative column of the series identification is taken by its
+        // magnitude: beyond the record's fields it reads as missing.
+        {"identification column beyond the fields", "1\n4\nX\nY\nL\nID\n1 txt\n1 2 1 a\n", 2, 3, -99999, false,
+         false, "Missing proper column expressing the IDENTIFICATION in timeserie VPF (record:1)"},
         // Counts of records the file cannot hold, refused before they size
         // the points or the names (gigabytes at the end of the int range).
         {"points beyond the file", "2147483647\n3\nX\nY\nL\n0 txt\n1 2 1\n", 1, 3, 0, false, true,

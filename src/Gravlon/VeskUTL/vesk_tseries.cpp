@@ -271,7 +271,14 @@ void ts_read_points(TSFILE& t, bool LSS, float HNOFLO, int& ipoint) {
             }
             ts_error("Error occured in VPF, syntax is at least: " + ts_type_name(t.VPFTYPE));
         }
-        auto field = [&](int c) -> const std::string& { return fields[static_cast<std::size_t>(c - 1)]; };
+        // A column beyond the record's fields (a negative measurement column
+        // of a series file, whose magnitude is taken) reads as a field that
+        // is missing.
+        auto field = [&](int c) -> const std::string& {
+            static const std::string none;
+            return c >= 1 && static_cast<std::size_t>(c) <= fields.size() ? fields[static_cast<std::size_t>(c - 1)]
+                                                                          : none;
+        };
         ++ipoint;
         TSPOINT& p = t.PNT[static_cast<std::size_t>(i - 1)];
         if (!ts_item(field(t.IXCOL), p.X)) ts_missing("X-coordinate", i);
