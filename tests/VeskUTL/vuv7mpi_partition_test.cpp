@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "vuv7mpi_part_testutil.hpp"
@@ -81,6 +82,11 @@ TEST(PartitionObject, EveryCellOfTheGridHasOneOwnerAndOneNumberingOnEveryRank) {
                     EXPECT_EQ(lr, r);
                 }
             }
+            // An index read from a file that no grid holds (a return cell's
+            // column of 2147483647, echoed) stays at the end of the range
+            // on every rank, whatever its offset.
+            EXPECT_EQ(p.grid_col(std::numeric_limits<int>::max()), std::numeric_limits<int>::max()) << "rank " << rank;
+            EXPECT_EQ(p.grid_row(std::numeric_limits<int>::max()), std::numeric_limits<int>::max()) << "rank " << rank;
             // A cell beyond the box with overlap is not held here.
             int outside_col = 0;
             for (int gc = 1; gc <= g.c.ncol && outside_col == 0; ++gc) {
