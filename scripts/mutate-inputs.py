@@ -70,7 +70,7 @@ def name_file_entries(nam):
     return out
 
 
-TEXT_SKIP = {".cpp", ".hpp", ".md", ".bin", ".vgf", ".idf"}
+TEXT_SKIP = {".cpp", ".hpp", ".md", ".bin", ".vgf"}
 
 
 def case_folders():

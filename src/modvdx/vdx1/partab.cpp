@@ -131,13 +131,16 @@ bool ctrl_range(std::string_view rname, std::string_view FILE, int LINE, T& VALU
 }  // namespace
 
 namespace {
+// The line of the last read that had no "=" (line 0: none).
+struct ParameterFileFault {
+    int line = 0;
+    std::string text;
+};
 ParameterFileFault& fault() {
     static ParameterFileFault f;
     return f;
 }
 }  // namespace
-
-const ParameterFileFault& parameter_file_fault() { return fault(); }
 
 std::string parameter_file_fault_line(const std::string& FNAME) {
     const ParameterFileFault& f = fault();

@@ -10,15 +10,9 @@ namespace vdx {
 // Loads FNAME into PARTAB; false when it cannot be opened or read, or a
 // non-blank, non-comment line has no "=".
 bool READPARAMETERFILE(const std::string& FNAME);
-// The line of the last READPARAMETERFILE that had no "=" (line 0 when it
-// failed otherwise or did not fail), for a refusal that says why.
-struct ParameterFileFault {
-    int line = 0;
-    std::string text;
-};
-const ParameterFileFault& parameter_file_fault();
-// The console line of that fault (empty when there is none): the line of
-// FNAME without "=".
+// For a refusal that says why: the console line naming the line of FNAME
+// without "=" that failed the last READPARAMETERFILE; empty when it failed
+// otherwise or did not fail.
 std::string parameter_file_fault_line(const std::string& FNAME);
 // Value (256 characters) of the first key equal to NAME; blanks when none.
 std::string GETPARAMETERVALUE(std::string_view NAME);
