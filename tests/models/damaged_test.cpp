@@ -226,6 +226,10 @@ TEST(HostileInput, IsRefusedNamingTheDamagedFile) {
          "of 13 values each need more memory than this machine has"},
         {"scr_steps", "compaction", "steady_scr.nam", "steady.dis", "1.0 1 1.0 TR", "1.0 2147483647 1.0 TR", 99,
          "2147483648 time steps (NSTP of file steady.dis) of 27 values each need more memory"},
+        // FHB's count of listed times sized its tables before any time was
+        // read: the run was killed by the kernel at the machine's memory.
+        {"fhb_times", "fhb", "outside.nam", "outside.fhb", "2 1 0 0 0 0 0", "2147483647 1 0 0 0 0 0", 99,
+         "NFHBTIME OF 2147483647 EXCEEDS WHAT THE FILE CAN HOLD"},
         // The solver's history of the inner iterations of a time step: its
         // capacity MXITER times INNERIT passed every int.
         {"vuv_history", "partition/swt", "swt.nam", "model.vuv", "MXITER 50", "MXITER 2147483647", 99,

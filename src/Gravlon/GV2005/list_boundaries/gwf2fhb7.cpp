@@ -16,6 +16,7 @@
 #include "gwf2bas7zor.hpp"
 #include "gwf2bnd_list.hpp"
 #include "listing_out.hpp"
+#include "package_file.hpp"
 #include "text_fields.hpp"
 #include "utl7.hpp"
 
@@ -164,6 +165,10 @@ void fhb_ar_allocate(int IN, int IOUT, GWFFHBMODULE_DATA& D) {
         fhb_out(IOUT, " Error: " + std::to_string(NT) + " times of up to 6 values per cell are more than a table can index");
         bnd::stop_reading(IOUT, IN, "FIRST RECORD");
     }
+    // Every listed time is a value of the file further on (and so is each
+    // of every cell's values): a count beyond its bytes would size tables
+    // that each fit the memory but not all together.
+    package_file::check_count_fits(NT, IN, IOUT, "NFHBTIME");
     D.FHBFCELL.allocate(4, nf);
     D.FHBFVAL.allocate(D.NFHBFLOW > 0 ? NT * (D.NFHBAUXF + 1) : 1, nf);
     D.FHBFCUR.allocate(D.NFHBFLOW > 0 ? D.NFHBAUXF + 2 : 1, nf);
