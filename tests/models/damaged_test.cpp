@@ -226,6 +226,11 @@ TEST(HostileInput, IsRefusedNamingTheDamagedFile) {
          "of 13 values each need more memory than this machine has"},
         {"scr_steps", "compaction", "steady_scr.nam", "steady.dis", "1.0 1 1.0 TR", "1.0 2147483647 1.0 TR", 99,
          "2147483648 time steps (NSTP of file steady.dis) of 27 values each need more memory"},
+        // A head observation's count of times as the magnitude of a
+        // negative IREFSP: -2147483648 has none in an int. The next record
+        // is read as the times' flag and refused.
+        {"hob_times", "partition/observe", "model.nam", "model.hob", "hb3   2 4 8   1 5.0", "hb3   2 4 8   -2147483648 5.0",
+         2, "Bad INTEGER value \"hb4\""},
         // FHB's count of listed times sized its tables before any time was
         // read: the run was killed by the kernel at the machine's memory.
         {"fhb_times", "fhb", "outside.nam", "outside.fhb", "2 1 0 0 0 0 0", "2147483647 1 0 0 0 0 0", 99,

@@ -409,7 +409,9 @@ void obs_ar_multilayer(int IN, int IOUT, const GLOBAL::GLOBAL_DATA& G, OBSBASMOD
 // observation of its own at the same place (N and ML advance).
 void obs_ar_times(int IN, int IOUT, OBSBASMODULE_DATA& D, const ObsArTimes& times, int irefsp, int NH, int& N,
                   int& ml) {
-    const int ntimes = -irefsp;
+    // Counted in 64 bits: the magnitude of -2147483648 passes every int (the
+    // records then run out, or the observations, well before).
+    const long long ntimes = -static_cast<long long>(irefsp);
     int itt = 0;
     obs_bas_read_free(IN, {&itt});
     obs_bas_put(IOUT, "(2X,'TRANSIENT DATA AT THIS LOCATION, ITT =',I4)", {itt});
@@ -419,7 +421,7 @@ void obs_ar_times(int IN, int IOUT, OBSBASMODULE_DATA& D, const ObsArTimes& time
         USTOP(" ");
     }
     const int F = N;
-    for (int t = 1; t <= ntimes; ++t) {
+    for (long long t = 1; t <= ntimes; ++t) {
         std::string tname;
         int tref = 0;
         float toff = 0.0f, tval = 0.0f;
