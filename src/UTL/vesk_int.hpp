@@ -27,6 +27,15 @@ inline int int_saturated(double v) {
     return static_cast<int>(v);
 }
 
+// A count or index taken in 64 bits, held at the ends of the int range: for
+// values read from a file that no grid or run reaches (a step past every
+// int, a cell index far outside the grid plus a process's offset).
+inline int int_held(long long v) {
+    if (v < -2147483647LL - 1) return -2147483647 - 1;
+    if (v > 2147483647LL) return 2147483647;
+    return static_cast<int>(v);
+}
+
 // |V| in a type that holds it for every int: std::abs(INT_MIN) overflows, and
 // a range check written as std::abs(v) > n (or -v > n) then lets the most
 // negative value through to index an array with it.

@@ -1,9 +1,7 @@
 // The partition object over the module data of the partition layer.
 #include "vuv7mpi_partition.hpp"
 
-#include <algorithm>
-#include <limits>
-
+#include "vesk_int.hpp"
 #include "vuv7mpi.hpp"
 #include "vuv7mpi_gxch.hpp"
 #include "vuv7mpi_part.hpp"
@@ -66,17 +64,14 @@ bool Partition::to_local(int& col, int& row) const {
     return false;
 }
 
-namespace {
-// A local index and its process's offset; an index read from a file that
-// no grid holds stays at the end of the range rather than passing it.
-int offset_index(int local, int offset) {
-    const long long v = static_cast<long long>(local) + offset;
-    return static_cast<int>(std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+// An index read from a file that no grid holds stays at the end of the
+// range rather than passing it with the offset.
+int Partition::grid_col(int col) const {
+    return split_ ? vesk::int_held(static_cast<long long>(col) + col_offset()) : col;
 }
-}  // namespace
-
-int Partition::grid_col(int col) const { return split_ ? offset_index(col, col_offset()) : col; }
-int Partition::grid_row(int row) const { return split_ ? offset_index(row, row_offset()) : row; }
+int Partition::grid_row(int row) const {
+    return split_ ? vesk::int_held(static_cast<long long>(row) + row_offset()) : row;
+}
 int Partition::grid_cols(int local_cols) const { return split_ ? GNCOL : local_cols; }
 int Partition::grid_rows(int local_rows) const { return split_ ? GNROW : local_rows; }
 

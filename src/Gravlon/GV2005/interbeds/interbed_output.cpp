@@ -11,6 +11,7 @@
 #include "package_file.hpp"
 #include "text_fields.hpp"
 #include "utl7.hpp"
+#include "vesk_int.hpp"
 #include "vuv7mpiutl.hpp"
 
 namespace interbed_output {
@@ -34,8 +35,7 @@ vesk::Array<int, 1> step_offsets(const GLOBAL::GLOBAL_DATA& G) {
     long long before = 0;
     for (int k = 2; k <= G.NPER; ++k) {
         before += G.NTSTEP(k - 1);
-        off(k) = static_cast<int>(std::clamp<long long>(before, std::numeric_limits<int>::min(),
-                                                        std::numeric_limits<int>::max()));
+        off(k) = vesk::int_held(before);
     }
     return off;
 }

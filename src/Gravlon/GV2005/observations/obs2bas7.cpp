@@ -1,9 +1,7 @@
 // Observation times, observation save files and head observations.
 #include "obs2bas7.hpp"
 
-#include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "package_file.hpp"
 #include "vuv7mpiutl.hpp"
 #include "text_fields.hpp"
+#include "vesk_int.hpp"
 
 using OBSBASMODULE::OBSBASMODULE_DATA;
 
@@ -76,9 +75,6 @@ void UOBSTI(const std::string& OBSID, int IOUT, const vesk::Array<int, 1>& ISSPE
     // many steps may take the count past every int (the step is then held
     // at the end of the range, where the run never gets).
     long long n = 0;
-    auto step_number = [](long long v) {
-        return static_cast<int>(std::min<long long>(v, std::numeric_limits<int>::max()));
-    };
     for (int i = 1; i < IREFSP; ++i) {
         OBSTIM += PERLEN(i);
         n += NTSTEP(i);
@@ -96,7 +92,7 @@ void UOBSTI(const std::string& OBSID, int IOUT, const vesk::Array<int, 1>& ISSPE
         float delt = first_step(PERLEN, NTSTEP, TSMULT, i);
         for (int j = 1; j <= NTSTEP(i); ++j) {
             if (g + delt >= t) {
-                NSTPOBS = step_number(n);
+                NSTPOBS = vesk::int_held(n);
                 if (ISSPER(i) != 0 || ISIMTYP == 0) {
                     TSFRAC = 1.0f;
                     if (t < g + delt) {
@@ -130,7 +126,7 @@ void UOBSTI(const std::string& OBSID, int IOUT, const vesk::Array<int, 1>& ISSPE
     if (NPER >= 1 && t - g < 1.0e-6f * PERLEN(NPER)) {
         long long total = 0;
         for (int i = 1; i <= NPER; ++i) total += NTSTEP(i);
-        NSTPOBS = step_number(total - 1);
+        NSTPOBS = vesk::int_held(total - 1);
         TSFRAC = 1.0f;
         return;
     }
