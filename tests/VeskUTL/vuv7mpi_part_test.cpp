@@ -8,6 +8,8 @@
 #include <set>
 #include <vector>
 
+#include "fio_units.hpp"
+#include "vesk_array.hpp"
 #include "vuv7mpi_part_testutil.hpp"
 #include "vuv7mpi_ring.hpp"
 
@@ -155,6 +157,72 @@ TEST_F(Partition, RefusesBoxesThatDoNotTileTheGrid) {
     });
     EXPECT_TRUE(small.stopped);
     EXPECT_NE(small.out.find("grid too small"), std::string::npos) << small.out;
+}
+
+// An overlap is read as it stands, up to the end of the int range. One wider
+// than the grid gives every box the whole grid; one whose exchange buffers
+// no process can hold is refused, naming the VUV file (its width once
+// overflowed the box arithmetic and stopped on a garbled box, or listed
+// rings for hours).
+TEST_F(Partition, AnOverlapBeyondTheGridTakesTheGridAndOneBeyondTheBuffersIsRefused) {
+    vesk_test::ScratchDir d("vesk_part_novl");
+    fio::OpenSpec spec;
+    spec.action = fio::Action::Write;
+    ASSERT_EQ(fio::open(77, d.path("wide.vuv"), spec), 0);
+    auto user_boxes = [] {
+        PARTBOX.allocate(4, 2);
+        const int boxes[2][4] = {{1, 3, 1, 5}, {4, 8, 1, 5}};
+        for (int p = 1; p <= 2; ++p)
+            for (int i = 1; i <= 4; ++i) PARTBOX(i, p) = boxes[p - 1][i - 1];
+    };
+    auto partition = [&](int novl, int partopt) {
+        return vesk_test::run_captured([&] {
+            MPIPAR = 2;
+            NRPROC = 2;
+            MYRANK = 0;
+            MYPROC = 1;
+            NOVL = NOVLAPIMPSOL = novl;
+            STENIMPSOL = 2;
+            PARTOPT = partopt;
+            VERBOSE = 0;
+            user_boxes();
+            VUV7MPIPART(8, 5, 1, 77, 0);
+        });
+    };
+    for (int novl : {20, 1000}) {
+        const auto out = partition(novl, 3);
+        ASSERT_FALSE(out.stopped) << novl << ": " << out.out;
+        for (int p = 1; p <= 2; ++p) {
+            EXPECT_EQ((Box{PARTIC1(p, 2), PARTIC2(p, 2), PARTIR1(p, 2), PARTIR2(p, 2)}), (Box{1, 8, 1, 5})) << novl;
+        }
+    }
+    struct Row {
+        int novl, partopt;
+        const char* text;
+    };
+    std::vector<Row> rows = {
+        {2147483647, 3, "overlap of 2147483647 cells on a grid of 8 columns and 5 rows hold more values than a "
+                        "buffer can index"},
+        {100000, 3, "NOVLAPIMPSOL OF FILE "},
+        // The default grid's interior is empty under such an overlap.
+        {2147483647, 0, "grid too small for"},
+    };
+    // 2 * 12000 * (2 * (3 + 5) + 4 * 12000) values of 32 bytes: 37 GB.
+    if (vesk::physical_memory_bytes() < 36000000000LL) {
+        rows.push_back({12000, 3, "overlap of 12000 cells on a grid of 8 columns and 5 rows need more memory than "
+                                  "this machine has"});
+    }
+    for (const Row& row : rows) {
+        const auto out = partition(row.novl, row.partopt);
+        EXPECT_TRUE(out.stopped) << row.novl;
+        EXPECT_NE(out.status, 0) << row.novl;
+        EXPECT_NE(out.out.find(row.text), std::string::npos) << row.novl << ": " << out.out;
+        if (row.partopt == 3) {
+            EXPECT_NE(out.out.find("STOP. wrong overlap:"), std::string::npos) << out.out;
+            EXPECT_NE(out.out.find("wide.vuv"), std::string::npos) << out.out;
+        }
+    }
+    fio::close(77);
 }
 
 TEST_F(Partition, PartitionTableInListing) {

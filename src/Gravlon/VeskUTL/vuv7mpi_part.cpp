@@ -6,13 +6,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "fio_format.hpp"
+#include "fio_units.hpp"
 #include "vuv7mpi_part.hpp"
 #include "vuv7mpi_stop.hpp"
 #include "vuv7mpi_ring.hpp"
+#include "vuv7mpi_xch.hpp"
 #include "vuv7mpiutl.hpp"
 #include "text_fields.hpp"
 
@@ -61,6 +64,34 @@ void check_boxes(const std::vector<int>& ic1, const std::vector<int>& ic2, const
         if (MYRANK == 0) vuv7mpi_stop::console(" STOP. the process boxes do not cover the grid.");
         vuv7mpi_stop::error(" ");
     }
+}
+
+// Refuses an overlap so wide that the exchange buffers it asks for pass what a
+// buffer can index or the machine's memory: the width is read as it stands
+// (up to the end of the int range) and every ring up to it is listed. Every
+// process decides alike, from the boxes of all. The VUV file on IUPKS is the
+// one named.
+void check_overlap(const std::vector<int>& ic1, const std::vector<int>& ic2, const std::vector<int>& ir1,
+                   const std::vector<int>& ir2, int IUPKS) {
+    long long need = 0;
+    for (std::size_t p = 0; p < ic1.size(); ++p) {
+        need = std::max(need, VUV7MPIBUFLEN(ic2[p] - ic1[p] + 1, ir2[p] - ir1[p] + 1));
+    }
+    // Two buffers each of 4-byte integers, 4-byte reals and 8-byte reals.
+    const long long bytes_per_value = 2 * (4 + 4 + 8);
+    const bool past_index = need > std::numeric_limits<int>::max();
+    if (!past_index && need <= vesk::physical_memory_bytes() / bytes_per_value) return;
+    if (MYRANK == 0) {
+        std::string file = IUPKS > 0 ? fio::unit_name(IUPKS) : std::string();
+        if (file.empty()) file = "the VUV file";
+        vuv7mpi_stop::console(fio::list_record({"STOP. wrong overlap:", NOVL}));
+        vuv7mpi_stop::console(" NOVLAPIMPSOL OF FILE " + file + ": the exchange buffers of an overlap of " +
+                              std::to_string(NOVL) + " cells on a grid of " + std::to_string(GNCOL) +
+                              " columns and " + std::to_string(GNROW) + " rows " +
+                              (past_index ? "hold more values than a buffer can index"
+                                          : "need more memory than this machine has"));
+    }
+    vuv7mpi_stop::error(" ");
 }
 
 // Starts of the balanced method: CS(1) = 1, then the line whose cumulated
@@ -250,10 +281,10 @@ void VUV7MPIMINMAX(int NPROWS, int NPCOLS, std::vector<int>& IC1, std::vector<in
 void VUV7MPIPARTDEF(std::vector<int>& IC1, std::vector<int>& IC2, std::vector<int>& IR1, std::vector<int>& IR2) {
     const int np = NRPROC;
     auto divides = [&](int d) { return d >= 1 && d <= np && np % d == 0; };
-    int m = GNCOL - 2 * NOVL;
-    int o = GNROW - 2 * NOVL;
-    if (m <= 1) m = 1;
-    if (o <= 1) o = 1;
+    // An overlap wider than half the grid leaves no interior (taken in 64
+    // bits: the width is the file's, up to the end of the int range).
+    const int m = static_cast<int>(std::max(GNCOL - 2LL * NOVL, 1LL));
+    const int o = static_cast<int>(std::max(GNROW - 2LL * NOVL, 1LL));
     const long long q = static_cast<long long>(m) * o / np;
     const int s = static_cast<int>(std::sqrt(static_cast<float>(q)));
     if (s < 1) {
@@ -400,7 +431,7 @@ void VUV7MPIPARTRCB(std::vector<int>& IC1, std::vector<int>& IC2, std::vector<in
     rcb.run(1, NCOL, 1, NROW, 0);
 }
 
-void VUV7MPIPART(int NCOL, int NROW, int NLAY, int /*IUPKS*/, int IOUT) {
+void VUV7MPIPART(int NCOL, int NROW, int NLAY, int IUPKS, int IOUT) {
     if (MPIPAR == 0) return;
     GNCOL = NCOL;
     GNROW = NROW;
@@ -427,6 +458,7 @@ void VUV7MPIPART(int NCOL, int NROW, int NLAY, int /*IUPKS*/, int IOUT) {
             vuv7mpi_stop::error(" ");
     }
     check_boxes(ic1, ic2, ir1, ir2);
+    check_overlap(ic1, ic2, ir1, ir2, IUPKS);
 
     for (vesk::Array<int, 2>* a : {&PARTIC1, &PARTIC2, &PARTIR1, &PARTIR2, &PARTNCOL, &PARTNROW, &PARTNODES}) {
         a->allocate(NRPROC, 2);
@@ -437,10 +469,10 @@ void VUV7MPIPART(int NCOL, int NROW, int NLAY, int /*IUPKS*/, int IOUT) {
         PARTIC2(p, 1) = ic2[u];
         PARTIR1(p, 1) = ir1[u];
         PARTIR2(p, 1) = ir2[u];
-        PARTIC1(p, 2) = std::max(ic1[u] - NOVL, 1);
-        PARTIC2(p, 2) = std::min(ic2[u] + NOVL, GNCOL);
-        PARTIR1(p, 2) = std::max(ir1[u] - NOVL, 1);
-        PARTIR2(p, 2) = std::min(ir2[u] + NOVL, GNROW);
+        PARTIC1(p, 2) = static_cast<int>(std::max(ic1[u] - static_cast<long long>(NOVL), 1LL));
+        PARTIC2(p, 2) = static_cast<int>(std::min(ic2[u] + static_cast<long long>(NOVL), static_cast<long long>(GNCOL)));
+        PARTIR1(p, 2) = static_cast<int>(std::max(ir1[u] - static_cast<long long>(NOVL), 1LL));
+        PARTIR2(p, 2) = static_cast<int>(std::min(ir2[u] + static_cast<long long>(NOVL), static_cast<long long>(GNROW)));
         for (int k = 1; k <= 2; ++k) {
             PARTNCOL(p, k) = PARTIC2(p, k) - PARTIC1(p, k) + 1;
             PARTNROW(p, k) = PARTIR2(p, k) - PARTIR1(p, k) + 1;

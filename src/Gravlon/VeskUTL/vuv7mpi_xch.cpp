@@ -227,8 +227,7 @@ void VUV7MPILXCHINI() {
     // different sizes can send more than that (a small neighbour's ring
     // reaches around its corners into this box), so one array of the whole
     // exchange always fits.
-    const long long formula = 2LL * GNLAY * NOVL *
-                              (2LL * (PARTNCOL(MYPROC, 1) + PARTNROW(MYPROC, 1)) + 4LL * NOVL);
+    const long long formula = VUV7MPIBUFLEN(PARTNCOL(MYPROC, 1), PARTNROW(MYPROC, 1));
     LENBUF = static_cast<int>(std::max({formula, totsnd, totrcv, 6LL * NRPROC}));
     const auto len = static_cast<std::size_t>(LENBUF);
     ISNDBUF.assign(len, 0);
@@ -240,6 +239,14 @@ void VUV7MPILXCHINI() {
     IRCVREQ.assign(static_cast<std::size_t>(std::max(NNB, 1)), 0);
     ISNDREQ.assign(static_cast<std::size_t>(std::max(NNB, 1)), 0);
     LXCHINIT = true;
+}
+
+long long VUV7MPIBUFLEN(int NCOL, int NROW) {
+    const long double v = 2.0L * GNLAY * NOVL * (2.0L * (static_cast<long double>(NCOL) + NROW) + 4.0L * NOVL);
+    if (v >= static_cast<long double>(std::numeric_limits<long long>::max())) {
+        return std::numeric_limits<long long>::max();
+    }
+    return 2LL * GNLAY * NOVL * (2LL * (static_cast<long long>(NCOL) + NROW) + 4LL * NOVL);
 }
 
 void VUV7MPILXCHD(double* X, const int* IOFF, int NARR, int IFLG) {

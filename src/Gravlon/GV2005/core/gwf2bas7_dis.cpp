@@ -87,7 +87,7 @@ bool reads_as_date(const std::string& w) {
 // From here on the grid of this process is its box with overlap.
 void dis_partition(GLOBAL::GLOBAL_DATA& G, int IGRID, int IOUT) {
     if (gwf2bas7_util::parallel_run()) {
-        VUV7MPIPART(G.NUMCOL, G.NUMROW, G.NLAY, 0, IOUT);
+        VUV7MPIPART(G.NUMCOL, G.NUMROW, G.NLAY, G.IPKUNIT(M_GV2005_IU::IUVUV), IOUT);
         if (G.IPKUNIT(M_GV2005_IU::IUMET) > 0) {
             double xmin = 0.0;
             double xmax = 0.0;
