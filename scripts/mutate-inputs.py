@@ -53,6 +53,15 @@ REPLACEMENTS = ["0", "-1", "2147483648", "-2147483648", "2147483647", "1e308", "
                 "word", "1e30", "9999999999"]
 SANITIZER = re.compile(r"runtime error:|AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|"
                        r"SUMMARY: \w+Sanitizer")
+# What the MPI launcher adds when a run is aborted: no line of the program's.
+LAUNCHER = re.compile(r"^(Abort\(\d+\) on node |=+$|\s*(BAD TERMINATION|PID \d+ RUNNING AT|EXIT CODE:|"
+                      r"CLEANING UP REMAINING|YOUR APPLICATION TERMINATED|This typically refers|Please see the FAQ))")
+
+
+def program_lines(text):
+    return [l for l in text.splitlines() if l.strip() and not LAUNCHER.match(l)]
+
+
 NONFINITE = re.compile(r"(?:^|[\s,;=(])[-+]?(?:nan|inf|infinity)(?=$|[\s,;)])", re.IGNORECASE | re.MULTILINE)
 
 
@@ -326,7 +335,7 @@ def run_one(exe, case, nam, fname, lines, how, timeout, keep, launch=()):
             (dest / "MUTATION.txt").write_text(f"{' '.join(nam)} {fname}: {how}\n{verdict}\n\n{out[-6000:]}")
         # Whether the refusal's last lines name one of the model's files.
         names = {Path(n).name for n in before}
-        last = [l for l in out.splitlines() if l.strip()][-4:]
+        last = program_lines(out)[-4:]
         named = any(n in l for l in last for n in names)
         return verdict, status, out[-2000:], named
     finally:
@@ -414,7 +423,7 @@ def main():
     if a.unnamed:
         with open(a.unnamed, "w") as out:
             for u in sorted(unnamed):
-                last = [l for l in u[6].splitlines() if l.strip()][-3:]
+                last = program_lines(u[6])[-3:]
                 out.write(" ".join(map(str, u[:6])) + "\n    " + "\n    ".join(last) + "\n")
         print(f"refusals naming no file of the model: {len(unnamed)} (in {a.unnamed})")
     for f in findings:

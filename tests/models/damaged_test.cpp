@@ -231,6 +231,10 @@ TEST(HostileInput, IsRefusedNamingTheDamagedFile) {
         // is read as the times' flag and refused.
         {"hob_times", "partition/observe", "model.nam", "model.hob", "hb3   2 4 8   1 5.0", "hb3   2 4 8   -2147483648 5.0",
          2, "Bad INTEGER value \"hb4\""},
+        // A multilayer observation's count of layers as the magnitude of a
+        // negative layer: the same, echoed in its refusal.
+        {"hob_layers", "partition/observe", "model.nam", "model.hob", "hb3   2 4 8", "hb3   -2147483648 4 8", 99,
+         "OF LAYERS IN A MULTILAYER HEAD OBSERVATION, WHICH IS *** -- INCREASE MAXM."},
         // FHB's count of listed times sized its tables before any time was
         // read: the run was killed by the kernel at the machine's memory.
         {"fhb_times", "fhb", "outside.nam", "outside.fhb", "2 1 0 0 0 0 0", "2147483647 1 0 0 0 0 0", 99,

@@ -11,6 +11,8 @@
 // Faces are listed by row, column, east face before south face, with the
 // value and the number of the entry (line file) that set them, and the
 // export files give back the same faces.
+#include <fstream>
+
 #include "model_case.hpp"
 
 namespace {
@@ -126,6 +128,33 @@ TEST(LineCodedBarriers, ByDepthCoverThePartOfTheLayerTheirRangeSpans) {
               "end\n"
               "end\n");
     EXPECT_FALSE(fs::exists(r.dir / "hfb_l0002.dat"));
+}
+
+}  // namespace
+
+namespace {
+
+// An entry whose layer lies below the grid lays no barrier in any layer,
+// also when the layer is the last int (its layers were once counted past
+// it, without end): the run keeps the first entry's six faces.
+TEST(LineCodedBarriers, AnEntryBelowTheGridLaysNone) {
+    for (const char* layer : {"3", "2147483647"}) {
+        SCOPED_TRACE(layer);
+        const fs::path dir = scratch(std::string("lcd_below_") + layer);
+        for (const auto& e : fs::directory_iterator(cases_dir() / "lcd")) fs::copy(e.path(), dir / e.path().filename());
+        std::string hfb = read_file(dir / "model.hfb");
+        const std::size_t at = hfb.find("1 50.0");
+        ASSERT_NE(at, std::string::npos);
+        hfb.replace(at, 1, layer);
+        std::ofstream(dir / "model.hfb", std::ios::binary) << hfb;
+        const RunResult r = run_in(dir, "model.nam");
+        ASSERT_EQ(r.status, 0) << r.console;
+        const std::string lst = r.text("model.lst");
+        EXPECT_NE(lst.find("\n      6 HFB BARRIERS\n"), std::string::npos) << lst;
+        for (std::size_t n = 0; n + 1 < kFaces.size(); ++n) {
+            EXPECT_NE(lst.find(echo_line(static_cast<int>(n + 1), kFaces[n])), std::string::npos) << n + 1;
+        }
+    }
 }
 
 }  // namespace

@@ -521,7 +521,7 @@ void OBS2BAS7AR(int IN, int IGRID) {
                 obs_bas_put(IOUT, "");
                 obs_bas_put(IOUT, " ERROR: VALUE ENTERED FOR MAXM IN HOB FILE IS SMALLER THAN THE MAXIMUM NUMBER");
                 obs_bas_put(IOUT, "(' OF LAYERS IN A MULTILAYER HEAD OBSERVATION, WHICH IS ',I3,' -- INCREASE MAXM.')",
-                    {-lay});
+                    {vesk::wide_abs(lay)});
                 USTOP(" ");
             }
             obs_ar_multilayer(IN, IOUT, G, D, N, lay, ml, error);
