@@ -243,6 +243,11 @@ TEST(HostileInput, IsRefusedNamingTheDamagedFile) {
         // capacity MXITER times INNERIT passed every int.
         {"vuv_history", "partition/swt", "swt.nam", "model.vuv", "MXITER 50", "MXITER 2147483647", 99,
          "MXITER TIMES INNERIT (429496729400) IS MORE INNER ITERATIONS THAN THE HISTORY OF A TIME STEP CAN HOLD"},
+        // The solver's option checks give their own texts and name the file.
+        {"vuv_hclose", "partition/swt", "swt.nam", "model.vuv", "HCLOSEPKS 1.0E-6", "HCLOSEPKS -1", 99,
+         "VUV7AR: HCLOSE MUST BE > 0.0\n STOPPED AFTER READING RECORD 18 OF FILE model.vuv"},
+        {"vuv_npc", "partition/swt", "swt.nam", "model.vuv", "NPC 2", "NPC 7", 99,
+         "VUV7AR: NPC MUST BE >= 0 AND <= 3\n STOPPED AFTER READING RECORD 18 OF FILE model.vuv"},
         // A run file's simulation window whose cells no int counts: a cell
         // size far too small, and the window upside down (its quotient was
         // converted to int, undefined beyond the range).

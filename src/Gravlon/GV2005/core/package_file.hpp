@@ -21,13 +21,18 @@ inline std::string of_slot(const GLOBAL::GLOBAL_DATA* G, int slot) {
     return name.empty() ? "unit " + std::to_string(in) : name;
 }
 
+// Where reading the file on unit IN has come to, as a stop names it.
+inline std::string where_reading(int in) {
+    fio::Unit* u = fio::find_unit(in);
+    return " STOPPED AFTER READING RECORD " + std::to_string(u != nullptr ? u->record_number() : 0) + " OF FILE " +
+           fio::unit_name(in);
+}
+
 // Stops over a fault of the package file on unit IN that the message MSG
 // describes, naming that file and the record read last from it: the file
 // read last by the program may be another one.
 [[noreturn]] inline void stop_in_file(int in, int iout, const std::string& msg) {
-    fio::Unit* u = fio::find_unit(in);
-    const std::string where = " STOPPED AFTER READING RECORD " + std::to_string(u != nullptr ? u->record_number() : 0) +
-                              " OF FILE " + fio::unit_name(in);
+    const std::string where = where_reading(in);
     listing_out::line(iout, " " + msg);
     listing_out::line(iout, where);
     USTOP(msg + "\n" + where);

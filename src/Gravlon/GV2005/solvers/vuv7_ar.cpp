@@ -29,12 +29,15 @@ grid_store::GridStore<PKSMODULE_DATA>& vuv_ar_records() {
 
 const std::string kRule75 = " " + std::string(75, '-');
 
-// A failed option check: the message after two empty lines, then the stop.
-[[noreturn]] void vuv_ar_refuse(int IOUT, const std::string& listing, const std::string& stop) {
+// A failed option check: the message after two empty lines, then the stop,
+// each followed by where reading the VUV file on IN had come to.
+[[noreturn]] void vuv_ar_refuse(int IN, int IOUT, const std::string& listing, const std::string& stop) {
+    const std::string where = package_file::where_reading(IN);
     listing_out::line(IOUT, "");
     listing_out::line(IOUT, "");
     listing_out::line(IOUT, listing);
-    USTOP(stop);
+    listing_out::line(IOUT, where);
+    USTOP(stop + "\n" + where);
 }
 
 void item_i(int IOUT, int blanks, const std::string& label, int v) {
@@ -121,13 +124,13 @@ void vuv_ar_keywords(PKSMODULE_DATA& D, int IN, int& MXITER, int IOUT) {
         else if (word == "EXACT") D.INEXACT = 0;
         else if (word == "L2NORM") {
             if (D.ICNVGOPT != 0) {
-                vuv_ar_refuse(IOUT, "VUV7AR: L2NORM CAN NOT BE SPECIFIED WITH RELATIVE-L2NORM",
+                vuv_ar_refuse(IN, IOUT, "VUV7AR: L2NORM CAN NOT BE SPECIFIED WITH RELATIVE-L2NORM",
                        "VUV7AR: L2NORM OR RELATIVE-L2NORM OPTION");
             }
             D.ICNVGOPT = 1;
         } else if (word == "RELATIVE-L2NORM") {
             if (D.ICNVGOPT != 0) {
-                vuv_ar_refuse(IOUT, "VUV7AR: RELATIVE-L2NORM CAN NOT BE SPECIFIED WITH L2NORM",
+                vuv_ar_refuse(IN, IOUT, "VUV7AR: RELATIVE-L2NORM CAN NOT BE SPECIFIED WITH L2NORM",
                        "VUV7AR: RELATIVE-L2NORM OR L2NORM OPTION");
             }
             D.ICNVGOPT = 2;
@@ -145,16 +148,16 @@ void vuv_ar_keywords(PKSMODULE_DATA& D, int IN, int& MXITER, int IOUT) {
 
 // Values the solve could not run with stop the run; some are set to what
 // the method needs.
-void vuv_ar_check(PKSMODULE_DATA& D, int MXITER, int IOUT) {
+void vuv_ar_check(PKSMODULE_DATA& D, int MXITER, int IN, int IOUT) {
     if (D.NPC < 0 || D.NPC > 3) {
-        vuv_ar_refuse(IOUT, "VUV7AR: NPC MUST BE >= 0 AND <= 3", "VUV7AR: NPC MUST BE >= 0 AND <= 3");
+        vuv_ar_refuse(IN, IOUT, "VUV7AR: NPC MUST BE >= 0 AND <= 3", "VUV7AR: NPC MUST BE >= 0 AND <= 3");
     }
-    if (D.ISCL != 0 && D.ISCL != 1) vuv_ar_refuse(IOUT, "VUV7AR: ISCL MUST BE 0 OR 1", "VUV7AR: ISCL MUST BE 0 OR 1");
-    if (D.IORD != 0 && D.IORD != 1) vuv_ar_refuse(IOUT, "VUV7AR: IORD MUST BE 0 OR 1", "VUV7AR: IORD MUST BE 0 OR 1");
+    if (D.ISCL != 0 && D.ISCL != 1) vuv_ar_refuse(IN, IOUT, "VUV7AR: ISCL MUST BE 0 OR 1", "VUV7AR: ISCL MUST BE 0 OR 1");
+    if (D.IORD != 0 && D.IORD != 1) vuv_ar_refuse(IN, IOUT, "VUV7AR: IORD MUST BE 0 OR 1", "VUV7AR: IORD MUST BE 0 OR 1");
     if (D.NCORESM > 1 || D.NCORESV > 1) D.NOPT = 2;
     // Every chunked kernel needs at least one chunk, whatever NOPT says.
-    if (D.NCORESM < 1) vuv_ar_refuse(IOUT, "VUV7AR: NCORESM MUST BE > 0", "VUV7AR: NCORESM MUST BE > 0");
-    if (D.NCORESV < 1) vuv_ar_refuse(IOUT, "VUV7AR: NCORESV MUST BE > 0", "VUV7AR: NCORESV MUST BE > 0");
+    if (D.NCORESM < 1) vuv_ar_refuse(IN, IOUT, "VUV7AR: NCORESM MUST BE > 0", "VUV7AR: NCORESM MUST BE > 0");
+    if (D.NCORESV < 1) vuv_ar_refuse(IN, IOUT, "VUV7AR: NCORESV MUST BE > 0", "VUV7AR: NCORESV MUST BE > 0");
     VUV7MPIGETNRPROC(D.NRPROC);
     if (D.ISOLVER == 3 && D.ICNVGOPT != 1) {
         listing_out::line(IOUT, "");
@@ -162,11 +165,11 @@ void vuv_ar_check(PKSMODULE_DATA& D, int MXITER, int IOUT) {
         listing_out::line(IOUT, "VUV7AR: RESETTING ICNVGOPT TO 1 FOR GMRES");
         D.ICNVGOPT = 1;
     }
-    if (!(D.HCLOSEPKS > 0.0f)) vuv_ar_refuse(IOUT, "VUV7AR: HCLOSE MUST BE > 0.0", "VUV7AR: HCLOSE MUST BE > 0.0");
-    if (!(D.RCLOSEPKS > 0.0f)) vuv_ar_refuse(IOUT, "VUV7AR: RCLOSE MUST BE > 0.0", "VUV7AR: RCLOSE MUST BE > 0.0");
+    if (!(D.HCLOSEPKS > 0.0f)) vuv_ar_refuse(IN, IOUT, "VUV7AR: HCLOSE MUST BE > 0.0", "VUV7AR: HCLOSE MUST BE > 0.0");
+    if (!(D.RCLOSEPKS > 0.0f)) vuv_ar_refuse(IN, IOUT, "VUV7AR: RCLOSE MUST BE > 0.0", "VUV7AR: RCLOSE MUST BE > 0.0");
     if (D.IPRPKS <= 0) D.IPRPKS = 999;
     if (D.MUTPKS < 0 || D.MUTPKS > 3) {
-        vuv_ar_refuse(IOUT, "VUV7AR: MUTPKS MUST BE 0, 1, 2, OR 3", "VUV7AR: MUTPKS MUST BE 0, 1, 2, OR 3");
+        vuv_ar_refuse(IN, IOUT, "VUV7AR: MUTPKS MUST BE 0, 1, 2, OR 3", "VUV7AR: MUTPKS MUST BE 0, 1, 2, OR 3");
     }
     if (D.IUNITPKS <= 0) D.IUNITPKS = IOUT;
     if (D.RESIDUAL_UPDATE < 0) {
@@ -176,15 +179,15 @@ void vuv_ar_check(PKSMODULE_DATA& D, int MXITER, int IOUT) {
     // Values the solve could not run with: a method other than the three,
     // and sizes that would leave the iteration arrays empty.
     if (D.ISOLVER < 1 || D.ISOLVER > 3) {
-        vuv_ar_refuse(IOUT, "VUV7AR: ISOLVER MUST BE 1, 2 OR 3", "VUV7AR: ISOLVER MUST BE 1, 2 OR 3");
+        vuv_ar_refuse(IN, IOUT, "VUV7AR: ISOLVER MUST BE 1, 2 OR 3", "VUV7AR: ISOLVER MUST BE 1, 2 OR 3");
     }
-    if (D.NOPT != 1 && D.NOPT != 2) vuv_ar_refuse(IOUT, "VUV7AR: NOPT MUST BE 1 OR 2", "VUV7AR: NOPT MUST BE 1 OR 2");
-    if (MXITER < 1) vuv_ar_refuse(IOUT, "VUV7AR: MXITER MUST BE > 0", "VUV7AR: MXITER MUST BE > 0");
-    if (D.INNERIT < 1) vuv_ar_refuse(IOUT, "VUV7AR: INNERIT MUST BE > 0", "VUV7AR: INNERIT MUST BE > 0");
+    if (D.NOPT != 1 && D.NOPT != 2) vuv_ar_refuse(IN, IOUT, "VUV7AR: NOPT MUST BE 1 OR 2", "VUV7AR: NOPT MUST BE 1 OR 2");
+    if (MXITER < 1) vuv_ar_refuse(IN, IOUT, "VUV7AR: MXITER MUST BE > 0", "VUV7AR: MXITER MUST BE > 0");
+    if (D.INNERIT < 1) vuv_ar_refuse(IN, IOUT, "VUV7AR: INNERIT MUST BE > 0", "VUV7AR: INNERIT MUST BE > 0");
     if (D.ISOLVER == 3 && D.GMRES_RESTART < 1) {
-        vuv_ar_refuse(IOUT, "VUV7AR: GMRES_RESTART MUST BE > 0", "VUV7AR: GMRES_RESTART MUST BE > 0");
+        vuv_ar_refuse(IN, IOUT, "VUV7AR: GMRES_RESTART MUST BE > 0", "VUV7AR: GMRES_RESTART MUST BE > 0");
     }
-    if (D.IFILL < 0) vuv_ar_refuse(IOUT, "VUV7AR: IFILL MUST BE >= 0", "VUV7AR: IFILL MUST BE >= 0");
+    if (D.IFILL < 0) vuv_ar_refuse(IN, IOUT, "VUV7AR: IFILL MUST BE >= 0", "VUV7AR: IFILL MUST BE >= 0");
 }
 
 void vuv_ar_echo(const PKSMODULE_DATA& D, int MXITER, int IOUT) {
@@ -265,7 +268,7 @@ void read_options(PKSMODULE_DATA& D, int IN, int& MXITER, int IOUT) {
 
     vuv_ar_defaults(D, MXITER, IOUT);
     vuv_ar_keywords(D, IN, MXITER, IOUT);
-    vuv_ar_check(D, MXITER, IOUT);
+    vuv_ar_check(D, MXITER, IN, IOUT);
     vuv_ar_echo(D, MXITER, IOUT);
 }
 
