@@ -26,6 +26,11 @@ the kind CASE: every text file of DIR, run there by those arguments. With
 cases of tests/models/partition (and a --case folder) run, each on N
 processes (MPIEXEC, default mpiexec.mpich or mpiexec): a refusal on one
 process must end them all.
+
+The surface-water coupling runs with the tests' host and stand-in:
+
+    scripts/mutate-inputs.py --exe scripts/swc-pair.sh --kinds CASE \
+        --case COPY_OF_tests/models/swcoupled --args "-components model.cmp"
 """
 import argparse
 import concurrent.futures as cf
@@ -82,6 +87,12 @@ def name_file_entries(nam):
 TEXT_SKIP = {".cpp", ".hpp", ".md", ".bin", ".vgf"}
 
 
+# Cases whose components file runs only beside the tests' stand-ins: the
+# surface-water coupling's unsaturated zone and surface-water model are the
+# tests' own (run them with --exe scripts/swc-pair.sh and --kinds CASE).
+HOSTED = {"swcoupled"}
+
+
 def case_folders():
     """(folder, [command lines]) of every model case: the name, run and
     components files of each folder under tests/models, each name file
@@ -92,7 +103,8 @@ def case_folders():
     for case in folders:
         cmds = [[q.name] for q in sorted(case.glob("*.nam"))]
         cmds += [[q.name] for q in sorted(case.glob("*.run"))]
-        cmds += [["-components", q.name] for q in sorted(case.glob("*.cmp"))]
+        if case.name not in HOSTED:
+            cmds += [["-components", q.name] for q in sorted(case.glob("*.cmp"))]
         for pst in sorted(case.glob("*.pst")):
             nams = sorted(case.glob("*.nam"), key=lambda q: (q.stem != pst.stem, q.name))
             if nams:

@@ -75,7 +75,7 @@ void check_overlap(const std::vector<int>& ic1, const std::vector<int>& ic2, con
                    const std::vector<int>& ir2, int IUPKS) {
     long long need = 0;
     for (std::size_t p = 0; p < ic1.size(); ++p) {
-        need = std::max(need, VUV7MPIBUFLEN(ic2[p] - ic1[p] + 1, ir2[p] - ir1[p] + 1));
+        need = std::max(need, vuv7mpi_exchange_buffer_length(ic2[p] - ic1[p] + 1, ir2[p] - ir1[p] + 1));
     }
     // Two buffers each of 4-byte integers, 4-byte reals and 8-byte reals.
     const long long bytes_per_value = 2 * (4 + 4 + 8);

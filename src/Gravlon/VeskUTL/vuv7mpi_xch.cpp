@@ -227,7 +227,7 @@ void VUV7MPILXCHINI() {
     // different sizes can send more than that (a small neighbour's ring
     // reaches around its corners into this box), so one array of the whole
     // exchange always fits.
-    const long long formula = VUV7MPIBUFLEN(PARTNCOL(MYPROC, 1), PARTNROW(MYPROC, 1));
+    const long long formula = vuv7mpi_exchange_buffer_length(PARTNCOL(MYPROC, 1), PARTNROW(MYPROC, 1));
     LENBUF = static_cast<int>(std::max({formula, totsnd, totrcv, 6LL * NRPROC}));
     const auto len = static_cast<std::size_t>(LENBUF);
     ISNDBUF.assign(len, 0);
@@ -241,12 +241,12 @@ void VUV7MPILXCHINI() {
     LXCHINIT = true;
 }
 
-long long VUV7MPIBUFLEN(int NCOL, int NROW) {
-    const long double v = 2.0L * GNLAY * NOVL * (2.0L * (static_cast<long double>(NCOL) + NROW) + 4.0L * NOVL);
+long long vuv7mpi_exchange_buffer_length(int ncol, int nrow) {
+    const long double v = 2.0L * GNLAY * NOVL * (2.0L * (static_cast<long double>(ncol) + nrow) + 4.0L * NOVL);
     if (v >= static_cast<long double>(std::numeric_limits<long long>::max())) {
         return std::numeric_limits<long long>::max();
     }
-    return 2LL * GNLAY * NOVL * (2LL * (static_cast<long long>(NCOL) + NROW) + 4LL * NOVL);
+    return 2LL * GNLAY * NOVL * (2LL * (static_cast<long long>(ncol) + nrow) + 4LL * NOVL);
 }
 
 void VUV7MPILXCHD(double* X, const int* IOFF, int NARR, int IFLG) {

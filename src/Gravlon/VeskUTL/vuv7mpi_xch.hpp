@@ -18,10 +18,10 @@
 // Builds the neighbour list, the per-ring send and receive tables and the
 // exchange buffers once the partition is known.
 void VUV7MPILXCHINI();
-// Values each exchange buffer holds for a process whose own box is NCOL by
-// NROW cells, from the overlap width and the layer count; the largest long
+// Values each exchange buffer holds for a process whose own box is ncol by
+// nrow cells, from the overlap width and the layer count; the largest long
 // long when the product passes it.
-long long VUV7MPIBUFLEN(int NCOL, int NROW);
+long long vuv7mpi_exchange_buffer_length(int ncol, int nrow);
 
 // Refreshes the overlap of NARR grid arrays stored in X, array l (1-based)
 // starting at X(IOFF(l)). IFLG = 1 refreshes the outermost ring only (the
