@@ -356,8 +356,9 @@ void RDLCD(int& NBARIN, vesk::Array<float, 2>& BARLIST, int IBARFST, int NVAL, i
                     const int r2 = face == 2 ? r + 1 : r;
                     const int k1 = L > 0 ? L : 1;
                     const int k2 = L > 0 ? L : NLAY;
-                    // Counted past k2 in 64 bits: an entry's layer may be the
-                    // last int (its candidates then belong to no layer).
+                    // Counted in 64 bits: an entry's layer may be the last
+                    // int, past which an int cannot step (its candidates then
+                    // belong to no layer of the grid).
                     for (long long kk = k1; kk <= k2; ++kk) {
                         const int k = static_cast<int>(kk);
                         Candidate n{k, r, c, r2, c2, V, -1.0f, e, 0.0f, 0.0f, 0.0f, 0.0f};
