@@ -4,7 +4,8 @@
 Every package file of the chosen kinds in the model cases under tests/models
 is damaged the ways a typing slip or a broken copy damages a file: a line
 deleted, doubled or cut short; a number replaced by 0, -1, +-2147483648,
-1e308, NaN, Inf or a word; a count raised; an index moved outside the grid.
+1e308, NaN, Inf or a word; a count raised; an index moved outside the grid;
+a number one off, its sign turned or scaled; now and then two of these at once.
 Each damaged copy runs in a folder of its own under a time limit. A run is a
 finding when it ends by a signal, prints a sanitizer report, does not end in
 time (but for the endless wait for a raster that is not there), ends normally with a non-finite number in an output file, or changes
@@ -213,14 +214,23 @@ def targets(kinds):
 
 
 def mutate(lines, rng):
-    """A damaged copy of lines and a word on what was done."""
+    """A damaged copy of lines and a word on what was done: one damage, and
+    now and then a second one elsewhere (two slips in one file)."""
+    lines, how = mutate_once(lines, rng)
+    if rng.random() < 0.15:
+        lines, more = mutate_once(lines, rng)
+        how += "; " + more
+    return lines, how
+
+
+def mutate_once(lines, rng):
     lines = list(lines)
     if not lines:
         return ["1"], "empty file given a line"
     i = rng.randrange(len(lines))
-    how = rng.choice(["delete", "double", "cut", "number", "number", "number", "number", "count", "index"])
+    how = rng.choice(["delete", "double", "cut", "number", "number", "number", "number", "count", "index", "near"])
     nums = list(NUMBER.finditer(lines[i]))
-    if how in ("number", "count", "index") and not nums:
+    if how in ("number", "count", "index", "near") and not nums:
         how = rng.choice(["delete", "double", "cut"])
     if how == "delete":
         del lines[i]
@@ -242,6 +252,18 @@ def mutate(lines, rng):
         except (ValueError, OverflowError):
             v = 1
         new = str(rng.choice([v + 1, v * 10 + 1, v * 1000 + 7, 100000, 2147483647]))
+    elif how == "near":
+        # The slips of one: a count or an index one off, a sign lost or
+        # gained, a value doubled.
+        try:
+            v = int(old)
+            new = str(rng.choice([v - 1, v + 1, -v, 2 * v]))
+        except ValueError:
+            try:
+                x = float(old.replace("d", "e").replace("D", "e"))
+            except (ValueError, OverflowError):
+                x = 1.0
+            new = repr(rng.choice([-x, 2 * x, x / 1000.0, x * 1000.0]))
     else:
         new = str(rng.choice([0, -1, 99, 1001, -99999]))
     # Fixed-column files keep their columns: the new text takes the width

@@ -327,3 +327,33 @@ TEST(HostileInput, TheMostNegativePrintCodePrintsAsAnyCodeBeyondTheLayouts) {
 }
 
 }  // namespace
+
+namespace {
+
+// A largest number of layers of a multilayer head observation far beyond
+// the file: MAXM of 2147483647 sized two arrays of 8 GB each and counted
+// their layers in an int, and the run ended on a segmentation fault. The
+// storage ends at the file's bytes, so the run gives what a fitting MAXM
+// gives, and an observation listing more layers than the file could hold
+// is refused naming it.
+TEST(HostileInput, AMaximumOfLayersBeyondTheFileSizesNoStorage) {
+    const RunResult fit = run_case("partition/observe", "model.nam");
+    ASSERT_EQ(fit.status, 0) << fit.console;
+    const Hostile wide{"hob_maxm", "partition/observe", "model.nam", "model.hob", "9 1 2 40", "9 1 2147483647 40", 0,
+                       ""};
+    const RunResult r = run_damaged(wide);
+    EXPECT_EQ(r.status, 0) << r.console;
+    EXPECT_NE(r.console.find("Normal termination"), std::string::npos) << r.console;
+    EXPECT_FALSE(fit.text("hob.sav").empty());
+    EXPECT_EQ(r.text("hob.sav"), fit.text("hob.sav"));
+
+    const Hostile many{"hob_maxm_layers", "partition/observe", "model.nam", "model.hob", "9 1 2 40 -888.0\n1.0\n",
+                       "9 1 2147483647 40 -888.0\n1.0\nhb0  -2000000000 6 8   1 7.5   0.25  0.4   9.0\n", 99, ""};
+    const RunResult m = run_damaged(many);
+    EXPECT_EQ(m.status, 99) << m.console;
+    EXPECT_NE(m.console.find("NUMBER OF LAYERS OF 2000000000 EXCEEDS WHAT THE FILE CAN HOLD"), std::string::npos)
+        << m.console;
+    EXPECT_NE(last_lines(m.console, 4).find("model.hob"), std::string::npos) << m.console;
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 #pragma once
 // The name of the file a package reads, for the stops of checks made after
 // the reading (the package's input unit is no longer at hand there).
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -45,6 +47,17 @@ inline std::string where_reading(int in) {
 inline void check_count_fits(long long count, int in, int iout, const std::string& what) {
     if (!fio::count_beyond_file(in, count)) return;
     stop_in_file(in, iout, what + " OF " + std::to_string(count) + " EXCEEDS WHAT THE FILE CAN HOLD");
+}
+
+// COUNT held to the bytes of the package file on unit IN, for sizing the
+// storage of items that the file itself lists further on: a bound read
+// from the file (a largest number of them) cannot be reached by more items
+// than the file has bytes.
+inline long long held_to_file(long long count, int in) {
+    fio::Unit* u = fio::find_unit(in);
+    std::int64_t bytes = 0;
+    if (u == nullptr || u->size(bytes) != 0) return count;
+    return std::min<long long>(count, std::max<std::int64_t>(bytes, 1));
 }
 
 // Why UNIT cannot take a package's output, empty when it can. Only a file

@@ -314,11 +314,13 @@ void obs_ar_first_line(int IN, int IOUT, OBSBASMODULE_DATA& D) {
     obs_bas_put(IOUT, "(1X,'SIMULATED EQUIVALENT HEAD AT DRY CELLS WILL BE:',1PG15.6)", {D.HDRYOBS});
 }
 
-// The observation arrays, cleared.
-void obs_ar_allocate(OBSBASMODULE_DATA& D) {
+// The observation arrays, cleared. MAXM bounds the layers of a multilayer
+// observation, whose pairs this file lists: their storage goes no further
+// than the file's bytes (a mistyped MAXM of 2147483647 would ask for 16 GB).
+void obs_ar_allocate(int IN, OBSBASMODULE_DATA& D) {
     const int NH = D.NH;
     const int mcols = (D.MOBS < 1 || D.MAXM < 2) ? 1 : D.MOBS;
-    const int mrows = (D.MOBS < 1 || D.MAXM < 2) ? 1 : D.MAXM;
+    const auto mrows = (D.MOBS < 1 || D.MAXM < 2) ? 1 : static_cast<int>(package_file::held_to_file(D.MAXM, IN));
     D.IHOBLOC.allocate(5, NH);
     D.IHOBLOC.fill(0);
     D.LAYML.allocate(mrows, mcols);
@@ -369,21 +371,24 @@ struct ObsArTimes {
 // invalid layers and proportions that do not sum to 1 set ERROR.
 void obs_ar_multilayer(int IN, int IOUT, const GLOBAL::GLOBAL_DATA& G, OBSBASMODULE_DATA& D, int N, int lay, int ml,
                        bool& error) {
-    for (int k = 1; k <= D.MAXM; ++k) D.LAYML(k, ml) = 0;
+    for (vesk::index_t k = 1; k <= D.LAYML.extent(1); ++k) D.LAYML(k, ml) = 0;
+    // More layers than the file has bytes cannot follow: the storage ends there.
+    const long long layers = -static_cast<long long>(lay);
+    if (layers > D.LAYML.extent(1)) package_file::check_count_fits(layers, IN, IOUT, "NUMBER OF LAYERS");
     std::vector<fio::FTarget> pairs;
-    for (int k = 1; k <= -lay; ++k) {
+    for (long long k = 1; k <= layers; ++k) {
         pairs.emplace_back(&D.LAYML(k, ml));
         pairs.emplace_back(&D.PROPML(k, ml));
     }
     obs_bas_read_free(IN, pairs);
     std::vector<fio::FValue> v;
-    for (int k = 1; k <= -lay; ++k) {
+    for (long long k = 1; k <= layers; ++k) {
         v.emplace_back(D.LAYML(k, ml));
         v.emplace_back(D.PROPML(k, ml));
     }
     obs_bas_put(IOUT, "(5X,'MULTIPLE LAYERS AND PROPORTIONS :',5(I5,',',F5.2,3X),:/(5(I5,',',F5.2,3X)))", v);
     float sum = 0.0f;
-    for (int k = 1; k <= -lay; ++k) {
+    for (long long k = 1; k <= layers; ++k) {
         const int lk = D.LAYML(k, ml);
         if (lk < 1 || lk > G.NLAY) {
             obs_bas_put(IOUT, "(' FOR OBS ',I5,' LAYER INVALID -- STOP EXECUTION (OBS2BAS7AR)')", {N});
@@ -448,7 +453,7 @@ void obs_ar_times(int IN, int IOUT, OBSBASMODULE_DATA& D, const ObsArTimes& time
         if (D.IHOBLOC(1, N) < 0) {
             ++ml;
             if (ml > D.MOBS) mobs_exceeded(IOUT);
-            for (int k = 1; k <= D.MAXM; ++k) {
+            for (vesk::index_t k = 1; k <= D.LAYML.extent(1); ++k) {
                 D.LAYML(k, ml) = D.LAYML(k, ml - 1);
                 D.PROPML(k, ml) = D.PROPML(k, ml - 1);
             }
@@ -478,7 +483,7 @@ void OBS2BAS7AR(int IN, int IGRID) {
     obs_ar_first_line(IN, IOUT, D);
 
     const int NH = D.NH;
-    obs_ar_allocate(D);
+    obs_ar_allocate(IN, D);
 
     float toffmult = 0.0f;
     obs_bas_read_free(IN, {&toffmult});
