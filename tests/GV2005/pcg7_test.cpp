@@ -1016,8 +1016,15 @@ TEST_F(PcgInput, RefusesAnEmptyIterationRecord) {
             ADD_FAILURE() << "no stop for " << line1;
         } catch (const vesk::VeskStop& e) {
             EXPECT_EQ(e.status(), 1);
+            // The stop names the solver's file, as the listing does.
+            EXPECT_NE(std::string(e.what()).find(" STOPPED AFTER READING RECORD 1 OF FILE " + path("solver.pcg")),
+                      std::string::npos)
+                << e.what();
         }
-        EXPECT_NE(listing().find(" MXITER AND ITER1 MUST BE AT LEAST 1"), std::string::npos);
+        EXPECT_NE(listing().find(" MXITER AND ITER1 MUST BE AT LEAST 1 -- STOP EXECUTION (PCG7AR)\n"
+                                 " STOPPED AFTER READING RECORD 1 OF FILE "),
+                  std::string::npos)
+            << listing();
         fio::close(kInput);
     }
 }

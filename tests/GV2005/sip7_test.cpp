@@ -112,8 +112,10 @@ TEST_F(Sip, IterationAndParameterCountsBelowOneStop) {
         const auto r = vesk_test::catch_stop([&] { read(3, 3, 1, text); });
         EXPECT_TRUE(r.stopped) << text;
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(listing().find(" MXITER AND NWPAR MUST BE AT LEAST 1 -- STOP EXECUTION (SIP7AR)\n"),
-                  std::string::npos);
+        EXPECT_NE(listing().find(" MXITER AND NWPAR MUST BE AT LEAST 1 -- STOP EXECUTION (SIP7AR)\n"
+                                 " STOPPED AFTER READING RECORD 1 OF FILE "),
+                  std::string::npos)
+            << listing();
     }
 }
 

@@ -9,6 +9,7 @@
 #include "fio_units.hpp"
 #include "gwf2bas7zor.hpp"
 #include "listing_out.hpp"
+#include "package_file.hpp"
 #include "solver7_internal.hpp"
 #include "pcg7.hpp"
 #include "pcg7_internal.hpp"
@@ -50,9 +51,11 @@ void PCG7AR(int IN, int& MXITER, int IGRID) {
     // least one call, so the iteration record needs room for one entry.
     if (MXITER < 1 || D.ITER1 < 1) {
         const std::string msg = " MXITER AND ITER1 MUST BE AT LEAST 1 -- STOP EXECUTION (PCG7AR)";
+        const std::string where = package_file::where_reading(IN);
         listing_out::line(IOUT, "");
         listing_out::line(IOUT, msg);
-        vesk::stop(1, msg);
+        listing_out::line(IOUT, where);
+        vesk::stop(1, msg + "\n" + where);
     }
 
     pcg7::allocate(D, G.NUMCOL, G.NUMROW, G.NLAY, MXITER, D.ITER1, D.NPCOND);

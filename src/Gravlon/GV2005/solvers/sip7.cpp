@@ -12,6 +12,7 @@
 #include "fio_units.hpp"
 #include "gwf2bas7zor.hpp"
 #include "listing_out.hpp"
+#include "package_file.hpp"
 #include "solver7_internal.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpiutl.hpp"
@@ -229,9 +230,11 @@ void SIP7AR(int IN, int& MXITER, int IGRID) {
     // hold, and the parameter of an iteration is taken modulo NWPAR.
     if (MXITER < 1 || D.NWPAR < 1) {
         const std::string msg = " MXITER AND NWPAR MUST BE AT LEAST 1 -- STOP EXECUTION (SIP7AR)";
+        const std::string where = package_file::where_reading(IN);
         listing_out::line(IOUT, " ");
         listing_out::line(IOUT, msg);
-        vesk::stop(1, msg);
+        listing_out::line(IOUT, where);
+        vesk::stop(1, msg + "\n" + where);
     }
 
     D.SPCE.allocate(G.NUMCOL, G.NUMROW, G.NLAY);
