@@ -426,6 +426,9 @@ TEST(Mnw2, RefusedInput) {
         {"nonodes", "MNW2 ERROR - NNODES", "***ERROR*** NNODES = 0 for well W"},
         {"mnwionly", "MNWI ERROR", "MNWI PACKAGE CAN ONLY BE USED IF MNW2 PACKAGE IS ACTIVE"},
         {"mnwiunit", "MNWI ERROR", "QSUMflag UNIT 45 IS NOT A FILE OPENED AS DATA IN THE NAME FILE"},
+        // A site writes its unit at every step: one that is no unit stopped
+        // the run at the end of the first step on "Error on unit".
+        {"mnwisite", "MNWI ERROR", "SITE w UNIT -2147483648 IS NOT A FILE OPENED AS DATA IN THE NAME FILE"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.nam);

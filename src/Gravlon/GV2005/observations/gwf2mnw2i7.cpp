@@ -38,9 +38,11 @@ void mnwi_read(int in, const std::vector<fio::FTarget>& targets) {
 
 // A unit the package writes must be a file the name file opened for
 // writing (DATA); anything else would write into an input file or nowhere.
-void mnwi_check_unit(int iout, int unit, const std::string& what) {
-    if (unit <= 0) return;
-    const fio::Unit* u = fio::find_unit(unit);
+// A flag of 0 or less asks for no output; a site always writes its unit,
+// which below 1 is only the console's unit 0.
+void mnwi_check_unit(int iout, int unit, const std::string& what, bool written = false) {
+    if (unit <= 0 && (!written || fio::find_unit(unit) != nullptr)) return;
+    const fio::Unit* u = unit > 0 ? fio::find_unit(unit) : nullptr;
     if (u == nullptr || u->action() == fio::Action::Read || u->status() == fio::Status::Old ||
         u->form() != fio::Form::Formatted || unit == iout) {
         listing_out::line(iout, " ***ERROR*** MNWI " + what + " UNIT " + std::to_string(unit) +
@@ -132,7 +134,7 @@ void GWF2MNW2I7RP(int IN, int IGRID) {
             listing_out::line(iout, "***ERROR***   SITE FOR MNWI WELL DESIGNATED FOR OBSERVATION NOT FOUND");
             mnwi_stop("MNWI ERROR");
         }
-        mnwi_check_unit(iout, unit, "SITE " + site);
+        mnwi_check_unit(iout, unit, "SITE " + site, true);
     }
     listing_out::line(iout, "DATA FOR MNW WELLS DESIGNATED FOR OBSERVATION WILL BE WRITTEN ON UNIT NUMBERS LISTED ABOVE");
     listing_out::line(iout, "");
