@@ -7,7 +7,8 @@ deleted, doubled or cut short; a number replaced by 0, -1, +-2147483648,
 1e308, NaN, Inf or a word; a count raised; an index moved outside the grid;
 a number one off, its sign turned or scaled; now and then two of these at once.
 Each damaged copy runs in a folder of its own under a time limit. A run is a
-finding when it ends by a signal, prints a sanitizer report, does not end in
+finding when it ends by a signal, prints a sanitizer report, writes more than
+256 MB on the console or into one file, does not end in
 time (but for the endless wait for a raster that is not there), ends normally with a non-finite number in an output file, or changes
 one of its input files.
 
@@ -281,9 +282,38 @@ def label(case):
     return "examples/" + case.name if case.parent == EXAMPLES else str(case)
 
 
-def digest(folder):
-    return {str(p.relative_to(folder)): hashlib.sha1(p.read_bytes()).hexdigest()
-            for p in folder.rglob("*") if p.is_file()}
+def file_sha1(path):
+    h = hashlib.sha1()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            h.update(block)
+    return h.hexdigest()
+
+
+def digest(folder, names=None):
+    """The digests of the folder's files (of those named only, when given)."""
+    if names is not None:
+        return {n: file_sha1(folder / n) for n in names if (folder / n).is_file()}
+    return {str(p.relative_to(folder)): file_sha1(p) for p in folder.rglob("*") if p.is_file()}
+
+
+# More than this on the console or in one output file is a finding of its
+# own (a damaged count that lists without end); only its two ends are read.
+FLOOD = 256 << 20
+
+
+def console_text(path):
+    """The console's text (its first and last megabyte when it is long), and
+    its size when that passes FLOOD, else 0."""
+    size = path.stat().st_size
+    with open(path, "rb") as f:
+        if size <= 2 << 20:
+            data = f.read()
+        else:
+            head = f.read(1 << 20)
+            f.seek(size - (1 << 20))
+            data = head + b"\n...\n" + f.read()
+    return data.decode(errors="replace"), size if size > FLOOD else 0
 
 
 def run_one(exe, case, nam, fname, lines, how, timeout, keep, launch=()):
@@ -300,14 +330,20 @@ def run_one(exe, case, nam, fname, lines, how, timeout, keep, launch=()):
         env = dict(os.environ)
         env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=0:allocator_may_return_null=1:exitcode=86"
         env["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1:exitcode=87"
+        # The console goes to a file beside the case, not into memory: a
+        # damaged count can make a run print gigabytes before its time is up.
+        console = Path(tempfile.mkstemp(prefix="vesk_mut_console_")[1])
         try:
-            p = subprocess.run([*launch, str(exe), *nam], cwd=work, stdin=subprocess.DEVNULL, capture_output=True,
-                               timeout=timeout, env=env)
-            out = p.stdout.decode(errors="replace") + p.stderr.decode(errors="replace")
-            rc = p.returncode
-        except subprocess.TimeoutExpired as e:
-            out = (e.stdout or b"").decode(errors="replace") + (e.stderr or b"").decode(errors="replace")
-            rc = None
+            with open(console, "wb") as f:
+                try:
+                    p = subprocess.run([*launch, str(exe), *nam], cwd=work, stdin=subprocess.DEVNULL, stdout=f,
+                                       stderr=subprocess.STDOUT, timeout=timeout, env=env)
+                    rc = p.returncode
+                except subprocess.TimeoutExpired:
+                    rc = None
+            out, flood = console_text(console)
+        finally:
+            console.unlink(missing_ok=True)
         verdict = "ok"
         # A raster named but not there is waited for without end, as the
         # program must (a case whose rasters its test writes waits so too).
@@ -323,8 +359,10 @@ def run_one(exe, case, nam, fname, lines, how, timeout, keep, launch=()):
             verdict = "signal " + re.search(r"KILLED BY SIGNAL: (\d+)", out).group(1)
         elif SANITIZER.search(out) or rc in (86, 87):
             verdict = "sanitizer"
+        elif flood:
+            verdict = f"{flood} bytes on the console"
         else:
-            after = digest(work)
+            after = digest(work, before)
             changed = [n for n, h in before.items() if after.get(n) != h]
             if changed:
                 verdict = "input changed: " + ",".join(changed)
@@ -341,8 +379,13 @@ def run_one(exe, case, nam, fname, lines, how, timeout, keep, launch=()):
                 copies = set(before.values())
                 for q in work.rglob("*"):
                     # A copy of an input among the outputs is the input.
-                    if q.is_file() and str(q.relative_to(work)) not in before and \
-                            hashlib.sha1(q.read_bytes()).hexdigest() not in copies:
+                    if not q.is_file() or str(q.relative_to(work)) in before:
+                        continue
+                    size = q.stat().st_size
+                    if size > FLOOD:
+                        verdict = f"{size} bytes in {q.name}"
+                        break
+                    if file_sha1(q) not in copies:
                         try:
                             t = q.read_text(errors="strict")
                         except (UnicodeDecodeError, OSError):
@@ -365,7 +408,10 @@ def run_one(exe, case, nam, fname, lines, how, timeout, keep, launch=()):
             dest = Path(keep) / f"{label(case).replace('/', '_')}_{fname.replace('/', '_')}_{abs(hash(how)) % 10**8}"
             if dest.exists():
                 shutil.rmtree(dest)
-            shutil.copytree(work, dest)
+            # Not the flood itself: the damaged input makes it again.
+            shutil.copytree(work, dest, ignore=lambda d, names: [n for n in names
+                                                               if (Path(d) / n).is_file() and
+                                                               (Path(d) / n).stat().st_size > FLOOD])
             (dest / "MUTATION.txt").write_text(f"{' '.join(nam)} {fname}: {how}\n{verdict}\n\n{out[-6000:]}")
         # Whether the refusal's last lines name one of the model's files.
         names = {Path(n).name for n in before}
