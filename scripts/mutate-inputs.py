@@ -364,8 +364,14 @@ def run_one(exe, case, nam, fname, lines, how, timeout, keep, launch=()):
         else:
             after = digest(work, before)
             changed = [n for n, h in before.items() if after.get(n) != h]
+            # A refusal after a flood is a finding too.
+            big = sorted(((q.stat().st_size, q.name) for q in work.rglob("*")
+                          if q.is_file() and str(q.relative_to(work)) not in before and q.stat().st_size > FLOOD),
+                         reverse=True)
             if changed:
                 verdict = "input changed: " + ",".join(changed)
+            elif big:
+                verdict = f"{big[0][0]} bytes in {big[0][1]}"
             elif rc == 0 and "Normal termination" in out:
                 # A word of the input (an auxiliary variable named INF) is
                 # echoed on lines that hold no number.
