@@ -235,6 +235,11 @@ TEST(HostileInput, IsRefusedNamingTheDamagedFile) {
         // negative layer: the same, echoed in its refusal.
         {"hob_layers", "partition/observe", "model.nam", "model.hob", "hb3   2 4 8", "hb3   -2147483648 4 8", 99,
          "OF LAYERS IN A MULTILAYER HEAD OBSERVATION, WHICH IS *** -- INCREASE MAXM."},
+        // The largest number of those layers as the most negative int: its
+        // negation, the bound of the check, wrapped round, and the layers of
+        // the observation were stored past the end of their array.
+        {"hob_maxm_negative", "partition/observe", "model.nam", "model.hob", "9 1 2 40", "9 1 -2147483648 40", 99,
+         "OF LAYERS IN A MULTILAYER HEAD OBSERVATION, WHICH IS   2 -- INCREASE MAXM."},
         // FHB's count of listed times sized its tables before any time was
         // read: the run was killed by the kernel at the machine's memory.
         {"fhb_times", "fhb", "outside.nam", "outside.fhb", "2 1 0 0 0 0 0", "2147483647 1 0 0 0 0 0", 99,

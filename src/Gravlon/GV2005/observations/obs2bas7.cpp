@@ -522,7 +522,9 @@ void OBS2BAS7AR(int IN, int IGRID) {
         if (lay < 0) {
             ++ml;
             if (ml > D.MOBS) mobs_exceeded(IOUT);
-            if (lay < -D.MAXM) {
+            // In 64 bits: a MAXM of -2147483648 has no opposite in an int,
+            // and is smaller than every count of layers.
+            if (static_cast<long long>(lay) < -static_cast<long long>(D.MAXM)) {
                 obs_bas_put(IOUT, "");
                 obs_bas_put(IOUT, " ERROR: VALUE ENTERED FOR MAXM IN HOB FILE IS SMALLER THAN THE MAXIMUM NUMBER");
                 obs_bas_put(IOUT, "(' OF LAYERS IN A MULTILAYER HEAD OBSERVATION, WHICH IS ',I3,' -- INCREASE MAXM.')",
