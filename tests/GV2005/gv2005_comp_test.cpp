@@ -412,6 +412,57 @@ TEST_F(Comp, RepeatingAFinishedTransientStepStopsWithoutSnapshots) {
     EXPECT_NE(save.out.find("  SAVE    STATE: GV2005  "), std::string::npos) << save.out;
 }
 
+// Steps of a fraction of a second (a model in seconds) end at a time that
+// rounds to their start at the time resolution: without snapshots the driver
+// cannot have gone back, so each such time is the next step. The run takes
+// every step once and ends; a step of a whole day repeated at its start
+// still stops (above).
+TEST_F(Comp, StepsShorterThanTheTimeResolutionFollowEachOther) {
+    ModelSpec s;
+    s.dis_first = "1 1 5 2 1 2";  // seconds
+    s.periods = "1.0 10 1.0 TR\n0.3 3 1.0 TR";
+    s.storage = "CONSTANT 0.001\n";
+    start(model(s));
+    double t = g->TIMEVAL;
+    const double t0 = t;
+    std::vector<std::pair<int, int>> steps;
+    int unchanged = 0;  // steps whose end rounds to their start
+    for (int n = 0; n < 20; ++n) {
+        int st = 0;
+        bool lper = false;
+        const StopOutcome o = capture([&] {
+            GV2005_PREPARETIMESTEP(t, false, st);
+            GV2005_INITTIMESTEP(t, st, lper);
+        });
+        ASSERT_FALSE(o.stopped) << o.out;
+        EXPECT_EQ(o.out.find("RESTORE STATE"), std::string::npos) << o.out;
+        steps.emplace_back(g->IPERIOD, g->KSTEPN);
+        Step done{};
+        int next_status = 0;
+        const StopOutcome f = capture([&] {
+            bool conv = false;
+            bool lim = false;
+            do {
+                GV2005_PERFORMITER(st, lim);
+                GV2005_FINISHITER(conv, st);
+            } while (!conv);
+            GV2005_FINISHTIMESTEP(st, lim, nnotconv_);
+            GV2005_GETBEGINOFNEXTTIMESTEP(done.next, next_status);
+        });
+        ASSERT_FALSE(f.stopped) << f.out;
+        if (CFN_MJD_DELTA(done.next, t) == 0.0) ++unchanged;
+        t = done.next;
+        if (next_status == kLastStep) break;
+    }
+    std::vector<std::pair<int, int>> expected;
+    for (int k = 1; k <= 10; ++k) expected.emplace_back(1, k);
+    for (int k = 1; k <= 3; ++k) expected.emplace_back(2, k);
+    EXPECT_EQ(steps, expected);
+    EXPECT_GE(unchanged, 6);
+    // The clock itself keeps the 1.3 s the steps took.
+    EXPECT_NEAR((t - t0) * 86400.0, 1.3, 1e-5);
+}
+
 TEST_F(Comp, StepLengthsInDaysForEachTimeUnit) {
     // ITMUNI, period line -> step length, period length (days)
     const std::vector<std::tuple<int, std::string, double, double>> cases = {

@@ -12,6 +12,7 @@
 #include "gwf2bas7.hpp"
 #include "gwf2bas7_out.hpp"
 #include "gwf2met1.hpp"
+#include "sts2.hpp"
 #include "timing.hpp"
 #include "vesk_stop.hpp"
 #include "vesk_utl_msg.hpp"
@@ -27,6 +28,19 @@ void state_line(const char* what, double time) {
     VESK_UTL::VESK_UTL_PRINTTEXT(
         fio::format_string(fio::cached_format("(A,F20.5)"), {std::string("  ") + what + " STATE: GV2005  ", time}),
         1);
+}
+
+// A finished transient step that the driver's clock cannot tell from its
+// start: its length rounds to nothing at the time resolution (2^-17 day, as
+// a step of a fraction of a second does). Without the state-save facility
+// the driver never goes back, so an unchanged time after such a step is the
+// next step, not a repeat of this one (which would need a snapshot).
+bool below_time_resolution(const RunState& S, int igrid) {
+    int lun = -1;
+    STS2GETLUN(lun);
+    if (lun > 0) return false;
+    const double len = SUTL_GETTIMESTEPLENGTH(igrid);
+    return len > 0.0 && CFN_MJD_DELTA(S.TIMEVAL + len, S.TIMEVAL) == 0.0;
 }
 
 }  // namespace
@@ -47,7 +61,7 @@ void GV2005_PREPARETIMESTEP(double TIME, bool LSAVE, int& ISTAT) {
         } else if (d == 0.0 && is_true(S.IRESTRP)) {
             // All steps of a steady period begin at the same time: an
             // unchanged time there is the next step, not a repeat.
-            if (G.NPER >= 1 && G.ISSPER(period_index(S.IPERDAT, G)) == 0) {
+            if (G.NPER >= 1 && G.ISSPER(period_index(S.IPERDAT, G)) == 0 && !below_time_resolution(S, igrid)) {
                 state_line("RESTORE", TIME);
                 GV2005_STATERESTORE(TIME);
                 GWF2BAS7_OCRESUME(igrid);
