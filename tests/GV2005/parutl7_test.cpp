@@ -554,6 +554,12 @@ TEST_F(ListParams, BadHeadersStop) {
         {"Q1 RIV 1.0 3 INSTANCES 2\n",
          {" EXCEEDED THE MAXIMUM NUMBER OF LIST ENTRIES:", "     9 list entries have been specified",
           " The maximum number of list entries is    7"}},
+        // Counts whose sum passes the largest int: the count as it is, not
+        // one wrapped round below the room.
+        {"Q1 RIV 1.0 2147483647\n",
+         {" EXCEEDED THE MAXIMUM NUMBER OF LIST ENTRIES:", " 2147483650 list entries have been specified"}},
+        {"Q1 RIV 1.0 2 INSTANCES 1073741824\n",
+         {" EXCEEDED THE MAXIMUM NUMBER OF LIST ENTRIES:", " 2147483651 list entries have been specified"}},
         {"Q1 RIV 1.0 0\n", {" ERROR:  DEFINITION FOR PARAMETER \"Q1\" INCLUDES NO CELLS", "   -- STOP EXECUTION (UPARLSTRP)"}},
         {"Q1 RIV 1.0 2 instances 0\n", {"            OF TYPE \"RIV\" -- STOP EXECUTION (UPARLSTRP)"}},
         {"Q1 RIV 1.0 1\n1 1 1 1 1 1\nq1 RIV 1.0 1\n", {" Duplicate parameter name: Q1"}},

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -90,8 +91,14 @@ void value_lines(int iout, float read, float used) {
     USTOP(" ");
 }
 
-void check_instance_room(int iout) {
-    const int next = params().INSTNXT;
+long long take_instances(int k) {
+    auto& P = params();
+    const long long next = static_cast<long long>(P.INSTNXT) + k;
+    P.INSTNXT = static_cast<int>(std::min<long long>(next, std::numeric_limits<int>::max()));
+    return next;
+}
+
+void check_instance_room(int iout, long long next) {
     if (next <= MXINST + 1) return;
     listing_out::line(iout, " EXCEEDED THE MAXIMUM NUMBER OF INSTANCES:");
     listing_out::line(iout, " " + iw(next - 1, 5) + " instances have been specified");
@@ -390,7 +397,7 @@ void UPARARRRP(int IN, int IOUT, int& NP, int ILFLG, std::string& PTYP, int IDEF
             USTOP(" ");
         }
         P.NCLUSED = static_cast<int>(last);
-        P.INSTNXT += k;
+        const long long next_instance = take_instances(k);
         P.reserve_clusters(P.NCLUSED);
 
         listing_out::line(IOUT, "");
@@ -399,7 +406,7 @@ void UPARARRRP(int IN, int IOUT, int& NP, int ILFLG, std::string& PTYP, int IDEF
         value_lines(IOUT, value, P.PVALUE(n));
         if (k >= 1) {
             listing_out::line(IOUT, "   NUMBER OF INSTANCES: " + iw_min(k, 4));
-            check_instance_room(IOUT);
+            check_instance_room(IOUT, next_instance);
         }
     } else {
         k = P.IPLIST(3, n);

@@ -25,8 +25,14 @@ void value_lines(int iout, float read, float used);
 
 [[noreturn]] void numinst_error(int iout, const std::string& name, const std::string& type, const char* routine);
 
-// Stops the run when the instances defined so far exceed the table.
-void check_instance_room(int iout);
+// Moves INSTNXT on by k instances of a new parameter and returns the next
+// free instance as a 64-bit count (INSTNXT keeps at most the largest int:
+// the table never holds that many, so check_instance_room then stops).
+long long take_instances(int k);
+
+// Stops the run when the instances defined so far (next free instance
+// next) exceed the table.
+void check_instance_room(int iout, long long next);
 
 // A parameter named on a stress-period line: its slot, the instance
 // selected (1 without instances) and the name as written.

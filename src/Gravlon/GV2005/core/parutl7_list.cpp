@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -68,24 +69,32 @@ void UPARLSTRP(int& LSTSUM, int MXLST, int IN, int IOUT, int& IP, const std::str
 
     if (IDEFINE == 1) {
         P.PTYPE(n) = ptyp;
+        // The last entry in 64 bits: a count of entries (times instances)
+        // near the largest int would otherwise wrap round and pass the
+        // check of the list's room.
+        const long long last = static_cast<long long>(LSTSUM) + static_cast<long long>(std::max(k, 1)) * nent - 1;
+        auto to_int = [](long long v) {
+            return static_cast<int>(std::clamp<long long>(v, std::numeric_limits<int>::min(),
+                                                          std::numeric_limits<int>::max()));
+        };
         P.IPLIST(1, n) = LSTSUM;
-        LSTSUM += std::max(k, 1) * nent;
-        P.IPLIST(2, n) = LSTSUM - 1;
+        LSTSUM = to_int(last + 1);
+        P.IPLIST(2, n) = to_int(last);
         P.IPLIST(3, n) = k;
         P.IPLIST(4, n) = P.INSTNXT;
-        P.INSTNXT += k;
+        const long long next_instance = take_instances(k);
         listing_out::line(IOUT, "");
         listing_out::line(IOUT, " PARAMETER NAME:" + vuv7mpiutl::field(name, 10) + "   TYPE:" + ptyp);
         value_lines(IOUT, value, P.PVALUE(n));
         listing_out::line(IOUT, "   NUMBER OF ENTRIES: " + iw_min(nent, 6));
         if (k > 0) listing_out::line(IOUT, "   NUMBER OF INSTANCES: " + iw_min(k, 4));
-        if (MXLST < P.IPLIST(2, n)) {
+        if (MXLST < last) {
             listing_out::line(IOUT, " EXCEEDED THE MAXIMUM NUMBER OF LIST ENTRIES:");
-            listing_out::line(IOUT, " " + iw_min(P.IPLIST(2, n), 5) + " list entries have been specified");
+            listing_out::line(IOUT, " " + iw_min(last, 5) + " list entries have been specified");
             listing_out::line(IOUT, " The maximum number of list entries is" + iw_min(MXLST, 5));
             USTOP(" ");
         }
-        check_instance_room(IOUT);
+        check_instance_room(IOUT, next_instance);
         if (type_key(ptyp) != type_key(PTYPX)) {
             listing_out::line(IOUT, " Parameter type must be:" + PTYPX + " in the " + PACK + " Package");
             USTOP(" ");
