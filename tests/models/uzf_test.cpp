@@ -405,6 +405,34 @@ TEST(Uzf, BadInputStopsNamingTheFileAndRecord) {
                                .console = "Residual Water Content lt 0.0"});
 }
 
+// Trailing-wave counts whose wave table no int can index, the most negative
+// one (turned positive, it has no opposite in an int) among them: refused
+// as the count the file gives, naming the file.
+TEST(Uzf, TrailingWaveCountsBeyondTheTableAreRefused) {
+    for (const std::string ntrail : {"2147483647", "-2147483648", "-2147483647"}) {
+        SCOPED_TRACE(ntrail);
+        const std::filesystem::path dir = modeltest::scratch("uzf");
+        for (const auto& e : std::filesystem::directory_iterator(modeltest::cases_dir() / "uzf")) {
+            std::filesystem::copy(e.path(), dir / e.path().filename());
+        }
+        std::string uzf = modeltest::read_file(dir / "front.uzf");
+        const std::string line = "1 1 0 0 -41 0 10 20 4 0.0";
+        ASSERT_NE(uzf.find(line), std::string::npos);
+        uzf.replace(uzf.find(line), line.size(), "1 1 0 0 -41 0 " + ntrail + " 20 4 0.0");
+        vesk_test::write_file(dir / "front.uzf", uzf);
+        const RunResult r = modeltest::run_in(dir, "front.nam");
+        const std::string shown = ntrail == "-2147483647" ? "2147483647" : ntrail;
+        modeltest::expect_refused(
+            r, "front.lst",
+            {.status = 1,
+             .listing = " NSETS OF 20 AND NTRAIL OF " + shown + " GIVE MORE WAVES THAN THIS PROGRAM HOLDS",
+             .console = " STOPPED AFTER READING RECORD 4 OF FILE front.uzf"});
+        if (ntrail[0] == '-') {
+            EXPECT_NE(r.text("front.lst").find(" NUMBER OF TRAILING WAVES IS LESS THAN ZERO"), std::string::npos);
+        }
+    }
+}
+
 TEST(Uzf, RunoffToATargetThatDoesNotExistIsReportedOnce) {
     const RunResult r = run_case("uzf", "runoff.nam");
     ASSERT_EQ(r.status, 0) << r.console;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <string>
 
 #include "fio_input_place.hpp"
@@ -213,7 +214,9 @@ bool first_item_usable(GWFUZFMODULE_DATA& U, int IBCF, int iout) {
         say(iout, " NUMBER OF TRAILING WAVES IS LESS THAN ZERO");
         say(iout, " --SETTING NTRAIL TO A POSITIVE VALUE");
         say(iout, "");
-        U.NTRAIL = -U.NTRAIL;
+        // -2147483648 has no opposite in an int: it stays, and the count of
+        // waves below refuses it (where it is used).
+        if (U.NTRAIL != std::numeric_limits<int>::min()) U.NTRAIL = -U.NTRAIL;
     }
     if (U.NTRAIL == 0) {
         return off({" VERTICAL FLOW IN VADOSE ZONE IS ACTIVE AND NUMBER OF TRAILING WAVES IS ZERO  -- ",
