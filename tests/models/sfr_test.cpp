@@ -216,6 +216,14 @@ TEST(StreamflowRouting, BadInputStopsNamingWhatIsWrong) {
         {"nseg", "net.nam", "net.sfr", "3 0 4 0 0.5 0 0 0", "9 0 4 0 0.5 0 0 0", "SEGMENT NUMBER (NSEG) OUT OF RANGE:"},
         {"unsat", "net.nam", "net.sfr", "7 5 0 0 1.0 0.0001 -1 0 1", "7 5 0 0 1.0 0.0001 -1 0 3 1 0 1",
          "NUZCOL (     0) AND NSFRSETS (     1) MUST BE AT LEAST 1"},
+        // Wave slots per reach past the int range, the most negative count
+        // of trailing waves among them (it has no positive opposite).
+        {"waves", "net.nam", "net.sfr", "7 5 0 0 1.0 0.0001 -1 0 1", "7 5 0 0 1.0 0.0001 -1 0 3 2147483647 1 10",
+         " NUZCOL OF 1, NTRLWAVE OF 2147483647 AND NSFRSETS OF 10 GIVE MORE WAVES THAN THIS PROGRAM HOLDS"},
+        {"columns", "net.nam", "net.sfr", "7 5 0 0 1.0 0.0001 -1 0 1", "7 5 0 0 1.0 0.0001 -1 0 3 15 2147483647 10",
+         " NUZCOL OF 2147483647, NTRLWAVE OF 15 AND NSFRSETS OF 10 GIVE MORE WAVES THAN THIS PROGRAM HOLDS"},
+        {"trailmin", "net.nam", "net.sfr", "7 5 0 0 1.0 0.0001 -1 0 1", "7 5 0 0 1.0 0.0001 -1 0 3 -2147483648 1 10",
+         " NUZCOL OF 1, NTRLWAVE OF -2147483648 AND NSFRSETS OF 10 GIVE MORE WAVES THAN THIS PROGRAM HOLDS"},
         {"cmann", "wide.nam", "wide.sfr", "2 2 0 0 1.0 1.0E-6 -1 0", "2 2 0 0 0.0 1.0E-6 -1 0",
          "CMANN MUST BE GREATER THAN ZERO"},
         {"width", "wide.nam", "wide.sfr", "0.0 1.0 10.05 10.0", "0.0 1.0 10.05 0.0",

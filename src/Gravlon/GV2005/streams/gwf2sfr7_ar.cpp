@@ -3,6 +3,7 @@
 // the module data.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -406,14 +407,16 @@ void print_item1(const GWFSFRMODULE_DATA& D, int IOUT, int nparseg) {
 // The trailing waves and the leakage tolerance made usable, and the sizes
 // of the unsaturated zone beneath the reaches (one of each when it is not
 // simulated).
-void settle_unsat_sizes(GWFSFRMODULE_DATA& D, int IOUT) {
+void settle_unsat_sizes(GWFSFRMODULE_DATA& D, int IN, int IOUT) {
     if (D.IUNSAT == 1 && D.NTRLWAVE < 0) {
         out(IOUT, "");
         out(IOUT, "");
         out(IOUT, " NUMBER OF TRAILING WAVES IS LESS THAN ZERO--SETTING VALUE TO A POSITIVE VALUE");
         out(IOUT, "");
         out(IOUT, "");
-        D.NTRLWAVE = -D.NTRLWAVE;
+        // -2147483648 has no opposite in an int: it stays, and the count of
+        // wave slots below refuses it.
+        if (D.NTRLWAVE != std::numeric_limits<int>::min()) D.NTRLWAVE = -D.NTRLWAVE;
     }
     if (D.IUNSAT == 1 && D.NTRLWAVE == 0) {
         out(IOUT, "");
@@ -433,8 +436,18 @@ void settle_unsat_sizes(GWFSFRMODULE_DATA& D, int IOUT) {
         out(IOUT, "");
     }
     if (D.IUNSAT == 1) {
+        // The wave slots of a reach in 64 bits: a product past the int range
+        // would wrap round into a table of no size or a negative one.
+        const long long slots = static_cast<long long>(D.NUZCOL) * D.NTRLWAVE * D.NSFRSETS;
+        if (slots > std::numeric_limits<int>::max() || slots < 1) {
+            out(IOUT, "");
+            out(IOUT, " NUZCOL OF " + std::to_string(D.NUZCOL) + ", NTRLWAVE OF " + std::to_string(D.NTRLWAVE) +
+                          " AND NSFRSETS OF " + std::to_string(D.NSFRSETS) +
+                          " GIVE MORE WAVES THAN THIS PROGRAM HOLDS");
+            stop_input(IN);
+        }
         D.NUZRCH = D.NSTRM;
-        D.NUZWAVE = D.NUZCOL * D.NTRLWAVE * D.NSFRSETS;
+        D.NUZWAVE = static_cast<int>(slots);
         D.SFRUZN = 21;
     } else {
         D.NUZRCH = D.NUZWAVE = D.SFRUZN = D.NUZCOL = D.NTRLWAVE = D.NSFRSETS = 1;
@@ -479,7 +492,7 @@ void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID, water_link:
         D.NSTRM = 0;
         return;
     }
-    settle_unsat_sizes(D, IOUT);
+    settle_unsat_sizes(D, IN, IOUT);
     allocate_second_group(D);
 
     // Reach records.
