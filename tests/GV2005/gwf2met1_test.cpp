@@ -125,11 +125,19 @@ TEST_F(Met, ExtentAndEdgesOfEquidistantAndVariableGrids) {
     EXPECT_DOUBLE_EQ(GWFMETMODULE::g->YEDGE(1), 20.0);
     EXPECT_DOUBLE_EQ(GWFMETMODULE::g->XEDGE(3), 1075.0);
 
-    // Without a lower-left corner there is nothing to place the grid at.
+    // Without a lower-left corner there is nothing to place the grid at; the
+    // refusal names the file to mend.
+    if (GLOBAL::g == nullptr) gwf2bas7::create_grid(1);
+    GLOBAL::g->IPKUNIT.allocate(M_GV2005_IU::NIUNIT);
+    GLOBAL::g->IPKUNIT(M_GV2005_IU::IUMET) = kMet;
     read_met("COORD_YLL 0\n");
     const vesk_test::StopOutcome s = vesk_test::run_captured([&] { GWF2MET1EXTENT(1, 3, 2, delr, delc); });
     EXPECT_EQ(s.status, 99);
-    EXPECT_NE(s.out.find("COORD_XLL"), std::string::npos);
+    const std::string all = s.out + s.message;
+    EXPECT_NE(all.find("MET PACKAGE NEEDS COORD_XLL AND COORD_YLL, THE LOWER-LEFT CORNER OF THE GRID, IN MET FILE "),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find("m.met"), std::string::npos) << all;
 }
 
 TEST_F(Met, FixedSidesSetActiveCellsOnly) {

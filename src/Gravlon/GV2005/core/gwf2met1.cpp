@@ -264,7 +264,8 @@ void GWF2MET1EXTENT(int IGRID, int NCOL, int NROW, std::span<const double> DELR,
     SGWF2MET1PNT(IGRID);
     GWFMETMODULE_DATA& M = current();
     if (!M.COORD_XLL || !M.COORD_YLL) {
-        met_stop(GLOBAL::g, "MET PACKAGE NEEDS COORD_XLL AND COORD_YLL, THE LOWER-LEFT CORNER OF THE GRID");
+        met_stop(GLOBAL::g, "MET PACKAGE NEEDS COORD_XLL AND COORD_YLL, THE LOWER-LEFT CORNER OF THE GRID, IN MET FILE " +
+                                package_file::of_slot(GLOBAL::g, M_GV2005_IU::IUMET));
     }
     const auto [rmin, rmax] = std::minmax_element(DELR.begin(), DELR.begin() + NCOL);
     const auto [cmin, cmax] = std::minmax_element(DELC.begin(), DELC.begin() + NROW);
