@@ -110,11 +110,13 @@ protected:
         int next_status = 0;
         bool last_in_period = false;
         int iterations = 0;
+        bool stopped = false;  // the step stopped the run
+        std::string out;       // its console
     };
     Step step(double time) {
         Step s;
         int st = 0;
-        capture([&] {
+        const StopOutcome o = capture([&] {
             GV2005_PREPARETIMESTEP(time, false, st);
             GV2005_INITTIMESTEP(time, st, s.last_in_period);
             GV2005_GETENDOFCURRENTTIMESTEP(s.end, st);
@@ -128,6 +130,8 @@ protected:
             GV2005_FINISHTIMESTEP(st, lim, nnotconv_);
             GV2005_GETBEGINOFNEXTTIMESTEP(s.next, s.next_status);
         });
+        s.stopped = o.stopped;
+        s.out = o.out;
         return s;
     }
 
@@ -428,31 +432,13 @@ TEST_F(Comp, StepsShorterThanTheTimeResolutionFollowEachOther) {
     std::vector<std::pair<int, int>> steps;
     int unchanged = 0;  // steps whose end rounds to their start
     for (int n = 0; n < 20; ++n) {
-        int st = 0;
-        bool lper = false;
-        const StopOutcome o = capture([&] {
-            GV2005_PREPARETIMESTEP(t, false, st);
-            GV2005_INITTIMESTEP(t, st, lper);
-        });
-        ASSERT_FALSE(o.stopped) << o.out;
-        EXPECT_EQ(o.out.find("RESTORE STATE"), std::string::npos) << o.out;
+        const Step done = step(t);
+        ASSERT_FALSE(done.stopped) << done.out;
+        EXPECT_EQ(done.out.find("RESTORE STATE"), std::string::npos) << done.out;
         steps.emplace_back(g->IPERIOD, g->KSTEPN);
-        Step done{};
-        int next_status = 0;
-        const StopOutcome f = capture([&] {
-            bool conv = false;
-            bool lim = false;
-            do {
-                GV2005_PERFORMITER(st, lim);
-                GV2005_FINISHITER(conv, st);
-            } while (!conv);
-            GV2005_FINISHTIMESTEP(st, lim, nnotconv_);
-            GV2005_GETBEGINOFNEXTTIMESTEP(done.next, next_status);
-        });
-        ASSERT_FALSE(f.stopped) << f.out;
         if (CFN_MJD_DELTA(done.next, t) == 0.0) ++unchanged;
         t = done.next;
-        if (next_status == kLastStep) break;
+        if (done.next_status == kLastStep) break;
     }
     std::vector<std::pair<int, int>> expected;
     for (int k = 1; k <= 10; ++k) expected.emplace_back(1, k);
