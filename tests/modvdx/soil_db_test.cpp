@@ -574,4 +574,24 @@ TEST_F(Horizons, NotReadWithoutTheOptionsAndMissingTablesStop) {
               std::string::npos);
 }
 
+// The rows are counted up to the first line that is no row: a first table
+// that ends before its second row cannot be interpolated, and is refused at
+// the line where the count stopped rather than when the physics first uses
+// it.
+TEST_F(Horizons, AFirstTableOfFewerThanTwoRowsIsRefusedAtTheLineThatEndsIt) {
+    for (const std::string& rows : {std::string("1 -100 0.20 0.01 0.001 0.0001\n1e30 -10 0.30 0.1 0.01 0.001\n"),
+                                    std::string("x -100 0.20 0.01 0.001 0.0001\n")}) {
+        SCOPED_TRACE(rows);
+        write_db();
+        put("db/1/topsoil_sptab.csv", rows);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(run_o2(), -1);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string record = rows[0] == 'x' ? "1" : "2";
+        EXPECT_NE(out.find("topsoil_sptab.csv, record " + record + ": a soil function table needs at least 2 rows"),
+                  std::string::npos)
+            << out;
+    }
+}
+
 }  // namespace

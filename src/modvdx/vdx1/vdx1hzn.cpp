@@ -69,6 +69,16 @@ bool read_horizon_tables(const std::string& DIR1, int LOGUNIT, int& IERR) {
         while (fio::read_list(src, {&label}) == 0) ++u.NSPTAB;
     }
     fio::close(iu);
+    // The functions interpolate between rows: a table that ends before its
+    // second row (a first line that is no row, or a second) cannot be used,
+    // and the reading stopped at the line to mend.
+    if (u.NSPTAB < 2) {
+        error_return(LOGUNIT,
+                     " Error reading file " + table_name(1) + ", record " + std::to_string(u.NSPTAB + 1) +
+                         ": a soil function table needs at least 2 rows",
+                     IERR);
+        return false;
+    }
 
     u.SPTAB.allocate(5, u.NHZN, std::max(u.NSPTAB, 0));
     u.SPTAB.fill(0.0);
