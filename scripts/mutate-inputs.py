@@ -411,9 +411,13 @@ def run_one(exe, case, nam, fname, lines, how, timeout, keep, launch=()):
         else:
             status = "normal" if rc == 0 else ("none" if rc is None else f"status {rc}")
         if verdict != "ok" and keep:
-            dest = Path(keep) / f"{label(case).replace('/', '_')}_{fname.replace('/', '_')}_{abs(hash(how)) % 10**8}"
+            # The name file is part of the folder's name: one damage of a
+            # file that several name files of a case share is a finding of
+            # each, and two workers must not keep them in one folder.
+            dest = Path(keep) / (f"{label(case).replace('/', '_')}_{fname.replace('/', '_')}_"
+                                 f"{abs(hash((str(nam), how))) % 10**8}")
             if dest.exists():
-                shutil.rmtree(dest)
+                shutil.rmtree(dest, ignore_errors=True)
             # Not the flood itself: the damaged input makes it again.
             shutil.copytree(work, dest, ignore=lambda d, names: [n for n in names
                                                                if (Path(d) / n).is_file() and
