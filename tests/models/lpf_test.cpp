@@ -95,6 +95,37 @@ TEST(LayerPropertyFlow, TheCasesExerciseWhatTheyClaim) {
               std::string::npos);
 }
 
+// A vertical parameter is checked against each cluster layer's LAYVKA. A
+// cluster on a layer the grid does not have (0, or one far past it) has no
+// LAYVKA to check: it applies to no layer, and the definitions are refused
+// as incomplete, not read past the layer table.
+TEST(LayerPropertyFlow, VerticalParametersAreCheckedAgainstTheirLayers) {
+    const struct {
+        const char* tag;
+        const char* from;
+        const char* to;
+        std::vector<std::string> listing;
+    } cases[] = {
+        {"farlayer", "V1 VK 1.0 2\n1 NONE ALL\n2 NONE ALL", "V1 VK 1.0 2\n1 NONE ALL\n2147483647 NONE ALL",
+         {" PARAMETER DEFINITIONS INCOMPLETE -- STOP EXECUTION (UPARARRCK)"}},
+        {"layer0", "V1 VK 1.0 2\n1 NONE ALL\n2 NONE ALL", "V1 VK 1.0 2\n1 NONE ALL\n0 NONE ALL",
+         {" PARAMETER DEFINITIONS INCOMPLETE -- STOP EXECUTION (UPARARRCK)"}},
+        {"vani", "V1 VK 1.0 2", "V1 VANI 1.0 2",
+         {"LAYVKA entered for layer   1 is:   0; however, layer   1 is",
+          "parameters of type VANI can apply only to layers for which",
+          " LAYVKA is not specified as zero -- STOP EXECUTION (SGWF2LPF7CK)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const RunResult r = run_edited("lpf", c.tag, "confpar_lpf.nam", "confpar.lpf", c.from, c.to);
+        EXPECT_EQ(r.status, 99) << r.console;
+        const std::string lst = r.text("confpar_lpf.lst");
+        for (const std::string& l : c.listing) EXPECT_NE(lst.find(l), std::string::npos) << "lacks: " << l;
+        EXPECT_NE(r.console.find("OF FILE confpar.lpf"), std::string::npos) << r.console;
+        EXPECT_EQ(r.console.find("Solving:"), std::string::npos);
+    }
+}
+
 TEST(LayerPropertyFlow, VerticalFlowThroughAConfiningBedIsTheSeriesOfItsResistances) {
     // Layer 1 (10 m, Kv 2) held at 10 m, a bed of 5 m with Kv 0.5, layer 2
     // (20 m, Kv 4) pumped at 100 m3/d over 100 m x 100 m:

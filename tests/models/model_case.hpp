@@ -110,6 +110,23 @@ inline RunResult run_case(const std::string& name, const std::string& namfile = 
     return run_in(dir, namfile);
 }
 
+// Copies case `name` into a scratch folder named after tag, replaces the
+// first `from` in its file `file` by `to` (a failed expectation when the
+// text is not there) and runs the name file there.
+inline RunResult run_edited(const std::string& name, const std::string& tag, const std::string& namfile,
+                            const std::string& file, const std::string& from, const std::string& to) {
+    const fs::path dir = scratch(tag);
+    for (const auto& e : fs::directory_iterator(cases_dir() / name)) {
+        fs::copy(e.path(), dir / e.path().filename(), fs::copy_options::recursive);
+    }
+    std::string text = read_file(dir / file);
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << file << " lacks \"" << from << "\"";
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    vesk_test::write_file(dir / file, text);
+    return run_in(dir, namfile);
+}
+
 // ---- refused input -----------------------------------------------------------
 
 // What a run that refuses its input shows: its exit status, the reason in

@@ -142,14 +142,7 @@ using namespace modeltest;
 // Copies the case and replaces one line of one of its files.
 RunResult run_changed(const std::string& tag, const std::string& nam, const std::string& file, const std::string& from,
                       const std::string& to) {
-    const fs::path dir = scratch(tag);
-    for (const auto& e : fs::directory_iterator(cases_dir() / "sfr")) fs::copy(e.path(), dir / e.path().filename());
-    std::string text = read_file(dir / file);
-    const std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) text.replace(at, from.size(), to);
-    std::ofstream(dir / file, std::ios::binary | std::ios::trunc) << text;
-    return run_in(dir, nam);
+    return run_edited("sfr", tag, nam, file, from, to);
 }
 
 TEST(StreamflowRouting, RoutingThroughChannelStorageDelaysTheFloodWave) {

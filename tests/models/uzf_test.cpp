@@ -411,16 +411,8 @@ TEST(Uzf, BadInputStopsNamingTheFileAndRecord) {
 TEST(Uzf, TrailingWaveCountsBeyondTheTableAreRefused) {
     for (const std::string ntrail : {"2147483647", "-2147483648", "-2147483647"}) {
         SCOPED_TRACE(ntrail);
-        const std::filesystem::path dir = modeltest::scratch("uzf");
-        for (const auto& e : std::filesystem::directory_iterator(modeltest::cases_dir() / "uzf")) {
-            std::filesystem::copy(e.path(), dir / e.path().filename());
-        }
-        std::string uzf = modeltest::read_file(dir / "front.uzf");
-        const std::string line = "1 1 0 0 -41 0 10 20 4 0.0";
-        ASSERT_NE(uzf.find(line), std::string::npos);
-        uzf.replace(uzf.find(line), line.size(), "1 1 0 0 -41 0 " + ntrail + " 20 4 0.0");
-        vesk_test::write_file(dir / "front.uzf", uzf);
-        const RunResult r = modeltest::run_in(dir, "front.nam");
+        const RunResult r = modeltest::run_edited("uzf", "uzf", "front.nam", "front.uzf", "1 1 0 0 -41 0 10 20 4 0.0",
+                                                  "1 1 0 0 -41 0 " + ntrail + " 20 4 0.0");
         const std::string shown = ntrail == "-2147483647" ? "2147483647" : ntrail;
         modeltest::expect_refused(
             r, "front.lst",

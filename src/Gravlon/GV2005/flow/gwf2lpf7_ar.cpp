@@ -87,6 +87,10 @@ void SGWF2LPF7CK(const GWFLPFMODULE::GWFLPFMODULE_DATA& D, int IOUT, int NP, con
     const bool vk = PTYP == "VK  ";
     for (int ic = P.IPLIST(1, NP); ic <= P.IPLIST(2, NP); ++ic) {
         const int l = P.ICLSTR(1, ic);
+        // A layer the grid does not have has no LAYVKA to check: the cluster
+        // applies to no layer, and the check of the definitions refuses the
+        // layer it leaves without the parameter.
+        if (l < 1 || l > D.LAYVKA.ubound(1)) continue;
         if (vk ? D.LAYVKA(l) == 0 : D.LAYVKA(l) != 0) continue;
         listing_out::line(IOUT, "");
         listing_out::lines(IOUT, "('LAYVKA entered for layer ',I3,' is: ',I3,'; however, layer ',I3,' is')",
