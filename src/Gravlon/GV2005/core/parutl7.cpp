@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "utl7_list.hpp"
 #include "utl7_list_internal.hpp"
 #include "parutl7_internal.hpp"
+#include "vesk_int.hpp"
 #include "vesk_stop.hpp"
 #include "text_fields.hpp"
 
@@ -94,7 +94,7 @@ void value_lines(int iout, float read, float used) {
 long long take_instances(int k) {
     auto& P = params();
     const long long next = static_cast<long long>(P.INSTNXT) + k;
-    P.INSTNXT = static_cast<int>(std::min<long long>(next, std::numeric_limits<int>::max()));
+    P.INSTNXT = vesk::int_held(next);
     return next;
 }
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "utl7.hpp"
 #include "utl7_list.hpp"
 #include "utl7_list_internal.hpp"
+#include "vesk_int.hpp"
 #include "vesk_stop.hpp"
 #include "text_fields.hpp"
 
@@ -73,13 +73,9 @@ void UPARLSTRP(int& LSTSUM, int MXLST, int IN, int IOUT, int& IP, const std::str
         // near the largest int would otherwise wrap round and pass the
         // check of the list's room.
         const long long last = static_cast<long long>(LSTSUM) + static_cast<long long>(std::max(k, 1)) * nent - 1;
-        auto to_int = [](long long v) {
-            return static_cast<int>(std::clamp<long long>(v, std::numeric_limits<int>::min(),
-                                                          std::numeric_limits<int>::max()));
-        };
         P.IPLIST(1, n) = LSTSUM;
-        LSTSUM = to_int(last + 1);
-        P.IPLIST(2, n) = to_int(last);
+        LSTSUM = vesk::int_held(last + 1);
+        P.IPLIST(2, n) = vesk::int_held(last);
         P.IPLIST(3, n) = k;
         P.IPLIST(4, n) = P.INSTNXT;
         const long long next_instance = take_instances(k);
