@@ -96,9 +96,16 @@ TEST_F(SoilFunctions, RefusedCallsStop) {
     EXPECT_EQ(y, 0.0);
     EXPECT_THROW(vdx::WATCON(2, -10.0, 1), vesk::VeskStop);  // no such node
     EXPECT_THROW(vdx::WATCON(1, -10.0, 0), vesk::VeskStop);  // closed-form physics
+    // drier than the driest row: the callers give such heads fixed values,
+    // the evaluation itself refuses them naming the table's file
+    EXPECT_THROW(vdx::EVALTABULATEDFUNCTION(0, 1, 2, 4, 1, -2e4, y, d), vesk::VeskStop);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Invalid call of Function EvalTabulatedFunction"), std::string::npos);
     EXPECT_NE(out.find("error swsophy"), std::string::npos);
+    EXPECT_NE(out.find("Head  -0.2000000E+05 cm outside the soil function table of node 1, 13 rows read from "
+                       "./clay_sptab.csv"),
+              std::string::npos)
+        << out;
 }
 
 // ------------------------------------------------------ pressure positions

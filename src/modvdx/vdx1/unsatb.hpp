@@ -62,6 +62,7 @@ struct UNSATB_T {
     // rather than for the largest database there could be.
     vesk::Array<double, 3> SPTAB;
     vesk::Array<int, 2> SPTABIX;
+    std::vector<std::string> SPTABFILE;  // the file each horizon's table was read from
 
     // ---- unit-interval distribution
     vesk::Array<double, 1> DISTTB, DISTSM, DISTCU;

@@ -84,7 +84,9 @@ bool read_horizon_tables(const std::string& DIR1, int LOGUNIT, int& IERR) {
     u.SPTAB.fill(0.0);
     u.SPTABIX.allocate({1, u.NHZN}, {0, NSPTABCLS});
     u.SPTABIX.fill(0);
+    u.SPTABFILE.clear();
     for (int k = 1; k <= u.NHZN; ++k) {
+        u.SPTABFILE.push_back(table_name(k));
         iu = hzn_open_in(table_name(k));
         if (iu < 0) {
             error_return(LOGUNIT, " File " + table_name(k) + " is not available", IERR);

@@ -49,7 +49,15 @@ void EVALTABULATEDFUNCTION(int TASK, int IX, int IY, int IDY, int NODE, double X
     // The index only promises that the bracket lies among rows o-1 .. o+2;
     // a row outside the table means the head is not covered by it.
     auto bad = [&](int r) { return r < 1 || r > nrow; };
-    if (bad(o)) sptab_table_stop("Head " + fmt1("E15.7", X) + " cm outside the soil function table of node " + std::to_string(n));
+    // The rows are as many as the first table has: name the node's file and
+    // that count, which is where a modeller finds a table that ends early.
+    auto outside = [&]() {
+        std::string text = "Head " + fmt1("E15.7", X) + " cm outside the soil function table of node " + std::to_string(n);
+        if (static_cast<std::size_t>(n) <= u.SPTABFILE.size())
+            text += ", " + std::to_string(nrow) + " rows read from " + u.SPTABFILE[static_cast<std::size_t>(n - 1)];
+        sptab_table_stop(text);
+    };
+    if (bad(o)) outside();
     int lo, up;
     if (X < x(o)) {
         lo = o - 1;
@@ -61,8 +69,7 @@ void EVALTABULATEDFUNCTION(int TASK, int IX, int IY, int IDY, int NODE, double X
         lo = o;
         up = o + 1;
     }
-    if (bad(lo) || bad(up))
-        sptab_table_stop("Head " + fmt1("E15.7", X) + " cm outside the soil function table of node " + std::to_string(n));
+    if (bad(lo) || bad(up)) outside();
     const double dx = x(up) - x(lo), f = X - x(lo);
     const double yl = u.SPTAB(IY, n, lo), yu = u.SPTAB(IY, n, up);
     const double dl = u.SPTAB(IDY, n, lo), du = u.SPTAB(IDY, n, up);
