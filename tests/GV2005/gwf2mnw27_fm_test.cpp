@@ -149,4 +149,33 @@ TEST(OlderWellConductance, SkinAndWellLossesAddToTheFormationLoss) {
     GWFMNW1MODULE::g = saved;
 }
 
+// The cell-to-well conductance of a THIEM node in an anisotropic cell.
+// Scaling x by (Ty/Tx)^(1/4) and y by (Tx/Ty)^(1/4) makes the medium
+// isotropic with T = sqrt(Tx Ty); there a cell of 200 m by 50 m with
+// Tx = 16 Ty becomes a square of 100 m (equivalent radius 0.28 sqrt(2)
+// 100 / 2) and the well an ellipse of mean radius rw (1/2 + 2) / 2. Turning
+// the cell with its transmissivities gives the same conductance; a cell
+// long across the better direction is a square of 400 m by 25 m there, whose
+// equivalent radius is larger.
+TEST(Mnw2Conductance, AnAnisotropicCellIsASquareWhereTheMediumIsIsotropic) {
+    const double rw = 0.1, t = std::sqrt(160.0 * 10.0);
+    const double ro_square = 0.28 * std::sqrt(2.0) * 100.0 / 2.0;
+    const double rw_mean = rw * (0.5 + 2.0) / 2.0;
+    const double cwc_square = 2.0 * 3.14159265358979 * t / std::log(ro_square / rw_mean);
+    const struct {
+        double tx, ty, dx, dy;
+    } cells[] = {{160.0, 10.0, 200.0, 50.0}, {10.0, 160.0, 50.0, 200.0}};
+    for (const auto& c : cells) {
+        SCOPED_TRACE(c.dx);
+        double b = 0.0, skin = 0.0;
+        EXPECT_NEAR(CEL2WEL2(1, c.tx, c.ty, c.dx, c.dy, rw, 0.0, 0.0, b, 0.0, 0.0, 10.0, -100.0, "W1", skin),
+                    cwc_square, 1e-9 * cwc_square);
+    }
+    // 50 m along the better direction, 200 m across it: 25 m by 400 m.
+    const double ro_long = 0.28 * std::sqrt(25.0 * 25.0 + 400.0 * 400.0) / 2.0;
+    double b = 0.0, skin = 0.0;
+    EXPECT_NEAR(CEL2WEL2(1, 160.0, 10.0, 50.0, 200.0, rw, 0.0, 0.0, b, 0.0, 0.0, 10.0, -100.0, "W1", skin),
+                2.0 * 3.14159265358979 * t / std::log(ro_long / rw_mean), 1e-9 * cwc_square);
+}
+
 }  // namespace

@@ -167,6 +167,48 @@ TEST(SfrUnsaturatedZone, LeakageIntoTheZoneIsCappedHeldAndCutWhenAColumnIsFull) 
     }
 }
 
+// Two columns of 4 m and 6 m under a reach of 100 m; the first column's
+// surface wave is saturated, so the suction at its top is the constant
+// 0.15 m, which adds to the 0.85 m of water over a bed of K 0.1 and 1 m:
+// 0.1 (1 + 1) = 0.2 m/d, 80 m3/d over the first column. What it cannot take
+// wets the next column; all of the loss goes in.
+TEST(SfrUnsaturatedZone, TheLossFillsTheColumnsInTurnAtTheRateSuctionAdds) {
+    GWFSFRMODULE::GWFSFRMODULE_DATA D;
+    D.NUZCOL = 2;
+    D.NUZWAVE = 4;
+    D.RCHREAL.allocate(31, 1);
+    D.RCHREAL(1, 1) = 100.0f;
+    for (auto* a : {&D.WCRES, &D.WCSAT, &D.BCEPS}) a->allocate(1);
+    D.WCRES(1) = 0.1;
+    D.WCSAT(1) = 0.35;
+    D.BCEPS(1) = 3.5;
+    D.UZKVERT.allocate(1);
+    D.UZKVERT(1) = 1.0f;
+    D.NUZCWAVE.allocate(2, 1);
+    D.WVTHETA0.allocate(4, 1);
+    for (auto* a : {&D.UZCWET, &D.UZCINFIL, &D.UZCWIDTH}) a->allocate(2, 1);
+    const double width[] = {4.0, 6.0};
+    const struct {
+        double leak, infil1, infil2;
+        int wet;
+    } cases[] = {{100.0, 0.2, 20.0 / 600.0, 2}, {50.0, 50.0 / 400.0, 0.0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.leak);
+        for (int col = 1; col <= 2; ++col) {
+            D.NUZCWAVE(col, 1) = 1;
+            D.UZCWIDTH(col, 1) = width[col - 1];
+            D.UZCWET(col, 1) = 0.0;
+            D.UZCINFIL(col, 1) = 0.0;
+        }
+        D.WVTHETA0.fill(0.1);
+        D.WVTHETA0(1, 1) = 0.35;
+        EXPECT_EQ(sfr_detail::CALC_UNSAT_INFIL(D, 1, c.leak, 0.1, 0.85, 1.0, 1000.0, 2), c.wet);
+        EXPECT_NEAR(D.UZCINFIL(1, 1), c.infil1, 1e-7);
+        EXPECT_NEAR(D.UZCINFIL(2, 1), c.infil2, 1e-7);
+        EXPECT_NEAR(100.0 * (D.UZCINFIL(1, 1) * D.UZCWET(1, 1) + D.UZCINFIL(2, 1) * D.UZCWET(2, 1)), c.leak, 1e-4);
+    }
+}
+
 }  // namespace
 
 namespace {

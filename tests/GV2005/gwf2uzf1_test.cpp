@@ -120,6 +120,26 @@ TEST_F(Route, ARisingWaterTableTakesTheWaterItSubmerges) {
     EXPECT_NEAR(deliv, 1.0 + 2.0 * 0.2, 1e-9);
 }
 
+TEST_F(Route, AWaterTableRisingPastAFrontTakesTheWaterOfBothWaves) {
+    // A front of 0.3 at 6 m over a bottom wave of 0.2 down to the water
+    // table at 10 m, which rises to 5 m, above the front. Over the step the
+    // front moves on at its speed; the table then takes every wave's water
+    // below 5 m: all that is stored less the 5 m of 0.3 above it.
+    depth[0] = 10.0;
+    theta[0] = 0.2;
+    flux[0] = flux_of(0.2);
+    depth[1] = 6.0;
+    theta[1] = 0.3;
+    flux[1] = flux_of(0.3);
+    speed[1] = (flux[1] - flux[0]) / (theta[1] - theta[0]);
+    int n = 2;
+    const double t = 0.1;
+    const double deliv = route(flux[1], 5.0, 10.0, n, t);
+    ASSERT_EQ(n, 2);
+    EXPECT_NEAR(depth[1], 6.0 + speed[1] * t, 1e-9);
+    EXPECT_NEAR(deliv, flux[0] * t + stored(n) - 5.0 * (theta[1] - 0.1), 1e-9);
+}
+
 TEST_F(Route, AFallingWaterTableMovesADryBottomWaveOrAddsOne) {
     depth[0] = 10.0;
     int n = 1;

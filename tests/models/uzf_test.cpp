@@ -280,6 +280,27 @@ TEST(Uzf, EvapotranspirationDriesTheUnsaturatedZoneAndThePackageTableCloses) {
     }
 }
 
+// The same soil in half-day steps: the package table gives rates per day
+// whatever the step, so the demand of 0.05 m/d over 100 m x 100 m met in
+// full is 500 in the column of rates, and the step's own volumes add up
+// to half a day of infiltration.
+TEST(Uzf, ThePackageTableGivesRatesPerDayInHalfDaySteps) {
+    const RunResult r = run_edited("uzf", "etuzhalf", "etuz.nam", "front.dis", "20.0 20 1.0 TR", "20.0 40 1.0 TR");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("etuz.lst");
+    for (int step : {12, 20}) {
+        SCOPED_TRACE(step);
+        const UzTable t = uz_table(lst, step, 1);
+        ASSERT_TRUE(t.found);
+        EXPECT_NEAR(t.terms.at("UZF ET").second, 0.05 * kArea, 1e-2);
+        EXPECT_NEAR(t.terms.at("INFILTRATION").second, 0.1 * kArea, 1e-2);
+        EXPECT_NEAR(t.terms.at("INFILTRATION").first, 0.1 * kArea * 0.5 * step, 1e-2);
+        const auto& v = t.terms;
+        EXPECT_NEAR(v.at("INFILTRATION").second,
+                    v.at("UZF ET").second + v.at("UZF RECHARGE").second + v.at("STORAGE CHANGE").second, 0.05);
+    }
+}
+
 TEST(Uzf, GroundWaterAboveLandSurfaceLeaksOut) {
     const RunResult r = run_case("uzf", "seep.nam");
     ASSERT_EQ(r.status, 0) << r.console;
