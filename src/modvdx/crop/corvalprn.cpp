@@ -254,15 +254,16 @@ void prn_rows(const std::vector<int>& units, int year, int month, int day, int h
         const int s = crop_slot_of(k);
         std::string row = fio::format_string(stamp, {year, month, day, hour, minute, second});
         for (const CsvCol& c : prn_columns()) {
-            fio::FValue v = 0;
-            const std::string var = c.var;
-            if (var == "#EK") v = EK(k);
-            else if (var == "#time") v = time;
-            else if (var == "#year") v = year;
-            else if (var == "#vg") v = unit_vg(k);
-            else if (var == "#manfac") v = unit_manfactor(k);
-            else if (c.edit[1] == 'I') v = prn_i(c.var, c.ind, s);
-            else v = prn_r(c.var, c.ind, s) * c.scale;
+            const std::string& var = c.var;
+            const fio::FValue v = [&]() -> fio::FValue {
+                if (var == "#EK") return EK(k);
+                if (var == "#time") return time;
+                if (var == "#year") return year;
+                if (var == "#vg") return unit_vg(k);
+                if (var == "#manfac") return unit_manfactor(k);
+                if (c.edit[1] == 'I') return prn_i(c.var, c.ind, s);
+                return prn_r(c.var, c.ind, s) * c.scale;
+            }();
             row += ',';
             row += fio::format_string(fio::cached_format(c.edit), {v});
         }

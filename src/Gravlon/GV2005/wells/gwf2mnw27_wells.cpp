@@ -195,18 +195,23 @@ void read_intervals(int in, int iout, GLOBAL::GLOBAL_DATA& G, GWFMNW2MODULE_DATA
         out(iout, std::string(" Interval      Ztop       Zbotm    ") + tails[lt]);
         for (int i = 1; i <= m; ++i) {
             const int j = firstint + i - 1;
-            std::vector<fio::FValue> v{i, D.INTVTAB(Ztop, j), D.INTVTAB(Zbotm, j), static_cast<int>(D.INTVTAB(INTROW, j)),
-                                       static_cast<int>(D.INTVTAB(INTCOL, j))};
+            // Built one value at a time: copies out of a brace list make
+            // the compiler's flow analysis lose track of the variant.
+            std::vector<fio::FValue> v;
+            v.reserve(9);
+            auto put = [&v](auto... x) { (v.emplace_back(x), ...); };
+            put(i, D.INTVTAB(Ztop, j), D.INTVTAB(Zbotm, j), static_cast<int>(D.INTVTAB(INTROW, j)),
+                static_cast<int>(D.INTVTAB(INTCOL, j)));
             std::string fmt = "(1X,I4,6X,2G12.5,1X,I4,1X,I4";
             if (lt == 1) {
                 fmt += ",2X,G10.4";
                 v.push_back(D.INTVTAB(IRw, j));
             } else if (lt == 2) {
                 fmt += ",2X,3G10.4";
-                v.insert(v.end(), {D.INTVTAB(IRw, j), D.INTVTAB(IRskin, j), D.INTVTAB(IKskin, j)});
+                put(D.INTVTAB(IRw, j), D.INTVTAB(IRskin, j), D.INTVTAB(IKskin, j));
             } else if (lt == 3) {
                 fmt += ",2X,4G10.4";
-                v.insert(v.end(), {D.INTVTAB(IRw, j), D.INTVTAB(IB, j), D.INTVTAB(IC, j), D.INTVTAB(IP, j)});
+                put(D.INTVTAB(IRw, j), D.INTVTAB(IB, j), D.INTVTAB(IC, j), D.INTVTAB(IP, j));
             } else if (lt == 4) {
                 fmt += ",4X,G10.4";
                 v.push_back(D.INTVTAB(ICWC, j));
@@ -243,8 +248,11 @@ void list_nodes(int iout, const GWFMNW2MODULE_DATA& D, int w, int lt, int ppflag
     out(iout, ppflag != 0 ? heads1[lt] : heads0[lt]);
     for (int k = 1; k <= nn; ++k) {
         const int n = first + k - 1;
-        std::vector<fio::FValue> v{k, static_cast<int>(D.NODETAB(NODLAY, n)), static_cast<int>(D.NODETAB(NODROW, n)),
-                                   static_cast<int>(D.NODETAB(NODCOL, n))};
+        std::vector<fio::FValue> v;
+        v.reserve(10);
+        for (const int x : {k, static_cast<int>(D.NODETAB(NODLAY, n)), static_cast<int>(D.NODETAB(NODROW, n)),
+                            static_cast<int>(D.NODETAB(NODCOL, n))})
+            v.emplace_back(x);
         std::string fmt = "(1X,I4,1X,I4,1X,I4,1X,I4";
         const char* g = ppflag != 0 && lt == 1 ? "G10.3" : "G10.4";
         auto add = [&](double x) {
