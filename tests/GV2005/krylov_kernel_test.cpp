@@ -144,6 +144,42 @@ TEST(KrylovKernel, ReportsTheFirstCellOfTheLargestChange) {
     EXPECT_EQ(run.x, (std::vector<double>{1.0, -3.0, 3.0, 2.0}));
 }
 
+// Equal largest values in two blocks of the update: the first of them is
+// reported, or with last_of_ties the last, whichever block holds it. A
+// diagonal operator of 1 and 3 and no preconditioning: p = r, the step is
+// r.r / r.Ar = 32/64, so both changes are 2 in size and both residuals
+// r(1 - d/2) are -2.
+TEST(KrylovKernel, TiesInDifferentBlocksGoToTheFirstOrLastCell) {
+    const idx n = 2 * krylov::kBlock + 10;
+    const idx a = 5, b = krylov::kBlock + 7;
+    for (const bool last : {false, true}) {
+        Tridiagonal diag;
+        diag.d.assign(static_cast<std::size_t>(n), 3.0);
+        diag.d[static_cast<std::size_t>(a)] = 1.0;
+        diag.c.assign(static_cast<std::size_t>(n), 0.0);
+        const std::vector<double> ones(static_cast<std::size_t>(n), 1.0);
+        std::vector<double> rhs(static_cast<std::size_t>(n), 0.0);
+        rhs[static_cast<std::size_t>(a)] = -4.0;
+        rhs[static_cast<std::size_t>(b)] = 4.0;
+        Work run(rhs);
+        Jacobi m{&ones, run.r.data(), run.z.data(), n};
+        krylov::Settings s;
+        s.max_inner = 1;
+        s.last_of_ties = last;
+        krylov::Step seen;
+        krylov::solve(run.v, diag, m, krylov::local_reductions(), s, [&](const krylov::Step& st) {
+            seen = st;
+            return true;
+        });
+        EXPECT_DOUBLE_EQ(seen.steplen, 0.5);
+        EXPECT_EQ(seen.dx_cell, last ? b : a) << last;
+        EXPECT_DOUBLE_EQ(seen.dx, last ? 2.0 : -2.0) << last;
+        EXPECT_EQ(seen.r_cell, last ? b : a) << last;
+        EXPECT_DOUBLE_EQ(seen.r, -2.0) << last;
+        EXPECT_DOUBLE_EQ(seen.r_sq, 8.0) << last;
+    }
+}
+
 // Ranges split a span into the parts inside them and the parts between, in
 // order, whatever the span cuts off; no ranges means all inside.
 TEST(KrylovKernel, SplitByRangesVisitsEveryCellOnceInOrder) {

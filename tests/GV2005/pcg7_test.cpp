@@ -771,6 +771,137 @@ TEST_F(Pcg, PolynomialPreconditionerRestoresTheMatrix) {
     EXPECT_LT(b, lst.find("MAXIMUM HEAD CHANGE FOR EACH ITERATION"));
 }
 
+// One inner iteration with the polynomial preconditioner, checked against
+// the same step worked out densely in the test: the system scaled to -1 on
+// its diagonal, z = S^3 r + C1 S^2 r + C2 S r + C3 r with the coefficients
+// from the largest absolute row sum B, and the step (r.z)/(z.Sz) along z.
+// The row sums take every existing link of an active cell, constant-head
+// neighbours included; the listing of the last call shows the same B.
+TEST_F(Pcg, PolynomialStepFollowsTheRowSumBoundAndItsCoefficients) {
+    PcgModel m = block_3d();
+    clear_dead_links(m);
+    const PcgModel start = m;
+    const int nc = m.nc, nr = m.nr, nl = m.nl;
+    const int ncells = m.ncells();
+    auto at = [&](int j, int i, int k) { return (k - 1) * nr * nc + (i - 1) * nc + (j - 1); };
+    // The links of every cell: neighbour index and conductance.
+    std::vector<std::vector<std::pair<int, double>>> links(static_cast<std::size_t>(ncells));
+    for (int k = 1; k <= nl; ++k) {
+        for (int i = 1; i <= nr; ++i) {
+            for (int j = 1; j <= nc; ++j) {
+                auto link = [&](int j2, int i2, int k2, double c) {
+                    if (c == 0.0) return;
+                    links[static_cast<std::size_t>(at(j, i, k))].push_back({at(j2, i2, k2), c});
+                    links[static_cast<std::size_t>(at(j2, i2, k2))].push_back({at(j, i, k), c});
+                };
+                if (j < nc) link(j + 1, i, k, start.cr0(j, i, k));
+                if (i < nr) link(j, i + 1, k, start.cc0(j, i, k));
+                if (k < nl) link(j, i, k + 1, start.cv0(j, i, k));
+            }
+        }
+    }
+    const int* ib = start.IBOUND.data();
+    const double* h0 = start.HNEW.data();
+    std::vector<double> dscale(static_cast<std::size_t>(ncells), 0.0);
+    std::vector<double> r(static_cast<std::size_t>(ncells), 0.0);
+    for (int n = 0; n < ncells; ++n) {
+        if (ib[n] == 0) continue;
+        double csum = 0.0, flow = 0.0;
+        for (const auto& [m2, c] : links[static_cast<std::size_t>(n)]) {
+            csum += c;
+            flow += c * (h0[m2] - h0[n]);
+        }
+        const double hc = start.hc0.data()[n];
+        const auto u = static_cast<std::size_t>(n);
+        dscale[u] = std::sqrt(-(hc - csum));
+        if (ib[n] > 0) r[u] = (start.rs0.data()[n] - flow - hc * h0[n]) / dscale[u];
+    }
+    double B = 0.0;
+    for (int n = 0; n < ncells; ++n) {
+        if (ib[n] <= 0) continue;
+        double s = 1.0;
+        for (const auto& [m2, c] : links[static_cast<std::size_t>(n)])
+            s += c / (dscale[static_cast<std::size_t>(n)] * dscale[static_cast<std::size_t>(m2)]);
+        B = std::max(B, s);
+    }
+    // The scaled matrix on the active cells.
+    auto S = [&](const std::vector<double>& v) {
+        std::vector<double> out(v.size(), 0.0);
+        for (int n = 0; n < ncells; ++n) {
+            if (ib[n] <= 0) continue;
+            double s = -v[static_cast<std::size_t>(n)];
+            for (const auto& [m2, c] : links[static_cast<std::size_t>(n)]) {
+                if (ib[m2] > 0)
+                    s += c / (dscale[static_cast<std::size_t>(n)] * dscale[static_cast<std::size_t>(m2)]) *
+                         v[static_cast<std::size_t>(m2)];
+            }
+            out[static_cast<std::size_t>(n)] = s;
+        }
+        return out;
+    };
+    const double C1 = 2.25 * B, C2 = 1.6875 * B * B, C3 = 0.46875 * B * B * B;
+    const std::vector<double> s1 = S(r), s2 = S(s1), s3 = S(s2);
+    std::vector<double> z(r.size());
+    for (std::size_t n = 0; n < z.size(); ++n) z[n] = s3[n] + C1 * s2[n] + C2 * s1[n] + C3 * r[n];
+    const std::vector<double> sz = S(z);
+    double rz = 0.0, zsz = 0.0;
+    for (std::size_t n = 0; n < z.size(); ++n) {
+        rz += r[n] * z[n];
+        zsz += z[n] * sz[n];
+    }
+    const double step = rz / zsz;
+
+    Settings s;
+    s.NPCOND = 2;
+    s.NBPOL = 0;
+    s.MUTPCG = 0;
+    s.MXITER = 2;
+    s.ITER1 = 1;
+    s.HCLOSE = 1e-12f;
+    s.RCLOSE = 1e-12f;
+    Solver solver(m, s);
+    solver.call(m, 1, kListing);
+    ASSERT_EQ(solver.IERR, 0);
+    // Cells without an equation have z = 0 and keep their heads.
+    std::vector<double> dh(z.size());
+    double largest = 0.0;
+    for (std::size_t n = 0; n < z.size(); ++n) {
+        dh[n] = ib[n] > 0 ? step * z[n] / dscale[n] : 0.0;
+        largest = std::max(largest, std::fabs(dh[n]));
+    }
+    ASSERT_GT(largest, 0.0);
+    for (std::size_t n = 0; n < z.size(); ++n) {
+        EXPECT_NEAR(m.HNEW.data()[n], h0[n] + dh[n], 1e-5 * largest) << n;
+    }
+    // The record takes the largest change and residual of the scaled system
+    // and gives them back in heads and flows: divided by, and multiplied by,
+    // the square root of the cell's diagonal.
+    std::size_t cz = 0, cr = 0;
+    std::vector<double> r1(r.size());
+    for (std::size_t n = 0; n < z.size(); ++n) {
+        r1[n] = r[n] - step * sz[n];
+        if (std::fabs(z[n]) > std::fabs(z[cz])) cz = n;
+        if (std::fabs(r1[n]) > std::fabs(r1[cr])) cr = n;
+    }
+    const double rsd = r1[cr] * dscale[cr];
+    EXPECT_NEAR(solver.d.PCDHMAX(1), dh[cz], 1e-5 * std::fabs(dh[cz]));
+    EXPECT_NEAR(solver.d.PCRSMAX(1), rsd, 1e-3 * std::fabs(rsd));
+    const int cell = static_cast<int>(cz);
+    EXPECT_EQ(solver.d.PCDHCEL(1, 1), cell / (nr * nc) + 1);
+    EXPECT_EQ(solver.d.PCDHCEL(2, 1), cell / nc % nr + 1);
+    EXPECT_EQ(solver.d.PCDHCEL(3, 1), cell % nc + 1);
+
+    // The last call of the step reports B in E13.4.
+    m.reformulate();
+    solver.call(m, 2, kListing);
+    const std::string lst = listing();
+    const std::string label = " B OF THE POLYNOMIAL PRECONDITIONING METHOD:";
+    const std::size_t b = lst.find(label);
+    ASSERT_NE(b, std::string::npos) << lst;
+    const double shown = std::stod(lst.substr(b + label.size(), 13));
+    EXPECT_NEAR(shown, B, 5e-4 * B);
+}
+
 TEST_F(Pcg, RelaxationIsKeptOnlyForTheModifiedFactorisation) {
     for (int npcond : {1, 3}) {
         PcgModel m = chain_1d();

@@ -789,6 +789,44 @@ TEST_F(Vuv, MilutFactorRowsKeepToTheirLimits) {
     }
 }
 
+// MILUT drops an upper entry of a row unless it exceeds the drop tolerance
+// times the row's mean absolute entry. The first row has nothing to
+// eliminate, so its upper entries are the matrix's own: with entries of
+// 4.2, 2 and 1.2 (mean 7.4/3) and a tolerance of 0.6 the bound is 1.48, so
+// only the 2 stays; the levels (three with IFILL 1) would hold both.
+TEST_F(Vuv, MilutDropsUpperEntriesBelowTheToleranceTimesTheRowMean) {
+    Cells m(3, 3, 1);
+    for (int i = 1; i <= 3; ++i) {
+        for (int j = 1; j <= 3; ++j) {
+            if (j < 3) m.CONDR(j, i, 1) = 1.0f;
+            if (i < 3) m.CONDC(j, i, 1) = 1.0f;
+            m.HCOEF(j, i, 1) = -1.0f;
+        }
+    }
+    m.CONDR(1, 1, 1) = 2.0f;
+    m.CONDC(1, 1, 1) = 1.2f;
+    use(m);
+    setup("NPC 3\nIFILL 1\nDROPTOL 0.6\nMXITER 1\nINNERIT 1\nEND\n");
+    solve_step();
+    const PKSMODULE_DATA& D = *PKSMODULE::g;
+    ASSERT_EQ(D.NMILUTLEV, 3);
+    double sum = 0.0;
+    std::vector<double> upper;
+    for (int k = D.IAROWW[1]; k < D.IAROWW[2]; ++k) {
+        const double a = std::fabs(D.AVALSW[static_cast<std::size_t>(k)]);
+        sum += a;
+        if (D.JACOLW[static_cast<std::size_t>(k)] > 1) upper.push_back(a);
+    }
+    ASSERT_NEAR(sum, 7.4, 1e-6);
+    std::sort(upper.begin(), upper.end());
+    ASSERT_EQ(upper.size(), 2u);
+    EXPECT_NEAR(upper[0], 1.2, 1e-6);
+    const int up = D.PCJA[1], end = D.PCIA[2];
+    ASSERT_EQ(end - up, 1);
+    EXPECT_NEAR(std::fabs(D.PCVAL[static_cast<std::size_t>(up)]), 2.0, 1e-6);
+    fio::close(kInput);
+}
+
 TEST_F(Vuv, JacobiCgSolvesADiagonalSystemInOneIteration) {
     Cells m(4, 3, 1);
     for (int c = 0; c < m.ncells(); ++c) {

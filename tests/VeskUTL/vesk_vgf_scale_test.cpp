@@ -374,6 +374,21 @@ TEST_F(ScaledRead, BlocksTakeEveryTouchedCellAndSumAreaCorrectsLargerBlocks) {
     EXPECT_NEAR(scale_both(distinct, target(30, 30, 1, 1, 10), 5).at(0), 32.0 * 100.0 / 625.0, 1e-12);
 }
 
+// A target edge is pulled in by a hundredth of its cell before the source
+// cells are found: a cell of 10 whose edge lies 0.5 into the next source row
+// or column takes that row or column in, one lying 0.05 into it does not.
+TEST_F(ScaledRead, TargetEdgesArePulledInByAHundredthOfTheCell) {
+    // Source cells of 10, rows from the top: 1 2 4 / 8 16 32 / 64 128 256.
+    const RasterDef s = equidistant(0, 30, 3, 3, 10, {1, 2, 4, 8, 16, 32, 64, 128, 256});
+    struct Case {
+        double xmin, ymin, sum;
+    };
+    for (const Case& c : {Case{0, 19.5, 1 + 8}, Case{0, 19.95, 1}, Case{9.5, 10, 8 + 16}, Case{9.95, 10, 16}}) {
+        EXPECT_EQ(scale_both(s, target(c.xmin, c.ymin, 1, 1, 10), 4), std::vector<double>{c.sum})
+            << c.xmin << " " << c.ymin;
+    }
+}
+
 TEST_F(ScaledRead, OneCellBlocksAfterADownscaledCellTakeTheRawValue) {
     // Row 1 of the target: a cell smaller than its block switches to raw
     // values; row 2 then gets the raw -3 even under the geometric mean.
