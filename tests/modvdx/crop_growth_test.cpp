@@ -450,6 +450,41 @@ TEST(CropGrowth, ASwardLeavesNothingInTheTablesOfTheNextUnit) {
     crop_test::clear_crop_units();
 }
 
+// The grassland cases' sward grown by days with no assimilation, so that
+// only the season start and the ageing of the leaf classes change it; the
+// season starts on day 14 at 15 oC.
+void grass_days(vdx::CORVALCURVAR_T& c, int from, int to) {
+    for (int d = from; d <= to; ++d) {
+        c.daycrop = d;
+        c.assim_pot = c.assim_act = 0.0;
+        vdx::CORVALGRASSLAND(2, 0, d, 1.0, 1.0, 1.0, 1.0);
+    }
+}
+
+// Leaf classes age by (T - tbase) / (35 - tbase) physiological days a day:
+// after n growing days class j is (j - 1) days of that rate old, for a base
+// temperature other than 0, where the span of the scale is not 35 degrees.
+TEST(CropGrowth, LeafClassesAgeOnTheScaleAboveTheBaseTemperature) {
+    for (const double tbase : {5.0, -3.0}) {
+        vdx::CORVALCURVAR_T& c = fresh();
+        grass_parameters(c);
+        c.tbase = tbase;
+        vdx::CORVALGRASSLAND(1, 0, 0, 0, 0, 0, 0);
+        grass_days(c, 1, 16);
+        ASSERT_TRUE(c.grass_growing);
+        const double rate = (c.temp_mean - tbase) / (35.0 - tbase);
+        // Growing days 14, 15 and 16 gave three new classes after the first.
+        ASSERT_EQ(c.leafclass_count_act, 4) << tbase;
+        ASSERT_EQ(c.leafclass_count_pot, 4) << tbase;
+        for (int j = 1; j <= 4; ++j) {
+            EXPECT_NEAR(c.leafclass_age_act[static_cast<std::size_t>(j - 1)], (j - 1) * rate, 1e-12)
+                << "tbase " << tbase << ", class " << j;
+            EXPECT_NEAR(c.leafclass_age_pot[static_cast<std::size_t>(j - 1)], (j - 1) * rate, 1e-12)
+                << "tbase " << tbase << ", class " << j;
+        }
+    }
+}
+
 // The csv header and the raster writer take the crop model's one key table.
 TEST(CropGrowth, RasterNamesAreTheCropKeys) {
     for (int m = 1; m <= vdx::kCropKeys; ++m)

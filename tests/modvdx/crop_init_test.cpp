@@ -344,4 +344,39 @@ TEST(CropMorning, GrasslandStartsTakenFromEqualOnesLeaveWhatFullStartsLeave) {
     }
 }
 
+// A crop period over the turn of the year, day 300 to day 120, takes both
+// its first and its last day; the IND period of the same crop begins a day
+// later. Mornings in turn on one arable unit.
+TEST(CropMorning, PeriodOverTheTurnOfTheYearKeepsItsFirstAndLastDays) {
+    crop_test::set_crop_units({2}, {1}, 5);
+    int ierr = 0;
+    vdx::CORVALINDKVARDIM(1, 1, 5, ierr);
+    ASSERT_EQ(ierr, 0);
+    vdx::cropinput().ini_first = vdx::cropinput().indini_first = false;
+    vdx::CropRegistry& p = vdx::corvalvgvar();
+    p(2).set_r(1, 300.0f);  // cropstart
+    p(3).set_r(1, 120.0f);  // cropend
+    vdx::corvalcurvar() = vdx::CORVALCURVAR_T{};
+    vdx::CropIArr vg, ek;
+    vdx::CropRArr rzd, dprz, lai, slcv, htvg, a41, co2f;
+    for (auto* a : {&vg, &ek}) a->allocate(1);
+    for (auto* a : {&rzd, &dprz, &lai, &slcv, &htvg, &a41, &co2f}) a->allocate(1);
+    vg(1) = 1;
+    ek(1) = 11;
+    rzd(1) = 0.8f;
+    const struct {
+        float time;
+        bool in, in_ind;
+    } days[] = {{10.0f, true, true},    {120.0f, true, true},  {121.0f, false, false}, {200.0f, false, false},
+                {299.0f, false, false}, {300.0f, true, false}, {301.0f, true, true},   {365.0f, true, true}};
+    for (const auto& d : days) {
+        vdx::CORVALINDINI(0, d.time, 380.0f, 1, 1, 1, vg, 5, rzd);
+        vdx::CORVALINI(0, 0, d.time, 380.0f, 1, 1, 1, vg, 5, rzd, dprz, lai, slcv, htvg, a41, co2f, ek, ierr);
+        ASSERT_EQ(ierr, 0);
+        EXPECT_EQ(kvar(vdx::kvar_no::in_crop_period).l(1), d.in) << "day " << d.time;
+        EXPECT_EQ(vdx::corvalindkvar()(vdx::indkvar_no::in_crop_period_ind).l(1), d.in_ind) << "day " << d.time;
+    }
+    crop_test::clear_crop_units();
+}
+
 }  // namespace

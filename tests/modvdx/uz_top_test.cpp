@@ -151,6 +151,29 @@ TEST_F(Top, AHeadBelowH3TakesItsShareOfTheUniformHead) {
     EXPECT_NEAR(v.PRZALPHA(1), -2.0f, 1e-6f);
 }
 
+// The share f of the uniform head runs linearly from the soil's value at no
+// root zone to its value at 0.5 m and on to its value at 1 m, and stays
+// there for deeper root zones.
+TEST_F(Top, TheShareOfTheUniformHeadFollowsTheRootZoneDepth) {
+    auto& v = vdx::vdx1var();
+    auto& u = vdx::unsatb();
+    const float f0 = 0.2f, f5 = 0.4f, f1 = 0.8f;
+    u.FPRZ0(1) = f0;
+    u.FPRZ50(1) = f5;
+    u.FPRZ100(1) = f1;
+    v.PRZUNI(1) = -4.8f;
+    u.VTOPTB.fill(-6.4f);
+    const struct {
+        float depth, share;
+    } cases[] = {{0.25f, 0.5f * (f0 + f5)}, {0.5f, f5}, {0.75f, 0.5f * (f5 + f1)}, {1.0f, f1}, {1.5f, f1}};
+    for (const auto& c : cases) {
+        v.RZDPRVSV(1) = c.depth;
+        ASSERT_EQ(top(), 0);
+        EXPECT_NEAR(v.FPRZUNI(1), c.share, 1e-6f) << c.depth;
+        EXPECT_NEAR(v.PRZALPHA(1), -6.4f * (1.0f - c.share) - 4.8f * c.share, 1e-5f) << c.depth;
+    }
+}
+
 TEST_F(Top, NoCoverNoTranspiration) {
     auto& v = vdx::vdx1var();
     v.SLCV(1) = 0.0f;

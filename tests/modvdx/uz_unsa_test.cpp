@@ -127,6 +127,23 @@ TEST_F(Iteration, ARootZoneDryingOverSeveralPositionsLandsOnItsTarget) {
     EXPECT_NEAR(t0 + f * (t1 - t0), s1 + s2 - 0.005f, 1e-6f);
 }
 
+// Drainage brings water into the column's groundwater and sprinkling from
+// the groundwater takes it out: the net flux and the column storage they
+// give, and the level that holds that storage.
+TEST_F(Iteration, DrainageAddsAndSprinklingTakesFromTheGroundwater) {
+    auto& v = vdx::vdx1var();
+    const float tot = v.SBOXTOT_OLD(1);
+    v.QDRDTGW(1) = 0.001f;
+    v.QSPGWDTGW(1) = 0.003f;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(unsa(0.5f), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_NEAR(v.QGWNET(1), 0.001f - 0.003f, 1e-9f);
+    EXPECT_NEAR(v.SBOXTOT(1), tot + (0.001f - 0.003f) * 0.5f, 1e-6f);
+    EXPECT_NEAR(vdx::sgwln_at(1, v.IGW(1), v.FIGW(1)), v.SBOXTOT(1), 1e-6f);
+    EXPECT_LT(v.HGWIT(1), 9.3f - 5e-4f);
+}
+
 TEST_F(Iteration, CracksEndingInTheRootZoneAreRefused) {
     vdx::unsatb().DPCCIN(1) = 0.3f;
     testing::internal::CaptureStdout();
