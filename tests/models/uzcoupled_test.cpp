@@ -1305,6 +1305,21 @@ TEST(CoupledUnsaturatedZone, FixedCropFollowsItsTablesDayByDay) {
     }
 }
 
+// The land-use reading ends at the first record out of sequence: with the
+// crop unit's record first no unit is counted, the run goes on with the
+// warning, and the crop unit selected for the daily csv, which the crop
+// model never took, gets no file instead of a row read from nowhere.
+TEST(CoupledUnsaturatedZone, RecordsOutOfSequenceEndTheUnitsBeforeTheCropUnit) {
+    const fs::path dir = write_case(one_crop_case(kFixedCrop, 1, 3));
+    const std::vector<std::string> area = vesk_test::read_lines(dir / "vdx" / "area_svat.inp");
+    ASSERT_EQ(area.size(), 2u);
+    write_text(dir / "vdx" / "area_svat.inp", area[1] + "\n" + area[0] + "\n");
+    const RunResult r = run_in(dir, "-components model.cmp");
+    ASSERT_EQ(r.status, 0) << r.console << uz_info(dir);
+    EXPECT_NE(r.console.find(" Warning reading of area_svat.inp: nuk=0 "), std::string::npos) << r.console;
+    EXPECT_FALSE(fs::exists(dir / "vdx" / "crv" / "csv" / "svat_vg_day_0000000002.csv"));
+}
+
 // The crop records show each day's management factor of the unit: the
 // time-weighted mean of the day from ManFactor_grid.inp, which changes
 // from 0.8 to 0.6 at the end of day 10.

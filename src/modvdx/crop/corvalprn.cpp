@@ -195,7 +195,9 @@ void prn_open(int kind, int nselcsv, const CropIArr& selcsv, const CropIArr& EK,
     const std::string head = prn_header();
     for (int l = 1; l <= nselcsv; ++l) {
         const int k = selcsv(l);
-        if (crop_type_of(unit_vg(k)) <= 0) continue;
+        // A unit the land-use reading did not count (its records ended
+        // before it) has no crop of its own: no file.
+        if (crop_type_of(unit_vg(k)) <= 0 || crop_slot_of(k) < 1) continue;
         const std::string name = std::string(kind == 1 ? ".\\crv\\csv\\svat_vg_day_" : ".\\crv\\csv\\svat_vg_per_") +
                                  fio::format_string(fio::cached_format("(I10.10)"), {EK(k)}) + ".csv";
         const int u = IGETUNIT(1001, 10000);
@@ -250,8 +252,8 @@ void prn_rows(const std::vector<int>& units, int year, int month, int day, int h
     for (int l = 1; l <= nselcsv && l <= static_cast<int>(units.size()); ++l) {
         const int u = units[static_cast<std::size_t>(l - 1)];
         const int k = selcsv(l);
-        if (u <= 0 || crop_type_of(unit_vg(k)) <= 0) continue;
         const int s = crop_slot_of(k);
+        if (u <= 0 || s < 1 || crop_type_of(unit_vg(k)) <= 0) continue;
         std::string row = fio::format_string(stamp, {year, month, day, hour, minute, second});
         for (const CsvCol& c : prn_columns()) {
             const std::string& var = c.var;
