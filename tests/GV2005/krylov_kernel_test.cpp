@@ -83,6 +83,20 @@ struct Work {
     }
 };
 
+// One inner iteration with a unit preconditioner; the step it reports.
+krylov::Step one_unpreconditioned_step(Work& run, Tridiagonal& op, const std::vector<double>& ones, bool last_of_ties) {
+    Jacobi m{&ones, run.r.data(), run.z.data(), run.v.n};
+    krylov::Settings s;
+    s.max_inner = 1;
+    s.last_of_ties = last_of_ties;
+    krylov::Step seen;
+    krylov::solve(run.v, op, m, krylov::local_reductions(), s, [&](const krylov::Step& st) {
+        seen = st;
+        return true;
+    });
+    return seen;
+}
+
 std::vector<double> pattern(idx n, double phase) {
     std::vector<double> x(static_cast<std::size_t>(n));
     for (idx i = 0; i < n; ++i) x[static_cast<std::size_t>(i)] = std::sin(0.37 * static_cast<double>(i) + phase);
@@ -162,15 +176,7 @@ TEST(KrylovKernel, TiesInDifferentBlocksGoToTheFirstOrLastCell) {
         rhs[static_cast<std::size_t>(a)] = -4.0;
         rhs[static_cast<std::size_t>(b)] = 4.0;
         Work run(rhs);
-        Jacobi m{&ones, run.r.data(), run.z.data(), n};
-        krylov::Settings s;
-        s.max_inner = 1;
-        s.last_of_ties = last;
-        krylov::Step seen;
-        krylov::solve(run.v, diag, m, krylov::local_reductions(), s, [&](const krylov::Step& st) {
-            seen = st;
-            return true;
-        });
+        const krylov::Step seen = one_unpreconditioned_step(run, diag, ones, last);
         EXPECT_DOUBLE_EQ(seen.steplen, 0.5);
         EXPECT_EQ(seen.dx_cell, last ? b : a) << last;
         EXPECT_DOUBLE_EQ(seen.dx, last ? 2.0 : -2.0) << last;
@@ -221,15 +227,7 @@ TEST(KrylovKernel, MeasuresCoverTheOwnCellsOnly) {
         Work run({9.0, 1.0, -4.0, 8.0, 4.0, -9.0});
         const std::vector<krylov::Range> own = {{1, 3}, {4, 5}};
         run.v.own = own;
-        Jacobi m{&ones, run.r.data(), run.z.data(), 6};
-        krylov::Settings s;
-        s.max_inner = 1;
-        s.last_of_ties = last;
-        krylov::Step seen;
-        krylov::solve(run.v, diag, m, krylov::local_reductions(), s, [&](const krylov::Step& st) {
-            seen = st;
-            return true;
-        });
+        const krylov::Step seen = one_unpreconditioned_step(run, diag, ones, last);
         EXPECT_DOUBLE_EQ(seen.steplen, 0.5);
         EXPECT_EQ(run.x, (std::vector<double>{4.5, 0.5, -2.0, 4.0, 2.0, -4.5}));
         EXPECT_EQ(run.r, (std::vector<double>{-4.5, 0.0, 2.0, 0.0, 2.0, -4.5}));
