@@ -95,6 +95,51 @@ TEST(HydrogeologicUnits, UnitsInOneLayerAddTheirTransmissivitiesAndShareItsFlow)
     EXPECT_FLOAT_EQ(uh[0].at(5), -999.0f);
 }
 
+TEST(HydrogeologicUnits, AUnitsFaceFlowIsItsOwnHarmonicConductanceBetweenCellsOfOtherWidths) {
+    // The two units of "twounits" with thicknesses that change from column
+    // to column and columns of different widths: each unit's flow through a
+    // right face is 2 DELC T1 T2 / (T1 DELR2 + T2 DELR1) times the head
+    // difference, with T = K times the unit's thickness in each cell.
+    const fs::path dir = scratch("widths");
+    for (const auto& e : fs::directory_iterator(cases_dir() / "huf")) fs::copy(e.path(), dir / e.path().filename());
+    const double delr[] = {50, 150, 100, 200, 80, 120, 60, 140, 100, 90, 110};
+    const double upper[] = {2, 3, 4, 5, 6, 7, 8, 6, 4, 3, 2};
+    const auto edit = [&](const std::string& file, const std::string& from, const std::string& to) {
+        std::string text = read_file(dir / file);
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << file << ": " << from;
+        text.replace(at, from.size(), to);
+        vesk_test::write_file(dir / file, text);
+    };
+    std::string w, up, lo;
+    for (int j = 0; j < 11; ++j) {
+        w += " " + std::to_string(static_cast<int>(delr[j]));
+        up += " " + std::to_string(static_cast<int>(upper[j]));
+        lo += " " + std::to_string(static_cast<int>(10 - upper[j]));
+    }
+    edit("row.dis", "0\nCONSTANT 100.0\n", "0\nINTERNAL 1.0 (FREE) 0\n" + w + "\n");
+    edit("twounits.huf", "upper\nCONSTANT 10.0\nCONSTANT 5.0\nlower\nCONSTANT 5.0\nCONSTANT 5.0\n",
+         "upper\nCONSTANT 10.0\nINTERNAL 1.0 (FREE) 0\n" + up + "\nlower\nINTERNAL 1.0 (FREE) 0\n" + lo +
+             "\nINTERNAL 1.0 (FREE) 0\n" + lo + "\n");
+    const RunResult r = run_ok("twounits", dir);
+    const auto h = read_heads(r.dir / "twounits.hds");
+    ASSERT_EQ(h.size(), 1u);
+    const auto units = read_budget_file(r.dir / "twounits.ufl");
+    const BudgetTerm* uright = find_term(units, "FLOW RIGHT FACE", 1, 1);
+    ASSERT_NE(uright, nullptr);
+    const double k[] = {10.0, 1.0};
+    for (int u = 1; u <= 2; ++u) {
+        for (int j = 1; j <= 10; ++j) {
+            const auto thk = [&](int c) { return u == 1 ? upper[c - 1] : 10.0 - upper[c - 1]; };
+            const double t1 = k[u - 1] * thk(j);
+            const double t2 = k[u - 1] * thk(j + 1);
+            const double c = 2.0 * 100.0 * t1 * t2 / (t1 * delr[j] + t2 * delr[j - 1]);
+            const double q = c * (h[0].at(j) - h[0].at(j + 1));
+            EXPECT_NEAR(uright->at(j, 1, u), q, 1e-4 * std::max(1.0, std::fabs(q))) << "unit " << u << " column " << j;
+        }
+    }
+}
+
 TEST(HydrogeologicUnits, ConductivityDecaysWithDepthAsTheMeanOfAPowerOfTen) {
     // K 10 over 0 to 10 m below the ground, l = 0.1 /m: the mean of
     // 10^(-l d) is (1 - 10^-1) / (0.1 ln 10 10) = 0.390865, not an e-fold.

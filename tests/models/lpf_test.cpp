@@ -95,6 +95,23 @@ TEST(LayerPropertyFlow, TheCasesExerciseWhatTheyClaim) {
               std::string::npos);
 }
 
+// Cells whose transmissivity falls below MINKD take the conductivity that
+// gives it over their thickness: with MINKD 80 both 10 m layers of "conf"
+// (HK 5, T 50) flow as layers of HK 8.
+TEST(LayerPropertyFlow, TheMinimumTransmissivityRaisesTheConductivityOverTheCellThickness) {
+    const RunResult rm =
+        run_edited("lpf", "minkd", "conf_lpf.nam", "conf.lpf", "40 -999.0 0\n", "40 -999.0 0 MINKD 80.0\n");
+    ASSERT_EQ(rm.status, 0) << rm.console;
+    const RunResult rk = run_edited("lpf", "hk8", "conf_lpf.nam", "conf.lpf",
+                                    "CONSTANT 5.0\nCONSTANT 1.0\nCONSTANT 5.0\nCONSTANT 1.0",
+                                    "CONSTANT 8.0\nCONSTANT 1.0\nCONSTANT 8.0\nCONSTANT 1.0");
+    ASSERT_EQ(rk.status, 0) << rk.console;
+    expect_same_heads(rm.dir / "conf_lpf.hds", rk.dir / "conf_lpf.hds");
+    expect_same_lpf_budgets(rm.dir / "conf_lpf.lst", rk.dir / "conf_lpf.lst");
+    // Every one of the 2 x 3 x 5 cells was raised.
+    EXPECT_TRUE(has_line(rm.text("conf_lpf.lst"), " No. of corrections       30"));
+}
+
 // A vertical parameter is checked against each cluster layer's LAYVKA. A
 // cluster on a layer the grid does not have (0, or one far past it) has no
 // LAYVKA to check: it applies to no layer, and the definitions are refused

@@ -241,6 +241,42 @@ TEST(Pest1d, RechargeFactorWithoutTransformation) {
     EXPECT_NEAR(p[2].factor, 0.5, 1e-5);  // halving the recharge is what doubling T does
 }
 
+// The fraction of a zone cell's value is the cell's share for the codes that
+// take shares (KD among them) and not for the others (recharge, RE): the
+// dump keeps 0.25 for a KD zone of 1.25 and 1 for an RE zone of 1.25.
+TEST(Pest1d, AZoneFractionIsTheCellShareOnlyForTheCodesThatTakeShares) {
+    const struct {
+        const char* code;
+        const char* zone;
+        double share;
+    } cases[] = {{"KD", "1.25", 0.25}, {"RE", "1.25", 1.0}, {"KD", "1", 1.0}};
+    for (const auto& c : cases) {
+        const std::string tag = std::string("pest1d_share_") + c.code + "_" + c.zone;
+        SCOPED_TRACE(tag);
+        const std::string parameter = std::string("1 ") + c.code + " 1 1 1.0 1.1 0.0001 10.0 10.0 1 1";
+        const RunResult r = run_in(pest_case({{kSettings, "-1 0.01 0.0 0 0 1.0 0.0 0 0.001 0.0 3 0.0"},
+                                              {kParameter, parameter},
+                                              {"1\nCONSTANT 1\n", std::string("1\nCONSTANT ") + c.zone + "\n"}},
+                                             tag),
+                                   "model.nam -vpest model.pst");
+        ASSERT_EQ(r.status, 0) << r.console;
+        const std::vector<std::string> dump = vesk_test::read_lines(r.dir / "results" / "PARAM_DUMP_VPEST.DAT");
+        std::size_t at = 0;
+        while (at < dump.size() && dump[at].find("FACTOR") == std::string::npos) ++at;
+        ASSERT_LT(at, dump.size());
+        int cells = 0;
+        for (std::size_t n = at + 1; n < dump.size(); ++n) {
+            std::istringstream in(dump[n]);
+            int row = 0, col = 0;
+            double share = 0.0;
+            if (!(in >> row >> col >> share)) break;
+            EXPECT_NEAR(share, c.share, 1e-7) << dump[n];
+            ++cells;
+        }
+        EXPECT_EQ(cells, 40);  // the whole grid of 10 x 4 cells
+    }
+}
+
 TEST(Pest1d, BatchFileValuesJoinTheObjectiveFunction) {
     struct Case {
         const char* targets;  // ITARGET(1), ITARGET(2)

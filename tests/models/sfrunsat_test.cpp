@@ -203,4 +203,48 @@ TEST(UnsaturatedFlowBeneathStreams, ATransientPeriodAfterASteadyOneStartsFromThe
     for (const auto& t : read_budget_tables(r.dir / "steady.lst")) EXPECT_LT(std::fabs(t.discrepancy()), 0.001);
 }
 
+TEST(UnsaturatedFlowBeneathStreams, WithoutItsOwnConductivityTheZoneTakesTheLayersVerticalOne) {
+    // The same column with the layer in the layer-property package and no
+    // Ks in the reach record: the zone takes the layer's vertical
+    // conductivity of 0.1, given as a value or as the ratio HK / VK of
+    // 1E-10 / 0.1, and the front arrives after 12.5 days as before.
+    const struct {
+        const char* tag;
+        const char* layvka;
+        const char* vka;
+    } cases[] = {{"value", "0", "CONSTANT 0.1"}, {"ratio", "1", "CONSTANT 1.0E-9"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const fs::path dir = scratch(std::string("lpf") + c.tag);
+        for (const auto& e : fs::directory_iterator(cases_dir() / "sfrunsat")) {
+            fs::copy(e.path(), dir / e.path().filename());
+        }
+        const auto edit = [&](const std::string& file, const std::string& from, const std::string& to) {
+            std::string text = read_file(dir / file);
+            const std::size_t at = text.find(from);
+            ASSERT_NE(at, std::string::npos) << file << ": " << from;
+            text.replace(at, from.size(), to);
+            std::ofstream(dir / file, std::ios::binary | std::ios::trunc) << text;
+        };
+        edit("unsat.nam", "BCF6         10  unsat.bcf", "LPF          10  unsat.lpf");
+        edit("unsat.sfr", "-1 0 3 15 1 10", "-1 0 2 15 1 10");
+        edit("unsat.sfr", "3.5 0.1\n", "3.5\n");
+        // Convertible, no confined storage, specific yield 0.25.
+        std::ofstream(dir / "unsat.lpf", std::ios::binary | std::ios::trunc)
+            << "0 -1.0E30 0\n1\n0\n1.0\n" << c.layvka << "\n0\nCONSTANT 1.0E-10\n" << c.vka
+            << "\nCONSTANT 0.0\nCONSTANT 0.25\n";
+        const RunResult r = run_in(dir, "unsat.nam");
+        ASSERT_EQ(r.status, 0) << r.console;
+        const auto rows = numeric_rows(r.text("unsat.ggo"));
+        ASSERT_EQ(rows.size(), 6u);
+        const double recharge[] = {0, 0, 50, 100, 100, 100};
+        for (std::size_t n = 0; n < 6; ++n) {
+            SCOPED_TRACE(n);
+            ASSERT_EQ(rows[n].size(), 9u);
+            EXPECT_NEAR(rows[n][5], 100.0, 1e-4);
+            EXPECT_NEAR(rows[n][6], recharge[n], 1e-4 * 100.0);
+        }
+    }
+}
+
 }  // namespace
