@@ -16,10 +16,7 @@ using namespace modeltest;
 // is "PCG").
 RunResult run_with_solver(const std::string& name, const std::string& namfile, const std::string& key,
                           const std::string& text) {
-    const fs::path dir = scratch(name + "_" + key);
-    for (const auto& e : fs::directory_iterator(cases_dir() / name)) {
-        fs::copy(e.path(), dir / e.path().filename(), fs::copy_options::recursive);
-    }
+    const fs::path dir = copy_case(name, name + "_" + key);
     if (key != "PCG") {
         std::istringstream in(read_file(dir / namfile));
         std::string out;
@@ -153,10 +150,7 @@ TEST(ClassicSolvers, NonConvergenceIsReportedAndStopsOrContinues) {
 TEST(ClassicSolvers, MultigridSlotBesideASolverChangesNothing) {
     const RunResult alone = run_with_solver("confined1d", "model.nam", "PCG", "");
     ASSERT_EQ(alone.status, 0) << alone.console;
-    const fs::path dir = scratch("confined1d_gmg");
-    for (const auto& e : fs::directory_iterator(cases_dir() / "confined1d")) {
-        fs::copy(e.path(), dir / e.path().filename());
-    }
+    const fs::path dir = copy_case("confined1d", "confined1d_gmg");
     std::ofstream(dir / "model.nam", std::ios::app) << "GMG          15  gmg.txt\n";
     std::ofstream(dir / "gmg.txt") << "not read\n";
     const RunResult both = run_in(dir, "model.nam");

@@ -238,8 +238,7 @@ TEST(Compaction, CreepLawsCompactAsWorkedByHand) {
 
 // A copy of the case with one text of one file replaced.
 fs::path edited_case(const std::string& tag, const std::string& file, const std::string& from, const std::string& to) {
-    const fs::path dir = scratch(tag);
-    for (const auto& e : fs::directory_iterator(cases_dir() / kCase)) fs::copy(e.path(), dir / e.path().filename());
+    const fs::path dir = copy_case(kCase, tag);
     if (!file.empty()) {
         std::string text = read_file(dir / file);
         const auto at = text.find(from);
@@ -526,8 +525,7 @@ TEST(Compaction, NonPositiveStressesStopNamingTheCell) {
 }
 
 TEST(Compaction, UnknownCreepLawIsAnError) {
-    const fs::path dir = scratch("compaction_method");
-    for (const auto& e : fs::directory_iterator(cases_dir() / kCase)) fs::copy(e.path(), dir / e.path().filename());
+    const fs::path dir = copy_case(kCase, "compaction_method");
     std::string scr = read_file(dir / "isotache.scr");
     scr.replace(scr.find("42 1 1 1 0 0 1 0 1.0"), 20, "42 1 1 1 0 0 3 0 1.0");
     { std::ofstream(dir / "isotache.scr") << scr; }
@@ -542,8 +540,7 @@ TEST(Compaction, UnknownCreepLawIsAnError) {
 // package and with the parallel Krylov solver on one process, at heads one
 // single-precision unit apart.
 TEST(Compaction, CreepUnderAWaterTableSettlesWithBothSolvers) {
-    const fs::path dir = scratch("compaction_watertable");
-    for (const auto& e : fs::directory_iterator(cases_dir() / "partition" / "swt")) fs::copy(e.path(), dir / e.path().filename());
+    const fs::path dir = copy_case("partition/swt", "compaction_watertable");
     std::string nam = read_file(dir / "wt.nam");
     nam.replace(nam.find("PCG          11  wt.pcg"), 23, "VUV          11  wt.vuv");
     nam.replace(nam.find("LIST          7  wt.lst"), 23, "LIST          7  wv.lst");

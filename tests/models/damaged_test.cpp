@@ -109,10 +109,7 @@ std::string last_lines(const std::string& console, int n) {
 }
 
 RunResult run_damaged(const Hostile& c) {
-    const fs::path dir = scratch(std::string("hostile_") + c.tag);
-    for (const auto& e : fs::directory_iterator(cases_dir() / c.kase)) {
-        fs::copy(e.path(), dir / e.path().filename(), fs::copy_options::recursive);
-    }
+    const fs::path dir = copy_case(c.kase, std::string("hostile_") + c.tag);
     std::string text = read_file(dir / c.file);
     const std::size_t at = text.find(c.find);
     if (at == std::string::npos) {

@@ -48,8 +48,7 @@ TEST(ExitStatus, EachDefectEndsWithItsStatusAndItsReasonOnceOnTheConsole) {
     };
     for (const ExitCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path dir = scratch("exits");
-        for (const auto& e : fs::directory_iterator(cases_dir() / c.folder)) fs::copy(e.path(), dir / e.path().filename());
+        const fs::path dir = copy_case(c.folder, "exits");
         const RunResult r = run_in(dir, c.args);
         EXPECT_EQ(r.status, c.status) << r.console;
         EXPECT_EQ(count_lines(r.console, c.reason), 1u) << r.console;

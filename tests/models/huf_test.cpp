@@ -100,25 +100,17 @@ TEST(HydrogeologicUnits, AUnitsFaceFlowIsItsOwnHarmonicConductanceBetweenCellsOf
     // to column and columns of different widths: each unit's flow through a
     // right face is 2 DELC T1 T2 / (T1 DELR2 + T2 DELR1) times the head
     // difference, with T = K times the unit's thickness in each cell.
-    const fs::path dir = scratch("widths");
-    for (const auto& e : fs::directory_iterator(cases_dir() / "huf")) fs::copy(e.path(), dir / e.path().filename());
+    const fs::path dir = copy_case("huf", "widths");
     const double delr[] = {50, 150, 100, 200, 80, 120, 60, 140, 100, 90, 110};
     const double upper[] = {2, 3, 4, 5, 6, 7, 8, 6, 4, 3, 2};
-    const auto edit = [&](const std::string& file, const std::string& from, const std::string& to) {
-        std::string text = read_file(dir / file);
-        const std::size_t at = text.find(from);
-        ASSERT_NE(at, std::string::npos) << file << ": " << from;
-        text.replace(at, from.size(), to);
-        vesk_test::write_file(dir / file, text);
-    };
     std::string w, up, lo;
     for (int j = 0; j < 11; ++j) {
         w += " " + std::to_string(static_cast<int>(delr[j]));
         up += " " + std::to_string(static_cast<int>(upper[j]));
         lo += " " + std::to_string(static_cast<int>(10 - upper[j]));
     }
-    edit("row.dis", "0\nCONSTANT 100.0\n", "0\nINTERNAL 1.0 (FREE) 0\n" + w + "\n");
-    edit("twounits.huf", "upper\nCONSTANT 10.0\nCONSTANT 5.0\nlower\nCONSTANT 5.0\nCONSTANT 5.0\n",
+    edit_file(dir, "row.dis", "0\nCONSTANT 100.0\n", "0\nINTERNAL 1.0 (FREE) 0\n" + w + "\n");
+    edit_file(dir, "twounits.huf", "upper\nCONSTANT 10.0\nCONSTANT 5.0\nlower\nCONSTANT 5.0\nCONSTANT 5.0\n",
          "upper\nCONSTANT 10.0\nINTERNAL 1.0 (FREE) 0\n" + up + "\nlower\nINTERNAL 1.0 (FREE) 0\n" + lo +
              "\nINTERNAL 1.0 (FREE) 0\n" + lo + "\n");
     const RunResult r = run_ok("twounits", dir);
@@ -302,8 +294,7 @@ TEST(HydrogeologicUnits, TurnedAnisotropyGivesTheRotatedTensorsFlows) {
 TEST(HydrogeologicUnits, TheListingInterpretsTheInputAndNamesEliminatedCells) {
     // Both units thin out to nothing in column 6: no unit gives that cell a
     // conductivity, so it is taken out and the flow stops there.
-    const fs::path dir = scratch("huf_listing");
-    for (const auto& e : fs::directory_iterator(cases_dir() / "huf")) fs::copy(e.path(), dir / e.path().filename());
+    const fs::path dir = copy_case("huf", "huf_listing");
     std::string text = read_file(dir / "twounits.huf");
     const std::string gap = "INTERNAL 1.0 (FREE) 0\n5 5 5 5 5 0 5 5 5 5 5\n";
     for (const std::string unit : {"upper\nCONSTANT 10.0\n", "lower\nCONSTANT 5.0\n"}) {
@@ -336,8 +327,7 @@ TEST(HydrogeologicUnits, TheListingInterpretsTheInputAndNamesEliminatedCells) {
 TEST(HydrogeologicUnits, CompactUnitFlowsAreReadLikeOtherCompactRecords) {
     // Compact records carry minus the count of planes and double values,
     // the constant-head term included.
-    const fs::path dir = scratch("huf_compact");
-    for (const auto& e : fs::directory_iterator(cases_dir() / "huf")) fs::copy(e.path(), dir / e.path().filename());
+    const fs::path dir = copy_case("huf", "huf_compact");
     std::ofstream(dir / "model.oc") << "HEAD SAVE UNIT 30\nCOMPACT BUDGET\nPERIOD 1 STEP 1\n  SAVE HEAD\n  SAVE BUDGET\n";
     const RunResult r = run_in(dir, "twounits.nam");
     ASSERT_EQ(r.status, 0) << r.console;
@@ -419,8 +409,7 @@ TEST(HydrogeologicUnits, InputErrorsStopWithTheirMessage) {
     };
     for (const Bad& b : cases) {
         SCOPED_TRACE(b.message);
-        const fs::path dir = scratch("huf_bad");
-        for (const auto& e : fs::directory_iterator(cases_dir() / "huf")) fs::copy(e.path(), dir / e.path().filename());
+        const fs::path dir = copy_case("huf", "huf_bad");
         std::string text = read_file(dir / b.file);
         for (const auto& [from, to] : b.edits) {
             const auto at = text.find(from);

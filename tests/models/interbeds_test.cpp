@@ -184,8 +184,7 @@ TEST(Interbeds, DelayBedsFollowTheConsolidationOfTheirStrings) {
 TEST(Interbeds, RestartRecordsCarryTheDelayBedsOverToAnotherRun) {
     const RunResult whole = run_case(kIbCase, "delay10.nam");
     ASSERT_EQ(whole.status, 0) << whole.console;
-    const fs::path dir = scratch("restart");
-    for (const auto& e : fs::directory_iterator(cases_dir() / kIbCase)) fs::copy(e.path(), dir / e.path().filename());
+    const fs::path dir = copy_case(kIbCase, "restart");
     const RunResult first = run_in(dir, "first.nam");
     ASSERT_EQ(first.status, 0) << first.console;
     // The count (10 nodes), then the heads and the preconsolidation heads.
@@ -255,8 +254,7 @@ TEST(Interbeds, RefusedInput) {
     };
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path dir = scratch(std::string("refused_") + c.name);
-        for (const auto& e : fs::directory_iterator(cases_dir() / kIbCase)) fs::copy(e.path(), dir / e.path().filename());
+        const fs::path dir = copy_case(kIbCase, std::string("refused_") + c.name);
         std::string text = read_file(dir / c.file);
         const auto at = text.find(c.from);
         ASSERT_NE(at, std::string::npos) << c.from;
@@ -276,8 +274,7 @@ namespace {
 // values and no layer for its dry test: the record is rejected. A
 // subsidence point sums the systems that exist.
 TEST(Interbeds, HydrographPointsOfMissingSystemsAreRejected) {
-    const fs::path dir = scratch("hydsystems");
-    for (const auto& e : fs::directory_iterator(cases_dir() / kIbCase)) fs::copy(e.path(), dir / e.path().filename());
+    const fs::path dir = copy_case(kIbCase, "hydsystems");
     std::ofstream(dir / "cell.hyd", std::ios::app) << "SUB HC C 2 50.0 50.0 nosystem\n"
                                                       "SUB CP C 0 50.0 50.0 nosystem\n"
                                                       "SUB SB C 7 50.0 50.0 beyond\n";

@@ -140,8 +140,7 @@ namespace {
 TEST(LineCodedBarriers, AnEntryBelowTheGridLaysNone) {
     for (const char* layer : {"3", "2147483647"}) {
         SCOPED_TRACE(layer);
-        const fs::path dir = scratch(std::string("lcd_below_") + layer);
-        for (const auto& e : fs::directory_iterator(cases_dir() / "lcd")) fs::copy(e.path(), dir / e.path().filename());
+        const fs::path dir = copy_case("lcd", std::string("lcd_below_") + layer);
         std::string hfb = read_file(dir / "model.hfb");
         const std::size_t at = hfb.find("1 50.0");
         ASSERT_NE(at, std::string::npos);

@@ -105,10 +105,7 @@ void expect_joined_equal_serial(const PartCase& c, int np) {
     SCOPED_TRACE(std::string(c.folder) + "/" + c.nam + " on " + std::to_string(np) + " processes");
     const std::string base = std::string(c.nam).substr(0, std::string(c.nam).find('.'));
     const auto prepare = [&](const std::string& tag) {
-        const fs::path dir = scratch(std::string(c.folder) + "_" + base + "_" + tag);
-        for (const auto& e : fs::directory_iterator(cases_dir() / "partition" / c.folder)) {
-            fs::copy(e.path(), dir / e.path().filename());
-        }
+        const fs::path dir = copy_case(std::string("partition/") + c.folder, std::string(c.folder) + "_" + base + "_" + tag);
         std::ofstream(dir / c.nam, std::ios::app) << "LMT6         66  " << base << ".lmt\n";
         std::ofstream(dir / (base + ".lmt")) << "# the link file on its default unit and name\n";
         return dir;

@@ -136,8 +136,7 @@ using namespace modeltest;
 
 // The strip again with other link input.
 RunResult run_with_lmt(const std::string& tag, const std::string& lmt) {
-    const fs::path dir = scratch("lmtlink_" + tag);
-    for (const auto& e : fs::directory_iterator(cases_dir() / "lmtlink")) fs::copy(e.path(), dir / e.path().filename());
+    const fs::path dir = copy_case("lmtlink", "lmtlink_" + tag);
     std::ofstream(dir / "model.lmt") << lmt;
     return run_in(dir, "model.nam");
 }
@@ -222,8 +221,7 @@ fs::path run_units_with_link(const fs::path& dir, const std::string& nam) {
 }
 
 fs::path units_copy(const std::string& tag) {
-    const fs::path dir = scratch("lmthuf_" + tag);
-    for (const auto& e : fs::directory_iterator(cases_dir() / "huf")) fs::copy(e.path(), dir / e.path().filename());
+    const fs::path dir = copy_case("huf", "lmthuf_" + tag);
     return dir;
 }
 
@@ -309,8 +307,7 @@ TEST(LinkFile, CompactionPackagesAreNamedInTheHeaderAndWriteNoGroup) {
     const Case cases[] = {{"interbeds", "first", 14}, {"interbeds", "ibs", 15}, {"compaction", "stress_swt", 18}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nam);
-        const fs::path dir = scratch(std::string("lmtcmp_") + c.nam);
-        for (const auto& e : fs::directory_iterator(cases_dir() / c.folder)) fs::copy(e.path(), dir / e.path().filename());
+        const fs::path dir = copy_case(c.folder, std::string("lmtcmp_") + c.nam);
         const auto f = linkfile::read(run_units_with_link(dir, c.nam));
         ASSERT_EQ(f.header.size(), 21u);
         for (std::size_t k : {14u, 15u, 18u}) EXPECT_EQ(f.header[k], k == c.field ? 14 : 0) << "field " << k + 2;
@@ -373,8 +370,7 @@ using namespace modeltest;
 // to it, against the packages' own cell-by-cell terms and head file.
 void expect_link_equals_budget(const std::string& et) {
     SCOPED_TRACE(et);
-    const fs::path dir = scratch("lmtall_" + et);
-    for (const auto& e : fs::directory_iterator(cases_dir() / "lmtall")) fs::copy(e.path(), dir / e.path().filename());
+    const fs::path dir = copy_case("lmtall", "lmtall_" + et);
     const RunResult r = run_in(dir, et + ".nam");
     ASSERT_EQ(r.status, 0) << r.console;
     const auto f = linkfile::read(dir / "model.FTL");
@@ -516,8 +512,7 @@ TEST(LinkFile, FormattedFileHoldsTheSameItemsInTheSameOrder) {
     // free-format reader gets each number back to its type's last bit.
     linkfile::File files[2];
     for (int fmt = 0; fmt < 2; ++fmt) {
-        const fs::path dir = scratch(fmt == 0 ? "lmtall_unformatted" : "lmtall_formatted");
-        for (const auto& e : fs::directory_iterator(cases_dir() / "lmtall")) fs::copy(e.path(), dir / e.path().filename());
+        const fs::path dir = copy_case("lmtall", fmt == 0 ? "lmtall_unformatted" : "lmtall_formatted");
         if (fmt == 1) std::ofstream(dir / "model.lmt") << "OUTPUT_FILE_FORMAT FORMATTED\n";
         const RunResult r = run_in(dir, "evt.nam");
         ASSERT_EQ(r.status, 0) << r.console;

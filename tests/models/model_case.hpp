@@ -113,17 +113,29 @@ inline RunResult run_case(const std::string& name, const std::string& namfile = 
 // Copies case `name` into a scratch folder named after tag, replaces the
 // first `from` in its file `file` by `to` (a failed expectation when the
 // text is not there) and runs the name file there.
-inline RunResult run_edited(const std::string& name, const std::string& tag, const std::string& namfile,
-                            const std::string& file, const std::string& from, const std::string& to) {
+// A copy of case NAME in a scratch folder of its own.
+inline fs::path copy_case(const std::string& name, const std::string& tag) {
     const fs::path dir = scratch(tag);
     for (const auto& e : fs::directory_iterator(cases_dir() / name)) {
         fs::copy(e.path(), dir / e.path().filename(), fs::copy_options::recursive);
     }
+    return dir;
+}
+
+// Replaces the first FROM in FILE of DIR by TO; a file without FROM fails
+// the test and is left as it was.
+inline void edit_file(const fs::path& dir, const std::string& file, const std::string& from, const std::string& to) {
     std::string text = read_file(dir / file);
     const std::size_t at = text.find(from);
     EXPECT_NE(at, std::string::npos) << file << " lacks \"" << from << "\"";
     if (at != std::string::npos) text.replace(at, from.size(), to);
     vesk_test::write_file(dir / file, text);
+}
+
+inline RunResult run_edited(const std::string& name, const std::string& tag, const std::string& namfile,
+                            const std::string& file, const std::string& from, const std::string& to) {
+    const fs::path dir = copy_case(name, tag);
+    edit_file(dir, file, from, to);
     return run_in(dir, namfile);
 }
 

@@ -20,8 +20,7 @@ const std::string kParameter = "1 KD 1 1 1.0 1.1 0.0001 10.0 10.0 1 1";
 
 // A copy of the case with lines of model.pst replaced.
 fs::path pest_case(const std::vector<std::pair<std::string, std::string>>& edits, const std::string& tag = "pest1d") {
-    const fs::path dir = scratch(tag);
-    for (const auto& e : fs::directory_iterator(cases_dir() / "pest1d")) fs::copy(e.path(), dir / e.path().filename());
+    const fs::path dir = copy_case("pest1d", tag);
     std::string pst = read_file(dir / "model.pst");
     for (const auto& [from, to] : edits) {
         const std::size_t p = pst.find(from);

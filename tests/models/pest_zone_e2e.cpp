@@ -16,10 +16,7 @@ namespace {
 using namespace modeltest;
 
 fs::path zone_case(const std::string& tag) {
-    const fs::path dir = scratch(tag);
-    for (const auto& e : fs::directory_iterator(cases_dir() / "partition" / "pestzone")) {
-        fs::copy(e.path(), dir / e.path().filename());
-    }
+    const fs::path dir = copy_case("partition/pestzone", tag);
     return dir;
 }
 

@@ -76,8 +76,7 @@ Raster read_vgf(const fs::path& p) {
 }
 
 TEST(RasterInput, ModelFromRastersMatchesTheSameModelGivenInside) {
-    const fs::path dir = scratch("rasters");
-    for (const auto& e : fs::directory_iterator(cases_dir() / "rasters")) fs::copy(e.path(), dir / e.path().filename());
+    const fs::path dir = copy_case("rasters", "rasters");
     // Top 12 m in the northern three rows, 11 m in the others: one column of
     // two 30 m rows.
     write_vgf(dir / "top.vgf", 1, 2, 60.0, 30.0, 1000.0, 2000.0, {12.0f, 11.0f}, -9999.0f);
@@ -138,8 +137,7 @@ TEST(RasterInput, ModelFromRastersMatchesTheSameModelGivenInside) {
 // The rasters of the model above laid out in a scratch folder, ready to
 // run raster.nam.
 fs::path raster_case(const std::string& tag) {
-    const fs::path dir = scratch(tag);
-    for (const auto& e : fs::directory_iterator(cases_dir() / "rasters")) fs::copy(e.path(), dir / e.path().filename());
+    const fs::path dir = copy_case("rasters", tag);
     write_vgf(dir / "top.vgf", 1, 2, 60.0, 30.0, 1000.0, 2000.0, {12.0f, 11.0f}, -9999.0f);
     model_vgf(dir / "bot.vgf", [](int, int) { return 7.0f; });
     model_vgf(dir / "ibound.vgf", [](int j, int) { return j == 1 ? -1.0f : 1.0f; });
@@ -201,10 +199,7 @@ TEST(RasterOutput, AUnitWithoutLayersWritesNoRastersAndTheListingSaysSoOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path dir = scratch("rasterout");
-        for (const auto& e : fs::directory_iterator(cases_dir() / "rasters")) {
-            fs::copy(e.path(), dir / e.path().filename());
-        }
+        const fs::path dir = copy_case("rasters", "rasterout");
         // The internal model over two steady steps, both saving.
         std::string dis = vesk_test::read_file(dir / "internal.dis");
         dis.replace(dis.rfind("1.0 1 1.0 SS"), 12, "1.0 2 1.0 SS");

@@ -25,9 +25,7 @@ using namespace modeltest;
 // The one-dimensional confined case in three steady steps, each with its
 // budget in the listing.
 fs::path three_step_case() {
-    const fs::path dir = modeltest::scratch("read_observer");
-    for (const auto& e : fs::directory_iterator(cases_dir() / "confined1d"))
-        fs::copy(e.path(), dir / e.path().filename());
+    const fs::path dir = modeltest::copy_case("confined1d", "read_observer");
     std::ofstream(dir / "model.dis") << "# 1 layer, 1 row, 11 columns, one steady period of three steps\n"
                                         "1 1 11 1 4 2\n0\nCONSTANT 100.0\nCONSTANT 100.0\nCONSTANT 10.0\n"
                                         "CONSTANT 0.0\n3.0 3 1.0 SS\n";

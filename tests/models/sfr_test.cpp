@@ -287,8 +287,7 @@ TEST(StreamflowRouting, DiversionStreambedsFromTheLandSurfaceStayPutFromPeriodTo
 // bottom (9 m), the reach goes through the depth-leakage iteration of a
 // Manning channel, and its leakage is the fixed rate of stage minus bottom.
 TEST(StreamflowRouting, AManningReachOverADeepWaterTableLeaksFromItsStageToItsBottom) {
-    const fs::path dir = scratch("sfr_deep");
-    for (const auto& e : fs::directory_iterator(cases_dir() / "sfr")) fs::copy(e.path(), dir / e.path().filename());
+    const fs::path dir = copy_case("sfr", "sfr_deep");
     std::string sfr = read_file(dir / "wide.sfr");
     for (const std::string from : {"0.0 1.0 10.05 10.0", "0.0 1.0  9.95 10.0"}) {
         for (std::size_t at = sfr.find(from); at != std::string::npos; at = sfr.find(from, at + 1)) {
@@ -324,8 +323,7 @@ struct Edit {
 // name file nam.
 RunResult run_edited(const std::string& tag, const std::string& nam, const std::vector<Edit>& edits,
                      const std::vector<std::pair<std::string, std::string>>& files = {}) {
-    const fs::path dir = scratch(tag);
-    for (const auto& e : fs::directory_iterator(cases_dir() / "sfr")) fs::copy(e.path(), dir / e.path().filename());
+    const fs::path dir = copy_case("sfr", tag);
     for (const auto& [name, text] : files) std::ofstream(dir / name, std::ios::binary) << text;
     for (const Edit& e : edits) {
         std::string text = read_file(dir / e.file);

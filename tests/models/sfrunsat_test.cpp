@@ -37,10 +37,7 @@ std::vector<std::vector<double>> numeric_rows(const std::string& text) {
 
 RunResult run_edited(const std::string& tag, const std::vector<std::pair<std::string, std::string>>& edits,
                      const std::string& file = "unsat.sfr") {
-    const fs::path dir = scratch(tag);
-    for (const auto& e : fs::directory_iterator(cases_dir() / "sfrunsat")) {
-        fs::copy(e.path(), dir / e.path().filename());
-    }
+    const fs::path dir = copy_case("sfrunsat", tag);
     std::string text = read_file(dir / file);
     for (const auto& [from, to] : edits) {
         const std::size_t at = text.find(from);
@@ -215,20 +212,10 @@ TEST(UnsaturatedFlowBeneathStreams, WithoutItsOwnConductivityTheZoneTakesTheLaye
     } cases[] = {{"value", "0", "CONSTANT 0.1"}, {"ratio", "1", "CONSTANT 1.0E-9"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tag);
-        const fs::path dir = scratch(std::string("lpf") + c.tag);
-        for (const auto& e : fs::directory_iterator(cases_dir() / "sfrunsat")) {
-            fs::copy(e.path(), dir / e.path().filename());
-        }
-        const auto edit = [&](const std::string& file, const std::string& from, const std::string& to) {
-            std::string text = read_file(dir / file);
-            const std::size_t at = text.find(from);
-            ASSERT_NE(at, std::string::npos) << file << ": " << from;
-            text.replace(at, from.size(), to);
-            std::ofstream(dir / file, std::ios::binary | std::ios::trunc) << text;
-        };
-        edit("unsat.nam", "BCF6         10  unsat.bcf", "LPF          10  unsat.lpf");
-        edit("unsat.sfr", "-1 0 3 15 1 10", "-1 0 2 15 1 10");
-        edit("unsat.sfr", "3.5 0.1\n", "3.5\n");
+        const fs::path dir = copy_case("sfrunsat", std::string("lpf") + c.tag);
+        edit_file(dir, "unsat.nam", "BCF6         10  unsat.bcf", "LPF          10  unsat.lpf");
+        edit_file(dir, "unsat.sfr", "-1 0 3 15 1 10", "-1 0 2 15 1 10");
+        edit_file(dir, "unsat.sfr", "3.5 0.1\n", "3.5\n");
         // Convertible, no confined storage, specific yield 0.25.
         std::ofstream(dir / "unsat.lpf", std::ios::binary | std::ios::trunc)
             << "0 -1.0E30 0\n1\n0\n1.0\n" << c.layvka << "\n0\nCONSTANT 1.0E-10\n" << c.vka

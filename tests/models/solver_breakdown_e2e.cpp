@@ -20,10 +20,7 @@ namespace {
 using namespace modeltest;
 
 RunResult run_np2(const std::string& namfile) {
-    const fs::path dir = scratch(namfile.substr(0, namfile.find('.')));
-    for (const auto& e : fs::directory_iterator(cases_dir() / "partition" / "strip")) {
-        fs::copy(e.path(), dir / e.path().filename());
-    }
+    const fs::path dir = copy_case("partition/strip", namfile.substr(0, namfile.find('.')));
     vesk_test::ProgramRun p = vesk_test::run_program(dir, VESK_MPIEXEC, "-n 2 '" + std::string(VESK_EXE) + "' " + namfile);
     return {p.status, std::move(p.console), dir};
 }

@@ -169,8 +169,7 @@ TEST(Stream, AnObservedReachTheStreamsDoNotHaveStopsTheRun) {
 // be: the first record no longer reads by its columns, and the stop says
 // that stream records are fixed-column besides naming the file and record.
 TEST(Stream, AFreeFormatStreamFileStopsSayingItsRecordsAreFixedColumn) {
-    const fs::path dir = scratch("stream");
-    for (const auto& e : fs::directory_iterator(cases_dir() / "stream")) fs::copy(e.path(), dir / e.path().filename());
+    const fs::path dir = copy_case("stream", "stream");
     std::string str = vesk_test::read_file(dir / "chain.str");
     const std::string fixed = "         5         3         2         1         0       0.0        50        51";
     ASSERT_NE(str.find(fixed), std::string::npos);

@@ -20,13 +20,7 @@ struct CoupledRun {
     fs::path dir;
 };
 
-fs::path copy_case(const std::string& tag) {
-    const fs::path dir = scratch(tag);
-    for (const auto& e : fs::directory_iterator(cases_dir() / "swcoupled")) {
-        fs::copy(e.path(), dir / e.path().filename());
-    }
-    return dir;
-}
+fs::path swc_copy(const std::string& tag) { return copy_case("swcoupled", tag); }
 
 int status_in(const fs::path& p) {
     const std::string s = read_file(p);
@@ -65,7 +59,7 @@ std::vector<double> fields(const std::string& line) {
 const HeadLayer& last_heads(const std::vector<HeadLayer>& h) { return h.back(); }
 
 TEST(SurfaceWaterCoupling, RepeatsEachPeriodFromItsSavedStateAndAnswersEveryStep) {
-    const fs::path dir = copy_case("repeat");
+    const fs::path dir = swc_copy("repeat");
     const CoupledRun r =
         run_coupled(dir, "D:20000101:1.0 A:20000101:1.0 D:20000102:1.0 A:20000102:1.0", 2);
     ASSERT_EQ(r.host, 0) << r.console;
@@ -126,7 +120,7 @@ TEST(SurfaceWaterCoupling, RepeatsEachPeriodFromItsSavedStateAndAnswersEveryStep
     EXPECT_EQ(count_of(log, "salt record 1 1.5\n"), 4u) << log;
 
     // The same periods without the repeats give the same heads.
-    const fs::path once = copy_case("once");
+    const fs::path once = swc_copy("once");
     const CoupledRun o = run_coupled(once, "D:20000101:1.0 D:20000102:1.0", 2);
     ASSERT_EQ(o.host, 0) << o.console;
     ASSERT_EQ(o.standin, 0) << o.standin_out;
@@ -163,11 +157,11 @@ void use_parallel_solver(const fs::path& dir) {
 // model sees the files of a serial run.
 TEST(SurfaceWaterCoupling, TwoProcessesAnswerAsOne) {
     const std::string steps = "D:20000101:1.0 A:20000101:1.0 D:20000102:1.0 A:20000102:1.0";
-    const fs::path serial = copy_case("np1");
+    const fs::path serial = swc_copy("np1");
     use_parallel_solver(serial);
     const CoupledRun s = run_coupled(serial, steps, 2);
     ASSERT_EQ(s.host, 0) << s.console;
-    const fs::path dir = copy_case("np2");
+    const fs::path dir = swc_copy("np2");
     use_parallel_solver(dir);
     const CoupledRun r = run_coupled(dir, steps, 2, std::string("'") + VESK_SWC_MPIEXEC + "' -n 2");
     ASSERT_EQ(r.host, 0) << r.console;
@@ -191,7 +185,7 @@ TEST(SurfaceWaterCoupling, TwoProcessesAnswerAsOne) {
 
 // A third step of a period has no phase: the run stops instead of writing.
 TEST(SurfaceWaterCoupling, AThirdStepWithoutANewPeriodStops) {
-    const fs::path dir = copy_case("third");
+    const fs::path dir = swc_copy("third");
     const CoupledRun r = run_coupled(dir, "D:20000101:1.0 A:20000101:1.0 A:20000102:1.0", 2);
     EXPECT_EQ(r.host, 1) << r.console;
     EXPECT_NE(r.console.find("Error korvel_finishTimeStep"), std::string::npos) << r.console;
@@ -214,7 +208,7 @@ TEST(SurfaceWaterCoupling, BadStartsStopWithAMessage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path dir = copy_case("bad");
+        const fs::path dir = swc_copy("bad");
         if (c.content == nullptr) {
             fs::remove(dir / c.file);
         } else {
@@ -232,7 +226,7 @@ TEST(SurfaceWaterCoupling, BadStartsStopWithAMessage) {
 // (solute_e2e has those cases); without their input it stops before the
 // surface-water exchange starts, and answers nothing.
 TEST(SurfaceWaterCoupling, VeskfluxStopsWithoutTheUnsaturatedZonesInput) {
-    const fs::path dir = copy_case("refused");
+    const fs::path dir = swc_copy("refused");
     const RunResult r = run_in(dir, "-components model.cmp");
     EXPECT_NE(r.status, 0) << r.console;
     EXPECT_NE(r.console.find("para_sim.inp"), std::string::npos) << r.console;

@@ -21,11 +21,8 @@ struct Edit {
 // that MET file added to the name file; EDITS are made to the copies first
 // ("model.dis" names the copy put in place).
 RunResult run_undated(const std::string& dis, const std::string& met, const std::vector<Edit>& edits = {}) {
-    const fs::path dir = scratch("undated_" + fs::path(dis).stem().string() + "_" +
-                                 (met.empty() ? std::string("nomet") : fs::path(met).stem().string()));
-    for (const auto& e : fs::directory_iterator(cases_dir() / "undated")) {
-        fs::copy(e.path(), dir / e.path().filename());
-    }
+    const fs::path dir = copy_case("undated", "undated_" + fs::path(dis).stem().string() + "_" +
+                                                  (met.empty() ? std::string("nomet") : fs::path(met).stem().string()));
     fs::copy_file(dir / dis, dir / "model.dis", fs::copy_options::overwrite_existing);
     if (!met.empty()) {
         std::ofstream(dir / "model.nam", std::ios::app) << "MET          14  " << met << "\n";

@@ -101,8 +101,7 @@ TEST(VariableDensity, SalineCellBetweenWellAndGeneralHead) {
 // centre, and the water entering is the river's, so the record holds
 // 10 x 1025.004 / 1000 m3/d of fresh water.
 TEST(VariableDensity, SalineCellFedByAFreshRiver) {
-    const fs::path dir = scratch("vdfriver");
-    for (const auto& e : fs::directory_iterator(cases_dir() / "vdfsaline")) fs::copy(e.path(), dir / e.path().filename());
+    const fs::path dir = copy_case("vdfsaline", "vdfriver");
     vdf_write(dir / "riv.riv", "1 31 AUX RIVDEN\n1\n1 1 1 0.0 100.0 -10.0 1000.0\n");
     vdf_write(dir / "riv.nam",
               "LIST 7 riv.lst\nBAS6 8 model.bas\nDIS 9 model.dis\nBCF6 10 model.bcf\nWEL 13 model.wel\n"
@@ -134,8 +133,7 @@ TEST(VariableDensity, SalineCellFedByAFreshRiver) {
 // water entering is the boundary's, so its record holds the well's mass at
 // the boundary's density, 10 x 1025.004 / 1000 m3/d.
 TEST(VariableDensity, SalineCellFedByAFreshGeneralHead) {
-    const fs::path dir = scratch("vdfghbfresh");
-    for (const auto& e : fs::directory_iterator(cases_dir() / "vdfsaline")) fs::copy(e.path(), dir / e.path().filename());
+    const fs::path dir = copy_case("vdfsaline", "vdfghbfresh");
     vdf_write(dir / "fresh.ghb", "1 31 AUX GHBDEN\n1\n1 1 1 0.0 100.0 1000.0\n");
     vdf_write(dir / "fresh.nam",
               "LIST 7 fresh.lst\nBAS6 8 model.bas\nDIS 9 model.dis\nBCF6 10 model.bcf\nWEL 13 model.wel\n"
@@ -220,13 +218,11 @@ void expect_zero_is_constant(const fs::path& dir, const std::string& vdf, const 
 TEST(VariableDensity, ZeroConcentrationIsTheConstantDensityRun) {
     for (const std::string name : {"vdfzero", "vdfwet"}) {
         SCOPED_TRACE(name);
-        const fs::path dir = scratch(name);
-        for (const auto& e : fs::directory_iterator(cases_dir() / name)) fs::copy(e.path(), dir / e.path().filename());
+        const fs::path dir = copy_case(name, name);
         expect_zero_is_constant(dir, "model", "const");
     }
     SCOPED_TRACE("anisotropy");
-    const fs::path dir = scratch("vdfani");
-    for (const auto& e : fs::directory_iterator(cases_dir() / "aniso")) fs::copy(e.path(), dir / e.path().filename());
+    const fs::path dir = copy_case("aniso", "vdfani");
     const std::string common =
         "BAS6 8 well.bas\nDIS 9 model.dis\nBCF6 10 iso.bcf\nOC 12 model.oc\n"
         "WEL 13 model.wel\nRCH 14 model.rch\nANI 15 a30.ani\n";
@@ -246,8 +242,7 @@ TEST(VariableDensity, ZeroConcentrationIsTheConstantDensityRun) {
 TEST(VariableDensity, RefusedInput) {
     {
         SCOPED_TRACE("with hydrogeologic units");
-        const fs::path dir = scratch("vdfhuf");
-        for (const auto& e : fs::directory_iterator(cases_dir() / "huf")) fs::copy(e.path(), dir / e.path().filename());
+        const fs::path dir = copy_case("huf", "vdfhuf");
         vdf_write(dir / "cell.vdf", "CONSTANT 0.0\n");
         std::ofstream(dir / "cell.nam", std::ios::app) << "VDF          44  cell.vdf\n";
         const RunResult r = run_in(dir, "cell.nam");
@@ -259,10 +254,7 @@ TEST(VariableDensity, RefusedInput) {
     {
         // A density at or below 0 would divide the heads in the cell's water.
         SCOPED_TRACE("concentration giving no density");
-        const fs::path dir = scratch("vdfconc");
-        for (const auto& e : fs::directory_iterator(cases_dir() / "vdfcolumn")) {
-            fs::copy(e.path(), dir / e.path().filename());
-        }
+        const fs::path dir = copy_case("vdfcolumn", "vdfconc");
         vdf_write(dir / "model.vdf", "CONSTANT 0.0\nCONSTANT 17.5\nCONSTANT -800.0\n");
         const RunResult r = run_in(dir, "model.nam");
         EXPECT_NE(r.status, 0);
@@ -273,10 +265,7 @@ TEST(VariableDensity, RefusedInput) {
     }
     {
         SCOPED_TRACE("boundary water without density");
-        const fs::path dir = scratch("vdfghbden");
-        for (const auto& e : fs::directory_iterator(cases_dir() / "vdfsaline")) {
-            fs::copy(e.path(), dir / e.path().filename());
-        }
+        const fs::path dir = copy_case("vdfsaline", "vdfghbden");
         vdf_write(dir / "model.ghb", "1 31 AUX GHBDEN\n1\n1 1 1 0.0 100.0 -3.0\n");
         const RunResult r = run_in(dir, "model.nam");
         EXPECT_NE(r.status, 0);

@@ -11,8 +11,7 @@ namespace {
 using namespace modeltest;
 
 TEST(RiverSegments, ModelWithASegmentFileSetMatchesTheSameReachesAsAList) {
-    const fs::path dir = scratch("vsgriver");
-    for (const auto& e : fs::directory_iterator(cases_dir() / "rasters")) fs::copy(e.path(), dir / e.path().filename());
+    const fs::path dir = copy_case("rasters", "vsgriver");
 
     vsgtest::Segment s;
     s.name = "canal";

@@ -17,10 +17,7 @@ using namespace modeltest;
 // entry reading `text` (no swap when text is empty).
 RunResult run_with_vuv(const std::string& name, const std::string& namfile, const std::string& tag,
                        const std::string& text) {
-    const fs::path dir = scratch(name + "_vuv_" + tag);
-    for (const auto& e : fs::directory_iterator(cases_dir() / name)) {
-        fs::copy(e.path(), dir / e.path().filename(), fs::copy_options::recursive);
-    }
+    const fs::path dir = copy_case(name, name + "_vuv_" + tag);
     if (!text.empty()) {
         std::istringstream in(read_file(dir / namfile));
         std::string out;
@@ -152,10 +149,7 @@ TEST(VuvSolver, ScaledGmresMeetsItsClosure) {
                                      "\nIFILL 1\nISCL " + std::to_string(iscl) +
                                      "\nHCLOSEPKS 1.0E-4\nRCLOSEPKS 1.0E-6\nEND\n";
             SCOPED_TRACE(text);
-            const fs::path dir = scratch("gmres_" + std::to_string(npc * 10 + iscl));
-            for (const auto& e : fs::directory_iterator(cases_dir() / "partition" / "strip")) {
-                fs::copy(e.path(), dir / e.path().filename());
-            }
+            const fs::path dir = copy_case("partition/strip", "gmres_" + std::to_string(npc * 10 + iscl));
             vesk_test::write_file(dir / "model.vuv", text);
             const RunResult r = run_in(dir, "model.nam");
             ASSERT_EQ(r.status, 0) << r.console;
