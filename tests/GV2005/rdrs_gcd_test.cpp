@@ -177,6 +177,27 @@ TEST_F(DerivedList, PointWellsAreSharedOverTheirScreen) {
     EXPECT_EQ(entry(3, 4), (std::vector<float>{1, 3, 3, 8}));
 }
 
+// The screen is shared by conductivity times screened length, not by
+// transmissivity: layers of 5 and 15 m with transmissivities 10 and 30 have
+// the one conductivity 2, so a screen through both (0 to -20 m) splits the
+// rate 2 x 5 : 2 x 15.
+TEST_F(DerivedList, PointWellScreenSharesFollowConductivityNotTransmissivity) {
+    GLOBAL::GLOBAL_DATA& G = grid_.G;
+    for (int i = 1; i <= kNrow; ++i) {
+        for (int j = 1; j <= kNcol; ++j) G.ZBOT(j, i, 1) = -5.0f;
+    }
+    const std::string f = put("screen.vpf", "1\n5\nx\ny\nq\ntop\nbot\n0 txt\n150 150 100 0 -20\n");
+    const int n = read(kWell, 5, 1, {}, "GCD\n1\n0 0\nOPEN/CLOSE " + f + " 1.0 (FREE) -1\n");
+    ASSERT_EQ(n, 2);
+    const double k1 = 10.0 / 5.0, k2 = 30.0 / 15.0;
+    const double l1 = 5.0, l2 = 15.0;
+    const std::vector<float> e1 = entry(1, 4), e2 = entry(2, 4);
+    EXPECT_EQ(std::vector<float>(e1.begin(), e1.begin() + 3), (std::vector<float>{1, 2, 2}));
+    EXPECT_EQ(std::vector<float>(e2.begin(), e2.begin() + 3), (std::vector<float>{2, 2, 2}));
+    EXPECT_NEAR(e1[3], 100.0 * k1 * l1 / (k1 * l1 + k2 * l2), 1e-4);
+    EXPECT_NEAR(e2[3], 100.0 * k2 * l2 / (k1 * l1 + k2 * l2), 1e-4);
+}
+
 TEST_F(DerivedList, PointItemWithFixedLayerTakesEveryColumnFromItsFile) {
     const std::string q = put("q.vpf", "2\n3\nx\ny\nq\n0 txt\n50 250 4\n350 50 6\n");
     const int n = read(kWell, 5, 1, {}, "GCD\n1\n2 0\nOPEN/CLOSE " + q + " FCT=2 (FREE) -1\n");

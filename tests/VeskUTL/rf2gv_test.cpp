@@ -1,8 +1,10 @@
 // The run-file translator: small run files written here are translated in
 // this process and every written file is checked line by line.
+#include <cmath>
 #include <iterator>
 #include <map>
 #include <numeric>
+#include <sstream>
 
 #include "fio_units.hpp"
 #include "rf2gv_zor.hpp"
@@ -380,6 +382,93 @@ TEST_F(Rf2gv, GrowingCellsWidenAwayFromTheWindow) {
     const Translation bad = translate(rf);
     EXPECT_EQ(bad.how.status, 1);
     EXPECT_NE(bad.how.out.find("is smaller than the cell size"), std::string::npos) << bad.how.out;
+}
+
+// Where the extent clips the buffer on one side, the window's fine cells sit
+// as far from each edge as the window itself does (from the west by
+// XMIN - MXMIN, from the north by MYMAX - YMAX), and the cells between the
+// window and a side the extent leaves alone are those of the unclipped
+// model: they depend only on that side's distance.
+TEST_F(Rf2gv, GrowingCellsKeepTheWindowWhereTheExtentClipsTheBuffer) {
+    using Widths = std::vector<double>;
+    struct Grid {
+        Widths delr, delc;
+    };
+    auto widths = [](const std::string& line) {
+        std::istringstream in(line);
+        return Widths{std::istream_iterator<double>(in), std::istream_iterator<double>()};
+    };
+    // Window 1000-1020 x 1000-1010, cells of 10 growing to 50, a buffer of
+    // 1000 m that the extent may clip.
+    auto grid = [&](const char* extent, Grid& g) {
+        RunFile rf;
+        rf.line2 = "1 1 1 0 2 0 0 0";
+        rf.windows = "1000 1000 1020 1010 10 50 1000";
+        rf.extent = extent;
+        const Translation t = translate(rf);
+        ASSERT_FALSE(t.how.stopped) << t.how.out;
+        const Lines dis = t.lines("model.dis");
+        ASSERT_GE(dis.size(), 7u);
+        g.delr = widths(dis[4]);
+        g.delc = widths(dis[6]);
+    };
+    // The widths before the window (which starts `distance` from the first
+    // edge and holds `fine` cells of 10), and those after it.
+    struct Sides {
+        bool found = false;
+        Widths before, after;
+    };
+    auto split = [](const Widths& w, double distance, int fine) {
+        Sides s;
+        double sum = 0.0;
+        std::size_t k = 0;
+        while (k < w.size() && sum < distance - 1e-6) sum += w[k++];
+        if (std::abs(sum - distance) > 1e-6 || k + static_cast<std::size_t>(fine) > w.size()) return s;
+        for (int f = 0; f < fine; ++f) {
+            if (w[k + static_cast<std::size_t>(f)] != 10.0) return s;
+        }
+        s.found = true;
+        s.before.assign(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(k));
+        s.after.assign(w.begin() + static_cast<std::ptrdiff_t>(k) + fine, w.end());
+        return s;
+    };
+    Grid whole;
+    grid("0,0,10000,10000", whole);
+    const Sides cols = split(whole.delr, 1000.0, 2), rows = split(whole.delc, 1000.0, 1);
+    ASSERT_TRUE(cols.found && rows.found);
+
+    struct Case {
+        const char* extent;
+        double west, width, north, height;
+        bool keeps_west, keeps_east, keeps_north, keeps_south;
+    };
+    const Case cases[] = {
+        {"0,500,10000,10000", 1000.0, 2020.0, 1000.0, 1510.0, true, true, true, false},  // south clipped
+        {"0,0,10000,1500", 1000.0, 2020.0, 490.0, 1500.0, true, true, false, true},      // north clipped
+        {"600,0,10000,10000", 400.0, 1420.0, 1000.0, 2010.0, false, true, true, true},   // west clipped
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extent);
+        Grid g;
+        grid(c.extent, g);
+        EXPECT_NEAR(std::accumulate(g.delr.begin(), g.delr.end(), 0.0), c.width, 1e-6);
+        EXPECT_NEAR(std::accumulate(g.delc.begin(), g.delc.end(), 0.0), c.height, 1e-6);
+        const Sides x = split(g.delr, c.west, 2), y = split(g.delc, c.north, 1);
+        ASSERT_TRUE(x.found);
+        ASSERT_TRUE(y.found);
+        if (c.keeps_west) {
+            EXPECT_EQ(x.before, cols.before);
+        }
+        if (c.keeps_east) {
+            EXPECT_EQ(x.after, cols.after);
+        }
+        if (c.keeps_north) {
+            EXPECT_EQ(y.before, rows.before);
+        }
+        if (c.keeps_south) {
+            EXPECT_EQ(y.after, rows.after);
+        }
+    }
 }
 
 // Bad run files stop with status 1 and a message that names the run file

@@ -551,6 +551,38 @@ TEST_F(VadorexRunFile, GapsOnActiveCellsAreReportedPerEntry) {
     EXPECT_EQ(vdx("area_svat.inp").size(), 20u);
 }
 
+// A cell outside the units' boundary with a gap in a rural map is passed by
+// the gap check, and its wetted area becomes what the urban area leaves of
+// it: the debug map of wetted areas shows 100 x 100 - 1000 m2 there, the
+// active cells keep their 0 and their two units each.
+TEST_F(VadorexRunFile, RuralGapOutsideTheBoundaryMakesTheRestWetted) {
+    vesk_test::write_grid_raster(path("bnd.vgf"), 5, 4, 100.0,
+                                 [](int c, int r) { return c == 1 && r == 1 ? 0.0 : 1.0; }, 2);
+    vesk_test::write_grid_raster(path("qir.vgf"), 5, 4, 100.0,
+                                 [](int c, int r) { return c == 1 && r == 1 ? -9999.0 : 0.5; }, 2);
+    // The debug rasters are written only when rasters are written at all.
+    vesk_test::Override<int> mode(VESK_VGF::VGFWRITEMODE, 2);
+    VdxRunFile rf;
+    rf.entries[0] = "1.0,0.0," + path("bnd.vgf");
+    rf.entries[18] = "1.0,0.0," + path("qir.vgf");
+    const vesk_test::StopOutcome r = translate(rf);
+    ASSERT_FALSE(r.stopped) << r.out;
+    EXPECT_EQ(vdx("area_svat.inp").size(), 38u);
+    const std::string debug = (dir() / "out" / "debug" / "zxwta.vgf").string();
+    ASSERT_TRUE(std::filesystem::exists(debug));
+    VESK_VGF::VGFOBJECT wta;
+    ASSERT_TRUE(VESK_VGF::VGFREAD(wta, debug, 1));
+    ASSERT_EQ(wta.NCOL, 5);
+    ASSERT_EQ(wta.NROW, 4);
+    const double area = 100.0 * 100.0, urban = 1000.0;
+    for (int row = 1; row <= 4; ++row) {
+        for (int col = 1; col <= 5; ++col) {
+            EXPECT_EQ(wta.X(col, row), col == 1 && row == 1 ? area - urban : 0.0) << col << "," << row;
+        }
+    }
+    VESK_VGF::VGFDEALLOCATE(wta);
+}
+
 // A constant entry takes its factor and impulse like a map read from a file.
 TEST_F(VadorexRunFile, ConstantEntriesTakeTheirFactorAndImpulse) {
     VdxRunFile rf;
