@@ -152,6 +152,9 @@ TEST_F(CsvRecords, StepRecordsShowTheAmountsOfTheStep) {
     // The storage correction is an amount of the step, as its period sum.
     vdx1var().QSIMCORRGVDTGW(1) = 0.004f;
     vdx1var().QSIMCORRGVDTGW(3) = -0.001f;
+    // The seepage is a rate: its amount over the half-day step.
+    vdx1var().QSIMDTGW(1) = 0.002f;
+    vdx1var().QSIMDTGW(3) = -0.001f;
     PRNSVATDTGWBDA();
     fio::close_all();
     const auto r = csv_row(get("vdx/csv/svat_dtgw_0000000101.csv"), 1);
@@ -167,6 +170,8 @@ TEST_F(CsvRecords, StepRecordsShowTheAmountsOfTheStep) {
     EXPECT_NEAR(num(t, "Pm(m3)"), 0.5 * (100 * 0.002 + 300 * 0.006), 1e-6);
     EXPECT_NEAR(num(r, "qsimcorrgv(mm)"), 4.0, 1e-9);
     EXPECT_NEAR(num(t, "qsimcorrtot(m3)"), 100 * 0.004 - 300 * 0.001, 1e-6);
+    EXPECT_NEAR(num(r, "qsim(mm)"), 1.0, 1e-9);
+    EXPECT_NEAR(num(t, "qsimtot(m3)"), 0.5 * (100 * 0.002 - 300 * 0.001), 1e-6);
 }
 
 // Every balance column of the totals, of the period and of the step, is the
@@ -254,6 +259,13 @@ TEST_F(CsvRecords, TotalsSumEachBalanceColumnOverTheActiveSvats) {
                 return -(per ? x.DECSPER(b, k) : static_cast<double>(x.DECSDTGW(b, k)));
             });
         }
+        // The storage change of the whole column in the record of SVAT 1 is
+        // the sum of its parts: the interception, the ponding and every box.
+        const auto r = csv_row(get(per ? "vdx/csv/svat_per_0000000101.csv" : "vdx/csv/svat_dtgw_0000000101.csv"), 1);
+        ASSERT_FALSE(r.empty());
+        double parts = num(r, "decSic(mm)") + num(r, "decSpdmac(mm)") + num(r, "decSpdmic(mm)");
+        for (int b = 1; b <= nxb; ++b) parts += num(r, "decS0" + std::to_string(b) + "(mm)");
+        EXPECT_NEAR(num(r, "decStot(mm)"), parts, 0.02);
     }
 }
 
@@ -314,6 +326,43 @@ TEST_F(CsvRecords, TranspirationFileAndValuesThatDoNotFit) {
 }  // namespace
 
 namespace {
+
+// The storage change of a sub-step closes the balance of the record's own
+// columns, each with its sign: the stores, the gifts, the evaporation, the
+// runoff and both infiltration terms.
+TEST_F(CsvRecords, SubStepStorageChangeIsTheSumOfItsTerms) {
+    auto& c = tvkctrl();
+    c.SVAT_DTSW_CSV = 1;
+    c.SVAT_DTGW_CSV = 1;
+    c.SVAT_CSVDIGITS = 1;
+    c.DTSW = 0.125;
+    open();
+    auto& v = vdx1var();
+    v.DECSICDTSW(1) = 0.0004f;
+    v.DECSPDMACDTSW(1) = -0.0002f;
+    v.DECSPDMICDTSW(1) = 0.0001f;
+    v.PSV(1) = 0.008f;
+    v.PGWDTSW(1) = 0.004f;
+    v.PSWDTSW(1) = 0.0016f;
+    v.ESPDTSW(1) = 0.0008f;
+    v.EICDTSW(1) = 0.0016f;
+    v.EPDDTSW(1) = 0.0024f;
+    v.QRUNDTSW(1) = 0.0032f;
+    v.QINFDTSW(1) = 0.0064f;
+    v.QINFCCDTSW(1) = 0.0048f;
+    PRNSVATDTSWCSV(1);
+    fio::close_all();
+    const auto r = csv_row(get("vdx/csv/svat_dtsw_0000000101.csv"), 1);
+    ASSERT_FALSE(r.empty());
+    double sum = 0.0;
+    for (const char* n : {"decSic(mm)", "decSpdmac(mm)", "decSpdmic(mm)", "Pm(mm)", "Psgw(mm)", "Pdgw(mm)", "Pssw(mm)",
+                          "Pdsw(mm)", "Esp(mm)", "Eic(mm)", "Epd(mm)", "qrun(mm)", "qinf(mm)", "qinfcc(mm)"})
+        sum += num(r, n);
+    EXPECT_NEAR(num(r, "qinfcc(mm)"), -0.6, 1e-5);
+    EXPECT_NEAR(num(r, "vcr(mm)"), sum, 1e-4);
+    // -0.4 + 0.2 - 0.1 from the stores, 1000 x 0.125 x 0.0008 from the fluxes.
+    EXPECT_NEAR(num(r, "vcr(mm)"), -0.3 + 0.1, 1e-4);
+}
 
 TEST_F(CsvRecords, SubStepRecordsLineUpWithTheirNames) {
     auto& c = tvkctrl();

@@ -810,6 +810,47 @@ TEST_F(Tervik, SprinklingFromGroundwaterOrSurfaceWater) {
     }
 }
 
+// Groundwater sprinkling books the tightest of three rates: the capacity of
+// the well, the gift spread over the step and the gift at its own rate of
+// application. In half-day steps the gift of 20 mm on 100 m2 over the step
+// is 4 m3/d.
+TEST_F(Tervik, GroundwaterSprinklingTakesTheTightestRate) {
+    put("para_sim.inp", "iybg = 2001\ntdbg = 0\ndtgw = 0.5\ndtsw = 0.25\n" + db_key);
+    struct Case {
+        const char* what;
+        float gwmax, duration;
+        double rate;
+    } cases[] = {{"the gift over the step", 10.0f, 0.25f, 0.02 * 100.0 / 0.5},
+                 {"the rate of application", 10.0f, 1.0f, 0.02 * 100.0 / 1.0},
+                 {"the capacity", 1.5f, 0.25f, 1.5}};
+    for (const auto& cs : cases) {
+        tervik_protocol_reset();
+        open_log();
+        auto r = run([&] {
+            drive(0);
+            equilibrium_state(3);
+            auto& l = lusetb();
+            l.SPCRITLU(1) = -0.01f;
+            l.GISPLU(1) = 0.02f;
+            l.TIGISPLU(1) = cs.duration;
+            l.DTMINSPLU(1) = 5.0f;
+            l.DYBGSPLU(1) = 0.0f;
+            l.DYEDSPLU(1) = 365.0f;
+            auto& t = tvkvar();
+            t.QSPGWMAX(1) = cs.gwmax;
+            t.QSPSWMAX(1) = 0.0f;
+            t.SPGWSVAT(1) = 1;
+            t.SPGWLAY(1) = 1;
+            vdx1var().TSPRK(1) = -10.0f;
+            drive(101, 0, 0.5);
+            EXPECT_NEAR(vdx1var().SPGIFT(1), 0.02f, 1e-7) << cs.what;
+            EXPECT_NEAR(t.QSPGWDTGW(1), cs.rate, 1e-6) << cs.what;
+            EXPECT_NEAR(t.QSPGWLAY(1, 1), cs.rate, 1e-6) << cs.what;
+        });
+        ASSERT_FALSE(r.stopped) << cs.what << r.out;
+    }
+}
+
 // A sub-step that fails ends the step's sub-steps: a growing crop on SVAT 1
 // without the post-processor's soil profile stops the first one.
 TEST_F(Tervik, FailingSubStepEndsTheLoop) {
