@@ -182,9 +182,13 @@ bool drv_vgf_cells(int& IERR) {
     return true;
 }
 
+}  // namespace
+
+namespace detail {
+
 // DLdra_svat.inp: per unit number the depths and spacings of its five
 // drainage systems.
-bool drv_dldra(int& IERR) {
+bool read_drainage_systems(int& IERR) {
     POSTVDXVAR_T& p = postvdxvar();
     const PVDXSELECT_T& sel = pvdxselect();
     p.DDRA_M.fill(kNoData);
@@ -242,6 +246,10 @@ bool drv_dldra(int& IERR) {
     fio::close(u);
     return true;
 }
+
+}  // namespace detail
+
+namespace {
 
 // sel_svat_ext.inp: the external number of each local unit, which names
 // its profile files; without it the local index does.
@@ -324,7 +332,7 @@ void drv_setup(float TD, int YEAR, float PINCODE, int& IERR) {
         p.KSATFAC_M(i) = in.PVDXSCLCOND(i);
         p.NUSY_M(i) = kNSys;
     }
-    if (!drv_dldra(IERR)) return;
+    if (!detail::read_drainage_systems(IERR)) return;
     drv_external_numbers();
     drv_coupling_records();
     POSTVDX_NODES(IERR, nnode);

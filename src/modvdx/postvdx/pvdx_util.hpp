@@ -84,4 +84,8 @@ void unit_shortened_balance(int I);
 std::string read_thickness_table(int u, const std::string& file, bool third, bool positive, int max_rows,
                                  std::vector<float>& dz);
 
+// DLdra_svat.inp into the depths and spacings of the local units'
+// drainage systems; false (IERR -1) after a reported error.
+bool read_drainage_systems(int& IERR);
+
 }  // namespace postvdx::detail

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "post_fixture.hpp"
+#include "pvdx_util.hpp"
 #include "vesk_test_support.hpp"
 
 namespace {
@@ -260,3 +261,41 @@ TEST_F(PostProfile, ProfileBottomsFromDqsat) {
     EXPECT_EQ(e.status, 2);
     EXPECT_NE(e.message.find("dqsat_svat.inp"), std::string::npos) << e.message;
 }
+
+namespace {
+
+// DLdra_svat.inp holds per unit number the depths of the five drainage
+// systems, then their five spacings. The record of a unit of another process
+// is passed over unread; one whose number is out of sequence stops the
+// set-up, naming the number it misses.
+TEST_F(PostProfile, DrainageDepthsThenSpacingsPerUnit) {
+    tables({0.1f, 0.1f, 0.1f, 0.1f, 0.5f}, 2);
+    put("comp_post.csv", "h\n1,0.1\n2,0.1\n3,0.2\n");
+    ASSERT_EQ(setup({1, 3}), 0);
+    put("DLdra_svat.inp", "1 1.1 1.2 1.3 1.4 1.5 10 20 30 40 50\n"
+                          "2 not a record of this process\n"
+                          "3 2.1 2.2 2.3 2.4 2.5 11 21 31 41 51\n");
+    int ierr = 0;
+    ASSERT_TRUE(postvdx::detail::read_drainage_systems(ierr));
+    ASSERT_EQ(ierr, 0);
+    const auto& p = postvdxvar();
+    for (int s = 1; s <= 5; ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_FLOAT_EQ(p.DDRA_M(1, s), 1.0f + 0.1f * static_cast<float>(s));
+        EXPECT_FLOAT_EQ(p.LDRA_M(1, s), 10.0f * static_cast<float>(s));
+        EXPECT_FLOAT_EQ(p.DDRA_M(2, s), 2.0f + 0.1f * static_cast<float>(s));
+        EXPECT_FLOAT_EQ(p.LDRA_M(2, s), 10.0f * static_cast<float>(s) + 1.0f);
+    }
+
+    put("DLdra_svat.inp", "1 1.1 1.2 1.3 1.4 1.5 10 20 30 40 50\n"
+                          "3 2.1 2.2 2.3 2.4 2.5 11 21 31 41 51\n");
+    ASSERT_EQ(setup({1, 2}), 0);
+    bool read = true;
+    const vesk_test::StopOutcome r = vesk_test::run_captured([&] { read = postvdx::detail::read_drainage_systems(ierr); });
+    EXPECT_FALSE(read);
+    EXPECT_EQ(ierr, -1);
+    EXPECT_NE(r.out.find(" Dldra_svat.inp does not contain all svat-records"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" k =          2"), std::string::npos) << r.out;
+}
+
+}  // namespace
