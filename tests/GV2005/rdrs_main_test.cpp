@@ -386,6 +386,11 @@ TEST_F(PointRead, BadPointFilesStop) {
         {vpf("two_cols.vpf", "50 250\n", 2), 1, "at least 3 columns"},
         {vpf("no_screen.vpf", "50 250 1\n"), 0, "at least 5 columns"},
         {vpf("iext.vpf", "50 250 1\n", 3, "4 txt"), 1, "associated files (4)"},
+        // counts the file cannot hold, refused before they size the table
+        {put("many.vpf", "2147483647\n3\nx\ny\nq\n0 txt\n50 250 1\n"), 1,
+         "holds 2147483647 points of 3 columns, more than the file can hold"},
+        {put("wide.vpf", "1\n2147483647\nx\ny\nq\n0 txt\n50 250 1\n"), 1,
+         "holds 1 points of 2147483647 columns, more than the file can hold"},
     };
     for (const Case& c : cases) {
         open_input(kIn, "pkg.txt", "OPEN/CLOSE " + c.file + " 1.0 (FREE) -1\n");

@@ -707,6 +707,13 @@ int RDRS_RDDATA_VPF(const std::string& FNAME, int IOUT, int ILAY) {
                 std::to_string(ncols) + " columns; at least " + std::to_string(need) + " columns are needed");
         USTOP("Error reading VPF file");
     }
+    // A column name and a point are a record each: counts the rest of the
+    // file cannot hold would size the table for nothing.
+    if (fio::count_beyond_file(iu, static_cast<long long>(ncols) + nrows)) {
+        console(" ERROR. Point file " + name + " holds " + std::to_string(nrows) + " points of " +
+                std::to_string(ncols) + " columns, more than the file can hold");
+        USTOP("Error reading VPF file");
+    }
     for (int c = 1; c <= ncols; ++c) {
         std::string skip;
         if (int e = fio::unit(iu).read_record(skip)) fio::fatal(iu, e);
