@@ -296,6 +296,19 @@ TEST(HostileInput, NoNormalEndWithNonFiniteResults) {
             << r.console;
     }
     {
+        // A soil exponent below 1: when the infiltration stops, the wave at
+        // residual water content gets an infinite speed, and the package's
+        // storage change was printed as NaN at a normal end.
+        const Hostile c{"uzf_exponent", "uzf", "pulse.nam", "pulse.uzf", "CONSTANT 3.5\n", "CONSTANT 0.0035\n", 99, ""};
+        const RunResult r = run_damaged(c);
+        EXPECT_EQ(r.status, 99) << r.console;
+        EXPECT_NE(last_lines(r.console, 2).find("UNSATURATED ZONE BUDGET TERM STORAGE CHANGE OF TIME STEP  1 IN "
+                                                "STRESS PERIOD   2 IS NOT A FINITE NUMBER"),
+                  std::string::npos)
+            << r.console;
+        EXPECT_EQ(r.text("pulse.lst").find("NaN"), std::string::npos) << "no table of the step holds NaN";
+    }
+    {
         const Hostile c{"mnw2_rate", "mnw", "horiz.nam", "horiz.mnw2", "HORIZ -1000.0", "HORIZ -2147483648", 0, ""};
         const RunResult r = run_damaged(c);
         const std::string lst = r.text("horiz.lst");

@@ -169,6 +169,20 @@ void budget_table(const GWFUZFMODULE_DATA& U, int iout, int kstp, int kper) {
     say("");
 }
 
+// A term of the package's own budget without a finite value (a soil
+// exponent below 1 sends a wave at residual water content infinitely fast)
+// makes every unsaturated-zone result of the step meaningless: the run stops
+// after the step's tables and gages instead of ending normally on them.
+void check_finite(const GWFUZFMODULE_DATA& U, int iout, int kstp, int kper) {
+    static constexpr int kLabelOfTerm[] = {4, 0, 2, 5};
+    for (int term = 1; term <= 4; ++term) {
+        if (std::isfinite(U.UZBUDCUM(term)) && std::isfinite(U.UZBUDSTEP(term))) continue;
+        gwf2bas7::stop_not_finite(iout, " UNSATURATED ZONE BUDGET TERM " +
+                                            text_fields::trim(kLabels[kLabelOfTerm[term - 1]]) + " OF TIME STEP" +
+                                            iw(kstp, 3) + " IN STRESS PERIOD" + iw(kper, 4));
+    }
+}
+
 // The rule by which the column's evapotranspiration from ground water is
 // booked: water table at the land surface now and before (A), risen to it
 // in the step (B), or below it (C).
@@ -540,4 +554,5 @@ void GWF2UZF1BD(int KSTP, int KPER, int IUNITLAK, int IUNITSFR, int IGRID, const
         listing_out::line(iout, "");
         listing_out::line(iout, "");
     }
+    check_finite(U, iout, KSTP, KPER);
 }
