@@ -104,6 +104,11 @@ TEST_F(VuvInput, RefusedOptions) {
         // A file written for four processes, run serially.
         {"PARTOPT 3\nPARTDATA\n4\n1 1 1 1\n1 1 1 1\n1 1 1 1\n1 1 1 1\nEND\n", 1, "does not match for paropt 3."},
         {"GNCOL 3\nGNROW 2\nGDELRS\n1. x 3.\nEND\n", 4, "error reading gdelr"},
+        // A count of columns no grid can have sized the widths before any
+        // was read: the processes were killed at the machine's memory.
+        {"GNCOL 2147483647\nGNROW 24\nGDELRS\n30*10.0\nEND\n", 4,
+         "STOP. a layer of gncol x gnrow = 2147483647 x 24 cells in file "},
+        {"GNCOL 65536\nGNROW 32768\nGDELR\n10.0\nGDELC\n10.0\nEND\n", 4, "needs more memory than this machine has"},
     };
     for (const Row& row : rows) {
         const auto out = read(row.text, row.nproc);

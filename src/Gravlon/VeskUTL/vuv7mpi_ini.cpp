@@ -2,11 +2,13 @@
 // itself; the solver reads the same file afterwards, so each pass leaves it
 // rewound.
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "fio_format.hpp"
 #include "fio_units.hpp"
+#include "vesk_array.hpp"
 #include "vesk_console.hpp"
 #include "vuv7mpi_part.hpp"
 #include "vuv7mpi_stop.hpp"
@@ -58,6 +60,22 @@ struct Words {
 };
 
 void rewind(int IN) { fio::unit(IN).rewind(); }
+
+// The widths and heights of the whole grid are as many as GNCOL and GNROW
+// say; a layer of GNCOL x GNROW cells that no cell number or no memory of
+// this machine can hold belongs to no model and must not size them. Every
+// cell carries some 48 bytes in any flow model.
+void refuse_grid_beyond_memory(int IN) {
+    constexpr long long kBytesPerCell = 48;
+    const long long cells = static_cast<long long>(GNCOL) * GNROW;
+    if (cells <= std::numeric_limits<int>::max() && cells <= vesk::physical_memory_bytes() / kBytesPerCell) return;
+    if (MYRANK == 0) {
+        vuv7mpi_stop::console(" STOP. a layer of gncol x gnrow = " + std::to_string(GNCOL) + " x " +
+                              std::to_string(GNROW) + " cells in file " + fio::unit_name(IN) +
+                              " needs more memory than this machine has");
+    }
+    vuv7mpi_stop::error(" ");
+}
 
 void read_reals(int IN, std::vector<float>& v, const char* what) {
     std::vector<fio::FTarget> t;
@@ -176,6 +194,7 @@ void VUV7MPIINI2(int IN, int IOUT) {
 
     // Pass 3: global column widths and row heights.
     if (GNROW > 0 && GNCOL > 0) {
+        refuse_grid_beyond_memory(IN);
         for (;;) {
             std::string line = next_line(IN, IOUT);
             Words w{line, IOUT, IN};
