@@ -706,6 +706,22 @@ TEST_F(Bcf, CellsWithoutAnyConductanceAreEliminated) {
     }
 }
 
+// A dry wettable cell has no links of its own while it is dry, but the
+// copy kept for rewetting still joins it to the layer below: it stays in the
+// model and wettable, even without conductivity along its layer.
+TEST_F(Bcf, DryWettableCellJoinedBelowStaysForRewetting) {
+    make_grid(3, 1, 2, false);
+    auto& G = *GLOBAL::g;
+    G.IBOUND(2, 1, 1) = 0;
+    read_bcf("0 -888. 1 1.0 1 0\n3 0\nCONSTANT 1.0\nINTERNAL 1.0 (FREE) -1\n1 0 1\nCONSTANT 0.5\nCONSTANT 2.0\n"
+             "CONSTANT 1.0\n");
+    EXPECT_EQ(G.CONDV(2, 1, 1), 0.0f);
+    EXPECT_FLOAT_EQ(GWFBCFMODULE::g->CONDVWET(2, 1, 1), 0.5f);
+    EXPECT_EQ(GWFBCFMODULE::g->WETDRY(2, 1, 1), 2.0f);
+    EXPECT_NE(G.HNEW(2, 1, 1), kHnoflo);
+    EXPECT_FALSE(any_contains(listing(), "ELIMINATED"));
+}
+
 // Two columns, three rows and three confined layers, every column and row of
 // its own size: each cell's conductances and capacities take its own column
 // width and row height, an inactive cell clears the links of its own layer

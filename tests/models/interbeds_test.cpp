@@ -179,6 +179,47 @@ TEST(Interbeds, DelayBedsFollowTheConsolidationOfTheirStrings) {
     }
 }
 
+// Two confined layers of 100 m by 100 m cells, no-delay interbeds in both,
+// one day of pumping from the lower layer. From the heads at the end of the
+// day each layer's compaction is Ske (h0 - HC) + Skv (HC - h); the vertical
+// displacement of a layer is its own compaction and that of every layer
+// below it, so the top layer moves by the subsidence and the bottom layer by
+// its own compaction alone.
+TEST(Interbeds, DisplacementOfALayerAddsTheCompactionOfTheLayersBelow) {
+    const RunResult r = run_case(kIbCase, "layers.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto h = read_heads(r.dir / "layers.hds");
+    ASSERT_EQ(h.size(), 2u);
+    struct Beds {
+        double hc, ske, skv;
+    };
+    const Beds beds[2] = {{149.0, 5.0e-4, 1.0e-2}, {148.0, 3.0e-4, 2.0e-2}};
+    double comp[2];
+    for (int k = 0; k < 2; ++k) {
+        const double hk = h[static_cast<std::size_t>(k)].at(1);
+        ASSERT_LT(hk, beds[k].hc) << "layer " << k + 1 << " is to fall below its preconsolidation head";
+        comp[k] = beds[k].ske * (150.0 - beds[k].hc) + beds[k].skv * (beds[k].hc - hk);
+    }
+    const auto layer = saved(r, "layers.sav", "LAYER COMPACTION");
+    const auto disp = saved(r, "layers.sav", "  Z DISPLACEMENT");
+    const auto sub = saved(r, "layers.sav", "      SUBSIDENCE");
+    ASSERT_EQ(layer.size(), 2u);
+    ASSERT_EQ(disp.size(), 2u);
+    ASSERT_EQ(sub.size(), 1u);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(layer[static_cast<std::size_t>(k)].ilay, k + 1);
+        EXPECT_EQ(disp[static_cast<std::size_t>(k)].ilay, k + 1);
+        EXPECT_NEAR(layer[static_cast<std::size_t>(k)].at(1), comp[k], 1e-6) << "layer " << k + 1;
+    }
+    EXPECT_NEAR(disp[0].at(1), comp[0] + comp[1], 1e-6);
+    EXPECT_NEAR(disp[1].at(1), comp[1], 1e-6);
+    EXPECT_NEAR(sub[0].at(1), comp[0] + comp[1], 1e-6);
+    // The water the beds gave up in the day, over the cells' area.
+    const auto tables = read_budget_tables(r.dir / "layers.lst");
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_NEAR(tables[0].in.at("INST. IB STORAGE"), (comp[0] + comp[1]) * 1.0e4, 1e-2);
+}
+
 // A run in two parts: 197 steps that save the state of the delay beds, then
 // 651 steps that read it back, compact as much as the 848 steps at once.
 TEST(Interbeds, RestartRecordsCarryTheDelayBedsOverToAnotherRun) {

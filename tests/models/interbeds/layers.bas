@@ -1,0 +1,7 @@
+# both cells active, starting at 150 m
+FREE
+CONSTANT 1
+CONSTANT 1
+-999.0
+CONSTANT 150.0
+CONSTANT 150.0
