@@ -101,6 +101,7 @@ TEST_F(RasterOutput, ResultNames) {
     table_.SPLFNAME(1) = "bdgriv";
     met_.NRIVSUB = 2;
     EXPECT_EQ(name("RIV LEAKAGE    2"), res + "bdgriv/bdgriv_sys2_20000101_l1.vgf");
+    EXPECT_EQ(name("RIV LEAKAGE    1"), res + "bdgriv/bdgriv_sys1_20000101_l1.vgf");
     EXPECT_EQ(name("RIV LEAKAGE     "), res + "bdgriv/bdgriv_20000101_l1.vgf");
     EXPECT_EQ(name("RIV LEAKAGE   -3"), res + "bdgvsg/bdgvsg_sys3_20000101_l1.vgf");
     met_.NRIVSUB = 1;
@@ -112,6 +113,8 @@ TEST_F(RasterOutput, ResultNames) {
     EXPECT_EQ(name("            HEAD"), res + "head/head_20000101_l1.vgf");
     met_.CDATEPERBEGIN = "20000101120000";
     EXPECT_EQ(name("            HEAD"), res + "head/head_20000101120000_l1.vgf");
+    met_.CDATEPERBEGIN = "20000101003000";
+    EXPECT_EQ(name("            HEAD"), res + "head/head_20000101003000_l1.vgf") << "half past midnight is no midnight";
     met_.CDATEPERBEGIN.reset();
     EXPECT_EQ(name("            HEAD"), res + "head/head_steady-state_l1.vgf") << "no start time";
     met_.CDATEPERBEGIN = "20000101000000";
@@ -124,11 +127,13 @@ TEST_F(RasterOutput, ResultNames) {
 }
 
 TEST_F(RasterOutput, BudgetTermsAsRasters) {
-    // Face flows are written negated, inactive cells as no-flow; the
-    // caller's buffer is not changed; layer 2 is not selected.
+    // Face flows are written negated, inactive cells as no-flow (a fixed
+    // head cell keeps its flow); the caller's buffer is not changed; layer
+    // 2 is not selected.
     select_layers({1});
     table_.SPLFNAME(1) = "sto chd frf";
     grid_.G.IBOUND(1, 1, 1) = 0;
+    grid_.G.IBOUND(2, 1, 1) = -1;
     const std::vector<double> v = values(2);
     const std::vector<double> before = v;
     UBUDSV(1, 1, "FLOW RIGHT FACE ", kUnit, v, kNcol, kNrow, 2, kLst);
@@ -207,13 +212,64 @@ TEST_F(RasterOutput, WindowWithoutBufferLiesOnItsCells) {
     EXPECT_NEAR(r.X(1, 1), 11.2, 1e-5);
     EXPECT_NEAR(r.X(2, 2), 12.3, 1e-5);
 
-    // A window exactly on cell edges keeps the cells inside it.
+    // A window exactly on cell edges keeps the cells inside it, on inner
+    // edges of the rows too: y from 100 to 200 is row 2 alone.
     met_.COORD_XLL_NB = 100.0;
     met_.COORD_XUR_NB = 300.0;
+    met_.COORD_YLL_NB = 100.0;
+    met_.COORD_YUR_NB = 200.0;
     ULASAV(h, "            HEAD", 1, 1, 1.0f, 1.0f, kNcol, kNrow, 1, kUnit);
     r = read_back(path("results") + "/head/head_20000101_l1.vgf");
-    EXPECT_EQ(r.NCOL, 2);
+    ASSERT_EQ(r.NCOL, 2);
+    ASSERT_EQ(r.NROW, 1);
     EXPECT_EQ(r.XMIN, 100.0);
+    EXPECT_EQ(r.YMIN, 100.0);
+    EXPECT_EQ(r.YMAX, 200.0);
+    EXPECT_NEAR(r.X(1, 1), 10.0 + 2 + 2 / 10.0, 1e-5);
+    EXPECT_NEAR(r.X(2, 1), 10.0 + 2 + 3 / 10.0, 1e-5);
+}
+
+// Columns of other widths: the raster carries each column's own width,
+// whole and cut to the window, while the rows, all of one height, do not
+// make the grid equidistant.
+TEST_F(RasterOutput, ColumnsOfOtherWidthsKeepTheirWidths) {
+    const double widths[] = {100.0, 50.0, 150.0, 200.0};
+    for (int j = 1; j <= kNcol; ++j) grid_.G.DELR(j) = widths[j - 1];
+    set_edges();
+    const std::string file = path("results") + "/head/head_20000101_l1.vgf";
+    const std::vector<double> h = values(1);
+    const auto expect_columns = [&](const VESK_VGF::VGFOBJECT& r, int first, int n) {
+        ASSERT_EQ(r.IEQ, 1);
+        ASSERT_EQ(r.NCOL, n);
+        double x = 0.0;
+        for (int j = 1; j < first; ++j) x += widths[j - 1];
+        EXPECT_EQ(r.XMIN, x);
+        for (int j = 0; j < n; ++j) {
+            EXPECT_EQ(r.SX(j), x) << "edge " << j;
+            x += widths[first - 1 + j];
+        }
+        EXPECT_EQ(r.SX(n), x);
+        EXPECT_EQ(r.XMAX, x);
+        for (int i = 1; i <= r.NROW; ++i) EXPECT_EQ(r.SY(i - 1) - r.SY(i), 100.0) << "row " << i;
+    };
+
+    ULASAV(h, "            HEAD", 1, 1, 1.0f, 1.0f, kNcol, kNrow, 1, kUnit);
+    VESK_VGF::VGFOBJECT r = read_back(file);
+    expect_columns(r, 1, kNcol);
+    EXPECT_EQ(r.NROW, kNrow);
+
+    // The window from x 100 to 300 is columns 2 and 3, 50 and 150 wide.
+    met_.SAVE_NO_BUF = true;
+    met_.COORD_XLL_NB = 100.0;
+    met_.COORD_XUR_NB = 300.0;
+    met_.COORD_YLL_NB = 0.0;
+    met_.COORD_YUR_NB = 300.0;
+    ULASAV(h, "            HEAD", 1, 1, 1.0f, 1.0f, kNcol, kNrow, 1, kUnit);
+    r = read_back(file);
+    expect_columns(r, 2, 2);
+    ASSERT_EQ(r.NROW, kNrow);
+    EXPECT_NEAR(r.X(1, 1), 10.0 + 1 + 2 / 10.0, 1e-5);
+    EXPECT_NEAR(r.X(2, 3), 10.0 + 3 + 3 / 10.0, 1e-5);
 }
 
 TEST_F(RasterOutput, SensitivityRasters) {
