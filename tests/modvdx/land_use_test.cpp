@@ -480,3 +480,28 @@ TEST_F(LandUse, InfiltrationChecks) {
 }
 
 }  // namespace
+
+namespace {
+
+// A land use that lurota_svat.inp does not name is a rotation of itself, up
+// to the last land use of luse_svat.inp.
+TEST_F(LandUse, LandUsesWithoutRotationRecordsKeepThemselves) {
+    svats({1, 1, 1});
+    put("luse_svat.inp", luse(1, 1) + luse(2, 2) + luse(3, 1));
+    put("fact_svat.inp", fact(1) + fact(2));
+    put("lurota_svat.inp", "1 1 2\n1 2 1\n");
+    put("area_svat.inp", area(1, "   1", 1) + area(2, "   1", 2) + area(3, "   1", 3));
+    put("infi_svat.inp", infi(1) + infi(2) + infi(3));
+    ASSERT_EQ(run(), 0) << out_;
+    const auto& t = lusetb();
+    const auto& v = vdx1var();
+    ASSERT_EQ(t.NLU, 3);
+    for (int lu : {2, 3}) EXPECT_EQ(t.ILUROTA(lu, 1), lu) << lu;
+    const int lusv[3] = {2, 2, 3}, vgsv[3] = {2, 2, 1};
+    for (int k = 1; k <= 3; ++k) {
+        EXPECT_EQ(v.LUSV(k), lusv[k - 1]) << k;
+        EXPECT_EQ(v.VGSV(k), vgsv[k - 1]) << k;
+    }
+}
+
+}  // namespace

@@ -411,3 +411,63 @@ TEST_F(PrintDb, GroundwaterExchangeAmountsCloseForAnyStepLength) {
 }
 
 }  // namespace
+
+namespace {
+
+// The key lists each SVAT's area to the nearest square metre, a half
+// rounding away from zero, as the area and again as the upstream area.
+TEST_F(PrintDb, KeyAreasRoundToTheNearestSquareMetre) {
+    struct Case {
+        float area;
+        const char* metres;  // the rounded area, right-aligned in 12
+    };
+    const Case cases[] = {{2500.4f, "        2500"}, {2500.6f, "        2501"}, {99.5f, "         100"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.area);
+        tvkctrl().VGF_PER = 2;
+        auto& x = vdx1var();
+        x.ISVACT(1) = 1;
+        x.AREASV(1) = k.area;
+        ASSERT_EQ(open(), 0);
+        PRNSVATKEY();
+        fio::flush_all();
+        const std::string key = get("vdx/bda/svat_per.key");
+        EXPECT_NE(key.find("       101    2.50" + std::string(k.metres) + k.metres + "\n"), std::string::npos) << key;
+        fio::close_all();
+        open_log();
+    }
+}
+
+// The two timer files count their records apart: a restore puts each back
+// after the records it held at the save, whatever the other holds.
+TEST_F(PrintDb, RestorePutsEachTimerBackAfterItsOwnRecords) {
+    auto& c = tvkctrl();
+    c.VGF_PER = 2;
+    c.SVAT2GW_DTGW = 1;
+    ASSERT_EQ(open(), 0);
+    PRNSVATKEY();
+    auto& d = prndb();
+    auto add = [](int unit, int& count, double td) {
+        fio::write_line(unit, timer_record(td, 2001));
+        ++count;
+    };
+    // Three step records, one period record by the save.
+    add(d.LUTIMS2G, d.NTIMS2G, 91.0);
+    add(d.LUTIMS2G, d.NTIMS2G, 92.0);
+    add(d.LUTIMPER, d.NTIMPER, 92.0);
+    PRNDB_SAVE();
+    add(d.LUTIMS2G, d.NTIMS2G, 93.0);
+    add(d.LUTIMPER, d.NTIMPER, 93.0);
+    PRNDB_RESTORE();
+    EXPECT_EQ(d.NTIMS2G, 3);
+    EXPECT_EQ(d.NTIMPER, 2);
+    add(d.LUTIMS2G, d.NTIMS2G, 93.5);
+    add(d.LUTIMPER, d.NTIMPER, 93.5);
+    fio::flush_all();
+    const std::string start = timer_record(90.0, 2001) + "\n";
+    EXPECT_EQ(get("vdx/bda/svat2gw_dtgw.tim"), start + timer_record(91.0, 2001) + "\n" + timer_record(92.0, 2001) +
+                                                   "\n" + timer_record(93.5, 2001) + "\n");
+    EXPECT_EQ(get("vdx/bda/svat_per.tim"), start + timer_record(92.0, 2001) + "\n" + timer_record(93.5, 2001) + "\n");
+}
+
+}  // namespace

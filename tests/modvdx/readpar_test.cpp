@@ -365,3 +365,26 @@ TEST_F(ParaSim, RangeCheckActions) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stop day of a stand-alone run lies within the stop year, whose length
+// may differ from the start year's.
+TEST_F(ParaSim, StopDayIsCheckedAgainstTheStopYear) {
+    struct Case {
+        int iybg, iyed, ierr;
+    };
+    // Day 366 exists in 2004 and 2000, not in 2005 or 2001.
+    const Case cases[] = {{2004, 2005, -1}, {2005, 2004, 0}, {2001, 2000, 0}, {2000, 2001, -1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.iybg) + " to " + std::to_string(k.iyed));
+        open_log();
+        EXPECT_EQ(read("tervik_opt = 1\ntdbg = 10\ntded = 366\niybg = " + std::to_string(k.iybg) +
+                       "\niyed = " + std::to_string(k.iyed) + "\n"),
+                  k.ierr)
+            << log();
+        EXPECT_EQ(logs("Variable tdeb (time (d) to stop calculations"), k.ierr != 0) << log();
+    }
+}
+
+}  // namespace

@@ -1332,3 +1332,64 @@ TEST_F(Tervik, RestoredHeadOutsideTheDepthTableStops) {
 }
 
 }  // namespace
+
+namespace {
+
+// The surface water the surface-water model grants reaches the SVATs whose
+// groundwater link is layer 1 or a layer-0 record; an SVAT held at a fixed
+// pressure head (layer -1) draws none.
+TEST_F(Tervik, GrantedSurfaceWaterReachesLayer0And1Svats) {
+    put("plot2lsw.csv", "svat,lsw\n1,100\n2,200\n3,300\n");
+    auto r = run([] { drive(0); });
+    ASSERT_FALSE(r.stopped) << r.out;
+    auto& v = tvkvar();
+    ASSERT_EQ(v.NLSWK, 3);
+    for (int j = 1; j <= 3; ++j) {
+        ASSERT_EQ(v.KRV.REC(j), j);
+        v.KRV.FRAC(j) = 0.5f;
+        v.KRV.SPRDEM(j) = 1000.0f * static_cast<float>(j);
+    }
+    int ierr = 0;
+    r = run([&] { TERVIK_DTSW_KVL(1, 1, ierr); });
+    ASSERT_EQ(ierr, 0) << r.out;
+    // Layer 1, layer 0, layer -1: half the demand of the first two.
+    EXPECT_EQ(v.VSPSWAVL(1), -500.0);
+    EXPECT_EQ(v.VSPSWAVL(2), -1000.0);
+    EXPECT_EQ(v.VSPSWAVL(3), 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+// The surface-water sprinkling asked for over a flow-model step is the mean
+// of its sub-steps' rates, at most one application and at most what the
+// application's rate gives over the step.
+TEST_F(Tervik, StepDemandOnSurfaceWaterIsTheMeanOfItsSubSteps) {
+    auto r = run([] { drive(0); });
+    ASSERT_FALSE(r.stopped) << r.out;
+    ASSERT_EQ(tvkctrl().NDTSW, 2);
+    // 20 mm in a day: 10 mm over the step of half a day.
+    lusetb().GISPLU(1) = 0.02f;
+    lusetb().TIGISPLU(1) = 1.0f;
+    struct Case {
+        float capacity;  // m3/d on 100 m2
+        double demand;   // m/d
+    };
+    const Case cases[] = {{0.1f, 0.001}, {0.5f, 0.005}, {3.0f, 0.01}};  // the last one at the step's bound
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capacity);
+        auto& x = vdx1var();
+        tvkvar().QSPSWMAX(1) = c.capacity;
+        x.SPGIFT(1) = 1000.0f;
+        x.PSSWDEMDTGW(1) = 0.0f;
+        for (int sub = 1; sub <= 2; ++sub) {
+            int ierr = 0;
+            run([&] { TERVIK_DTSW_KVL(1, sub, ierr); });
+            ASSERT_EQ(ierr, 0);
+        }
+        EXPECT_NEAR(x.PSSWDEMDTGW(1), c.demand, 1e-8);
+    }
+}
+
+}  // namespace

@@ -245,3 +245,66 @@ TEST_F(SavedState, FileNamesFollowTheTask) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ponding of a restored column is the groundwater's share when the
+// level stands above the surface and the top system's otherwise; either
+// fills the micro-relief (2 mm) first, and the step after the restore
+// starts from it without a change.
+TEST_F(SavedState, RestoredPondingFollowsTheLevelAgainstTheSurface) {
+    auto& v = vdx::vdx1var();
+    struct Case {
+        int k;
+        float hgw;                // the surface lies at 10 m
+        float gw, top, mic, mac;  // ponding parts (m)
+    };
+    const Case cases[] = {
+        {1, 10.01f, 0.01f, 0.0f, 0.002f, 0.008f},  // 1 cm of groundwater above the surface
+        {2, 10.0f, 0.0f, 0.006f, 0.002f, 0.004f},  // level at the surface: the top system's 6 mm
+        {3, 9.0f, 0.0f, 0.009f, 0.002f, 0.007f},   // level below the surface
+    };
+    for (const Case& c : cases) v.HGW(c.k) = c.hgw;
+    quiet([&] { vdx::VDX1SAV(1, 0.0, "veskflux01"); });
+    for (auto* a : {&v.SPONDGW, &v.SPONDTOP, &v.SPDMIC, &v.SPDMAC, &v.SPDMICOLDDTGW, &v.SPDMACOLDDTGW})
+        a->fill(-1.0f);
+    int ierr = 1;
+    quiet([&] { vdx::VDX1INISAV(3, v.ISVACT, vdx::tvkctrl().LUNINFO, 1, ierr); });
+    ASSERT_EQ(ierr, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.k);
+        EXPECT_NEAR(v.SPONDGW(c.k), c.gw, 1e-6f);
+        EXPECT_NEAR(v.SPONDTOP(c.k), c.top, 1e-6f);
+        EXPECT_NEAR(v.SPDMIC(c.k), c.mic, 1e-6f);
+        EXPECT_NEAR(v.SPDMAC(c.k), c.mac, 1e-6f);
+        EXPECT_EQ(v.SPDMICOLDDTGW(c.k), v.SPDMIC(c.k));
+        EXPECT_EQ(v.SPDMACOLDDTGW(c.k), v.SPDMAC(c.k));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A run that starts from a saved-state file takes the previous-step storage
+// of the file as the start of its first step's storage change in box 1,
+// not the storage it holds now.
+TEST_F(SavedState, ReadStateKeepsThePreviousStorageOfTheTopBox) {
+    auto& v = vdx::vdx1var();
+    const vdx::VDX1VAR_T written = v;
+    quiet([&] { vdx::VDX1SAV(0, 45.25, "veskflux01"); });
+    put("init_svat.inp", get("vdx/init/init_svat.out"));
+    v.SRZ_OLD.fill(0.0f);
+    v.SBOXOLD.fill(0.0f);
+    int ierr = 1;
+    quiet([&] { vdx::VDX1RDSAV("init_svat.inp", 45.25, 100.0, "veskflux01", vdx::tvkctrl().LUNINFO, ierr); });
+    ASSERT_EQ(ierr, 0) << log();
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_FLOAT_EQ(v.SRZ_OLD(k), written.SBOXOLD(1, k));
+        EXPECT_FLOAT_EQ(v.SRZ(k), written.SSD(1, k));
+        EXPECT_NE(v.SRZ_OLD(k), v.SRZ(k));
+    }
+}
+
+}  // namespace
