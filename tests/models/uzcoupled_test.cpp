@@ -1320,6 +1320,18 @@ TEST(CoupledUnsaturatedZone, RecordsOutOfSequenceEndTheUnitsBeforeTheCropUnit) {
     EXPECT_FALSE(fs::exists(dir / "vdx" / "crv" / "csv" / "svat_vg_day_0000000002.csv"));
 }
 
+// A transient coupled run hands the storage of the unsaturated zone to the
+// flow package each step: a flow model without one says which it needs.
+TEST(CoupledUnsaturatedZone, AFlowModelWithoutItsFlowPackageIsRefusedAtTheStorageHandOver) {
+    const fs::path dir = write_case(UzCase{});
+    modeltest::edit_file(dir, "model.nam", "BCF6 10 model.bcf\n", "");
+    const RunResult r = run_in(dir, "-components model.cmp");
+    EXPECT_EQ(r.status, 1) << r.console;
+    EXPECT_NE(r.console.find("Error: gv2005_GetStorageFactor needs the BCF6 or the LPF package"), std::string::npos)
+        << r.console;
+    EXPECT_EQ(r.console.find("Normal termination"), std::string::npos) << r.console;
+}
+
 // The crop records show each day's management factor of the unit: the
 // time-weighted mean of the day from ManFactor_grid.inp, which changes
 // from 0.8 to 0.6 at the end of day 10.

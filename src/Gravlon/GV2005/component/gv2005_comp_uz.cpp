@@ -169,7 +169,13 @@ bool GV2005_GETSTORAGEFACTOR(int IGRID, std::span<const float> VALUES, int N, st
     SGWF2BCF7PNT(IGRID);
     SGWF2DXC1PNT(IGRID);
     SGWF2BAS7PNT(IGRID);
-    if (GWFBCFMODULE::g == nullptr || GWFDXCMODULE::g == nullptr) return false;
+    if (GWFBCFMODULE::g == nullptr) {
+        // A transient coupling hands the storage of the unsaturated zone to
+        // a flow package that keeps storage per cell.
+        VESK_UTL::VESK_UTL_PRINTTEXT("Error: gv2005_GetStorageFactor needs the BCF6 or the LPF package", 1);
+        return false;
+    }
+    if (GWFDXCMODULE::g == nullptr) return false;
     if (!take_storage(GWFBCFMODULE::g->SC1, *GLOBAL::g, VALUES, N, POSITIONS, ENDS, NODATA)) return false;
     SGWF2BCF7PSV(IGRID);
     return true;
