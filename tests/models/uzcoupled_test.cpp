@@ -9,6 +9,7 @@
 // micro-relief and runoff through the resistances of svat2swnr_roff.inp,
 // and vegetation that covers half the soil and transpires.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -1472,6 +1473,134 @@ TEST(CoupledUnsaturatedZone, OneDayFromACropStateFileAssimilatesByItsLeafArea) {
         // The crop went on growing: a day older, still established.
         EXPECT_EQ(recs[0][crop_record_place(17, 10)], 41u);
     }
+}
+
+// The day's temperature of assimilation weighs the day's maximum three times
+// its minimum: a maximum assimilation that rises linearly to 40 oC gives the
+// crop the assimilation of one that is flat at the factor of that weighted
+// temperature, 0.25·10 + 0.75·20 = 17.5 oC, 17.5/40 of its maximum.
+TEST(CoupledUnsaturatedZone, AssimilationTakesTheDaysWeightedTemperature) {
+    std::string crop = arable_crop();
+    crop = crop_edited(crop, "amaxtb = 0.0 40.0   2.0 20.0", "amaxtb = 0.0 40.0   2.0 40.0");
+    crop = crop_edited(crop, "tmnftb = 0.0 0.0   3.0 1.0", "tmnftb = 0.0 1.0   50.0 1.0");
+    auto gross_of = [&](const std::string& tmpftb) {
+        UzCase c = one_crop_case(crop_edited(crop, "tmpftb = 0.0 0.0   10.0 1.0   30.0 1.0", tmpftb), 2, 1);
+        c.tdbg = 170;
+        c.radiation = 20.0f;
+        c.vdx_files["vg2crp_svat.inp"] = "2 'one.crp' 1.0 366.0 2 2\n";
+        c.vdx_files["init_svatvg.inp"] = established_arable(2, 3.0f, 10).framed();
+        const fs::path dir = write_case(c);
+        const RunResult r = run_in(dir, "-components model.cmp");
+        EXPECT_EQ(r.status, 0) << r.console << uz_info(dir);
+        const auto recs = crop_state_records(dir / "vdx" / "crv" / "init" / "init_svatvg.out");
+        EXPECT_EQ(recs.size(), 1u);
+        return recs.empty() ? -1.0f : crop_record_real(recs[0], 187, 10);
+    };
+    const float linear = gross_of("tmpftb = 0.0 0.0   40.0 1.0");
+    const double f = (0.25 * 10.0 + 0.75 * 20.0) / 40.0;
+    char flat[64];
+    std::snprintf(flat, sizeof flat, "tmpftb = 0.0 %.6f   50.0 %.6f", f, f);
+    const float weighted = gross_of(flat);
+    ASSERT_GT(weighted, 0.0f);
+    EXPECT_NEAR(linear, weighted, 1e-3);
+}
+
+namespace {
+
+// The crop-csv columns of one organ group's yield: actual, potential and
+// reference yield, the ratio, the damage, the part of it that the potential
+// crop also had, and the shares of the rest by drought, wetness and salt.
+struct YieldBlock {
+    const char *act, *pot, *ref, *rel, *dam, *dam_ind, *dry, *wet, *salt;
+};
+const YieldBlock kStorageOrgans{"wsoyld(kg/ha)",     "wsopotyld(kg/ha)",  "wsoindyld(kg/ha)",
+                                "wsoyldrel(-)",      "wsoylddam(%)",      "wsoylddamind(%)",
+                                "wsoylddamdry(%)",   "wsoylddamwet(%)",   "wsoylddamsalt(%)"};
+const YieldBlock kStemsLeaves{"wagptyld(kg/ha)",    "wagptpot(kg/ha)",   "wagptind(kg/ha)",
+                              "wagptyldrel(-)",     "wagptyldam(%)",     "wagptyldamind(%)",
+                              "wagptyldamdry(%)",   "wagptyldamwet(%)",  "wagptyldamsalt(%)"};
+
+// The values a record must hold for reference yield R and the season's
+// assimilation losses by drought, wetness and salt.
+void expect_yield_block(const std::map<std::string, double>& row, const YieldBlock& g, double R,
+                        const std::array<double, 3>& loss) {
+    const double A = row.at(g.act), P = row.at(g.pot);
+    EXPECT_NEAR(row.at(g.rel), A / R, 1e-3);
+    EXPECT_NEAR(row.at(g.dam), 100.0 * std::max(R - A, 0.0) / R, 2e-3);
+    EXPECT_NEAR(row.at(g.dam_ind), 100.0 * std::max(R - P, 0.0) / R, 2e-3);
+    const double rest = 100.0 * std::max(std::max(R - A, 0.0) - std::max(R - P, 0.0), 0.0) / R;
+    const double S = loss[0] + loss[1] + loss[2];
+    const char* share[] = {g.dry, g.wet, g.salt};
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(row.at(share[k]), S > 0.01 ? rest * loss[static_cast<std::size_t>(k)] / S : 0.0, 2e-3)
+            << share[k];
+}
+
+}  // namespace
+
+// An arable crop started from a crop state file one day before its end:
+// its storage organs and stems weigh less than the potential crop's, which
+// weigh less than the IND crop's. The harvest compares both organ groups
+// with the IND run's yield: the ratio and the damage against that yield,
+// the part of the damage that the potential crop also had, and the rest
+// shared by the season's losses of assimilation (the drought's grows by the
+// harvest day's; the wet loss is the record's).
+TEST(CoupledUnsaturatedZone, AHarvestComparesWithTheIndYieldAndSharesTheRestByTheLosses) {
+    UzCase c = one_crop_case(arable_crop(), 2, 1);
+    c.tdbg = 170;
+    c.vdx_files["vg2crp_svat.inp"] = "2 'one.crp' 1.0 366.0 2 2\n";
+    CropRecord rec = established_arable(2, 2.0f, 10);
+    for (int f : {19, 20}) rec.real(f, 1.99f);                               // dvs: harvest the next day
+    rec.real(118, 3000.0f).real(119, 4000.0f).real(120, 5000.0f);            // storage organs
+    rec.real(115, 1000.0f).real(116, 1500.0f).real(117, 2000.0f);            // stems
+    rec.real(121, 5000.0f).real(122, 6500.0f).real(123, 8000.0f);            // total above ground
+    rec.real(210, 30.0f).real(211, 10.0f).real(212, 0.0f);                   // losses: drought, wet, salt
+    c.vdx_files["init_svatvg.inp"] = rec.framed();
+    const fs::path dir = write_case(c);
+    const RunResult r = run_in(dir, "-components model.cmp");
+    ASSERT_EQ(r.status, 0) << r.console << uz_info(dir);
+    const auto rows = crop_day_csv(dir, 2);
+    ASSERT_EQ(rows.size(), 1u);
+    const auto& harvest = rows[0];
+    ASSERT_EQ(harvest.at("dayharv"), 41.0);
+    const auto recs = crop_state_records(dir / "vdx" / "crv" / "init" / "init_svatvg.out");
+    ASSERT_EQ(recs.size(), 1u);
+    const std::array<double, 3> loss{crop_record_real(recs[0], 210, 10), crop_record_real(recs[0], 211, 10),
+                                     crop_record_real(recs[0], 212, 10)};
+    EXPECT_GT(loss[0], 30.0);
+    EXPECT_EQ(loss[1], 10.0);
+    for (const YieldBlock* g : {&kStorageOrgans, &kStemsLeaves}) {
+        SCOPED_TRACE(g->act);
+        const double R = harvest.at(g->ref);
+        ASSERT_GT(R, harvest.at(g->pot) + 100.0);
+        ASSERT_GT(harvest.at(g->pot), harvest.at(g->act) + 100.0);
+        expect_yield_block(harvest, *g, R, loss);
+    }
+}
+
+// Grassland reckons its stems-and-leaves yield every day against its
+// potential one, with the damage shared by the losses the unit's record
+// held before the day (here those of the crop state file); the storage
+// organs of grass have no yield.
+TEST(CoupledUnsaturatedZone, GrasslandSharesItsDamageByTheLossesOfTheDayBefore) {
+    UzCase c = one_crop_case(uzinputs::crop_file("grass.crp"), 3, 1);
+    c.tdbg = 170;
+    CropRecord rec = established_arable(2, 2.0f, 10);
+    rec.real(177, 2000.0f).real(178, 3000.0f);                // stems and leaves: actual, potential yield
+    rec.real(210, 30.0f).real(211, 10.0f).real(212, 5.0f);    // losses: drought, wet, salt
+    rec.real(56, 0.5f).real(58, 20.0f);                       // an arable ratio and damage from before
+    c.vdx_files["init_svatvg.inp"] = rec.framed();
+    const fs::path dir = write_case(c);
+    const RunResult r = run_in(dir, "-components model.cmp");
+    ASSERT_EQ(r.status, 0) << r.console << uz_info(dir);
+    const auto rows = crop_day_csv(dir, 2);
+    ASSERT_EQ(rows.size(), 1u);
+    const auto& day = rows[0];
+    ASSERT_GT(day.at("wagptpot(kg/ha)"), day.at("wagptyld(kg/ha)") + 100.0);
+    expect_yield_block(day, kStemsLeaves, day.at("wagptpot(kg/ha)"), {30.0, 10.0, 5.0});
+    for (const char* k : {kStorageOrgans.rel, kStorageOrgans.dam, kStorageOrgans.dam_ind, kStorageOrgans.dry,
+                          kStorageOrgans.wet, kStorageOrgans.salt})
+        EXPECT_EQ(day.at(k), 0.0) << k;
 }
 
 // A run across the turn of the year saves the crop state of every crop

@@ -14,6 +14,7 @@
 #include "cropreg.hpp"
 #include "crop_units.hpp"
 #include "prnvgf.hpp"
+#include "vdx1topcrop.hpp"
 
 namespace {
 
@@ -490,6 +491,96 @@ TEST(CropGrowth, RasterNamesAreTheCropKeys) {
     for (int m = 1; m <= vdx::kCropKeys; ++m)
         EXPECT_EQ(vdx::VGF_CROPNAME(m), vdx::crop_key_table()[static_cast<std::size_t>(m - 1)].name) << m;
     EXPECT_EQ(vdx::VGF_CROPNAME(34), "Wstems_leaves_yld_act");
+}
+
+// The day's step of unit 1, an arable crop of vegetation type 1 outside its
+// crop period, over a post-processor profile of compartments dz (m) at
+// heads h (cm): the harvest zone reaches down to zharv (cm), the harvest
+// head is hharv (cm). The unit has been in its crop for daycrop days, with
+// the mean temperatures last7 (newest first) before this day's tmean.
+struct CropDay {
+    double dhharv = 0.0;       // as stored for the unit
+    std::vector<double> T;     // compartment temperatures of the day's profile
+};
+
+CropDay crop_day(const std::vector<double>& dz, const std::vector<float>& h, double zharv, double hharv, int daycrop,
+                 const std::array<float, 7>& last7, float tmean) {
+    crop_test::set_crop_units({2}, {1}, 0);
+    vdx::CropRegistry& p = vdx::corvalvgvar();
+    p(31).set_r(1, static_cast<float>(zharv));  // zharv
+    p(32).set_r(1, static_cast<float>(hharv));  // hharv
+    crop_test::kvar(vdx::kvar_no::daycrop).set_i(1, daycrop);
+    for (int k = 1; k <= 7; ++k)  // tmean_last7
+        crop_test::kvar(4).set_r(1, last7[static_cast<std::size_t>(k - 1)], k);
+    vdx::POSTPROF_T prof;
+    const int n = static_cast<int>(dz.size());
+    prof.ME = {1};
+    prof.DZAGG = dz;
+    prof.HAGGCM.allocate(1, n);
+    for (int j = 1; j <= n; ++j) prof.HAGGCM(1, j) = h[static_cast<std::size_t>(j - 1)];
+    vdx::cropside().PROF = &prof;
+    vdx::CropRArr lat, tm, tmin, tmax, rad, tpot, tact, trel, tdry, twet, tsalt, dprz, lai, slcv, htvg, resp, co2f;
+    for (auto* a : {&lat, &tm, &tmin, &tmax, &rad, &tpot, &tact, &trel, &tdry, &twet, &tsalt, &dprz, &lai, &slcv,
+                    &htvg, &resp, &co2f}) {
+        a->allocate(1);
+        (*a)(1) = 1.0f;
+    }
+    lat(1) = 52.0f;
+    tm(1) = tmean;
+    tmin(1) = tmean - 5.0f;
+    tmax(1) = tmean + 5.0f;
+    vdx::CropIArr vg, ek;
+    vg.allocate(1);
+    ek.allocate(1);
+    vg(1) = 1;
+    ek(1) = 1;
+    int nactive = 0;
+    vdx::CORVALDAY(0, 100.0f, 380.0f, 1, 1, 0, lat, tm, tmin, tmax, rad, tpot, tact, trel, tdry, twet, tsalt, vg, ek,
+                   dprz, lai, slcv, htvg, resp, co2f, nactive, 1);
+    CropDay out;
+    out.dhharv = crop_test::kvar(31).r(1);
+    const vdx::CROPPROF_T& c = vdx::cropprof();
+    out.T.assign(c.T.begin(), c.T.begin() + c.N);
+    vdx::cropside().PROF = nullptr;
+    crop_test::clear_crop_units();
+    return out;
+}
+
+// The harvest zone holds the first compartment and every further one whose
+// top lies above the zone's depth; the harvest wetness is the largest head
+// in it above the harvest head. Compartments of 5 cm from the surface have
+// their tops at 0, 5, 10, 15 and 20 cm.
+TEST(CropGrowth, HarvestWetnessIsTheWettestCompartmentOfTheZone) {
+    const std::vector<double> dz{0.05, 0.05, 0.05, 0.05, 0.10};
+    const std::vector<float> h{-300.0f, -250.0f, -200.0f, -100.0f, -40.0f};
+    const std::array<float, 7> last7{10, 10, 10, 10, 10, 10, 10};
+    struct Zone {
+        double zharv;
+        int compartments;
+    };
+    for (const Zone& z : {Zone{-1.0, 1}, Zone{-5.0, 1}, Zone{-5.01, 2}, Zone{-15.0, 3}, Zone{-15.01, 4},
+                          Zone{-20.0, 4}, Zone{-60.0, 5}}) {
+        SCOPED_TRACE("zone down to " + std::to_string(z.zharv) + " cm");
+        const CropDay d = crop_day(dz, h, z.zharv, -50.0, 3, last7, 10.0f);
+        double wettest = h[0];
+        for (int j = 1; j < z.compartments; ++j) wettest = std::max(wettest, static_cast<double>(h[j]));
+        EXPECT_EQ(d.dhharv, wettest + 50.0);
+    }
+}
+
+// Without soil temperatures the profile takes the mean air temperature of
+// the crop's days, at most the last seven: the day's and those before it.
+TEST(CropGrowth, ProfileTakesTheMeanTemperatureOfTheCropsLastDays) {
+    const std::array<float, 7> last7{20, 30, 40, 50, 60, 70, 80};
+    for (const int daycrop : {0, 2, 6, 10}) {
+        SCOPED_TRACE("crop day " + std::to_string(daycrop));
+        const CropDay d = crop_day({0.1, 0.1}, {-100.0f, -100.0f}, -10.0, -50.0, daycrop, last7, 11.0f);
+        const int n = std::min(daycrop + 1, 7);
+        double sum = 11.0;
+        for (int k = 0; k + 1 < n; ++k) sum += last7[static_cast<std::size_t>(k)];
+        ASSERT_EQ(d.T.size(), 2u);
+        for (const double t : d.T) EXPECT_NEAR(t, sum / n, 1e-12);
+    }
 }
 
 }  // namespace
