@@ -885,6 +885,69 @@ TEST_F(Vuv, DampingMovesHeadsPartOfTheWay) {
     }
 }
 
+// Either factor alone below 1 keeps the heads of the outer iteration before,
+// so that its own kind of period is damped; the other kind moves all the way.
+TEST_F(Vuv, DampingOfOneKindOfPeriodAloneIsKept) {
+    struct Case {
+        const char* options;
+        int issper;
+        double f;  // the share of the way the heads move
+    };
+    const Case cases[] = {
+        {"DAMPT 0.25\n", 0, 0.25},
+        {"DAMPT 0.25\n", 1, 1.0},
+        {"DAMP 0.5\n", 1, 0.5},
+        {"DAMP 0.5\n", 0, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.options) + "ISSPER " + std::to_string(c.issper));
+        // Three unlinked cells whose equations h = 10 start from h = 0.
+        Cells m(3, 1, 1);
+        for (int cell = 0; cell < 3; ++cell) {
+            m.HCOEF.data()[cell] = -1.0f;
+            m.RSIDE.data()[cell] = -10.0f;
+        }
+        use(m, 1, c.issper);
+        setup(std::string("NPC 0\nMXITER 3\n") + c.options + "END\n");
+        grid_.HNEW = m.HNEW;
+        grid_.IBOUND = m.IBOUND;
+        grid_.CONDR = m.CONDR;
+        grid_.CONDC = m.CONDC;
+        grid_.CONDV = m.CONDV;
+        grid_.HCOEF = m.HCOEF;
+        grid_.RSIDE = m.RSIDE;
+        int conv = 0;
+        VUV7AP(grid_, *PKSMODULE::g, conv, 1, 1, 1, 0.0f);
+        for (int cell = 0; cell < 3; ++cell) EXPECT_NEAR(grid_.HNEW.data()[cell], 10.0 * c.f, 1e-12);
+        fio::close(kInput);
+    }
+}
+
+// An inactive cell takes the conductances on all six of its faces out of the
+// equations, also where the flow package left them set: the cells beside it
+// see a closed face, wherever in the grid the cell lies (the first cell of a
+// row, of a layer, the second cell of the grid, one inside).
+TEST_F(Vuv, InactiveCellsConductNothingOnAnyFace) {
+    struct Case {
+        int j, i, k;
+    };
+    const Case cases[] = {{1, 2, 1}, {1, 1, 2}, {2, 1, 1}, {2, 2, 2}, {1, 3, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.j) + "," + std::to_string(c.i) + "," + std::to_string(c.k));
+        Cells m = uneven_cells(3, 3, 2);
+        m.IBOUND(3, 3, 2) = -1;
+        m.HNEW(3, 3, 2) = 12.0;
+        // Inactive, its faces' conductances kept as they were.
+        m.IBOUND(c.j, c.i, c.k) = 0;
+        const std::vector<double> exact = dense_heads(m);
+        use(m);
+        setup("HCLOSEPKS 1.0E-7\nRCLOSEPKS 1.0E-6\nINNERIT 200\nMXITER 50\nEND\n");
+        EXPECT_GT(solve_step(), 0);
+        EXPECT_LT(worst_error(m, exact), 1e-5);
+        fio::close(kInput);
+    }
+}
+
 // A system that its heads solve already: every method returns at once,
 // converged, without an inner iteration (GMRES would otherwise divide by a
 // zero residual norm).

@@ -217,6 +217,19 @@ TEST_F(ParseFiles, UrdcomEchoesCommentLinesAndReturnsTheFirstDataLine) {
     EXPECT_EQ(listing(), (std::vector<std::string>{" # a", " #"}));
 }
 
+// A comment is echoed as far as the line it was read into holds it, which is
+// its declared length: the rest of a longer record is lost, to the last
+// column; a comment of exactly that length keeps every character.
+TEST_F(ParseFiles, UrdcomEchoesACommentAsFarAsTheLineHoldsIt) {
+    const std::string fits = "# " + std::string(8, 'x');       // 10 characters
+    const std::string longer = "# " + std::string(8, 'y') + "zz";  // 12
+    open_input(kIn, "in.txt", fits + "\n" + longer + "\ndata\n");
+    std::string line(10, ' ');
+    URDCOM(kIn, kLst, line);
+    EXPECT_EQ(line, padded("data", 10));
+    EXPECT_EQ(listing(), (std::vector<std::string>{" " + fits, " " + longer.substr(0, 10)}));
+}
+
 TEST_F(ParseFiles, UrdcomWithoutListingEchoesNothingAndSizesAnUndeclaredLine) {
     open_input(kIn, "in.txt", "# skip\n1 2\n");
     std::string line;
