@@ -120,6 +120,52 @@ TEST(SfrSmooth, RampsFromZeroToOneOverTheFirstHundredThousandthOfDepth) {
 
 namespace {
 
+// Properties of the zone beneath a segment given at its two ends
+// (ISFROPT 5) go to each reach as they stand at the reach's middle: reaches
+// of 100 m and 300 m of a 400 m segment take them at 50 m and 250 m.
+TEST(SfrUnsaturatedZone, EachReachTakesTheSegmentsPropertiesAtItsMiddle) {
+    GWFSFRMODULE::GWFSFRMODULE_DATA D;
+    GLOBAL::GLOBAL_DATA G;
+    G.ISIMTYP = 0;
+    D.NSS = 1;
+    D.ISFROPT = 5;
+    D.SEGINT.allocate(4, 1);
+    D.SEGINT.fill(0);
+    D.SEGINT(1, 1) = 1;
+    D.SEGINT(4, 1) = 2;
+    D.SEGREAL.allocate(27, 1);
+    D.SEGREAL.fill(0.0f);
+    D.SEGREAL(1, 1) = 400.0f;
+    const float up[4] = {0.40f, 0.20f, 4.0f, 1.0f};
+    const float down[4] = {0.30f, 0.10f, 3.0f, 0.5f};
+    for (int k = 0; k < 4; ++k) {
+        D.SEGREAL(18 + k, 1) = up[k];
+        D.SEGREAL(22 + k, 1) = down[k];
+    }
+    D.RCHINT.allocate(6, 2);
+    D.RCHINT.fill(0);
+    D.RCHREAL.allocate(31, 2);
+    D.RCHREAL.fill(0.0f);
+    D.RCHREAL(1, 1) = 100.0f;
+    D.RCHREAL(1, 2) = 300.0f;
+    for (auto* a : {&D.WCSAT, &D.WCINIT, &D.BCEPS, &D.WCRES}) {
+        a->allocate(2);
+        a->fill(0.0);
+    }
+    D.UZKVERT.allocate(2);
+    sfr_detail::sfr_unsat_by_reach(D, G);
+    const double mid[2] = {50.0, 250.0};
+    for (int l = 1; l <= 2; ++l) {
+        SCOPED_TRACE(l);
+        const auto at = [&](int k) { return up[k] + (down[k] - up[k]) * mid[l - 1] / 400.0; };
+        EXPECT_NEAR(D.WCSAT(l), at(0), 1e-6);
+        EXPECT_NEAR(D.WCINIT(l), at(1), 1e-6);
+        EXPECT_NEAR(D.BCEPS(l), at(2), 1e-5);
+        EXPECT_NEAR(D.UZKVERT(l), at(3), 1e-6);
+        EXPECT_EQ(D.WCRES(l), 0.0) << "a steady model has no residual water content";
+    }
+}
+
 TEST_F(SfrRelations, ChannelColumnsTakeTheBoundaryEachDepthBandAdds) {
     // Two bands of depth 2 in the section X 0..50, Z 4 3 2 0 0 2 3 4: the
     // first holds the bottom (6) and two banks of 2 sqrt(2), the second four

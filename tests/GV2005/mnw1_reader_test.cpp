@@ -39,7 +39,9 @@ TEST(Mnw1Reader, RoundingAndCellSteps) {
     EXPECT_EQ(IFRL(2.4999), 2);
     const struct {
         int n1, n2, step;
-    } rows[] = {{10, 13, 1}, {13, 10, -1}, {10, 50, 20}, {10, 610, 300}, {610, 10, -300}};
+    } rows[] = {{10, 13, 1}, {13, 10, -1}, {10, 50, 20}, {10, 610, 300}, {610, 10, -300},
+                // The cell of the next row, either way, and the last cell of a row.
+                {10, 30, 20}, {30, 10, -20}, {1, 20, 1}};
     for (const auto& c : rows) EXPECT_EQ(IDIRECT(c.n1, c.n2, 20, 15), c.step) << c.n1 << " " << c.n2;
 }
 

@@ -169,6 +169,79 @@ TEST(Lake, ClosedLakeStagesFollowTheirBalanceWithTheCellBelow) {
     }
 }
 
+// THETA weights the seepage of the new and the old stage: with
+// 100 (Sn - Sn-1) = 60 - 10 (t (Sn - 10) + (1 - t) (Sn-1 - 10)),
+// Sn = 10 + ((100 - 10 (1 - t)) (Sn-1 - 10) + 60) / (100 + 10 t). A THETA
+// of 0.5 is kept; one below it becomes 0 and the old stage alone drains.
+TEST(Lake, ThetaOfOneHalfWeightsTheOldAndNewStagesEqually) {
+    const struct {
+        const char* given;
+        double used;
+        const char* echo;
+    } cases[] = {{"0.5", 0.5, " THETA =  0.500"}, {"0.45", 0.0, " THETA =  0.000"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        const RunResult r = run_edited("lake", std::string("theta") + c.given, "below.nam", "closed.lak",
+                                       "1 50\n1.0\n", std::string("1 50\n") + c.given + "\n");
+        ASSERT_EQ(r.status, 0) << r.console;
+        const std::string lst = r.text("below.lst");
+        EXPECT_TRUE(has_line(lst, c.echo));
+        const auto rows = stage_rows(lst, 1);
+        ASSERT_EQ(rows.size(), 5u);
+        const double t = c.used;
+        double stage = 12.0;
+        for (std::size_t s = 0; s < 5; ++s) {
+            stage = 10.0 + ((100.0 - 10.0 * (1.0 - t)) * (stage - 10.0) + 60.0) / (100.0 + 10.0 * t);
+            EXPECT_NEAR(rows[s][0], stage, 1e-5) << "step " << s + 1;
+        }
+    }
+}
+
+// The closed lake of the column over a second period that reuses the
+// configuration and doubles the rain: the stage goes on from where the first
+// period left it, each step by Sn = 10 + (100 (Sn-1 - 10) + P) / 110 with the
+// period's net rain P (60, then 160 m3/d), and the seepage volumes keep
+// adding up across the periods.
+TEST(Lake, ASecondPeriodGoesOnFromTheStageAndVolumesTheFirstLeft) {
+    const fs::path dir = copy_case("lake", "twoperiods");
+    edit_file(dir, "column.dis", "2 1 1 1 4 2", "2 1 1 2 4 2");
+    edit_file(dir, "column.dis", "500.0 5 1.0 TR", "500.0 5 1.0 TR\n200.0 2 1.0 TR");
+    vesk_test::write_file(dir / "five.oc", read_file(dir / "five.oc") +
+                                               "PERIOD 2 STEP 1\n  PRINT BUDGET\n  SAVE BUDGET\n"
+                                               "PERIOD 2 STEP 2\n  PRINT BUDGET\n  SAVE BUDGET\n");
+    vesk_test::write_file(dir / "closed.lak", read_file(dir / "closed.lak") + "-1 0 0\n0.02 0.004 0.0 0.0\n");
+    vesk_test::write_file(dir / "below.ghb", read_file(dir / "below.ghb") + "-1\n");
+    const RunResult r = run_in(dir, "below.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("below.lst");
+    const auto rows = stage_rows(lst, 1);
+    ASSERT_EQ(rows.size(), 7u);
+    double stage = 12.0;
+    for (std::size_t s = 0; s < 7; ++s) {
+        SCOPED_TRACE(s + 1);
+        const double net = s < 5 ? (0.01 - 0.004) * 1.0e4 : (0.02 - 0.004) * 1.0e4;
+        stage = 10.0 + (100.0 * (stage - 10.0) + net) / 110.0;
+        EXPECT_NEAR(rows[s][0], stage, 1e-5);
+    }
+    std::istringstream in(lst);
+    std::vector<double> step, total;
+    for (std::string line, next; std::getline(in, line);) {
+        if (line.rfind(" LAKE    INFLOW     OUTFLOW", 0) != 0 || !std::getline(in, next)) continue;
+        std::istringstream ls(next);
+        std::vector<double> v;
+        for (double x = 0; ls >> x;) v.push_back(x);
+        ASSERT_GE(v.size(), 3u) << next;
+        (line.find("USE") != std::string::npos ? step : total).push_back(v[2]);
+    }
+    ASSERT_EQ(step.size(), 7u);
+    ASSERT_EQ(total.size(), 7u);
+    double sum = 0.0;
+    for (std::size_t s = 0; s < 7; ++s) {
+        sum += step[s];
+        EXPECT_NEAR(total[s], sum, 1e-3 * sum) << "step " << s + 1;
+    }
+}
+
 TEST(Lake, LayerPropertyFlowJoinsTheLakebedAndHalfTheCellBelowInSeries) {
     const RunResult r = run_case("lake", "belowlpf.nam");
     ASSERT_EQ(r.status, 0) << r.console;

@@ -46,6 +46,24 @@ std::vector<ByNode> read_bynode(const fs::path& p) {
     return out;
 }
 
+// The start-of-run list of a BYNODE file: site, entry and cell of every
+// node (A32, 1X, 2I8).
+struct ListedNode {
+    std::string site;
+    int entry = 0, cell = 0;
+};
+
+std::vector<ListedNode> bynode_list(const fs::path& p) {
+    std::vector<ListedNode> out;
+    std::istringstream in(read_file(p));
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() != 49) continue;
+        out.push_back({trim(line.substr(0, 32)), std::atoi(line.substr(33, 8).c_str()),
+                       std::atoi(line.substr(41, 8).c_str())});
+    }
+    return out;
+}
+
 std::vector<std::string> tab_fields(const std::string& s, char sep) {
     std::vector<std::string> v;
     std::string cur;
@@ -88,6 +106,17 @@ TEST(Mnw1, MultiNodeWellSplitsItsRateAndWritesItsFiles) {
     }
     EXPECT_NEAR(nodes[0].hwell, nodes[1].hwell, 1e-6);
     expect_mnw1_budget_closes(r, "m1split.lst", 1000.0);
+
+    // The list at the head of the file: the cell of each node, (layer - 1)
+    // 21 21 + (row - 1) 21 + column.
+    const auto listed = bynode_list(r.dir / "m1split.bynode");
+    ASSERT_EQ(listed.size(), 2u);
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(listed[static_cast<std::size_t>(k)].site, "W2L");
+        EXPECT_EQ(listed[static_cast<std::size_t>(k)].entry, k + 1);
+        EXPECT_EQ(listed[static_cast<std::size_t>(k)].cell, k * 21 * 21 + 10 * 21 + 11);
+    }
 
     // The full cell-by-cell term holds the node flows at their cells.
     const auto terms = read_budget_file(r.dir / "m1split.cbc");
@@ -186,6 +215,123 @@ TEST(Mnw1, RedirectedMultiLineMakesOneWellAlongARow) {
     std::string line;
     std::getline(site, line);
     EXPECT_NE(line.find("Node0000039\tNode0000040\tNode0000041"), std::string::npos) << line;
+}
+
+// The well table of the listing: entry, layer, row, column, then the
+// cut-off and switch-on percentages and the site (1X,4I6,6G11.4,G13.6,I10,
+// G13.6,2F10.3,2X,A32).
+struct TableRow {
+    int entry = 0, lay = 0, row = 0, col = 0;
+    double qoff = 0, qon = 0;
+    std::string site;
+};
+
+std::vector<TableRow> well_table(const std::string& lst) {
+    std::vector<TableRow> out;
+    std::istringstream in(lst);
+    std::string line;
+    bool table = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("    No.   Lay   Row   Col    Stress", 0) == 0) {
+            table = true;
+            continue;
+        }
+        if (!table) continue;
+        if (line.size() < 149) break;
+        TableRow t;
+        const auto i = [&](std::size_t at) { return std::atoi(line.substr(at, 6).c_str()); };
+        t.entry = i(1);
+        t.lay = i(7);
+        t.row = i(13);
+        t.col = i(19);
+        t.qoff = std::atof(line.substr(127, 10).c_str());
+        t.qon = std::atof(line.substr(137, 10).c_str());
+        t.site = trim(line.substr(149));
+        out.push_back(t);
+    }
+    return out;
+}
+
+// The 3 by 3 grid held at 50 m along its west column only, so that the
+// cells of the last row and column are active.
+void hold_west_column(const fs::path& dir) {
+    vesk_test::write_file(dir / "grid3.bas", "FREE\nINTERNAL 1 (FREE) 0\n-1 1 1\n-1 1 1\n-1 1 1\n-999.0\nCONSTANT 50.0\n");
+}
+
+// A well in the last row and column of the grid is kept; lines beyond the
+// last column or row are rejected and their rates summed. QCUT gives rates
+// that become fractions of the well's rate, %CUT percentages; each line
+// keeps its own pair.
+TEST(Mnw1, CutOffFractionsAndTheCellsAtTheGridsEdge) {
+    const fs::path dir = copy_case("mnw", "m1edge");
+    hold_west_column(dir);
+    const double q1 = -1000.0, q2 = -100.0, off1 = 100.0, on1 = 200.0, off2 = 5.0, on2 = 10.0;
+    vesk_test::write_file(dir / "m1free.mnw1",
+                          "5 50\n0\nFILE:m1free.bynode BYNODE:32 ALLTIME\n4\n"
+                          "1 2 2 -1000.0 -1 0.1 0 -1.0E26 0 1 QCUT 100 200 SITE:FREE\n"
+                          "1 3 3 -100.0 -1 0.1 0 -1.0E26 0 2 %CUT 5 10 SITE:EDGE\n"
+                          "1 2 4 -50.0\n"
+                          "1 4 1 -30.0\n");
+    const RunResult r = run_in(dir, "m1free.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("m1free.lst");
+    const auto rows = well_table(lst);
+    ASSERT_EQ(rows.size(), 2u) << lst;
+    const struct {
+        int row, col;
+        double qoff, qon;
+        const char* site;
+    } want[] = {{2, 2, off1 * 100.0 / q1, on1 * 100.0 / q1, "FREE"}, {3, 3, off2, on2, "EDGE"}};
+    for (std::size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(rows[k].entry, static_cast<int>(k) + 1);
+        EXPECT_EQ(rows[k].lay, 1);
+        EXPECT_EQ(rows[k].row, want[k].row);
+        EXPECT_EQ(rows[k].col, want[k].col);
+        EXPECT_NEAR(rows[k].qoff, want[k].qoff, 1e-3);
+        EXPECT_NEAR(rows[k].qon, want[k].qon, 1e-3);
+        EXPECT_EQ(rows[k].site, want[k].site);
+    }
+    const auto rej = lst.find(" wells were outside of the model domain.");
+    ASSERT_NE(rej, std::string::npos) << lst;
+    const auto bol = lst.rfind('\n', rej) + 1;
+    EXPECT_EQ(std::atoi(lst.substr(bol, rej - bol).c_str()), 2);
+    const std::string total = "The rejected pumpage totaled: ";
+    const auto sum = lst.find(total);
+    ASSERT_NE(sum, std::string::npos);
+    EXPECT_NEAR(std::atof(lst.substr(sum + total.size(), 14).c_str()), -50.0 - 30.0, 1e-6);
+    // Both kept wells pump their full rates.
+    const auto nodes = read_bynode(r.dir / "m1free.bynode");
+    ASSERT_EQ(nodes.size(), 2u);
+    EXPECT_NEAR(nodes[0].q, q1, 1e-3);
+    EXPECT_NEAR(nodes[1].q, q2, 1e-3);
+    EXPECT_EQ(nodes[1].cell, 9);
+}
+
+// With REF:2 the reference elevation of a well given in period 2 is the
+// head of its cell at the start of that period, not the starting head: a
+// drawdown limit of 5 then holds the well 5 below the cell head that the
+// smaller rate of period 1 left.
+TEST(Mnw1, ReferenceElevationsOfALaterPeriodAreItsStartingHeads) {
+    const fs::path dir = copy_case("mnw", "m1ref");
+    edit_file(dir, "grid3.dis", "1 3 3 1 4 2", "1 3 3 2 4 2");
+    edit_file(dir, "grid3.dis", "1.0 1 1.0 SS", "1.0 2 1.0 SS\n1.0 1 1.0 SS");
+    vesk_test::write_file(dir / "model.oc", "HEAD SAVE UNIT 30\nCOMPACT BUDGET\nPERIOD 1 STEP 2\n  PRINT BUDGET\n"
+                                            "PERIOD 2 STEP 1\n  PRINT BUDGET\n");
+    const double dd = 5.0;
+    vesk_test::write_file(dir / "m1free.mnw1", "5 50 0 REF:2\n0\nFILE:m1free.bynode BYNODE:32 ALLTIME\n"
+                                               "1\n1 2 2 -500.0 -1 0.1 SITE:REF\n"
+                                               "1\n1 2 2 -1000.0 -1 0.1 0 5.0 DD SITE:REF\n");
+    const RunResult r = run_in(dir, "m1free.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto n = read_bynode(r.dir / "m1free.bynode");
+    ASSERT_EQ(n.size(), 3u);
+    EXPECT_NEAR(n[0].q, -500.0, 1e-3);
+    EXPECT_NEAR(n[1].hcell, n[0].hcell, 1e-4) << "a steady period";
+    EXPECT_LT(n[1].hcell, 50.0 - 1.0);
+    // The limit binds: the well takes less than its rate.
+    EXPECT_GT(n[2].q, -1000.0 + 1.0);
+    EXPECT_NEAR(n[2].hwell, n[1].hcell - dd, 1e-3);
 }
 
 TEST(Mnw1, RefusedInput) {

@@ -389,6 +389,63 @@ TEST(Uzf, RechargeOptionOneFeedsTheTopLayerWhereverLandIsNamed) {
     EXPECT_LT(std::fabs(tables[0].discrepancy()), 0.001);
 }
 
+// Recharge option 2 gives the water to the layer the extent names, option 3
+// to the highest active cell of the column (past the inactive top layer):
+// each as the recharge package's option of the same number would. The drain
+// holds the water table 25 m below the top of layer 2.
+TEST(Uzf, RechargeOptionsTwoAndThreeFeedTheLayersTheyName) {
+    const struct {
+        const char* tag;
+        const char* option;
+        const char* extent;
+        bool top_layer_off;
+        const char* rch;
+    } cases[] = {
+        {"nuztop2", "2 0 0 0 0 0 0 0.0", "CONSTANT 2", false, "2 0\n1 1\nCONSTANT 0.05\nCONSTANT 2\n"},
+        {"nuztop3", "3 0 0 0 0 0 0 0.0", "CONSTANT 1", true, "3 0\n1\nCONSTANT 0.05\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const modeltest::fs::path dir = modeltest::copy_case("uzf", c.tag);
+        modeltest::edit_file(dir, "nuz.uzf", "1 0 0 0 0 0 0 0.0\nCONSTANT 2",
+                             std::string(c.option) + "\n" + c.extent);
+        modeltest::edit_file(dir, "nuz.ghb", "2 1 3 75.0 1.0E3", "2 1 3 25.0 1.0E3");
+        if (c.top_layer_off) modeltest::edit_file(dir, "nuz.bas", "CONSTANT 1\n", "CONSTANT 0\n");
+        vesk_test::write_file(dir / "nuz.rch", c.rch);
+        const RunResult uz = modeltest::run_in(dir, "nuz.nam");
+        ASSERT_EQ(uz.status, 0) << uz.console;
+        const RunResult rch = modeltest::run_in(dir, "nuzrch.nam");
+        ASSERT_EQ(rch.status, 0) << rch.console;
+        const auto hu = modeltest::read_heads(dir / "nuz.hds");
+        const auto hr = modeltest::read_heads(dir / "nuzrch.hds");
+        ASSERT_EQ(hu.size(), 2u);
+        ASSERT_EQ(hr.size(), 2u);
+        for (std::size_t l = 0; l < 2; ++l) {
+            for (int col = 1; col <= 3; ++col) {
+                if (c.top_layer_off && l == 0) continue;
+                EXPECT_NEAR(hu[l].at(col), hr[l].at(col), 1e-4) << "layer " << l + 1 << " column " << col;
+            }
+        }
+        EXPECT_LT(hu[1].at(1), 50.0) << "the water table stays below the land surface";
+        const auto tables = modeltest::read_budget_tables(dir / "nuz.lst");
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_NEAR(tables[0].in.at("UZF RECHARGE"), 3 * 0.05 * kArea, 1e-2);
+        EXPECT_LT(std::fabs(tables[0].discrepancy()), 0.001);
+    }
+}
+
+// Without unsaturated flow (IUZFOPT 0) the vertical K read with the package
+// is replaced by the layer-property flow package's (1 m/d in the layer the
+// extent names): the file's 0.01 m/d would cap the 0.05 m/d of infiltration.
+TEST(Uzf, WithoutUnsaturatedFlowTheFlowPackagesVerticalKReplacesTheOneRead) {
+    const RunResult r = modeltest::run_edited("uzf", "vksread", "nuz.nam", "nuz.uzf", "CONSTANT 2\nCONSTANT 1.0",
+                                              "CONSTANT 2\nCONSTANT 0.01");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto tables = modeltest::read_budget_tables(r.dir / "nuz.lst");
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_NEAR(tables[0].in.at("UZF RECHARGE"), 3 * 0.05 * kArea, 1e-2);
+}
+
 TEST(Uzf, VerticalKComesFromTheFlowPackage) {
     // The infiltration of 10 m/d is capped at the vertical K in the steady
     // period: the recharge is that K times the area.
