@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "fio_units.hpp"
 #include "rf2gv_vadorex.hpp"
@@ -200,6 +201,67 @@ TEST_F(VadorexUnits, SprinklingFormsAndWellLayers) {
         ASSERT_FALSE(build(g).stopped);
         EXPECT_EQ(lines("scap_svat.inp"), c.scap) << c.art << " " << c.arl;
         EXPECT_EQ(lines("grv2svat.inp").size(), c.ncoupling) << c.art << " " << c.arl;
+    }
+}
+
+// Land-use codes 1 to 7, 9 to 17 and 27 to 44 are the unsaturated-zone
+// model's own; 22 is taken as 12 and every other code as 1.
+TEST_F(VadorexUnits, LandUseCodesOutsideTheModelsOwnBecomeOne) {
+    const std::pair<int, int> codes[] = {{27, 27}, {44, 44}, {45, 1}, {9, 9}, {17, 17}, {18, 1},
+                                         {21, 1}, {22, 12}, {23, 1}, {26, 1}, {0, 1}, {7, 7}};
+    for (const auto& [given, kept] : codes) {
+        cells(1, 1);
+        vdxcell(1, 1).LGN = given;
+        UnitGrid g = small_grid();
+        g.NCOL = 1;
+        g.NROW = 1;
+        g.XEDGE = {0.0, 100.0};
+        g.YEDGE = {100.0, 0.0};
+        ASSERT_FALSE(build(g).stopped);
+        const std::vector<std::string> area = lines("area_svat.inp");
+        ASSERT_EQ(area.size(), 1u);
+        char want[8];
+        std::snprintf(want, sizeof want, "%6d", kept);
+        EXPECT_EQ(area[0].substr(58, 6), want) << "code " << given;
+    }
+}
+
+// The grid positions of the units are counted from the first row and column
+// of the window of interest, and only units of cells the window covers get
+// one: a window edge on a cell edge leaves the cell beyond it out, one inside
+// a cell takes the cell in. Every cell of the 3 x 2 grid of 100 m cells has
+// one rural unit, numbered by row and column.
+TEST_F(VadorexUnits, GridPositionsAreThoseOfTheWindowOfInterest) {
+    struct Case {
+        double xmin, ymin, xmax, ymax;
+        int col1, col2, row1, row2;  // the cells the window covers
+    };
+    const Case cases[] = {
+        {0.0, 0.0, 300.0, 200.0, 1, 3, 1, 2},
+        {100.0, 100.0, 300.0, 200.0, 2, 3, 1, 1},
+        {150.0, 50.0, 250.0, 150.0, 2, 3, 1, 2},
+        {0.0, 0.0, 200.0, 100.0, 1, 2, 2, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.xmin) + " " + std::to_string(k.ymin) + " " + std::to_string(k.xmax) + " " +
+                     std::to_string(k.ymax));
+        cells(3, 2);
+        UnitGrid g = small_grid();
+        g.XMIN = k.xmin;
+        g.YMIN = k.ymin;
+        g.XMAX = k.xmax;
+        g.YMAX = k.ymax;
+        ASSERT_FALSE(build(g).stopped);
+        std::vector<std::string> want;
+        for (int r = k.row1; r <= k.row2; ++r) {
+            for (int c = k.col1; c <= k.col2; ++c) {
+                char buf[80];
+                std::snprintf(buf, sizeof buf, "%10d%10d%10d%15.3f%15.3f", (r - 1) * 3 + c, r - k.row1 + 1,
+                              c - k.col1 + 1, 100.0 * c - 50.0, 250.0 - 100.0 * r);
+                want.push_back(buf);
+            }
+        }
+        EXPECT_EQ(lines("vgf_svat.inp"), want);
     }
 }
 

@@ -11,6 +11,8 @@
 // Faces are listed by row, column, east face before south face, with the
 // value and the number of the entry (line file) that set them, and the
 // export files give back the same faces.
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 
 #include "model_case.hpp"
@@ -153,6 +155,138 @@ TEST(LineCodedBarriers, AnEntryBelowTheGridLaysNone) {
         for (std::size_t n = 0; n + 1 < kFaces.size(); ++n) {
             EXPECT_NE(lst.find(echo_line(static_cast<int>(n + 1), kFaces[n])), std::string::npos) << n + 1;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Line files of several entries on one face, the south face of cell (3,3)
+// (y = 30 from x = 20 to 30). An entry with an explicit layer draws one
+// line; one assigned by depth (layer 0) draws it at two levels, the top and
+// the bottom of its barrier. Layer 1 lies between 10 and 5 m.
+struct Entry {
+    int layer;
+    double value;
+    double top = 0.0, bottom = 0.0;
+};
+
+// One face of the attribute file: covered and layer value, fraction of the
+// layer covered and system.
+struct Merged {
+    double vc = 0.0, vl = 0.0, fraction = 0.0;
+    int system = 0;
+};
+
+RunResult run_entries(const std::string& tag, const std::vector<Entry>& entries) {
+    const fs::path dir = copy_case("lcd", tag);
+    std::string hfb = "# barriers crossing one face\n0 0 1 HFBRESIS\nLCD\n" + std::to_string(entries.size()) + "\n";
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+        const Entry& x = entries[e];
+        const std::string gen = "entry" + std::to_string(e + 1) + ".gen";
+        std::string text;
+        if (x.layer == 0) {
+            for (const double z : {x.top, x.bottom}) {
+                char line[160];
+                std::snprintf(line, sizeof line, "%d\n20.0,30.0,%.2f\n30.0,30.0,%.2f\nend\n", z == x.top ? 1 : 2, z, z);
+                text += line;
+            }
+        } else {
+            text = "1\n20.0,30.0\n30.0,30.0\nend\n";
+        }
+        vesk_test::write_file(dir / gen, text + "end\n");
+        char entry[80];
+        std::snprintf(entry, sizeof entry, "%d %.3f\n", x.layer, x.value);
+        hfb += entry + ("OPEN/CLOSE " + gen + " 1.0 (FREE) -1\n");
+    }
+    vesk_test::write_file(dir / "model.hfb", hfb);
+    return run_in(dir, "model.nam");
+}
+
+std::vector<Merged> merged_faces(const RunResult& r) {
+    std::istringstream dat(r.text("hfb_l0001.dat"));
+    std::string header;
+    std::getline(dat, header);
+    std::vector<Merged> out;
+    int no = 0;
+    Merged m;
+    while (dat >> no >> m.vc >> m.vl >> m.fraction >> m.system) out.push_back(m);
+    return out;
+}
+
+// Line files with explicit layers that cross the same face leave it the
+// largest of their values and the system of the first entry that carries
+// it: an entry merged after the face is covered still counts, one of an
+// equal value does not take the face over, and a value of 0 hands it to the
+// next entry.
+TEST(LineCodedBarriers, ExplicitLayersKeepTheLargestValueAndItsFirstSystem) {
+    struct Case {
+        const char* tag;
+        std::vector<double> values;
+        double value;
+        int system;
+    };
+    const Case cases[] = {
+        {"rising", {100.0, 150.0, 150.0}, 150.0, 2},
+        {"equal", {100.0, 100.0}, 100.0, 1},
+        {"zero_first", {0.0, 50.0}, 50.0, 2},
+        {"falling", {50.0, 0.0, 20.0}, 50.0, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.tag);
+        std::vector<Entry> entries;
+        for (const double v : k.values) entries.push_back({1, v});
+        const RunResult r = run_entries(std::string("lcd_explicit_") + k.tag, entries);
+        ASSERT_EQ(r.status, 0) << r.console;
+        const std::vector<Merged> faces = merged_faces(r);
+        ASSERT_EQ(faces.size(), 1u) << r.text("hfb_l0001.dat");
+        EXPECT_EQ(faces[0].vc, k.value);
+        EXPECT_EQ(faces[0].vl, k.value);
+        EXPECT_EQ(faces[0].fraction, 1.0);
+        EXPECT_EQ(faces[0].system, k.system);
+    }
+}
+
+// Barriers assigned by depth share a layer in series, each over the part of
+// the layer that is still open: two barriers that each cover 3 of its 5 m
+// (0.6) weigh 0.6 and 0.4, and a third finds the layer covered and leaves
+// the value as it is. A later barrier takes the system when its value lies
+// above the covered value so far. The face spans the highest top and the
+// lowest bottom of them all.
+TEST(LineCodedBarriers, DepthAssignedBarriersShareTheOpenPartOfTheLayer) {
+    struct Case {
+        const char* tag;
+        std::vector<Entry> entries;
+        int system;
+    };
+    const Case cases[] = {
+        {"lower_second", {{0, 100.0, 10.0, 7.0}, {0, 50.0, 8.0, 5.0}, {0, 1.0, 9.0, 6.0}}, 1},
+        {"higher_second", {{0, 100.0, 10.0, 7.0}, {0, 200.0, 8.0, 5.0}}, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.tag);
+        const RunResult r = run_entries(std::string("lcd_depth_") + k.tag, k.entries);
+        ASSERT_EQ(r.status, 0) << r.console;
+        const double f1 = 0.6, w2 = std::min(0.6, 1.0 - f1);
+        const double covered = (f1 + w2) / (f1 / k.entries[0].value + w2 / k.entries[1].value);
+        const std::vector<Merged> faces = merged_faces(r);
+        ASSERT_EQ(faces.size(), 1u) << r.text("hfb_l0001.dat");
+        EXPECT_NEAR(faces[0].vc, covered, 1e-5 * covered);
+        EXPECT_NEAR(faces[0].vl, covered, 1e-5 * covered);
+        EXPECT_EQ(faces[0].fraction, 1.0);
+        EXPECT_EQ(faces[0].system, k.system);
+        std::istringstream gen(r.text("hfb_l0001.gen"));
+        double top = -1.0e30, bottom = 1.0e30;
+        for (std::string line; std::getline(gen, line);) {
+            double x = 0, y = 0, z = 0;
+            if (std::sscanf(line.c_str(), "%lf,%lf,%lf", &x, &y, &z) != 3) continue;
+            top = std::max(top, z);
+            bottom = std::min(bottom, z);
+        }
+        EXPECT_EQ(top, 10.0);
+        EXPECT_EQ(bottom, 5.0);
+        EXPECT_FALSE(fs::exists(r.dir / "hfb_l0002.dat"));
     }
 }
 

@@ -1,6 +1,7 @@
 // Division of drainage and infiltration over the nodes of a unit's profile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -51,6 +52,18 @@ std::vector<std::vector<double>> divide(const Column& c, double gwl, std::vector
     return out;
 }
 
+// Parts (mm/d) of FLUX drawn evenly by depth from the nodes of 0.1 m that
+// lie between the depths TOP and BOTTOM (m below the surface): what a
+// profile of one horizontal conductivity gives a draining system.
+std::vector<double> even_parts(int nc, double top, double bottom, double flux) {
+    std::vector<double> out(static_cast<std::size_t>(nc), 0.0);
+    for (int j = 0; j < nc; ++j) {
+        const double a = std::max(top, 0.1 * j), b = std::min(bottom, 0.1 * (j + 1));
+        if (b > a) out[static_cast<std::size_t>(j)] = flux * (b - a) / (bottom - top);
+    }
+    return out;
+}
+
 }  // namespace
 
 // A draining system takes its water from the saturated nodes down to the
@@ -75,6 +88,78 @@ TEST(PostDivision, DrainingSystemsDrawFromTheirZones) {
     EXPECT_NEAR(std::accumulate(q[0].begin(), q[0].end(), 0.0), 0.6, 1e-12);
     EXPECT_NEAR(std::accumulate(q[1].begin(), q[1].end(), 0.0), 0.9, 1e-12);
     EXPECT_EQ(q[0][9], 0.0) << "the narrow spacing keeps its shallower zone";
+}
+
+// The zone of a draining system reaches a quarter of its spacing below the
+// water table times the square root of the soil's vertical over its
+// horizontal conductivity: four times as conductive horizontally, a spacing
+// of 1.2 m reaches 0.15 m below it instead of 0.3 m; four times as
+// conductive vertically, 0.6 m, past the bottom of the profile.
+TEST(PostDivision, AnisotropyScalesTheDepthOfTheZone) {
+    for (const double anis : {4.0, 0.25, 1.0}) {
+        SCOPED_TRACE(anis);
+        Column c;
+        c.anis(1) = anis;
+        const double zone = std::min(0.25 * 1.2 * std::sqrt(1.0 / anis), 0.45);
+        const auto want = even_parts(10, 0.55, 0.55 + zone, 0.6);
+        const auto q = divide(c, -0.55, {1.2}, {0.6}, {-1.0});
+        for (int j = 0; j < 10; ++j)
+            EXPECT_NEAR(q[0][static_cast<std::size_t>(j)], want[static_cast<std::size_t>(j)], 1e-12) << "node " << j + 1;
+    }
+}
+
+// Below the deepest zone every system takes the transmissivity of the one
+// before it times its own weight sum over the one before it, a weight being
+// |flux x spacing| and a sum running from the system to the last one. Two
+// systems of 10 m and 8 m draining 0.9 mm/d each: the 8 m system's zone
+// holds 7.2 / (9 + 7.2) of the 0.45 m below the water table. Equal spacings
+// keep the order of the systems: the first takes the whole profile.
+TEST(PostDivision, LaterSystemsTakeTheirShareOfTheTransmissivity) {
+    const Column c;
+    struct Case {
+        std::vector<double> spacing, flux;
+    };
+    for (const Case& k : {Case{{10.0, 8.0}, {0.9, 0.9}}, Case{{8.0, 8.0}, {0.9, 0.3}}, Case{{8.0, 10.0}, {0.3, 0.9}},
+                          Case{{8.0, 8.0}, {0.3, 0.9}}}) {
+        SCOPED_TRACE(std::to_string(k.spacing[0]) + " " + std::to_string(k.flux[0]));
+        const std::size_t deep = k.spacing[1] > k.spacing[0] ? 1 : 0, other = 1 - deep;
+        const double w_deep = k.flux[deep] * k.spacing[deep], w_other = k.flux[other] * k.spacing[other];
+        const double t = 0.45 * w_other / (w_other + w_deep);
+        const auto want_deep = even_parts(10, 0.55, 1.0, k.flux[deep]);
+        const auto want_other = even_parts(10, 0.55, 0.55 + t, k.flux[other]);
+        const auto q = divide(c, -0.55, k.spacing, k.flux, {-1.0, -1.0});
+        for (std::size_t j = 0; j < 10; ++j) {
+            EXPECT_NEAR(q[deep][j], want_deep[j], 1e-12) << "deep zone, node " << j + 1;
+            EXPECT_NEAR(q[other][j], want_other[j], 1e-12) << "shallow zone, node " << j + 1;
+        }
+    }
+}
+
+// An infiltrating system's water enters with a density per metre that
+// rises linearly from 0 at its water level to a peak at the water table and
+// falls linearly to 0 at the bottom of its zone, here half a quarter of its
+// 2.4 m spacing (0.3 m) below the water table; each node takes the integral
+// of the density over its part. A water level inside the water table's node
+// gives that node the whole share above the water table.
+TEST(PostDivision, InfiltrationRisesToTheWaterTableAndFallsBelowIt) {
+    const Column c;
+    for (const double level : {-0.25, -0.52}) {
+        SCOPED_TRACE(level);
+        const double flux = -0.8, top = -level, gw = 0.55, bottom = gw + 0.5 * 0.25 * 2.4;
+        const double peak = 2.0 * flux / (bottom - top);
+        // The water entered between the surface and depth z.
+        auto entered = [&](double z) {
+            if (z <= top) return 0.0;
+            if (z <= gw) return peak * (z - top) * (z - top) / (2.0 * (gw - top));
+            const double below = std::min(z, bottom);
+            return peak * (gw - top) / 2.0 +
+                   peak * ((bottom - gw) * (bottom - gw) - (bottom - below) * (bottom - below)) / (2.0 * (bottom - gw));
+        };
+        const auto q = divide(c, -gw, {2.4}, {flux}, {level});
+        for (int j = 0; j < 10; ++j)
+            EXPECT_NEAR(q[0][static_cast<std::size_t>(j)], entered(0.1 * (j + 1)) - entered(0.1 * j), 1e-12)
+                << "node " << j + 1;
+    }
 }
 
 // An infiltrating system spreads its water from its level down to the
@@ -259,6 +344,24 @@ TEST_F(PostDivisionUnit, StepsAddTheirPartsToTheAccumulator) {
     postvdx::pvdxselect().MISON(1) = 0;
     postvdx::VDX2POSTVDXDIVDRA();
     EXPECT_NEAR(p.QDRAAGG_M(1, 1, 6), 0.0001, 1e-9);
+}
+
+// A drain spacing below 1 m counts as 1 m: the zone of a spacing of 0.4 m
+// reaches a quarter of 1 m below the water table, as that of 1 m does.
+TEST_F(PostDivisionUnit, ASpacingBelowOneMetreCountsAsOne) {
+    auto& v = vdx::tvkvar();
+    auto& p = postvdx::postvdxvar();
+    for (const float spacing : {0.4f, 1.0f, 1.6f}) {
+        SCOPED_TRACE(spacing);
+        p.QDRAAGG_M.fill(0.0);
+        p.LDRA_M(1, 1) = spacing;
+        v.DRNVOLOUT(1, 1, 1) = -0.0009 * 10000.0;  // 0.9 mm/d over a step of 0.5 d
+        postvdx::VDX2POSTVDXDIVDRA();
+        const double zone = 0.25 * std::max(spacing, 1.0f);
+        const auto want = even_parts(10, 0.55, 0.55 + zone, 0.5 * 0.0009);
+        for (int j = 1; j <= 10; ++j)
+            EXPECT_NEAR(p.QDRAAGG_M(1, 1, j), want[static_cast<std::size_t>(j - 1)], 1e-9) << "node " << j;
+    }
 }
 
 // The unit's balance takes back, as rates per node, what the steps added

@@ -4,7 +4,10 @@
 // shortened-profile balance.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "post_fixture.hpp"
 #include "pvdx_util.hpp"
@@ -12,50 +15,51 @@
 
 namespace {
 
-// Two boxes of one node each: box 1 a node of 0.25 m of the top layer
-// (saturated moisture 0.40, macropores 0.08), box 2 a node of 0.1 m of the
-// second layer (0.40, no macropores); one output compartment per node. The
-// tables give the moisture theta at every position.
+// Two boxes: box 1 the nodes of the top layer (saturated moisture 0.40,
+// macropores 0.08), one node of 0.25 m unless given, box 2 a node of 0.1 m
+// of the second layer (0.40, no macropores); one output compartment per
+// node. The tables give the moisture theta at every position.
 class PostUnitProfile : public PostDir {
 protected:
-    void tables(float theta) {
+    void tables(float theta, const std::vector<float>& root = {0.25f}) {
+        const int m = static_cast<int>(root.size()), n = m + 1;
         vdx::UNSATB_T& u = vdx::unsatb();
-        u.NNODE = 3;
+        u.NNODE = n + 1;
         u.NBOX = 2;
         u.IGMAX = 1;
         u.IPMIN = 0;
         u.IPMAX = 1;
         u.NCNPTB = 1;
-        u.NODBOX.allocate(1, 1, 3);
-        u.NODBOX(1, 1, 1) = 1;
-        u.NODBOX(1, 1, 2) = 2;
+        u.NODBOX.allocate(1, 1, n + 1);
+        for (int j = 1; j <= n; ++j) u.NODBOX(1, 1, j) = j <= m ? 1 : 2;
         u.BOXBOT.allocate({1, 1}, {1, 1}, {0, 2});
-        u.BOXBOT(1, 1, 1) = 1;
-        u.BOXBOT(1, 1, 2) = 2;
+        u.BOXBOT(1, 1, 1) = m;
+        u.BOXBOT(1, 1, 2) = n;
         u.CNPROF.allocate(1, 1);
         u.CNPROF(1, 1) = 1;
-        u.WNODTB.allocate({-2, 1}, {0, 1}, {1, 1}, {1, 3});
+        u.WNODTB.allocate({-2, 1}, {0, 1}, {1, 1}, {1, n + 1});
         u.WNODTB.fill(theta);
-        u.PNODTB.allocate({-2, 1}, {0, 1}, {1, 1}, {1, 3});
+        u.PNODTB.allocate({-2, 1}, {0, 1}, {1, 1}, {1, n + 1});
         u.PNODTB.fill(-0.5f);
         auto& p = postvdx::postvdxvar();
         auto& sel = postvdx::pvdxselect();
         p.NUKP = 1;
-        p.NNODE = 2;
+        p.NNODE = n;
         p.NXBP = 2;
-        p.NCP = 2;
+        p.NCP = n;
         p.NSOILU = 1;
         p.MXLP = 2;
         sel.EM.allocate(1);
         sel.EM(1) = 1;
         sel.MISON.allocate(1);
         sel.MISON(1) = 1;
-        p.DZNODE.allocate(2);
-        p.DZNODE(1) = 0.25f;
-        p.DZNODE(2) = 0.1f;
-        p.DZAGG.allocate({0, 2});
-        p.DZAGG(1) = 0.25f;
-        p.DZAGG(2) = 0.1f;
+        p.DZNODE.allocate(n);
+        p.DZAGG.allocate({0, n});
+        float depth = 0.0f;
+        for (int j = 1; j <= n; ++j) {
+            p.DZNODE(j) = p.DZAGG(j) = j <= m ? root[static_cast<std::size_t>(j - 1)] : 0.1f;
+            if (j <= m) depth += p.DZNODE(j);
+        }
         p.THETASLAY.allocate(1, 2);
         p.SPAR1LAY.allocate(1, 2);
         p.THETASLAY(1, 1) = p.THETASLAY(1, 2) = 0.40f;
@@ -63,14 +67,13 @@ protected:
         int ierr = 0;
         postvdx::POSTVDX1AL(ierr);
         ASSERT_EQ(ierr, 0);
-        p.LAYNODE(1, 1) = 1;
-        p.LAYNODE(1, 2) = 2;
-        for (int k = 1; k <= 2; ++k) p.NODEAGGLIM(k, 1) = p.NODEAGGLIM(k, 2) = k;
+        for (int j = 1; j <= n; ++j) p.LAYNODE(1, j) = j <= m ? 1 : 2;
+        for (int k = 1; k <= n; ++k) p.NODEAGGLIM(k, 1) = p.NODEAGGLIM(k, 2) = k;
         p.ISOIL_M(1) = 1;
         p.IRZ_M(1) = 1;
         p.XI_THETA_M(1) = 1.0f;
         p.NUSY_M(1) = 5;
-        p.SVBOXT_M(1, 1) = 0.12f;  // (0.40 + 0.08) * 0.25
+        p.SVBOXT_M(1, 1) = 0.48f * depth;  // (0.40 + 0.08) * depth
         p.SVBOXT_M(2, 1) = 0.04f;
         auto& st = postvdx::pvdxstep();
         st.NLAYU_P = 2;
@@ -156,6 +159,82 @@ TEST_F(PostUnitProfile, EachNodeReadsItsOwnTableBetweenItsClasses) {
         EXPECT_NEAR(p.HNODE(j), h, 1e-6) << j;
         EXPECT_NEAR(p.HAGG(1, j), h, 1e-6) << j;
     }
+}
+
+// The water of box 1 beyond its table profile fills the macropores of its
+// deepest node first and reaches the node above only once that node is
+// full: 0.1 m above 0.15 m, a table profile of 0.40 x 0.25 = 0.10 m and
+// room for 0.08 per metre of node.
+TEST_F(PostUnitProfile, ExcessFillsTheDeepestNodeFirst) {
+    for (const float water : {0.11f, 0.115f}) {
+        SCOPED_TRACE(water);
+        tables(0.40f, {0.1f, 0.15f});
+        auto& p = postvdx::postvdxvar();
+        p.SVBOX_M(1, 1) = water;
+        p.SVBOX_M(2, 1) = 0.0f;
+        int ierr = 0;
+        ASSERT_TRUE(postvdx::detail::unit_profile(1, ierr));
+        const double excess = water - 0.10, deep = std::min(excess, 0.08 * 0.15), top = excess - deep;
+        EXPECT_NEAR(p.THETAAGG(1, 1), 0.40 + top / 0.1, 1e-6);
+        EXPECT_NEAR(p.THETAAGG(1, 2), 0.40 + deep / 0.15, 1e-6);
+        EXPECT_NEAR(p.THETAAGG(1, 1) * 0.1 + p.THETAAGG(1, 2) * 0.15, water, 1e-6);
+    }
+}
+
+// A water table at the bottom of the output profile keeps the unit on; one
+// below it switches the unit off.
+TEST_F(PostUnitProfile, OnlyAWaterTableBelowTheProfileSwitchesTheUnitOff) {
+    tables(0.40f);
+    auto& p = postvdx::postvdxvar();
+    auto& st = postvdx::pvdxstep();
+    p.ZAGG(2) = 0.35f;
+    for (const auto& [depth, on] : {std::pair{0.35f, 1}, {0.2f, 1}, {0.36f, 0}}) {
+        SCOPED_TRACE(depth);
+        postvdx::pvdxselect().MISON(1) = 1;
+        st.DNGW_M = -depth;
+        postvdx::detail::unit_groundwater(1);
+        EXPECT_EQ(postvdx::pvdxselect().MISON(1), on);
+        EXPECT_EQ(p.DPGW_M(1), depth);
+    }
+}
+
+// Transpiration leaves the root zone's nodes in proportion to their
+// thickness and each compartment's boundary flux below carries it. The
+// shortened profile, here the first compartment above the solute column's
+// bottom, books the whole transpiration, so the uptake of the root zone
+// below that bottom adds to the residual that moves every boundary flux.
+TEST_F(PostUnitProfile, RootUptakeAndTheShortenedProfileAboveTheSoluteColumn) {
+    tables(0.40f, {0.1f, 0.15f});
+    auto& p = postvdx::postvdxvar();
+    auto& st = postvdx::pvdxstep();
+    p.DPRZ_M(1) = 0.25f;
+    st.FLTRTO = 0.0005f;
+    postvdx::detail::unit_root_uptake(1);
+    const double u1 = 0.1 / 0.25 * 0.0005, u2 = 0.15 / 0.25 * 0.0005;
+    EXPECT_NEAR(p.QROTNODE(1), u1, 1e-10);
+    EXPECT_NEAR(p.QROTNODE(2), u2, 1e-10);
+    EXPECT_EQ(p.QROTNODE(3), 0.0);
+
+    for (int k = 1; k <= 3; ++k) p.THETAAGG(1, k) = p.THETAOLDAGG(1, k) = 0.40;
+    p.QDRNODE_P.fill(0.0);
+    p.NODEAGG_QSAT_M(1) = 2;
+    postvdx::pvdxdriver().DT = 1.0f;
+    st.FLABHY = 0.002f;
+    st.FLEVSO = 0.001f;
+    st.FLPR = 0.003f;
+    st.QTOPSUM_P = st.QTOPC_P = 0.0f;
+    st.QTOPNET_P = 0.003f;
+    st.FLEVIC = st.FLEVPN = st.FLRU = st.FLSPGW = 0.0f;
+    postvdx::detail::unit_fluxes(1);
+    const double below[4] = {0.002 - u2 - u1 - 0.001, 0.002 - u2, 0.002, 0.002};
+    for (int k = 1; k <= 4; ++k) EXPECT_NEAR(p.SUMQ(k), below[k - 1], 1e-9) << k;
+    EXPECT_NEAR(p.SUMQROT(1) + p.SUMQROT(2), 0.0005, 1e-10);
+
+    postvdx::detail::unit_shortened_balance(1);
+    // In at the top 0.003, out by evaporation 0.001 and transpiration
+    // 0.0005, in through the bottom of the first compartment 0.002 - u2.
+    const double err = -(0.003 - 0.001 - 0.0005 + (0.002 - u2));
+    for (int k = 1; k <= 4; ++k) EXPECT_NEAR(p.SUMQ(k), below[k - 1] + err, 1e-9) << k;
 }
 
 // A table profile wetter than the soil can hold leaves no room for the
