@@ -50,6 +50,31 @@ protected:
         VUV7AR(kInput, grid_.MXITER, igrid);
     }
 
+    // Three unlinked cells whose equations h = 10 start from h = 0, solved
+    // with the given damping lines for one outer iteration of a period of
+    // the given kind: the heads it leaves.
+    std::vector<double> first_outer_of_three_cells(const std::string& damping, int issper) {
+        Cells m(3, 1, 1);
+        for (int c = 0; c < 3; ++c) {
+            m.HCOEF.data()[c] = -1.0f;
+            m.RSIDE.data()[c] = -10.0f;
+        }
+        use(m, 1, issper);
+        setup("NPC 0\n" + damping + "MXITER 3\nEND\n");
+        grid_.HNEW = m.HNEW;
+        grid_.IBOUND = m.IBOUND;
+        grid_.CONDR = m.CONDR;
+        grid_.CONDC = m.CONDC;
+        grid_.CONDV = m.CONDV;
+        grid_.HCOEF = m.HCOEF;
+        grid_.RSIDE = m.RSIDE;
+        int conv = 0;
+        VUV7AP(grid_, *PKSMODULE::g, conv, 1, 1, 1, 0.0f);
+        fio::close(kInput);
+        cells_ = nullptr;
+        return std::vector<double>(grid_.HNEW.data(), grid_.HNEW.data() + 3);
+    }
+
     // Outer iterations of one time step until convergence; the number of
     // outer iterations taken (0 when MXITER ran out).
     int solve_step(int kstep = 1, int igrid = 1) {
@@ -863,25 +888,10 @@ TEST_F(Vuv, BicgstabStopsCleanlyWhenTheHalfStepSolves) {
 // part of the way; DAMPT for a transient period.
 TEST_F(Vuv, DampingMovesHeadsPartOfTheWay) {
     for (int issper : {1, 0}) {
-        Cells m(3, 1, 1);
-        for (int c = 0; c < 3; ++c) {
-            m.HCOEF.data()[c] = -1.0f;
-            m.RSIDE.data()[c] = -10.0f;
-        }
-        use(m, 1, issper);
-        setup("NPC 0\nDAMP 0.5\nDAMPT 0.25\nMXITER 3\nEND\n");
-        grid_.HNEW = m.HNEW;
-        grid_.IBOUND = m.IBOUND;
-        grid_.CONDR = m.CONDR;
-        grid_.CONDC = m.CONDC;
-        grid_.CONDV = m.CONDV;
-        grid_.HCOEF = m.HCOEF;
-        grid_.RSIDE = m.RSIDE;
-        int conv = 0;
-        VUV7AP(grid_, *PKSMODULE::g, conv, 1, 1, 1, 0.0f);
         const double f = issper == 1 ? 0.5 : 0.25;
-        for (int c = 0; c < 3; ++c) EXPECT_NEAR(grid_.HNEW.data()[c], 10.0 * f, 1e-12) << issper;
-        fio::close(kInput);
+        for (double h : first_outer_of_three_cells("DAMP 0.5\nDAMPT 0.25\n", issper)) {
+            EXPECT_NEAR(h, 10.0 * f, 1e-12) << issper;
+        }
     }
 }
 
@@ -901,25 +911,7 @@ TEST_F(Vuv, DampingOfOneKindOfPeriodAloneIsKept) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.options) + "ISSPER " + std::to_string(c.issper));
-        // Three unlinked cells whose equations h = 10 start from h = 0.
-        Cells m(3, 1, 1);
-        for (int cell = 0; cell < 3; ++cell) {
-            m.HCOEF.data()[cell] = -1.0f;
-            m.RSIDE.data()[cell] = -10.0f;
-        }
-        use(m, 1, c.issper);
-        setup(std::string("NPC 0\nMXITER 3\n") + c.options + "END\n");
-        grid_.HNEW = m.HNEW;
-        grid_.IBOUND = m.IBOUND;
-        grid_.CONDR = m.CONDR;
-        grid_.CONDC = m.CONDC;
-        grid_.CONDV = m.CONDV;
-        grid_.HCOEF = m.HCOEF;
-        grid_.RSIDE = m.RSIDE;
-        int conv = 0;
-        VUV7AP(grid_, *PKSMODULE::g, conv, 1, 1, 1, 0.0f);
-        for (int cell = 0; cell < 3; ++cell) EXPECT_NEAR(grid_.HNEW.data()[cell], 10.0 * c.f, 1e-12);
-        fio::close(kInput);
+        for (double h : first_outer_of_three_cells(c.options, c.issper)) EXPECT_NEAR(h, 10.0 * c.f, 1e-12);
     }
 }
 
