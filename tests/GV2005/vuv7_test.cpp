@@ -50,6 +50,18 @@ protected:
         VUV7AR(kInput, grid_.MXITER, igrid);
     }
 
+    // The solve works on the grid's arrays: the cells' heads, flags and
+    // coefficients are copied in.
+    void load(const Cells& m) {
+        grid_.HNEW = m.HNEW;
+        grid_.IBOUND = m.IBOUND;
+        grid_.CONDR = m.CONDR;
+        grid_.CONDC = m.CONDC;
+        grid_.CONDV = m.CONDV;
+        grid_.HCOEF = m.HCOEF;
+        grid_.RSIDE = m.RSIDE;
+    }
+
     // Three unlinked cells whose equations h = 10 start from h = 0, solved
     // with the given damping lines for one outer iteration of a period of
     // the given kind: the heads it leaves.
@@ -61,13 +73,7 @@ protected:
         }
         use(m, 1, issper);
         setup("NPC 0\n" + damping + "MXITER 3\nEND\n");
-        grid_.HNEW = m.HNEW;
-        grid_.IBOUND = m.IBOUND;
-        grid_.CONDR = m.CONDR;
-        grid_.CONDC = m.CONDC;
-        grid_.CONDV = m.CONDV;
-        grid_.HCOEF = m.HCOEF;
-        grid_.RSIDE = m.RSIDE;
+        load(m);
         int conv = 0;
         VUV7AP(grid_, *PKSMODULE::g, conv, 1, 1, 1, 0.0f);
         fio::close(kInput);
@@ -79,13 +85,7 @@ protected:
     // outer iterations taken (0 when MXITER ran out).
     int solve_step(int kstep = 1, int igrid = 1) {
         Cells& m = *cells_;
-        grid_.HNEW = m.HNEW;
-        grid_.IBOUND = m.IBOUND;
-        grid_.CONDR = m.CONDR;
-        grid_.CONDC = m.CONDC;
-        grid_.CONDV = m.CONDV;
-        grid_.HCOEF = m.HCOEF;
-        grid_.RSIDE = m.RSIDE;
+        load(m);
         int outer = 0;
         for (int it = 1; it <= grid_.MXITER; ++it) {
             int conv = 0;
@@ -334,13 +334,7 @@ TEST_F(Vuv, Mic0AndMilu0AreExactOnATridiagonalSystem) {
         use(m);
         setup("NPC " + std::to_string(npc) + "\nEND\n");
         PKSMODULE_DATA& D = *PKSMODULE::g;
-        grid_.HNEW = m.HNEW;
-        grid_.IBOUND = m.IBOUND;
-        grid_.CONDR = m.CONDR;
-        grid_.CONDC = m.CONDC;
-        grid_.CONDV = m.CONDV;
-        grid_.HCOEF = m.HCOEF;
-        grid_.RSIDE = m.RSIDE;
+        load(m);
         int conv = 0;
         VUV7AP(grid_, D, conv, 1, 1, 1, 0.0f);  // assembles and factorises
         vuv7::form_rows(D, D.NIAC);              // the matrix's rows, where the bands alone held it
