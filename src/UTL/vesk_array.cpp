@@ -254,4 +254,9 @@ long long physical_memory_bytes() {
     return pages * page;
 }
 
+bool cells_fit_machine(long long cells) {
+    constexpr long long kBytesPerCell = 48;
+    return cells <= std::numeric_limits<int>::max() && cells <= physical_memory_bytes() / kBytesPerCell;
+}
+
 }  // namespace vesk

@@ -43,6 +43,11 @@ using index_t = std::ptrdiff_t;
 // system does not tell). Readers refuse sizes beyond it before allocating.
 long long physical_memory_bytes();
 
+// Whether a flow model of this many cells can exist here: cell numbers are
+// ints, and every cell carries at least its heads, boundary flag, storage
+// and conductances (some 48 bytes) in every flow model.
+bool cells_fit_machine(long long cells);
+
 // Makes the pages of n bytes from p present and writable at once, as their
 // first writes would, without writing them: a fill that follows then costs
 // no page fault, so the fault's time is spent here rather than inside the

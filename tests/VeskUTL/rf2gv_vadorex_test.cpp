@@ -41,6 +41,16 @@ UnitGrid small_grid() {
     return g;
 }
 
+// The small grid cut to its first cell, 100 m square.
+UnitGrid one_cell_grid() {
+    UnitGrid g = small_grid();
+    g.NCOL = 1;
+    g.NROW = 1;
+    g.XEDGE = {0.0, 100.0};
+    g.YEDGE = {100.0, 0.0};
+    return g;
+}
+
 VDXCELLREC plain_cell() {
     VDXCELLREC c;
     c.BND = 1;
@@ -193,11 +203,7 @@ TEST_F(VadorexUnits, SprinklingFormsAndWellLayers) {
         vdxcell(1, 1).ART = c.art;
         vdxcell(1, 1).ARL = c.arl;
         vdxcell(1, 1).ARC = c.arc;
-        UnitGrid g = small_grid();
-        g.NCOL = 1;
-        g.NROW = 1;
-        g.XEDGE = {0.0, 100.0};
-        g.YEDGE = {100.0, 0.0};
+        UnitGrid g = one_cell_grid();
         ASSERT_FALSE(build(g).stopped);
         EXPECT_EQ(lines("scap_svat.inp"), c.scap) << c.art << " " << c.arl;
         EXPECT_EQ(lines("grv2svat.inp").size(), c.ncoupling) << c.art << " " << c.arl;
@@ -212,11 +218,7 @@ TEST_F(VadorexUnits, LandUseCodesOutsideTheModelsOwnBecomeOne) {
     for (const auto& [given, kept] : codes) {
         cells(1, 1);
         vdxcell(1, 1).LGN = given;
-        UnitGrid g = small_grid();
-        g.NCOL = 1;
-        g.NROW = 1;
-        g.XEDGE = {0.0, 100.0};
-        g.YEDGE = {100.0, 0.0};
+        UnitGrid g = one_cell_grid();
         ASSERT_FALSE(build(g).stopped);
         const std::vector<std::string> area = lines("area_svat.inp");
         ASSERT_EQ(area.size(), 1u);
@@ -268,11 +270,7 @@ TEST_F(VadorexUnits, GridPositionsAreThoseOfTheWindowOfInterest) {
 TEST_F(VadorexUnits, PerchedWaterTableDepthAndBudgetTable) {
     cells(1, 1);
     vdxcell(1, 1).PWT = 0.75;
-    UnitGrid g = small_grid();
-    g.NCOL = 1;
-    g.NROW = 1;
-    g.XEDGE = {0.0, 100.0};
-    g.YEDGE = {100.0, 0.0};
+    UnitGrid g = one_cell_grid();
     g.PWTACT = 1;
     RF2GV_MODULE::Module& m = RF2GV_MODULE::M();
     m.DXC.NBUDLAY = 1;
@@ -321,11 +319,7 @@ TEST_F(VadorexUnits, WellPointsGiveSprinklingFromTheirCell) {
 TEST_F(VadorexUnits, PointFileWithTooFewColumnsStops) {
     put("wells.vpf", "1\n4\nx\ny\nilay\nid\n0,TXT\n1.0 1.0 2 1\n");
     cells(1, 1);
-    UnitGrid g = small_grid();
-    g.NCOL = 1;
-    g.NROW = 1;
-    g.XEDGE = {0.0, 100.0};
-    g.YEDGE = {100.0, 0.0};
+    UnitGrid g = one_cell_grid();
     g.IARMWP = 1;
     g.VPFFILE = path("wells.vpf");
     const vesk_test::StopOutcome r = build(g);

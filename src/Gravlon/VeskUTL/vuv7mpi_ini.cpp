@@ -2,7 +2,6 @@
 // itself; the solver reads the same file afterwards, so each pass leaves it
 // rewound.
 #include <cstdlib>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -63,12 +62,9 @@ void rewind(int IN) { fio::unit(IN).rewind(); }
 
 // The widths and heights of the whole grid are as many as GNCOL and GNROW
 // say; a layer of GNCOL x GNROW cells that no cell number or no memory of
-// this machine can hold belongs to no model and must not size them. Every
-// cell carries some 48 bytes in any flow model.
+// this machine can hold belongs to no model and must not size them.
 void refuse_grid_beyond_memory(int IN) {
-    constexpr long long kBytesPerCell = 48;
-    const long long cells = static_cast<long long>(GNCOL) * GNROW;
-    if (cells <= std::numeric_limits<int>::max() && cells <= vesk::physical_memory_bytes() / kBytesPerCell) return;
+    if (vesk::cells_fit_machine(static_cast<long long>(GNCOL) * GNROW)) return;
     if (MYRANK == 0) {
         vuv7mpi_stop::console(" STOP. a layer of gncol x gnrow = " + std::to_string(GNCOL) + " x " +
                               std::to_string(GNROW) + " cells in file " + fio::unit_name(IN) +

@@ -1,7 +1,6 @@
 // Discretization: grid size, units, confining beds, cell sizes, elevations
 // and the stress-period table of one grid.
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -43,18 +42,12 @@ void check_count(int value, const char* name, const char* what, int iu, int iout
     USTOP(msg.substr(1));
 }
 
-// Cells of the grid against what the machine can hold: cell numbers are
-// ints, and every cell carries at least its heads, boundary flag, storage
-// and conductances (some 48 bytes) in every flow model.
+// Cells of the grid against what the machine can hold.
 void check_grid_size(const GLOBAL::GLOBAL_DATA& G, int iu, int iout) {
-    constexpr long long kBytesPerCell = 48;
     const long long layer = static_cast<long long>(G.NUMROW) * G.NUMCOL;  // counts are at least 1 here
     long long cells = 0;
     const bool overflow = __builtin_mul_overflow(layer, static_cast<long long>(G.NLAY), &cells);
-    if (!overflow && cells <= std::numeric_limits<int>::max() &&
-        cells <= vesk::physical_memory_bytes() / kBytesPerCell) {
-        return;
-    }
+    if (!overflow && vesk::cells_fit_machine(cells)) return;
     const std::string count = overflow ? std::to_string(G.NLAY) + " x " + std::to_string(layer) : std::to_string(cells);
     const std::string msg = " GRID OF " + count + " CELLS IN FILE " + fio::unit_name(iu) +
                             " NEEDS MORE MEMORY THAN THIS MACHINE HAS";
