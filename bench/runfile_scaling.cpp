@@ -12,6 +12,12 @@
 //
 //   bench_runfile_scaling [--cells 500,1000] [--dir DIR] [--keep] [--solver LINE]
 //
+// --warm MB: before each size's run, MB megabytes of fresh memory are touched
+// and freed in this process, so that the run finds its memory backed by the
+// host (a virtual machine's host may take back what the guest freed and hand
+// it out again slowly at its first touch); without it, the run takes memory
+// as the host gives it.
+//
 // 500, 1000 and 2000 are 250 k, 1 M and 4 M cells per layer (the large size
 // takes a few gigabytes and a minute: never in CI).
 #include <sys/resource.h>
@@ -186,6 +192,7 @@ int main(int argc, char** argv) {
     fs::path root = fs::temp_directory_path() / ("vesk_runfile_scaling_" + std::to_string(::getpid()));
     bool keep = false;
     std::string solver = kSolver;
+    int warm_mb = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
@@ -193,8 +200,10 @@ int main(int argc, char** argv) {
         else if (a == "--dir" && more) root = argv[++i];
         else if (a == "--keep") keep = true;
         else if (a == "--solver" && more) solver = argv[++i];
+        else if (a == "--warm" && more) warm_mb = std::stoi(argv[++i]);
         else {
-            std::cerr << "usage: " << argv[0] << " [--cells 500,1000] [--dir DIR] [--keep] [--solver LINE]\n";
+            std::cerr << "usage: " << argv[0]
+                      << " [--cells 500,1000] [--dir DIR] [--keep] [--solver LINE] [--warm MB]\n";
             return 2;
         }
     }
@@ -208,6 +217,12 @@ int main(int argc, char** argv) {
             return 1;
         }
         const fs::path report = root / ("report_" + std::to_string(n) + ".txt");
+        if (warm_mb > 0) {
+            const std::size_t len = static_cast<std::size_t>(warm_mb) << 20;
+            const bench_fresh::Touch w = bench_fresh::touch_fresh(len, true);
+            std::printf("\nhost memory warmed: %d MB touched and freed just before the run, at %.2f GB/s\n", warm_mb,
+                        w.seconds > 0.0 ? static_cast<double>(len) / w.seconds / 1e9 : 0.0);
+        }
         std::fflush(stdout);
         const auto t0 = std::chrono::steady_clock::now();
         const pid_t pid = ::fork();

@@ -285,6 +285,29 @@ int one_cell_row(const T* src, double* trow, const Blocks& b, int tnc, double no
                 const pair_d res = reinterpret_cast<pair_d>((r & ok) | (reinterpret_cast<pair_l>(nd) & ~ok));
                 std::memcpy(trow + k, &res, sizeof res);
             }
+        } else if constexpr (Code == SCALE_BOUNDARY) {
+            // The value where it is below or above zero, else +0.
+            const pair_d zero = {0.0, 0.0};
+            for (; k + 1 < tnc; k += 2) {
+                const pair_d x = {static_cast<double>(src[k]), static_cast<double>(src[k + 1])};
+                const pair_l keep = (x < zero) | (x > zero);
+                const pair_d res = reinterpret_cast<pair_d>(keep & reinterpret_cast<pair_l>(x));
+                std::memcpy(trow + k, &res, sizeof res);
+            }
+        } else if constexpr (Code == SCALE_MEAN || Code == SCALE_SUM || Code == SCALE_SUMAREA ||
+                             Code == SCALE_BLOCKMEAN) {
+            // A sum of one term, 0 + v for a valid cell; an invalid one is
+            // NODATA, or the block mean's +0 (its count is the block's cells).
+            const pair_d nd = {nodata, nodata};
+            const pair_d zero = {0.0, 0.0};
+            const pair_d none = Code == SCALE_BLOCKMEAN ? zero + zero : nd;
+            for (; k + 1 < tnc; k += 2) {
+                const pair_d x = {static_cast<double>(src[k]), static_cast<double>(src[k + 1])};
+                const pair_l ok = x != nd;
+                const pair_l sum = reinterpret_cast<pair_l>(zero + x);
+                const pair_d res = reinterpret_cast<pair_d>((sum & ok) | (reinterpret_cast<pair_l>(none) & ~ok));
+                std::memcpy(trow + k, &res, sizeof res);
+            }
         }
         for (; k < tnc; ++k) trow[k] = one_cell_value<Code>(static_cast<double>(src[k]), nodata);
         return 0;
