@@ -12,13 +12,18 @@
 //
 //   bench_coupled_scaling VESKFLUX [--tiles 10,100] [--days 10,30] [--np 1]
 //                         [--mpiexec PATH] [--dir DIR] [--keep] [--crop-salt]
-//                         [--repeat N] [--bind] [--ceiling]
+//                         [--repeat N] [--bind] [--ceiling] [--warm MB]
 //
 // With --crop-salt every column grows grass by the crop model (mown when
 // enough dry matter has grown, transpiring by the combination equation
 // with its own surface) and carries salt: the post-processor runs after
 // each step with its solute model on, rain bringing salt in and the
 // columns starting salty, the groundwater fresh.
+//
+// With --warm MB, MB megabytes of fresh memory are touched and freed in this
+// process just before each run starts, so that the run finds its memory
+// backed by the host (a virtual machine's host may take back what the guest
+// freed and hand it out again slowly at its first touch).
 //
 // 10 tiles are 1.1e3 columns, 100 are 1.1e4, 1000 are 1.1e5, 10000 are
 // 1.1e6 (the large ones take minutes and gigabytes: never in CI).
@@ -528,6 +533,9 @@ RunFigures finish(const Started& s) {
 // to that CPU) and waits for all. The figures are those of the group: the
 // wall time until the last run ended, the processor time of all, the worst
 // status; resident memory and write calls are those of one run alone.
+// Megabytes of fresh memory touched and freed before each run (--warm).
+int g_warm_mb = 0;
+
 RunFigures run_at_once(const std::vector<fs::path>& dirs, const std::vector<std::string>& argv,
                        const std::vector<int>& pins) {
     std::vector<Started> runs;
@@ -537,6 +545,7 @@ RunFigures run_at_once(const std::vector<fs::path>& dirs, const std::vector<std:
     // kernel's write-back limits, for a time that depends on what ran before
     // it. Each run starts with them on disk.
     ::sync();
+    if (g_warm_mb > 0) static_cast<void>(bench_fresh::touch_fresh(static_cast<std::size_t>(g_warm_mb) << 20, true));
     for (std::size_t i = 0; i < dirs.size(); ++i) runs.push_back(start(dirs[i], argv, pins[i]));
     RunFigures group;
     for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -679,7 +688,7 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::cerr << "usage: " << argv[0]
                   << " VESKFLUX [--tiles 10,100] [--days 10,30] [--np 1] [--mpiexec PATH] [--dir DIR] [--keep]"
-                     " [--crop-salt] [--repeat N] [--bind] [--ceiling]\n"
+                     " [--crop-salt] [--repeat N] [--bind] [--ceiling] [--warm MB]\n"
                   << kStartFinishNote;
         return 2;
     }
@@ -705,6 +714,7 @@ int main(int argc, char** argv) {
         else if (a == "--repeat" && more) repeat = std::max(1, std::stoi(argv[++i]));
         else if (a == "--bind") bind = true;
         else if (a == "--ceiling") ceiling = true;
+        else if (a == "--warm" && more) g_warm_mb = std::max(0, std::stoi(argv[++i]));
         else {
             std::cerr << "unknown argument " << a << "\n";
             return 2;
@@ -732,6 +742,7 @@ int main(int argc, char** argv) {
         const double huge = bench_fresh::fresh_bytes_per_second(true);
         std::printf("fresh memory, first touch of %zu MB: %.2f GB/s in small pages, %.2f GB/s in huge pages\n",
                     bench_fresh::kProbeBytes >> 20, small * 1e-9, huge * 1e-9);
+        if (g_warm_mb > 0) std::printf("host memory warmed: %d MB touched and freed just before each run\n", g_warm_mb);
     }
     std::printf("%10s %3s %14s %14s %12s %18s %16s %10s %14s %9s %11s %16s %13s %13s %12s\n", "columns", "np",
                 "us/column-day", "cpu us/col-day", "bytes/column", "writes/column-day", "start+finish us", "status",
