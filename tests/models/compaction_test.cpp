@@ -469,6 +469,34 @@ TEST(Compaction, SystemCompactionAloneIsSaved) {
     }
 }
 
+// Later output-control records override earlier ones only where they give
+// a flag of 0 or more: a negative flag keeps what the record before set.
+// The first record saves the subsidence and the compaction by system, the
+// second keeps the one and clears the other.
+TEST(Compaction, NegativeFlagsOfALaterRecordKeepTheEarlierRequest) {
+    const std::string all = "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1";
+    std::string first = "1 1 1 1", second = "1 1 1 1";
+    for (int f = 1; f <= 26; ++f) {
+        first += f == 2 || f == 6 ? " 1" : " 0";
+        second += f == 6 ? " 0" : " -1";
+    }
+    for (const char* p : {"swt", "scr"}) {
+        SCOPED_TRACE(p);
+        const std::string base = std::string("layouts_") + p;
+        const std::string input = std::string("layouts.") + p;
+        const fs::path dir = copy_case(kCase, std::string("compaction_keep_") + p);
+        edit_file(dir, input, "0 1 3 0 0", "0 2 3 0 0");
+        edit_file(dir, input, all, first + "\n" + second);
+        const RunResult r = run_in(dir, base + ".nam");
+        ASSERT_EQ(r.status, 0) << r.console;
+        const auto recs = read_heads(dir / (base + ".sav"));
+        ASSERT_EQ(recs.size(), 1u);
+        EXPECT_EQ(recs[0].text, "      SUBSIDENCE");
+        EXPECT_EQ(recs[0].ilay, 1);
+        EXPECT_NE(recs[0].at(1, 1), 0.0f);
+    }
+}
+
 // A void ratio below 0 is no soil: both packages refuse it while reading,
 // naming the system and the cell.
 TEST(Compaction, NegativeVoidRatioIsRefused) {

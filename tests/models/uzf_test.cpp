@@ -541,4 +541,118 @@ TEST(Uzf, GagesThatCannotWriteAreReportedAndWriteNothing) {
     EXPECT_EQ(lines_of(good).size(), 2u + 20u) << good;
 }
 
+// The rate columns of a gage are rates per day whatever the step: the front
+// model in half-day steps applies and takes 0.1 m/d, stores all of it until
+// the front arrives at 10 / kSpeed days and passes all of it on from the
+// step after; the step of the arrival passes on what came after it.
+TEST(Uzf, GageRatesArePerDayInHalfDaySteps) {
+    const RunResult r = modeltest::run_edited("uzf", "fronthalf", "front.nam", "front.dis", "20.0 20 1.0 TR", "20.0 40 1.0 TR");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto g = lines_of(r.text("front2.txt"));
+    ASSERT_EQ(g.size(), 3u + 40u);
+    const double q = 0.1 * kArea;
+    const double arrival = 10.0 / kSpeed;
+    for (std::size_t i = 3; i < g.size(); ++i) {
+        const auto v = numbers(g[i]);
+        ASSERT_EQ(v.size(), 15u) << g[i];
+        const double time = v[1];
+        double recharge = 0.0;
+        if (time > arrival) recharge = time - 0.5 >= arrival ? q : (time - arrival) * q / 0.5;
+        EXPECT_NEAR(v[10], q, 1e-3) << g[i];
+        EXPECT_NEAR(v[11], q, 1e-3) << g[i];
+        EXPECT_NEAR(v[12], recharge, 0.5) << g[i];
+        EXPECT_NEAR(v[13], q - recharge, 0.5) << g[i];
+    }
+}
+
+// A column that starts wetter than residual holds depth x (THTI - THTR) x
+// area at the start, the depth reaching from the water table to the land
+// surface less half the depression depth; what it holds later is that plus
+// the change the gage adds up.
+TEST(Uzf, AnInitialWaterContentAboveResidualStartsTheColumnWithItsStore) {
+    struct Case {
+        const char* tag;
+        const char* depression;
+        double depth;
+    };
+    for (const Case& c : {Case{"thti", "0.0", 10.0}, Case{"thtidepr", "2.0", 9.0}}) {
+        SCOPED_TRACE(c.tag);
+        const modeltest::fs::path dir = modeltest::copy_case("uzf", c.tag);
+        modeltest::edit_file(dir, "front.uzf", "CONSTANT 0.3\nCONSTANT 0.1", "CONSTANT 0.3\nCONSTANT 0.2");
+        modeltest::edit_file(dir, "front.uzf", "10 20 4 0.0", std::string("10 20 4 ") + c.depression);
+        const RunResult r = modeltest::run_in(dir, "front.nam");
+        ASSERT_EQ(r.status, 0) << r.console;
+        const double initial = c.depth * (0.2 - 0.1) * kArea;
+        const auto g = lines_of(r.text("front2.txt"));
+        ASSERT_EQ(g.size(), 3u + 20u);
+        for (std::size_t i = 3; i < g.size(); ++i) {
+            const auto v = numbers(g[i]);
+            ASSERT_EQ(v.size(), 15u) << g[i];
+            EXPECT_NEAR(v[3], c.depth, 1e-4) << g[i];
+            EXPECT_NEAR(v[7], initial + v[8], 1e-5 * initial) << g[i];
+            EXPECT_NEAR(v[5], v[6] + v[8], 1e-3 * v[5] + 1e-6) << g[i];
+        }
+    }
+}
+
+// A steady first period starts the column at the water content that
+// carries its infiltration, 0.1 + 0.2 (0.1 / 1)^(1 / 3.5), over the whole
+// depth; the transient period after it goes on from there, so the column
+// passes the infiltration on from its first step and holds 10 m of it.
+TEST(Uzf, ASteadyFirstPeriodStartsTheColumnAtTheContentOfItsInfiltration) {
+    const modeltest::fs::path dir = modeltest::copy_case("uzf", "frontsteady");
+    modeltest::edit_file(dir, "front.dis", "1 1 2 1 4 2", "1 1 2 2 4 2");
+    modeltest::edit_file(dir, "front.dis", "20.0 20 1.0 TR", "1.0 1 1.0 SS\n5.0 5 1.0 TR");
+    modeltest::edit_file(dir, "front.uzf", "CONSTANT 0.3\nCONSTANT 0.1\n", "CONSTANT 0.3\n");
+    modeltest::edit_file(dir, "front.uzf", "1\nCONSTANT 0.1\n", "1\nCONSTANT 0.1\n-1\n");
+    modeltest::edit_file(dir, "front.ghb", "1 1 2 0.0 1.0E8\n", "1 1 2 0.0 1.0E8\n-1\n");
+    vesk_test::write_file(dir / "front.oc", "HEAD SAVE UNIT 30\nPERIOD 2 STEP 3\n  PRINT BUDGET\n");
+    const RunResult r = modeltest::run_in(dir, "front.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+
+    const auto g3 = lines_of(r.text("front3.txt"));
+    ASSERT_GE(g3.size(), 3u + 40u);
+    for (std::size_t n = 0; n < 40; ++n) {
+        const auto v = numbers(g3[3 + n]);
+        ASSERT_GE(v.size(), 2u) << g3[3 + n];
+        if (n == 0) {
+            EXPECT_NEAR(v[1], 1.0, 1e-6) << "the profile of the steady step";
+        }
+        EXPECT_NEAR(v.back(), kThetaFront, 1e-5) << g3[3 + n];
+    }
+    const auto g2 = lines_of(r.text("front2.txt"));
+    ASSERT_EQ(g2.size(), 3u + 6u);
+    for (std::size_t i = 4; i < g2.size(); ++i) {
+        const auto v = numbers(g2[i]);
+        ASSERT_EQ(v.size(), 15u) << g2[i];
+        EXPECT_NEAR(v[7], 10.0 * (kThetaFront - 0.1) * kArea, 0.2) << g2[i];
+        EXPECT_NEAR(v[12], 0.1 * kArea, 1e-2) << g2[i];
+        EXPECT_NEAR(v[13], 0.0, 1e-2) << g2[i];
+    }
+}
+
+// The extinction depth is held to 90 % of the cell's thickness, 10.5 m in
+// the ground-water model, with a warning; ground water 0.5 m down then
+// meets the demand in proportion to (d - 0.5) / d of the depth d kept.
+TEST(Uzf, AnExtinctionDepthBelowTheCellIsHeldToNinetyPercentOfItsThickness) {
+    struct Case {
+        const char* tag;
+        const char* given;
+        double kept;
+    };
+    for (const Case& c : {Case{"extdeep", "20.0", 0.9 * 10.5}, Case{"extkept", "9.0", 9.0}}) {
+        SCOPED_TRACE(c.tag);
+        const RunResult r = modeltest::run_edited("uzf", c.tag, "gwet.nam", "gwet.uzf", "CONSTANT 2.0", std::string("CONSTANT ") + c.given);
+        ASSERT_EQ(r.status, 0) << r.console;
+        const auto tables = modeltest::read_budget_tables(r.dir / "gwet.lst");
+        const auto* b = table_at(tables, 2);
+        ASSERT_NE(b, nullptr);
+        EXPECT_NEAR(b->out.at("GW ET"), 0.005 * kArea * (c.kept - 0.5) / c.kept, 1e-3);
+        const bool reset = c.kept < std::atof(c.given);
+        EXPECT_EQ(r.text("gwet.lst").find("RESETTING DEPTH TO 90% OF CELL THICKNESS FOR ROW       1 COLUMN       1") !=
+                      std::string::npos,
+                  reset);
+    }
+}
+
 }  // namespace

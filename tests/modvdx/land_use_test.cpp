@@ -417,6 +417,26 @@ TEST_F(LandUse, CurveNumbersFollowFromCn2) {
     EXPECT_EQ(t.TLCN1LU(2), 0);
 }
 
+// The dry curve number is at least 0.4 times the average one: a CN2 of 30
+// gives 30 - 1400 / (70 + e^-1.919) = 10.04 by the curve and keeps 12, a
+// CN2 of 20 keeps 8, while a CN2 of 50 keeps its own 30.207 and 70 its
+// 51.172; the retention follows from the number kept.
+TEST_F(LandUse, TheDryCurveNumberIsAtLeastFourTenthsOfTheAverageOne) {
+    basic();
+    put("cn2_svat.inp", land_use_rec({{6, "10"}, {6, "0"}, {6, "1"}, {46, "poor"}, {8, "0.2"}, {8, "0.8"},
+                                      {8, "30."}, {8, "20."}, {8, "50."}, {8, "70."}}));
+    put("lusecn_svat.inp", land_use_rec({{26, "grass"}, {6, "10"}, {6, "0"}}) + land_use_rec({{26, "none"}, {6, "0"}, {6, "0"}}));
+    ASSERT_EQ(run(), 0) << out_;
+    const auto& t = lusetb();
+    const float want[4] = {12.0f, 8.0f, 30.207f, 51.172f};
+    for (int g = 1; g <= 4; ++g) {
+        SCOPED_TRACE(g);
+        const float cn1 = want[g - 1];
+        EXPECT_NEAR(t.CN1TB(10, 0, 1, g), cn1, 0.01f);
+        EXPECT_NEAR(t.SCN1TB(10, 0, 1, g), (100.0f / cn1 - 1.0f) * 254.0f, 2e-3f * (100.0f / cn1 - 1.0f) * 254.0f);
+    }
+}
+
 TEST_F(LandUse, CurveNumberErrorsStop) {
     auto cn2 = [](const std::string& t1, const std::string& a) {
         return land_use_rec({{6, t1}, {6, "0"}, {6, "1"}, {46, ""}, {8, "0.2"}, {8, "0.8"}, {8, a}, {8, "70."}, {8, "70."},
