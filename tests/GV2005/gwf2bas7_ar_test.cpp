@@ -228,6 +228,44 @@ TEST_F(BasAr, AnisotropyCornersAndTopBottomCheck) {
     }
 }
 
+TEST_F(BasAr, TopBottomCheckTakesSpecifiedHeadCellsAlong) {
+    // Every bottom lies above its top: 11 under a top of 10 in layer 1 and
+    // 12 under the 11 left in column 3 of layer 2. Specified-head cells take
+    // part in the flow like variable-head ones, so only the no-flow cell
+    // (3,1,1) keeps its surfaces.
+    const std::string dis =
+        "2 1 3 1 4 2 TBCHECK\n"
+        "0 0\n"
+        "CONSTANT 1.0\nCONSTANT 1.0\n"
+        "CONSTANT 10.0\n"
+        "CONSTANT 11.0\n"
+        "INTERNAL 1.0 (FREE) -1\n"
+        "0.0 0.0 12.0\n"
+        "1.0 1 1.0 SS\n";
+    const std::string bas =
+        "FREE\n"
+        "INTERNAL 1 (FREE) -1\n"
+        "-1 1 0\n"
+        "INTERNAL 1 (FREE) -1\n"
+        "1 1 -1\n"
+        "0.0\n"
+        "CONSTANT 8.0\n"
+        "CONSTANT 3.0\n";
+    write_model("t", 7, dis, bas);
+    const vesk_test::StopOutcome s = vesk_test::run_captured([&] { run_ar("t.nam"); });
+    ASSERT_FALSE(s.stopped) << s.out;
+    const auto& G = *GLOBAL::g;
+    EXPECT_FLOAT_EQ(G.ZBOT(1, 1, 1), 10.0f);  // specified head
+    EXPECT_FLOAT_EQ(G.ZBOT(2, 1, 1), 10.0f);
+    EXPECT_FLOAT_EQ(G.ZBOT(3, 1, 1), 11.0f);  // no flow
+    EXPECT_FLOAT_EQ(G.ZBOT(1, 1, 2), 0.0f);
+    EXPECT_FLOAT_EQ(G.ZBOT(3, 1, 2), 11.0f);  // specified head below the no-flow cell
+    EXPECT_NE(s.out.find("Top/bot consistency check applied         3 cells adjusted for aquifers and "
+                         "         0 for aquitards"),
+              std::string::npos)
+        << s.out;
+}
+
 // The mask of unknowns is made for the solver that reads it and for no
 // other; the heads are the same either way.
 TEST_F(BasAr, MaskOfUnknownsOnlyForTheSolverThatReadsIt) {

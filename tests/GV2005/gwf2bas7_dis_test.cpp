@@ -65,6 +65,8 @@ TEST_F(Dis, FirstLineOptionsAndUnits) {
         {"1 1 1 1 4 2 tbcheck", true, 1, 4, 2, "DAYS", "METERS"},
         {"1 1 1 1 4 2 TBCHECK TBCHECK", true, 2, 4, 2, "DAYS", "METERS"},
         {"1 1 1 1 7 4", false, 0, 0, 0, "UNDEFINED", "UNDEFINED"},
+        {"1 1 1 1 5 3", false, 0, 5, 3, "YEARS", "CENTIMETERS"},
+        {"1 1 1 1 6 -1", false, 0, 0, 0, "UNDEFINED", "UNDEFINED"},
         {"1 1 1 1 -1 3 some remark", false, 0, 0, 3, "UNDEFINED", "CENTIMETERS"},
         {"1,1,1,1,1,1", false, 0, 1, 1, "SECONDS", "FEET"},
     };

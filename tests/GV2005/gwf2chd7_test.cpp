@@ -95,11 +95,13 @@ TEST_F(Chd, NoFlowCellCannotBecomeSpecifiedHead) {
 TEST_F(Chd, NegbndKeepsOnlyCellsThatAreAlreadySpecifiedHeads) {
     load("3 NEGBND\n3\n1 1 1 1.0 1.0\n1 1 2 2.0 2.0\n1 1 3 3.0 3.0\n1\n1 2 2 4.0 4.0\n");
     GLOBAL::g->IBOUND(2, 1, 1) = -1;
+    GLOBAL::g->IBOUND(3, 1, 1) = 0;  // a no-flow cell is no specified head either
     GWF2CHD7RP(kChdChd, 1);
     ASSERT_EQ(chd().NCHDACT, 1);
     EXPECT_FLOAT_EQ(chd().CHDLIST(3, 1), 2.0f);
     EXPECT_FLOAT_EQ(chd().CHDLIST(4, 1), 2.0f);
     EXPECT_EQ(ibound(1, 1, 1), 1);  // filtered out, not converted
+    EXPECT_EQ(ibound(3, 1, 1), 0);  // filtered out before it could stop the run
 
     GWF2CHD7RP(kChdChd, 1);  // its only cell is variable head: nothing kept
     EXPECT_EQ(chd().NCHDACT, 0);

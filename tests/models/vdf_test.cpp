@@ -163,6 +163,49 @@ TEST(VariableDensity, SpecifiedHeadIsInTheCellsOwnWater) {
     EXPECT_NEAR(heads[0].at(2), 10.0, 1e-5);
 }
 
+// Two entries on the one cell, 8 m and 12 m in its own water, hold it at
+// their mean: the freshwater head is linear in the head, so the mean of the
+// two freshwater heads is that of 10 m, and both cells print 10 m again.
+TEST(VariableDensity, SpecifiedHeadsListedTwiceForOneCellTakeTheirMean) {
+    const RunResult r = run_edited("vdfcolumn", "vdf-chd-twice", "chd.nam", "chd.chd", "1\n1\n1 1 1 10.0 10.0\n",
+                                   "2\n2\n1 1 1 8.0 8.0\n1 1 1 12.0 12.0\n");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto heads = read_heads(r.dir / "chd.hds");
+    ASSERT_EQ(heads.size(), 1u);
+    EXPECT_NEAR(heads[0].at(1), 10.0, 1e-5);
+    EXPECT_NEAR(heads[0].at(2), 10.0, 1e-5);
+}
+
+// Recharge of 1 mm/d on the saline pair held by the specified head: only
+// the variable-head cell of 100 m x 100 m takes it. Water that enters is
+// reference water, water that leaves (negative recharge) is the cell's own,
+// so the mass budget books 10 m3/d at 1000 coming in and at the cell's
+// density going out.
+TEST(VariableDensity, RechargeEntersAsReferenceWaterAndLeavesAsTheCellsOwn) {
+    const double rho_cell = 1000.0 + 1.316 * 18.99696;
+    struct Case {
+        std::string tag, flux;
+        double in, out;
+    };
+    const Case cases[] = {
+        {"vdf-rch-in", "0.001", 10.0 * 1000.0, 0.0},
+        {"vdf-rch-out", "-0.001", 0.0, 10.0 * rho_cell},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const fs::path dir = copy_case("vdfcolumn", c.tag);
+        vdf_write(dir / "chd.rch", "# recharge to the top layer\n1 0\n1\nCONSTANT " + c.flux + "\n");
+        edit_file(dir, "chd.nam", "VDF ", "RCH          15  chd.rch\nVDF ");
+        const RunResult r = run_in(dir, "chd.nam");
+        ASSERT_EQ(r.status, 0) << r.console;
+        const auto tables = read_budget_tables(dir / "chd.lst");
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_NEAR(tables[0].in.at("RECHARGE"), c.in, 0.05);
+        EXPECT_NEAR(tables[0].out.at("RECHARGE"), c.out, 0.05);
+        EXPECT_LT(std::fabs(tables[0].discrepancy()), 0.001);
+    }
+}
+
 // At zero concentration every term is the constant-density term times the
 // reference density: the same heads, budget entries 1000 times the volumes
 // and the same cell-by-cell records. Runs the name files vdf (with a VDF
