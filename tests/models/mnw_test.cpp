@@ -413,6 +413,104 @@ TEST(Mnw2, HydrogeologicUnitsGiveTheLayerPropertyWells) {
     }
 }
 
+// The well of "split" (layers 10 to 0 and 0 to -10 m, T 100 and 300) given
+// by one open interval instead of its nodes: an interval takes the layers
+// whose part of the column it overlaps, so one that ends on the layers'
+// common face stays in its own layer, and one over both splits its rate
+// as the transmissivities, 250 and 750 of 1000.
+TEST(Mnw2, AnOpenIntervalTakesTheLayersItOverlaps) {
+    const struct {
+        const char* tag;
+        const char* interval;  // Ztop Zbotm row col
+        std::vector<std::pair<int, double>> nodes;  // layer, node flow
+    } cases[] = {
+        {"int_upper", "10.0 0.0 11 11", {{1, -1000.0}}},
+        {"int_lower", "0.0 -10.0 11 11", {{2, -1000.0}}},
+        {"int_both", "10.0 -10.0 11 11", {{1, -250.0}, {2, -750.0}}},
+        {"int_inner", "5.0 -5.0 11 11", {{1, -250.0}, {2, -750.0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const fs::path dir = copy_case("mnw", c.tag);
+        vesk_test::write_file(dir / "split.mnw2", std::string("1 50 1\nW1 -1\nTHIEM 0 0 0 0\n0.1\n") + c.interval +
+                                                      "\n1\nW1 -1000.0\n");
+        const RunResult r = run_in(dir, "split.nam");
+        ASSERT_EQ(r.status, 0) << r.console;
+        const auto nodes = read_nodes(dir / "split.bynd");
+        ASSERT_EQ(nodes.size(), c.nodes.size());
+        for (std::size_t k = 0; k < nodes.size(); ++k) {
+            SCOPED_TRACE(k + 1);
+            EXPECT_EQ(nodes[k].lay, c.nodes[k].first);
+            EXPECT_EQ(nodes[k].row, 11);
+            EXPECT_EQ(nodes[k].col, 11);
+            EXPECT_NEAR(nodes[k].q, c.nodes[k].second, 0.05);
+        }
+        expect_budget_closes(r, "split.lst", 1000.0);
+    }
+}
+
+// The well held at 40 m of "hlim" could take only 916.05 of the 1000 asked,
+// a share of 0.916. A cut-off of 0.95 of the rate, given as a fraction
+// (QCUT < 0) or as the rate 950 (QCUT > 0), switches it off; with a
+// switch-on share of 1 it stays off, and the cell keeps the 50 m of the ring
+// around it.
+TEST(Mnw2, ACutOffSwitchesOffAWellThatCannotTakeItsShare) {
+    const struct {
+        const char* tag;
+        const char* limits;
+        const char* echo;  // the limits as the listing's G13.5 gives them
+    } cases[] = {
+        {"cut_fraction", "40.0 -1 0.95 1.0", "   Qfrcmn =   0.95000    \n   Qfrcmx =    1.0000    \n"},
+        {"cut_rate", "40.0 1 950.0 1000.0",
+         "   Qfrcmn =    950.00     L**3/T\n   Qfrcmx =    1000.0     L**3/T\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const RunResult r = run_edited("mnw", c.tag, "hlim.nam", "hlim.mnw2", "40.0 0", c.limits);
+        ASSERT_EQ(r.status, 0) << r.console;
+        EXPECT_NE(r.text("hlim.lst").find(c.echo), std::string::npos) << r.text("hlim.lst");
+        const NodeRecord* n = node_of(read_nodes(r.dir / "hlim.bynd"), "LIM");
+        ASSERT_NE(n, nullptr);
+        EXPECT_NEAR(n->q, 0.0, 1e-6);
+        EXPECT_NEAR(n->hcell, 50.0, 1e-4) << "nothing is drawn from the aquifer";
+    }
+}
+
+// The well of "cap" over its three periods of one day, watched by a site:
+// each record holds the period's node flow as the inflow and net flow of
+// the well (it withdraws), nothing as outflow, and the volume withdrawn so
+// far, the sum of the day's flows.
+TEST(Mnw2, ASiteRecordsTheFlowsOfItsWellAndTheirSumOverTime) {
+    const fs::path dir = copy_case("mnw", "cap_site");
+    vesk_test::write_file(dir / "cap.mnwi", "0 41 40\n1\nCAP 42 0 0\n");
+    edit_file(dir, "cap.nam", "cwc.mnwi", "cap.mnwi\nDATA         42  cap.site REPLACE");
+    const RunResult r = run_in(dir, "cap.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto nodes = read_nodes(dir / "cap.bynd");
+    ASSERT_EQ(nodes.size(), 3u);
+    std::istringstream site(r.text("cap.site"));
+    std::string line;
+    std::getline(site, line);
+    EXPECT_NE(line.find("Qnet         QCumu         hwell"), std::string::npos) << line;
+    double volume = 0.0;
+    for (int kper = 1; kper <= 3; ++kper) {
+        SCOPED_TRACE(kper);
+        ASSERT_TRUE(static_cast<bool>(std::getline(site, line)));
+        ASSERT_GE(line.size(), 21u + 6u * 14u) << line;
+        EXPECT_EQ(trim(line.substr(0, 20)), "CAP");
+        double v[6];
+        for (int k = 0; k < 6; ++k) v[k] = std::atof(line.substr(21 + 14 * static_cast<std::size_t>(k), 14).c_str());
+        const NodeRecord& n = nodes[static_cast<std::size_t>(kper - 1)];
+        volume += 1.0 * n.q;
+        EXPECT_NEAR(v[0], static_cast<double>(kper), 1e-6);  // days
+        EXPECT_NEAR(v[1], n.q, 1e-5 * std::fabs(n.q));
+        EXPECT_EQ(v[2], 0.0);
+        EXPECT_NEAR(v[3], n.q, 1e-5 * std::fabs(n.q));
+        EXPECT_NEAR(v[4], volume, 1e-5 * std::fabs(volume));
+        EXPECT_NEAR(v[5], n.hwell, 1e-4);
+    }
+}
+
 TEST(Mnw2, RefusedInput) {
     const struct {
         const char* nam;

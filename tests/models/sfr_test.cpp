@@ -9,6 +9,7 @@
 //   8; each cell drains to an outside head of 9 (0 under reach 2) through a
 //   conductance of 1: h = (3 10 + 9) / 4 = 9.75 and the reach loses 0.75;
 //   under reach 2 the head drops below the bed, which then loses 3 (10 - 8).
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -437,6 +438,119 @@ TEST(StreamflowRouting, APowerLawChannelKeepsDepthWidthAndLeakageTogether) {
     EXPECT_NEAR(width, 3.8 * std::pow(qmid, 0.6), 2e-2);
     EXPECT_NEAR(cond, 0.001 * width * 100.0, 2e-3);
     EXPECT_NEAR(leak, (stage - 9.0) * cond, 2e-3);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace modeltest;
+
+// The hydrograph points of the network of "net" in its one step: the stage
+// of a reach of fixed depth (bed top 9 + depth 1), its inflow, outflow and
+// leakage. Reach 1 takes the 10 of segment 1 and loses 0.75, reach 2 takes
+// the rest, 9.25, and loses the 6 of a bed over a head below its bottom
+// (10 - 8) x 3; the diversion takes 3 from what reach 2 passes on. A point
+// on a reach the network does not have is left out.
+TEST(StreamflowRouting, HydrographPointsTakeTheStageFlowsAndLeakageOfTheirReach) {
+    const struct {
+        const char* arr;
+        int seg, rch;
+        double value;
+    } points[] = {
+        {"ST", 1, 1, 10.0}, {"SI", 1, 1, 10.0}, {"SO", 1, 1, 9.25}, {"SA", 1, 1, 0.75},
+        {"SI", 1, 2, 9.25}, {"SO", 1, 2, 3.25}, {"SA", 1, 2, 6.0},  {"SI", 2, 1, 3.0},
+    };
+    std::string hyd = "9 51 -999.0\n";
+    for (const auto& p : points) {
+        hyd += std::string("SFR ") + p.arr + " C 1 " + std::to_string(p.seg) + " " + std::to_string(p.rch) + " " + p.arr +
+               "\n";
+    }
+    hyd += "SFR SO C 1 1 3 none\n";
+    const RunResult r = run_edited(
+        "sfr_hyd", "net.nam", {{"net.nam", "SFR          15  net.sfr\n",
+                                "SFR          15  net.sfr\nHYD          17  net.hyd\nDATA(BINARY) 51  net.hyo REPLACE\n"}},
+        {{"net.hyd", hyd}});
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("net.lst");
+    EXPECT_NE(lst.find(" Hydrograph specified for non-existent stream reach"), std::string::npos);
+    EXPECT_NE(lst.find(" A total of   8 hydrographs have been added for SFR arrays."), std::string::npos) << lst;
+    Records rec(r.dir / "net.hyo");
+    ASSERT_TRUE(rec.more());
+    const std::string head = rec.next();
+    ASSERT_EQ(head.size(), 8u);
+    std::int32_t nh = 0;
+    std::memcpy(&nh, head.data(), 4);
+    ASSERT_EQ(nh, 8);
+    const std::string labels = rec.next();
+    ASSERT_EQ(labels.size(), 4u + 8u * 20u);
+    rec.next();  // time 0
+    ASSERT_TRUE(rec.more());
+    const std::string step = rec.next();
+    ASSERT_EQ(step.size(), 4u * 9u);
+    for (std::size_t n = 0; n < 8; ++n) {
+        const auto& p = points[n];
+        SCOPED_TRACE(labels.substr(4 + 20 * n, 20));
+        char want[9];
+        std::snprintf(want, sizeof want, "%s%03d%03d", p.arr, p.seg, p.rch);
+        EXPECT_EQ(labels.substr(4 + 20 * n, 8), want);
+        float v = 0;
+        std::memcpy(&v, step.data() + 4 * (n + 1), 4);
+        EXPECT_NEAR(v, p.value, 1e-4);
+    }
+}
+
+// A leakage tolerance of 0 or less could never be met: it is replaced by
+// 0.0001 with a warning, and the network flows as with the tolerance of its
+// file.
+TEST(StreamflowRouting, ALeakageToleranceOfZeroIsReplacedWithAWarning) {
+    const RunResult r =
+        run_edited("sfr_dleak", "net.nam", {{"net.sfr", "7 5 0 0 1.0 0.0001 -1 0 1", "7 5 0 0 1.0 0.0 -1 0 1"}});
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("net.lst");
+    EXPECT_NE(lst.find(" *** WARNING ***   DLEAK IS LESS THAN OR EQUAL TO ZERO --- DLEAK ASSIGNED A VALUE OF 0.0001"),
+              std::string::npos)
+        << lst;
+    const auto rows = stream_listing(lst);
+    ASSERT_EQ(rows.size(), 7u);
+    const double leak[7] = {.75, 6, .75, .5, .75, .75, .2};
+    for (int l = 0; l < 7; ++l) EXPECT_NEAR(rows[static_cast<std::size_t>(l)][6], leak[l], 1e-4) << l + 1;
+}
+
+// The eight-point sections of "eight" read again in a second period whose
+// segments 1 and 2 swap their flows: a section is read with each segment
+// record of a period, and the reaches take the depths and widths the other
+// section gave to the same flow in the first period.
+TEST(StreamflowRouting, EightPointSectionsAreReadWithTheSegmentsOfALaterPeriod) {
+    std::string sfr = read_file(cases_dir() / "sfr" / "eight.sfr");
+    std::string second = sfr.substr(sfr.find("3 0 0\n"));
+    const std::size_t s1 = second.find("1 2 0 0 10.0"), s2 = second.find("2 2 0 0 40.0");
+    ASSERT_NE(s1, std::string::npos);
+    ASSERT_NE(s2, std::string::npos);
+    second.replace(s2, 12, "2 2 0 0 10.0");
+    second.replace(s1, 12, "1 2 0 0 40.0");
+    const RunResult r = run_edited("sfr_eight2", "eight.nam",
+                                   {{"eight.nam", "seven.dis", "seven2.dis"}, {"eight.nam", "model.oc", "two.oc"}},
+                                   {{"eight.sfr", sfr + second}});
+    ASSERT_EQ(r.status, 0) << r.console;
+    const struct {
+        const char* file;
+        double depth[2], width[2];
+    } gages[] = {
+        {"eight1.ggo", {1.30967, 2.70973}, {8.61933, 24.1946}},
+        {"eight2.ggo", {2.70973, 1.30967}, {24.1946, 8.61933}},
+        {"eight3.ggo", {1.30967, 1.30967}, {8.61933, 8.61933}},
+    };
+    for (const auto& g : gages) {
+        SCOPED_TRACE(g.file);
+        const auto rows = gage_records(r.text(g.file));
+        ASSERT_EQ(rows.size(), 2u);
+        for (std::size_t k = 0; k < 2; ++k) {
+            ASSERT_EQ(rows[k].size(), 9u);
+            EXPECT_NEAR(rows[k][3], g.depth[k], 2e-5);
+            EXPECT_NEAR(rows[k][4], g.width[k], 1e-4);
+        }
+    }
 }
 
 }  // namespace

@@ -235,3 +235,35 @@ TEST(UnsaturatedFlowBeneathStreams, WithoutItsOwnConductivityTheZoneTakesTheLaye
 }
 
 }  // namespace
+
+namespace {
+
+using namespace modeltest;
+
+// The zone's properties and the streambed given for the segment at its two
+// ends (ISFROPT 5) instead of for the reach: ends alike, with the bed top
+// at 6.05 and 5.95 so that the reach's middle lies at 6.0, give the reach
+// the column of the reach-input case, and the front arrives after 12.5 days
+// as there.
+TEST(UnsaturatedFlowBeneathStreams, ZonePropertiesAtTheSegmentsEndsGiveTheReachItsColumn) {
+    const RunResult r = run_edited("segment_ends", {{"-1 0 3 15 1 10", "-1 0 5 15 1 10"},
+                                                    {"1 1 1 1 1 100.0 6.0 0.001 1.0 1.0 0.35 0.05 3.5 0.1",
+                                                     "1 1 1 1 1 100.0"},
+                                                    {"0.03\n10.0\n10.0\n",
+                                                     "0.03\n1.0 1.0 6.05 10.0 0.35 0.05 3.5 0.1\n"
+                                                     "1.0 1.0 5.95 10.0 0.35 0.05 3.5 0.1\n"}});
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto rows = numeric_rows(r.text("unsat.ggo"));
+    ASSERT_EQ(rows.size(), 6u);
+    const double recharge[] = {0, 0, 50, 100, 100, 100};
+    const double storage[] = {500, 1000, 1250, 1250, 1250, 1250};
+    for (std::size_t n = 0; n < 6; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(rows[n].size(), 9u);
+        EXPECT_NEAR(rows[n][5], 100.0, 1e-4);
+        EXPECT_NEAR(rows[n][6], recharge[n], 1e-4 * 100.0);
+        EXPECT_NEAR(rows[n][8], storage[n], 1e-4 * storage[n]);
+    }
+}
+
+}  // namespace
