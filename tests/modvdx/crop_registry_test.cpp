@@ -3,6 +3,7 @@
 // type.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -1017,4 +1018,59 @@ TEST_F(CropRegistryTest, TheRespirationFactorIsTheTypesWhateverRanBefore) {
     c.rmr = 0.5;
     crop_task_between();
     EXPECT_EQ(factor(1, 1), f11);
+}
+
+// The crop keys shown as rasters: without sel_key_crv_per.inp every key, and
+// with it the flag in column 30 of each key's line (a blank 0, an unknown
+// key ignored). Without the IND run the eleven keys of the IND state are off
+// whatever the file says; the two damage shares whose names also end in _ind
+// belong to the actual crop and stay.
+TEST_F(CropRegistryTest, CropKeySelectionLeavesTheIndKeysToTheIndRun) {
+    vesk_test::ScratchDir scratch("crop_key_selection");
+    vesk_test::CurrentDir here(scratch.dir());
+    const auto& keys = vdx::crop_key_table();
+    const std::vector<std::string> ind_keys{"dhprep_ind", "dhsow_ind", "dtempsow_ind", "jdaygerm_ind",
+                                            "Tsumgerm_ind", "htvg_ind", "lai_ind", "slcv_ind", "dprz_ind",
+                                            "Wstems_leaves_ind", "Wstorg_organs_ind"};
+    auto is_ind = [&](const std::string& name) {
+        return std::find(ind_keys.begin(), ind_keys.end(), name) != ind_keys.end();
+    };
+    auto select = [&](int ioind) {
+        vdx::CropIArr ia;
+        vdx::CropRArr ra;
+        int ierr = -1;
+        vdx::CORVALPRN(1, 0, ioind, 2001, 1, 1, 0, 0, 0, 0.0f, 0, 0, 10, 0, 0, 0, ia, ia, ra, ra, ia, ierr);
+        EXPECT_EQ(ierr, 0);
+        return vdx::sel_key_flags();
+    };
+    for (const std::string& k : ind_keys)
+        EXPECT_TRUE(std::any_of(keys.begin(), keys.end(), [&](const auto& e) { return k == e.name; })) << k;
+    for (const int ioind : {0, 1}) {
+        SCOPED_TRACE(ioind);
+        const auto f = select(ioind);
+        for (int m = 1; m <= vdx::kCropKeys; ++m) {
+            const std::string name = keys[static_cast<std::size_t>(m - 1)].name;
+            EXPECT_EQ(f[static_cast<std::size_t>(m - 1)], ioind == 0 && is_ind(name) ? 0 : 1) << name;
+        }
+    }
+
+    // A file selecting IND keys and their actual counterparts, a damage
+    // share of the actual crop, one key with a blank flag and one name that
+    // is no key.
+    auto line = [](const std::string& key, char flag) { return vesk_test::padded(key, 29) + flag + "\n"; };
+    scratch.put("sel_key_crv_per.inp", line("lai_ind", '1') + line("lai_act", '1') + line("dvs", ' ') +
+                                           line("no_such_key", '1') + line("Wstorg_organs_ind", '2') +
+                                           line("Wstorg_organs_yld_dam_ind", '1'));
+    for (const int ioind : {0, 1}) {
+        SCOPED_TRACE(ioind);
+        const auto f = select(ioind);
+        for (int m = 1; m <= vdx::kCropKeys; ++m) {
+            const std::string name = keys[static_cast<std::size_t>(m - 1)].name;
+            int want = 0;
+            if (name == "lai_act" || name == "Wstorg_organs_yld_dam_ind") want = 1;
+            if (ioind == 1 && name == "lai_ind") want = 1;
+            if (ioind == 1 && name == "Wstorg_organs_ind") want = 2;
+            EXPECT_EQ(f[static_cast<std::size_t>(m - 1)], want) << name;
+        }
+    }
 }

@@ -53,6 +53,20 @@ TEST_F(ManFac, DailyMeanOverTwoRecords) {
     EXPECT_NE(console.find(" Run is beyond manfactor_grid.inp + dtgw ..."), std::string::npos);
 }
 
+// A record that begins and one that ends within the interval: every record
+// in force weighs by its own part of the interval, the later ones counted
+// from the record before them, not from the interval's start.
+TEST_F(ManFac, MeanWeighsEachRecordByItsOwnPartOfTheInterval) {
+    put("ManFactor_grid.inp", "10.0 2001 0.5\n10.25 2001 1.0\n10.5 2001 0.2\n12.0 2001 0.8\n");
+    ASSERT_EQ(open(10.0), 0) << log();
+    auto& m = manfac();
+    ASSERT_EQ(mean(10.0, 11.0), 0);
+    EXPECT_NEAR(m.MANFACMEAN(1, 1), 0.25 * 0.5 + 0.25 * 1.0 + 0.5 * 0.2, 1e-6);
+    // The next day lies within one record.
+    ASSERT_EQ(mean(11.0, 12.0), 0);
+    EXPECT_NEAR(m.MANFACMEAN(1, 1), 0.2, 1e-6);
+}
+
 TEST_F(ManFac, GridsWithTheCellMap) {
     put("svat2ManFactorGrid.inp", "1 1 1\n2 2 3\n3 1 2\n");
     put("mf.asc", "ncols 3\nnrows 2\nx 0\ny 0\nc 1\nn -9999\n0.1 0.2 0.3\n0.4 0.5 0.6\n");

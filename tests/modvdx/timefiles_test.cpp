@@ -57,6 +57,21 @@ TEST_F(TimeFiles, TiopSortedIntoBlocks) {
     EXPECT_NE(console.find("  Writing file time_sim.inp"), std::string::npos);
 }
 
+// The same day of two years is two moments: each year's options get a
+// block of their own, in time order whatever the order of the lines.
+TEST_F(TimeFiles, TheSameDayOfAnotherYearIsABlockOfItsOwn) {
+    put("tiop_sim.inp", tiop(10.0, 2002, 7, 1.0) + tiop(10.0, 2001, 1, 2.0));
+    ASSERT_EQ(readtim(), 0);
+    EXPECT_EQ(get("time_sim.inp"),
+              "*TIME          10.0000000 2001\n"
+              "*NONS    1         2\n"
+              "*NONS   99\n"
+              "*TIME          10.0000000 2002\n"
+              "*NONS    7\n"
+              "*NONS   99\n"
+              "*TIME         365.0000000 9999\n");
+}
+
 TEST_F(TimeFiles, ReadingProblemsAndMissingInput) {
     put("time_sim.inp", "kept");
     EXPECT_EQ(readtim(), 0);  // no tiop_sim.inp: the existing time_sim.inp is used

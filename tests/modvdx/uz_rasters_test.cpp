@@ -387,6 +387,49 @@ TEST_F(UzRasters, MeteorologicalRastersNeedTheirModels) {
     EXPECT_NEAR(read("vdx_Nrel/vdx_Nrel_20010405_L1.VGF").X(1, 1), 0.5, 1e-6);
 }
 
+// The weather means of a period as area-weighted cell means per day, the
+// energy terms from kJ to MJ: radiation, humidity and wind for either model
+// that uses them, net radiation and the ground heat only for the
+// evapotranspiration model.
+TEST_F(UzRasters, WeatherMeansTakeTheirUnitsAndTheirModels) {
+    select({{"Rad", 1}, {"Hum", 1}, {"Wind", 1}, {"Rnt", 1}, {"HG", 1}});
+    ASSERT_FALSE(key_setup().stopped);
+    auto& c = tvkctrl();
+    c.TIAC = 10.0;
+    c.TLASTPER = 0.0;  // a 10-day period
+    auto& x = vdx1var();
+    struct Case {
+        const char* key;
+        vesk::Array<double, 1>* sum;
+        double to_shown;
+        bool et_only;
+    };
+    const Case cases[] = {
+        {"Rad", &x.RADPER, 0.001, false}, {"Hum", &x.HUMPER, 1.0, false},  {"Wind", &x.WINDPER, 1.0, false},
+        {"Rnt", &x.RNTPER, 0.001, true},  {"HG", &x.HGPER, 0.001, true},
+    };
+    // SVATs 1 and 2 share cell (1,1) by 100 to 300 m2.
+    const double v[] = {0.0, 12000.0, 28000.0, 5000.0, 7000.0};
+    for (const Case& k : cases)
+        for (int i = 1; i <= 4; ++i) (*k.sum)(i) = v[i];
+    for (const auto& [et, veg] : {std::pair{1, 2}, std::pair{2, 1}}) {
+        c.EVAPOTRANSPIRATION_MDL = et;
+        c.VEGETATION_MDL = veg;
+        for (const Case& k : cases) fs::remove_all(std::string("vdx_") + k.key);
+        PRNVGFPERBDA(false);
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.key) + " with models " + std::to_string(et) + ", " + std::to_string(veg));
+            const auto r = read(std::string("vdx_") + k.key + "/vdx_" + k.key + "_20010405_L1.VGF");
+            ASSERT_TRUE(r.X.allocated());
+            if (k.et_only && et < 2) {
+                EXPECT_DOUBLE_EQ(r.X(1, 1), kNoData);
+                continue;
+            }
+            EXPECT_NEAR(r.X(1, 1), (0.25 * v[1] + 0.75 * v[2]) * k.to_shown / 10.0, 1e-5);
+        }
+    }
+}
+
 TEST_F(UzRasters, ProcessWithoutSvatsWritesNoRaster) {
     select({{"Hgw", 1}});
     tvkvar().NUK = 0;

@@ -5,11 +5,13 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "dekanto_comp.hpp"
 #include "dekanto_data.hpp"
 #include "postvdx_data.hpp"
+#include "vesk_test_support.hpp"
 
 namespace {
 
@@ -447,6 +449,87 @@ TEST(SoluteExchange, SurfaceWaterSaltInAndLoadsOut) {
     std::vector<float> none(1, 7.0f);
     EXPECT_TRUE(DEKANTO_PUTSALT(none, -99999.0f));
     EXPECT_EQ(none[0], 7.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The set-up of a solute model on its own: the boundary concentrations, the
+// start profiles and the surface-water concentrations of the local units,
+// and the end of each unit's column at the first compartment whose bottom
+// lies deeper than its lower boundary less 1 mm. Compartments of 0.1, 0.2
+// and 0.3 m (bottoms 0.1, 0.3 and 0.6 m); unit 7 belongs to another process,
+// unit 8 has no records and 9 lies beyond the unit map.
+TEST(SoluteInput, SetUpReadsTheTablesAndEndsEachColumnAtItsBoundary) {
+    using namespace dekanto;
+    vesk_test::ScratchDir dir("solinput");
+    vesk_test::CurrentDir cd(dir.dir());
+    DEKANTO_RESET();
+    int st = 0;
+    DEKANTO_ALLOCATE(7, 3, st);
+    ASSERT_EQ(st, 0);
+    DEKANTOCOL_T& col = dekantocol();
+    col.DZ[1] = 0.1f;
+    col.DZ[2] = 0.2f;
+    col.DZ[3] = 0.3f;
+    postvdx::PVDXSELECT_T& sel = postvdx::pvdxselect();
+    sel.NSVATMAX_P = 8;
+    sel.ME.allocate(8);
+    sel.ME.fill(0);
+    for (int n : {1, 2, 3, 4, 5, 6}) sel.ME(n) = n;
+    sel.ME(8) = 7;
+    struct Unit {
+        float dqsat;
+        int node;  // one more than the compartments of its column
+    };
+    const Unit units[] = {
+        {0.05f, 2},   // within the first compartment
+        {0.1f, 2},    // at its bottom
+        {0.1005f, 2},  // less than 1 mm below it
+        {0.102f, 3},  // more than 1 mm below it
+        {0.45f, 4},   // within the last compartment
+        {2.0f, 4},    // below the profile
+    };
+    DEKANTOVAR_T& v = dekantovar();
+    for (int k = 1; k <= 6; ++k) v.DQSAT_M(k) = units[k - 1].dqsat;
+    v.DQSAT_M(7) = 0.05f;
+    dir.put("solute_params.inp", "0\n3\nfactors of the compartments\n0.5 0.6 0.7\n");
+    std::string bnd = "8\nunit,conpr,congw\n", coliii = "8\nunit,c0,c1,c2,c3\n";
+    for (int n : {1, 2, 3, 4, 5, 6, 7, 9}) {
+        bnd += std::to_string(n) + "," + std::to_string(0.01 * n) + "," + std::to_string(0.1 * n) + "\n";
+        coliii += std::to_string(n) + ",0.0," + std::to_string(n) + ".25," + std::to_string(n) + ".5,1.0\n";
+    }
+    dir.put("solute_bnd.csv.inp", bnd);
+    dir.put("solute_coliii.csv.inp", coliii);
+    dir.put("solute_bnd_inf.csv.inp", "1\nunit,coninf\n2,0.3\n");
+    dir.put("solute_bnd_irr.csv.inp", "2\nunit,conirr\n3,0.4\n7,0.9\n");
+    int ierr = -1;
+    GETSOLUTE(1, 7, false, 2001, 1, 1, ierr);
+    ASSERT_EQ(ierr, 0);
+    for (int k = 1; k <= 6; ++k) {
+        SCOPED_TRACE(::testing::Message() << "unit " << k << ", lower boundary " << units[k - 1].dqsat);
+        EXPECT_EQ(v.NODEQSAT_M(k), units[k - 1].node);
+        EXPECT_NEAR(v.CONPR_M(k), 0.01 * k, 1e-7);
+        EXPECT_NEAR(v.CONGW_M(k), 0.1 * k, 1e-6);
+        EXPECT_FLOAT_EQ(v.COLIII_M(k, 0), 0.0f);
+        EXPECT_FLOAT_EQ(v.COLIII_M(k, 1), static_cast<float>(k) + 0.25f);
+        EXPECT_FLOAT_EQ(v.COLIII_M(k, 2), static_cast<float>(k) + 0.5f);
+        EXPECT_FLOAT_EQ(v.COLIII_M(k, 3), 1.0f);
+        EXPECT_FLOAT_EQ(v.COLIII_M(k, 4), 0.0f) << "the groundwater below is no start value";
+        EXPECT_FLOAT_EQ(v.COLIIIOLD_M(k, 2), v.COLIII_M(k, 2));
+        EXPECT_FLOAT_EQ(v.CONINF_M(k), k == 2 ? 0.3f : 0.0f);
+        EXPECT_FLOAT_EQ(v.CONIRR_M(k), k == 3 ? 0.4f : 0.0f);
+    }
+    // Unit 8 (local 7) has no records: an empty column and no salt.
+    EXPECT_EQ(v.NODEQSAT_M(7), 0);
+    EXPECT_FLOAT_EQ(v.CONPR_M(7), 0.0f);
+    EXPECT_FLOAT_EQ(v.COLIII_M(7, 1), 0.0f);
+    EXPECT_FLOAT_EQ(v.CONIRR_M(7), 0.0f);
+    const DEKANTOCOL_T& c = dekantocol();
+    EXPECT_FLOAT_EQ(c.FTRCON[1], 0.5f);
+    EXPECT_FLOAT_EQ(c.FTRCON[3], 0.7f);
+    EXPECT_FLOAT_EQ(c.FTRCON[4], 0.0f);
 }
 
 }  // namespace

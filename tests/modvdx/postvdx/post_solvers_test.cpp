@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "postvdx.hpp"
 #include "tridag.hpp"
@@ -161,4 +162,62 @@ TEST(PostDeVries, HeatCapacityAndConductivity) {
     const double wet2 = (kqw * 0.6 * 8.8 + ka * 0.365 * 0.025 + 0.05 * 0.57) / (kqw * 0.6 + ka * 0.365 + 0.05);
     EXPECT_NEAR(lam(4), 0.5 * (dry2 + wet2), 1e-12);
     EXPECT_NEAR(c(4), 2660.0 * 800.0 * 0.6 + 4.18e6 * 0.035 + 1.2 * 1010.0 * 0.365, 1e-6);
+}
+
+// Clay and organic matter in the de Vries properties, alone and mixed with
+// quartz, dry, wet and between: each constituent weighs by its own
+// conductivity and shape in the medium of the regime (air when dry, water
+// when wet) and adds its own heat capacity.
+TEST(PostDeVries, ClayAndOrganicMatterTakeTheirOwnProperties) {
+    struct Part {
+        double lam, ga, rho_c;
+    };
+    const Part quartz{8.8, 0.14, 2660.0 * 800.0}, clay{2.92, 0.0, 2650.0 * 900.0}, org{0.25, 0.5, 1300.0 * 1920.0},
+        water{0.57, 0.14, 1000.0 * 4180.0}, air{0.025, 0.2, 1.2 * 1010.0};
+    auto weight = [](const Part& p, const Part& medium) {
+        const double r = p.lam / medium.lam - 1.0;
+        return 0.66 / (1.0 + r * p.ga) + 0.33 / (1.0 + r * (1.0 - 2.0 * p.ga));
+    };
+    // The weighted mean over the constituents, the medium itself of weight 1.
+    auto mean = [&](const Part& medium, double q, double c, double o, double th, double a) {
+        const std::pair<const Part*, double> parts[] = {{&quartz, q}, {&clay, c}, {&org, o}, {&water, th}, {&air, a}};
+        double num = 0.0, den = 0.0;
+        for (const auto& [p, x] : parts) {
+            const double k = p == &medium ? 1.0 : weight(*p, medium);
+            num += k * x * p->lam;
+            den += k * x;
+        }
+        return num / den;
+    };
+    auto dry = [&](double q, double c, double o, double th, double a) { return 1.25 * mean(air, q, c, o, th, a); };
+    auto wet = [&](double q, double c, double o, double th, double a) { return mean(water, q, c, o, th, a); };
+    struct Case {
+        const char* what;
+        double q, c, o, ths, th;
+    };
+    const Case cases[] = {
+        {"clay, dry", 0.0, 0.55, 0.0, 0.45, 0.01},     {"clay, wet", 0.0, 0.55, 0.0, 0.45, 0.30},
+        {"clay, between", 0.0, 0.55, 0.0, 0.45, 0.04}, {"peat, dry", 0.0, 0.0, 0.30, 0.70, 0.015},
+        {"peat, wet", 0.0, 0.0, 0.30, 0.70, 0.60},     {"mixed, dry", 0.30, 0.15, 0.05, 0.50, 0.02},
+        {"mixed, wet", 0.30, 0.15, 0.05, 0.50, 0.05},  {"mixed, between", 0.30, 0.15, 0.05, 0.50, 0.03},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        D1 th = vec({k.th}), ths = vec({k.ths}), q = vec({k.q}), c0 = vec({k.c}), o = vec({k.o});
+        D1 c(1), lam(1);
+        postvdx::DEVRIES(1, th, ths, c, lam, q, c0, o);
+        const double a = k.ths - k.th;
+        double want = 0.0;
+        if (k.th <= 0.02) {
+            want = dry(k.q, k.c, k.o, k.th, a);
+        } else if (k.th >= 0.05) {
+            want = wet(k.q, k.c, k.o, k.th, a);
+        } else {
+            const double ld = dry(k.q, k.c, k.o, 0.02, a), lw = wet(k.q, k.c, k.o, 0.05, a);
+            want = ld + (k.th - 0.02) / 0.03 * (lw - ld);
+        }
+        EXPECT_NEAR(lam(1), want, 1e-12 * want);
+        const double cap = quartz.rho_c * k.q + clay.rho_c * k.c + org.rho_c * k.o + water.rho_c * k.th + air.rho_c * a;
+        EXPECT_NEAR(c(1), cap, 1e-9 * cap);
+    }
 }

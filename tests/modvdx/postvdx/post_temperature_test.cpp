@@ -151,3 +151,41 @@ TEST_F(PostTemperature, UniformProfileAtTheBoundaryTemperatureStays) {
         for (int k = 1; k <= 4; ++k) EXPECT_NEAR(p.TEMPC(1, k), 7.5f, 1e-5f) << dt;
     }
 }
+
+// The volume fractions of a soil layer from its porosity, the shares of the
+// mineral volume and the organic share of the solids' mass: the organic
+// volume is the one whose mass at 1.4 against the minerals at 2.7 gives that
+// share, all fractions fill the volume, and the dry bulk density is the mass
+// of both.
+TEST_F(PostTemperature, LayerFractionsKeepTheOrganicShareOfTheMass) {
+    struct Case {
+        float por, fmina, fminb, fclay, forg;
+    };
+    const Case cases[] = {
+        {0.40f, 1.0f, 0.0f, 0.0f, 0.0f},   {0.45f, 0.5f, 0.2f, 0.3f, 0.05f},
+        {0.80f, 0.6f, 0.0f, 0.4f, 0.60f}, {0.50f, 0.0f, 0.0f, 1.0f, 0.20f},
+    };
+    units({1}, 2, 0.1f);
+    auto& p = postvdxvar();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << "porosity " << k.por << ", organic share " << k.forg);
+        p.THETASLAY(1, 1) = k.por;
+        p.FMINALAY(1, 1) = k.fmina;
+        p.FMINBLAY(1, 1) = k.fminb;
+        p.FCLAYLAY(1, 1) = k.fclay;
+        p.FORGLAY(1, 1) = k.forg;
+        int ierr = -5;
+        const vesk_test::StopOutcome r =
+            vesk_test::run_captured([&] { postvdx::POSTVDXTEMP(0, 1, 2001, 6, 1, 0, 0, 0, ierr); });
+        ASSERT_FALSE(r.stopped);
+        ASSERT_EQ(ierr, 0);
+        EXPECT_EQ(r.out.find("Problem with BD fractions"), std::string::npos) << r.out;
+        const double o = p.VFORGLAY(1, 1), m = 1.0 - k.por - o;
+        const double organic_mass = o * 1.4, mineral_mass = m * 2.7;
+        EXPECT_NEAR(organic_mass / (organic_mass + mineral_mass), k.forg, 1e-6);
+        EXPECT_NEAR(p.VFMINLAY(1, 1), (k.fmina + k.fminb) * m, 1e-6);
+        EXPECT_NEAR(p.VFCLAYLAY(1, 1), k.fclay * m, 1e-6);
+        EXPECT_NEAR(p.VFMINLAY(1, 1) + p.VFCLAYLAY(1, 1) + o + k.por, 1.0, 1e-6);
+        EXPECT_NEAR(p.BDLAY(1, 1), organic_mass + mineral_mass, 1e-6);
+    }
+}
