@@ -208,6 +208,8 @@ TEST(CfnPercR, LinearInterpolation) {
     EXPECT_FLOAT_EQ(CFN_PERC_R(v, 4, 0.0f), 1.0f);
     EXPECT_FLOAT_EQ(CFN_PERC_R(v, 4, 100.0f), 4.0f);
     EXPECT_FLOAT_EQ(CFN_PERC_R(v, 4, 25.0f), 1.75f);
+    // Between the last two values: b = 3 x 0.9 + 1 = 3.7.
+    EXPECT_FLOAT_EQ(CFN_PERC_R(v, 4, 90.0f), 3.7f);
     const std::vector<float> one{6.5f};
     EXPECT_FLOAT_EQ(CFN_PERC_R(one, 1, 0.0f), 6.5f);
     EXPECT_FLOAT_EQ(CFN_PERC_R(one, 1, 37.0f), 6.5f);
@@ -284,6 +286,18 @@ TEST(Modellhs1, OutermostBlocksSplitWithLbnd) {
     EXPECT_EQ(ncoarse, 9);
     EXPECT_EQ(jlo, 5);
     EXPECT_EQ(jhi, 5);
+}
+
+TEST(Modellhs1, BlockSizesRoundHalvesAwayFromZero) {
+    // FINIT 2.5 without growth by S: t is 2.5, 6.25, 15.625, so blocks of 3,
+    // 6 and 16 cells (cut at the ends) on both sides of the one-cell zone 11.
+    std::vector<int> ids(21, 0);
+    int ncoarse = 0, jlo = 0, jhi = 0;
+    MODELLHS1(ids, 21, ncoarse, 11, 11, jlo, jhi, 2.5f, 0.0, 1.0f, 1, 100, false);
+    EXPECT_EQ(ids, (std::vector<int>{1, 2, 2, 2, 2, 2, 2, 3, 3, 3, 4, 5, 5, 5, 6, 6, 6, 6, 6, 6, 7}));
+    EXPECT_EQ(ncoarse, 7);
+    EXPECT_EQ(jlo, 4);
+    EXPECT_EQ(jhi, 4);
 }
 
 TEST(Modellhs1, ZoneAtTheEndIsShiftedDown) {

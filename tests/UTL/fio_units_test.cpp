@@ -1029,6 +1029,19 @@ TEST_F(FioUnits, OneFileOnTwoUnitsOnlyForReading) {
     fio::write_line(62, "still here");
     fio::close(62);
     EXPECT_EQ(get("out.txt"), "still here\n");
+
+    // An existing file opened as old is an input until a record is written
+    // to it: from then on it is being written and no second unit reads it.
+    ASSERT_EQ(fio::open(62, path("shared.txt"), old_rw), 0);
+    ASSERT_EQ(fio::open(63, path("shared.txt"), old_rw), 0);
+    fio::close(63);
+    fio::write_line(62, "y");
+    EXPECT_EQ(fio::open(63, path("shared.txt"), old_rw), fio::IOS_IN_USE);
+    fio::OpenSpec old_read = spec(fio::Status::Old);
+    old_read.action = fio::Action::Read;
+    EXPECT_EQ(fio::open(63, path("shared.txt"), old_read), fio::IOS_IN_USE);
+    fio::close(62);
+    EXPECT_EQ(get("shared.txt"), "y\n");
 }
 
 TEST_F(FioUnits, InquiryByNameAndUnit) {
@@ -1184,6 +1197,18 @@ TEST_F(FioUnits, FatalReportNamesFileAndRecord) {
 
     EXPECT_EQ(stop_status([] { fio::fatal(73, "lost"); }, &msg), 2);
     EXPECT_EQ(msg, "Error on unit 73: lost");
+
+    // A write that fails concerns the record it would have made: the one
+    // after the two read.
+    fio::close(72);
+    fio::OpenSpec input = spec(fio::Status::Old);
+    input.action = fio::Action::Read;
+    ASSERT_EQ(fio::open(72, path("model.bas"), input), 0);
+    ASSERT_EQ(fio::unit(72).read_record(line), 0);
+    ASSERT_EQ(fio::unit(72).read_record(line), 0);
+    EXPECT_EQ(stop_status([] { fio::write_line(72, "3"); }, &msg), 2);
+    EXPECT_EQ(msg, "Error writing file " + path("model.bas") + ", record 3: " + fio::ios_text(fio::IOS_WRONG_ACCESS));
+    EXPECT_EQ(get("model.bas"), "1\n2\n");
 }
 
 // --- Paths -----------------------------------------------------------------
@@ -1234,6 +1259,16 @@ TEST_F(FioUnits, InputNamesAreFoundWhateverTheirCase) {
         fio::close(74);
     }
     EXPECT_EQ(fio::resolve_input_path(path("data/none.bas")), path("data/none.bas"));
+    // A file opened only for reading is an input whatever its status says.
+    for (const fio::Status st : {fio::Status::Unknown, fio::Status::Old}) {
+        fio::OpenSpec input = spec(st);
+        input.action = fio::Action::Read;
+        ASSERT_EQ(fio::open(74, path("data/sub/model.bas"), input), 0);
+        EXPECT_EQ(fio::unit_name(74), path("Data/Sub/Model.BAS"));
+        EXPECT_EQ(read_all(74), (std::vector<std::string>{"found"}));
+        fio::close(74);
+    }
+    EXPECT_FALSE(fs::exists(dir() / "data"));
     // An inquiry about an output name takes it exactly as written.
     EXPECT_TRUE(fio::exists(path("Data/Sub/Model.BAS"), fio::Lookup::Exact));
     EXPECT_FALSE(fio::exists(path("data/sub/model.bas"), fio::Lookup::Exact));

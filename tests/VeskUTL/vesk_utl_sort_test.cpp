@@ -101,6 +101,48 @@ TEST(QuickSort, EqualKeysStayAndCompanionIsAPermutation) {
     for (int i = 0; i < n; ++i) EXPECT_EQ(sorted[i], i + 1);
 }
 
+// The sorts are not stable, but where equal keys end up follows from their
+// steps: the coupling tables read the original positions of equal ids from
+// the companion.
+TEST(QuickSort, EqualKeysEndWhereTheStepsPutThem) {
+    struct Case {
+        std::vector<int> keys;
+        std::vector<int> pos;  // the companion 1..n afterwards
+    };
+    const std::vector<Case> cases{
+        // Seven or fewer: straight insertion, which never passes an equal key.
+        {{2, 1, 2, 1, 2}, {2, 4, 1, 3, 5}},
+        {{3, 3, 3, 3, 3, 3, 3}, {1, 2, 3, 4, 5, 6, 7}},
+        // Eight: the 5 of position 4 goes to 2, and of the three 5s (from 1,
+        // 4 and 8) none is exchanged, so the pivot is the one from 1. The
+        // scans stop at the 6 (7) and the 4 (6): the 4 moves to 1 and the
+        // pivot to 6; 4 5 2 1 3 from 6 4 3 2 5 and 6 5 from 7 8 are then
+        // sorted by insertion.
+        {{5, 1, 2, 5, 3, 4, 6, 5}, {2, 3, 5, 6, 4, 1, 8, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.keys));
+        const int n = static_cast<int>(c.keys.size());
+        std::vector<int> keys = c.keys;
+        std::vector<int> pos(c.keys.size());
+        for (int i = 0; i < n; ++i) pos[i] = i + 1;
+        VESK_UTL_QKSORT3(keys, pos);
+        EXPECT_EQ(pos, c.pos);
+
+        std::vector<float> fkeys(c.keys.begin(), c.keys.end());
+        std::vector<float> fpos(c.keys.size());
+        for (int i = 0; i < n; ++i) fpos[i] = static_cast<float>(i + 1);
+        VESK_UTL_QKSORT2(fkeys, fpos, n, n);
+        EXPECT_EQ(fpos, std::vector<float>(c.pos.begin(), c.pos.end()));
+
+        std::vector<double> dkeys(c.keys.begin(), c.keys.end());
+        std::vector<double> dpos(c.keys.size());
+        for (int i = 0; i < n; ++i) dpos[i] = i + 1;
+        QKSORTDOUBLE2(dkeys, dpos, n);
+        EXPECT_EQ(dpos, std::vector<double>(c.pos.begin(), c.pos.end()));
+    }
+}
+
 TEST(QuickSort, StridedViewSortsOneRowOfAColumnMajorTable) {
     // A 3 x 10 table stored column by column: row 2 is every third element.
     std::vector<int> table(30);
@@ -219,6 +261,32 @@ TEST(SortEm, LargeRandomSliceWithDuplicatesAndEmptySlices) {
     same.sort(3, 2, -1);
     same.sort(2, 2, -1);
     EXPECT_EQ(same.a, (std::vector<float>{3, 1, 2}));
+}
+
+TEST(SortEm, EqualKeysStayRightOfTheSplitKey) {
+    // A key equal to the one held aside is passed over by the upward scan:
+    // of three equal keys the scan runs to the end, the last element goes
+    // to the first place and the held middle one to the last.
+    struct Case {
+        std::vector<float> keys;
+        std::vector<float> from;  // the first companion afterwards
+    };
+    const std::vector<Case> cases{
+        {{1, 1, 1}, {102, 100, 101}},
+        // The 2 from position 2 is held and the scan passes every key: the 2
+        // from 4 goes first and the held one last. Of 2 1 1 the 1 from 1 is
+        // held and put first, and the 2 1 left over are exchanged: 1 1 2 2
+        // from 1, 3, 4 and 2.
+        {{1, 2, 1, 2}, {100, 102, 103, 101}},
+    };
+    for (const Case& c : cases) {
+        SortemCase t(c.keys);
+        t.sort(1, static_cast<int>(c.keys.size()), 1);
+        auto sorted = c.keys;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(t.a, sorted);
+        EXPECT_EQ(t.comp[0], c.from) << testing::PrintToString(c.keys);
+    }
 }
 
 TEST(SortEm, SortsAStridedColumn) {
