@@ -383,7 +383,11 @@ TEST_F(UzRasters, MeteorologicalRastersNeedTheirModels) {
     c.EVAPOTRANSPIRATION_MDL = 2;
     fs::remove_all("vdx_Rad");
     PRNVGFPERBDA(false);
-    EXPECT_NEAR(read("vdx_Rad/vdx_Rad_20010405_L1.VGF").X(1, 1), 2.0, 1e-6) << "kJ to MJ per day";
+    const auto rad2 = read("vdx_Rad/vdx_Rad_20010405_L1.VGF");
+    EXPECT_NEAR(rad2.X(1, 1), 2.0, 1e-6) << "kJ to MJ per day";
+    // The layer-0 SVAT alone in its cell: its mean, not the no-data value
+    // plus the mean.
+    EXPECT_NEAR(rad2.X(3, 2), 2.0, 1e-6);
     EXPECT_NEAR(read("vdx_Nrel/vdx_Nrel_20010405_L1.VGF").X(1, 1), 0.5, 1e-6);
 }
 

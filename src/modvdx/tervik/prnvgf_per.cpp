@@ -82,6 +82,7 @@ public:
                 if (std::abs(cell - c_.VGFNODATA) <= 1e-6) cell = 0.0;
                 cell += static_cast<double>(g_.VGF_FRAC(i) * static_cast<float>(a(i) * factor / P_));
             }
+            layer_one_open_below_layer_zero();
         }
         PRNVGFWRITE(1, k_, sel);
     }
@@ -115,13 +116,7 @@ public:
                 for (int cc = 1; cc <= c_.VGFNCOL; ++cc)
                     if (share(cc, r) > 0.0) g_.VGF_VAR(cc, r, l) /= share(cc, r);
         }
-        // Layer 1 and 0 are summed by the writer: a cell fed by layer-0
-        // SVATs keeps 0 in layer 1 as the other variables do.
-        for (int i = 1; i <= n; ++i) {
-            int cc = 0, r = 0, l = 0;
-            if (!cell_of_(i, cc, r, l) || l != 0) continue;
-            if (std::abs(g_.VGF_VAR(cc, r, 1) - c_.VGFNODATA) <= 1e-6) g_.VGF_VAR(cc, r, 1) = 0.0;
-        }
+        layer_one_open_below_layer_zero();
         PRNVGFWRITE(1, k_, sel);
     }
 
@@ -138,6 +133,17 @@ public:
     double per_share(int i, double v) const { return g_.VGF_FRAC(i) > 0.001f ? v / g_.VGF_FRAC(i) : 0.0; }
 
 private:
+    // Layer 1 and 0 are summed by the writer: a cell fed by layer-0 SVATs
+    // holds 0 in layer 1 as the other variables do, not the no-data value
+    // that the sum would add to the cell's mean.
+    void layer_one_open_below_layer_zero() {
+        for (int i = 1; i <= n_; ++i) {
+            int cc = 0, r = 0, l = 0;
+            if (!cell_of_(i, cc, r, l) || l != 0) continue;
+            if (std::abs(g_.VGF_VAR(cc, r, 1) - c_.VGFNODATA) <= 1e-6) g_.VGF_VAR(cc, r, 1) = 0.0;
+        }
+    }
+
     int sel_of(int key) const {
         return key >= 1 && key <= MAXKEYVAR ? t_.KEYSEL[static_cast<std::size_t>(key - 1)] : 0;
     }
