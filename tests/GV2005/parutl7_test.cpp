@@ -299,6 +299,27 @@ TEST_F(Params, CoverageCheckReportsEveryUndefinedActiveCell) {
     EXPECT_EQ(stop_status([&] { UPARARRCK(work, ibound, kLst, 1, kCol, 2, kRow, " "); }), 99);
 }
 
+// A fixed-head cell is in the model: its property must come from a
+// parameter of the checked type as an active cell's does, whatever the
+// parameters of other types cover; only inactive cells go without.
+TEST_F(Params, CoverageCheckCountsFixedHeadCellsAndOnlyItsOwnType) {
+    define("HK1 HK 3.0 1\n1 NONE ZON1 1\nVK1 VK 1.0 1\n1 NONE ALL\n", 2, 1, 0, -1);
+    std::vector<int> ibound(static_cast<std::size_t>(kCells), 0);
+    for (int c = 0; c < kCells; ++c) {
+        if (zone(c) == 1) ibound[static_cast<std::size_t>(c)] = 1;
+        if (zone(c) == 2) ibound[static_cast<std::size_t>(c)] = -1;
+    }
+    std::vector<double> work(kCells);
+    restart_listing();
+    EXPECT_EQ(stop_status([&] { UPARARRCK(work, ibound, kLst, 1, kCol, 1, kRow, "HK"); }), 99);
+    const Lines lst = listing();
+    for (int c = 0; c < kCells; ++c) {
+        const std::string line = " ROW: " + rjust(std::to_string(c / kCol + 1), 5) + ", COLUMN: " +
+                                 rjust(std::to_string(c % kCol + 1), 5) + " IN LAYER   1 NOT DEFINED FOR PARAMETER TYPE HK";
+        EXPECT_EQ(has_line(lst, line), zone(c) == 2) << "cell " << c;
+    }
+}
+
 TEST_F(Params, StressPeriodLinesThatStop) {
     define("RCH2 RCH 1.5 1 INSTANCES 2\nwinter\nNONE ALL\nsummer\nNONE ALL\nKX HK 1.0 1\nNONE ALL\n", 2, 0, 1, 0);
     struct Case {

@@ -236,14 +236,18 @@ TEST_F(ListRead, FixedFormWithAnAuxiliaryValue) {
     const std::string l1 = rjust("1", 10) + rjust("3", 10) + rjust("4", 10) + rjust("12.5", 10) + rjust("", 10) +
                            "  7.25 ignored";
     const std::string l2 = rjust("2", 10) + rjust("1", 10) + rjust("1", 10) + rjust("1.", 10) + rjust("-3.0", 10) + "1";
-    open_input(kIn, "pkg.txt", l1 + "\n" + l2 + "\n");
-    make_list(7, 2);
+    // The last digit of field 5 in column 50 belongs to that field only.
+    const std::string l3 = rjust("1", 10) + rjust("2", 10) + rjust("2", 10) + rjust("4.", 10) + rjust("-2.5", 10) + " 6";
+    open_input(kIn, "pkg.txt", l1 + "\n" + l2 + "\n" + l3 + "\n");
+    make_list(7, 3);
     aux[0] = padded("IFACE", 16);
-    int n = 2;
-    read(n, 7, 2, 1, 0, 4, 4, 1, 1);
-    ASSERT_EQ(n, 2);
-    const std::vector<std::vector<float>> want{{1, 3, 4, 12.5f, 0, 7.25f, kUntouched}, {2, 1, 1, 1, -3, 1, kUntouched}};
-    for (int e = 1; e <= 2; ++e) {
+    int n = 3;
+    read(n, 7, 3, 1, 0, 4, 4, 1, 1);
+    ASSERT_EQ(n, 3);
+    const std::vector<std::vector<float>> want{{1, 3, 4, 12.5f, 0, 7.25f, kUntouched},
+                                               {2, 1, 1, 1, -3, 1, kUntouched},
+                                               {1, 2, 2, 4, -2.5f, 6, kUntouched}};
+    for (int e = 1; e <= 3; ++e) {
         for (int f = 1; f <= 7; ++f) EXPECT_FLOAT_EQ(rlist(f, e), want[e - 1][f - 1]) << "entry " << e << " field " << f;
     }
     EXPECT_TRUE(has_line(listing(), " " + kUtlListLabel + std::string(9, ' ') + padded("IFACE", 16)));

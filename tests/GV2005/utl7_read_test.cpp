@@ -51,6 +51,8 @@ TEST_F(ArrayRead, ControlRecordForms) {
         {"constant 5\n", {5, 5, 5, 5, 5, 5}},
         {"EXTERNAL 0 5.0\n", {5, 5, 5, 5, 5, 5}},
         {"INTERNAL 2.0 (free) -1\n1 2 3\n4 5 6\n", {2, 4, 6, 8, 10, 12}},
+        // a negative multiplier turns depths into elevations below a datum
+        {"INTERNAL -0.5 (FREE) -1\n1 2 3\n4 5 6\n", {-0.5f, -1, -1.5f, -2, -2.5f, -3}},
         // a row read in free format starts on a new line
         {"INTERNAL 1.0 (FREE) -1\n1 2 3 99\n4 5 6\n", ramp},
         {"INTERNAL 0.0 (3F4.1) -1\n 1.0 2.0 3.0\n 4.0 5.0 6.0\n", ramp},
@@ -274,6 +276,11 @@ TEST_F(ArrayRead, OneDimensionalLists) {
                      " ", "", "", "           " + name, " READING ON UNIT   72 WITH FORMAT: " + padded("(5F4.0)", 20),
                      " " + g125(1) + " " + g125(2) + " " + g125(3) + " " + g125(4) + " " + g125(5),
                      "", " " + name + " =   7.00000    "}));
+
+    // A negative constant scales the values read as a positive one does.
+    open_input(kIn, "dis2.txt", "INTERNAL -0.5 (FREE) -1\n1 2 3 4 5\n");
+    U1DREL(delr, "DELR", 5, kIn, kLst);
+    EXPECT_EQ(delr, (std::vector<double>{-0.5, -1.0, -1.5, -2.0, -2.5}));
 }
 
 // ---------------------------------------------------------------- file operators

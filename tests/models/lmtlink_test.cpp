@@ -506,6 +506,110 @@ void expect_link_equals_budget(const std::string& et) {
     }
 }
 
+// The flow of each entry of a list group, summed per cell, against the
+// package's cell-by-cell term of the same step.
+void expect_group_equals_term(const linkfile::Group& g, const BudgetTerm& t, int nc, int nr, int nl) {
+    std::vector<double> sum(static_cast<std::size_t>(nc * nr * nl), 0.0);
+    for (const linkfile::Entry& e : g.entries) sum[((e.k - 1) * nr + e.i - 1) * nc + e.j - 1] += e.q;
+    for (int k = 1; k <= nl; ++k)
+        for (int i = 1; i <= nr; ++i)
+            for (int j = 1; j <= nc; ++j) {
+                const double want = t.at(j, i, k);
+                EXPECT_NEAR(sum[((k - 1) * nr + i - 1) * nc + j - 1], want, 1e-4 * std::max(1.0, std::fabs(want)))
+                    << g.label << " " << k << "," << i << "," << j;
+            }
+}
+
+TEST(LinkFile, RiverInfiltrationFactorActsOnlyWhereTheRiverLoses) {
+    // Both reaches carry a factor of 0.4: the first, lowered to 7.5 m, gains
+    // from the aquifer and keeps its conductance; the second loses to it,
+    // first above its bottom, later perched.
+    const fs::path dir = copy_case("lmtall", "lmtall_rfact");
+    edit_file(dir, "model.riv", "2 31\n", "2 31 AUXILIARY RF RFACT RF\n");
+    edit_file(dir, "model.riv", "1 4 7 9.5 50.0 7.0\n1 6 7 12.0 30.0 9.9\n",
+              "1 4 7 7.5 50.0 6.0 0.4\n1 6 7 12.0 30.0 9.9 0.4\n");
+    const RunResult r = run_in(dir, "evt.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto f = linkfile::read(dir / "model.FTL");
+    const auto cbc = read_budget_file(dir / "evt.cbc");
+    const auto heads = read_heads(dir / "evt.hds");
+    const std::pair<int, int> steps[] = {{1, 1}, {2, 1}, {2, 2}};
+    for (std::size_t s = 0; s < 3; ++s) {
+        const auto [kper, kstp] = steps[s];
+        SCOPED_TRACE("period " + std::to_string(kper) + " step " + std::to_string(kstp));
+        const linkfile::Group* riv = f.find("RIV", kper, kstp);
+        const BudgetTerm* t = find_term(cbc, "RIVER LEAKAGE", kstp, kper);
+        ASSERT_TRUE(riv && t);
+        ASSERT_EQ(riv->count, 2);
+        expect_group_equals_term(*riv, *t, 8, 6, 2);
+        const double h1 = heads[s * 2].at(7, 4), h2 = heads[s * 2].at(7, 6);
+        ASSERT_GT(h1, 7.5) << "the first reach gains";
+        ASSERT_LT(h2, 12.0) << "the second reach loses";
+        EXPECT_NEAR(riv->entries[0].q, 50.0 * (7.5 - h1), 1e-3);
+        EXPECT_NEAR(riv->entries[1].q, 0.4 * 30.0 * (12.0 - std::max(h2, 9.9)), 1e-3);
+    }
+}
+
+TEST(LinkFile, ReservoirLeaksIntoTheHighestActiveCellFromItsBedBottom) {
+    // A reservoir over land at 11 m with a bed 0.5 m thick of 0.001 m/d
+    // (conductance 0.001 * 100 * 100 / 0.5 = 20 m2/d), filled to 12 m in the
+    // second period: the aquifer stays below the bed bottom at 10.5 m, so
+    // each cell takes 20 * (12 - 10.5) = 30 m3/d whatever its head. It
+    // leaks into the highest active cell of each column; a column whose top
+    // cell holds a fixed head (row 4, column 4 from the second period on)
+    // takes nothing, not even in the cell below.
+    const fs::path dir = copy_case("lmtall", "lmtall_resbed");
+    edit_file(dir, "model.res", "        31         1", "        31         3");
+    vesk_test::write_file(dir / "model.chd", "1\n0\n1\n1 4 4 10.0 10.0\n");
+    std::ofstream(dir / "evt.nam", std::ios::app) << "CHD          25  model.chd\n";
+    edit_file(dir, "model.res", "CONSTANT 9.5\nCONSTANT 0.5\nCONSTANT 1.0\n",
+              "CONSTANT 11.0\nCONSTANT 0.001\nCONSTANT 0.5\n");
+    edit_file(dir, "model.res", "10.0      11.0", "12.0      12.0");
+    const RunResult r = run_in(dir, "evt.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto f = linkfile::read(dir / "model.FTL");
+    const auto cbc = read_budget_file(dir / "evt.cbc");
+    const auto heads = read_heads(dir / "evt.hds");
+    const std::pair<int, int> steps[] = {{2, 1}, {2, 2}};
+    for (std::size_t s = 0; s < 2; ++s) {
+        const auto [kper, kstp] = steps[s];
+        SCOPED_TRACE("step " + std::to_string(kstp));
+        const linkfile::Group* res = f.find("RES", kper, kstp);
+        const BudgetTerm* t = find_term(cbc, "RESERV. LEAKAGE", kstp, kper);
+        ASSERT_TRUE(res && t);
+        ASSERT_EQ(res->count, 3);
+        expect_group_equals_term(*res, *t, 8, 6, 2);
+        for (const linkfile::Entry& e : res->entries) {
+            EXPECT_EQ(e.k, 1);
+            EXPECT_FALSE(e.i == 4 && e.j == 4);
+            ASSERT_LT(heads[(s + 1) * 2].at(e.j, e.i), 10.5) << e.i << "," << e.j;
+            EXPECT_NEAR(e.q, 30.0, 1e-3) << e.i << "," << e.j;
+        }
+    }
+}
+
+TEST(LinkFile, DrainReturnToAnInactiveCellIsNotWritten) {
+    // The returning drain sends its 40 % to the inactive cell (row 3,
+    // column 5): the group holds the two drains and no recipient.
+    const fs::path dir = copy_case("lmtall", "lmtall_drtinactive");
+    edit_file(dir, "model.drt", "1 6 4 9.0 15.0 2 2 2 0.4", "1 6 4 9.0 15.0 1 3 5 0.4");
+    const RunResult r = run_in(dir, "evt.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto f = linkfile::read(dir / "model.FTL");
+    const auto cbc = read_budget_file(dir / "evt.cbc");
+    const std::pair<int, int> steps[] = {{1, 1}, {2, 1}, {2, 2}};
+    for (const auto& [kper, kstp] : steps) {
+        SCOPED_TRACE("period " + std::to_string(kper) + " step " + std::to_string(kstp));
+        const linkfile::Group* drt = f.find("DRT", kper, kstp);
+        const BudgetTerm* t = find_term(cbc, "DRAINS (DRT)", kstp, kper);
+        ASSERT_TRUE(drt && t);
+        ASSERT_EQ(drt->count, 2);
+        EXPECT_EQ(std::tie(drt->entries[0].k, drt->entries[0].i, drt->entries[0].j), std::make_tuple(1, 6, 4));
+        EXPECT_EQ(std::tie(drt->entries[1].k, drt->entries[1].i, drt->entries[1].j), std::make_tuple(1, 2, 8));
+        expect_group_equals_term(*drt, *t, 8, 6, 2);
+    }
+}
+
 TEST(LinkFile, FormattedFileHoldsTheSameItemsInTheSameOrder) {
     // Every kind of group (arrays, areal, four- and six-item entries,
     // constant heads), written both ways by the same run's numbers: a

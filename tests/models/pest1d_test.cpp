@@ -414,6 +414,27 @@ TEST(Pest1d, RechargeReadEachPeriodIsScaledAsRead) {
     EXPECT_NEAR(p2, 1.1 * 0.001 * 36 * 1e4, 1e-3);
 }
 
+// A well rate factor scales the wells as a period reads them; a period that
+// keeps the last period's wells keeps their scaled rates as they are.
+TEST(Pest1d, WellRatesKeptFromTheLastPeriodAreScaledOnce) {
+    const fs::path dir = pest_case({{kSettings, "0 0.01 0.0 0 0 1.0 0.0 0 0.001 0.0 3 0.0"},
+                                    {kParameter, "1 QR 1 1 1.0 1.1 0.0001 10.0 10.0 1 0"}},
+                                   "pest1d_kept_wells");
+    std::ofstream(dir / "model.dis") << "1 4 10 2 4 2\n0\nCONSTANT 100.0\nCONSTANT 100.0\nCONSTANT 10.0\nCONSTANT 0.0\n"
+                                        "1.0 1 1.0 SS\n1.0 1 1.0 SS\n";
+    std::ofstream(dir / "model.rch") << "1 0\n1\nCONSTANT 0.001\n-1\n";
+    std::ofstream(dir / "model.wel") << "1 0 AUXILIARY SUB WSUBSYS SUB\n1\n1 2 8 -50.0 1\n-1\n";
+    std::ofstream(dir / "model.nam", std::ios::app) << "WEL          16  model.wel\n";
+    std::ofstream(dir / "model.oc") << "PERIOD 1 STEP 1\n  PRINT BUDGET\nPERIOD 2 STEP 1\n  PRINT BUDGET\n";
+    const RunResult r = run_in(dir, "model.nam -vpest model.pst");
+    ASSERT_EQ(r.status, 0) << r.console;
+    // The listing is the last run's: the one with factor 1.1.
+    const std::vector<BudgetTable> t = read_budget_tables(dir / "model.lst");
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_NEAR(t[0].out.at("WELLS"), 1.1 * 50.0, 1e-3);
+    EXPECT_NEAR(t[1].out.at("WELLS"), 1.1 * 50.0, 1e-3);
+}
+
 // A factor that takes a value beyond what the array holds stops the run at
 // once, naming the parameter, the array and the cell.
 TEST(Pest1d, FactorTurningAValueInfiniteStops) {
