@@ -608,3 +608,77 @@ TEST(Pest1d, RunFileBlockWithANegativeParameterCountIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The head of column j of the strip at transmissivity 100 F.
+double strip_head(int j, double F) { return 10.0 + 0.1 * (9.5 * (j - 1) - 0.5 * (j - 1) * (j - 1)) / F; }
+
+// The objective of one run at transmissivity 100 F against the heads
+// measured for F = 2, each difference D passed through the rule of the
+// acceptable residual A (inside the band it counts nothing, beyond it only
+// its excess; a negative A drops differences beyond |A|).
+double strip_objective(double F, double A) {
+    double tj = 0.0;
+    for (int j : {3, 5, 8, 10}) {
+        double d = strip_head(j, F) - strip_head(j, 2.0);
+        if (A >= 0.0) {
+            d = std::fabs(d) < A ? 0.0 : d > A ? d - A : d < -A ? d + A : d;
+        } else if (std::fabs(d) > -A) {
+            d = 0.0;
+        }
+        tj += d * d;
+    }
+    return tj;
+}
+
+double single_run_objective(const fs::path& dir) {
+    const RunResult r = run_in(dir, "model.nam -vpest model.pst");
+    EXPECT_EQ(r.status, 0) << r.console;
+    const std::vector<double> tj = numbers_after(r.console, "TOTAL Objective Function Value :", 1);
+    EXPECT_EQ(tj.size(), 1u) << r.console;
+    return tj.empty() ? -1.0 : tj[0];
+}
+
+// A parameter scales only its share of a zone cell: with share s and factor
+// F the cell's transmissivity becomes 100 (1 - s + s F), whatever the
+// transformation the factor is estimated in.
+TEST(Pest1d, SingleEvaluationScalesTheZoneShareOfEachCell) {
+    const struct {
+        const char* parameter;
+        const char* zone;
+        double share, factor;
+    } cases[] = {
+        {"1 KD 1 1 2.0 1.1 0.0001 10.0 10.0 1 0", "1.5", 0.5, 2.0},
+        {"1 KD 1 1 4.0 1.1 0.0001 10.0 10.0 1 2", "1.5", 0.5, 4.0},
+        {"1 KD 1 1 3.0 1.1 0.0001 10.0 10.0 1 1", "1", 1.0, 3.0},
+        {"1 KD 1 1 3.0 1.1 0.0001 10.0 10.0 1 2", "1.25", 0.25, 3.0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.parameter) + " on zone " + c.zone);
+        const fs::path dir = pest_case({{kSettings, "-1 0.01 0.0 0 0 1.0 0.0 0 0.001 0.0 3 0.0"},
+                                        {kParameter, c.parameter},
+                                        {"1\nCONSTANT 1\n", std::string("1\nCONSTANT ") + c.zone + "\n"}},
+                                       "pest1d_share" + std::to_string(++n));
+        const double expect = strip_objective(1.0 - c.share + c.share * c.factor, 0.0);
+        EXPECT_NEAR(single_run_objective(dir), expect, 1e-5 * std::max(1.0, expect));
+    }
+}
+
+// The acceptable residual of the settings applies to every point, in place
+// of the points' own (here none).
+TEST(Pest1d, TheSettingsAcceptableResidualAppliesToEveryPoint) {
+    int n = 0;
+    for (double A : {0.5, -1.6, 2.2}) {
+        SCOPED_TRACE(A);
+        std::ostringstream settings;
+        settings << "-1 0.01 0.0 0 0 1.0 0.0 0 0.001 " << A << " 3 0.0";
+        const double expect = strip_objective(1.0, A);
+        ASSERT_GT(std::fabs(expect - strip_objective(1.0, 0.0)), 0.1);
+        EXPECT_NEAR(single_run_objective(pest_case({{kSettings, settings.str()}}, "pest1d_dres" + std::to_string(++n))), expect,
+                    1e-5 * std::max(1.0, expect));
+    }
+}
+
+}  // namespace

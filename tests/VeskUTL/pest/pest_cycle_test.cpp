@@ -3,17 +3,22 @@
 // least-squares problem Misra1a, its two coefficients being the factors of
 // two log-transformed parameters. Every "run" writes the computed values
 // through the series writer, and the cycle reads them back, perturbs,
-// steps and searches as it does after a flow simulation.
+// steps and searches as it does after a flow simulation. Further down, the
+// pieces of a cycle one by one: the estimation input, the normal matrix with
+// its statistics and the residuals of transient series.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "fio_units.hpp"
+#include "tsvar.hpp"
+#include "vesk_pest_residuals.hpp"
 #include "vesk_pest_zor.hpp"
 #include "vesk_tseries.hpp"
 
@@ -125,6 +130,241 @@ TEST(PestCycle, Misra1aReachesTheCertifiedValues) {
     ASSERT_FALSE(first.empty());
     EXPECT_GT(std::stod(first.substr(15, 15)), 1000.0);
     fs::current_path(in.old);
+    if (!HasFailure()) fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch folder of this test and process, made fresh.
+fs::path fresh_dir(const std::string& tag) {
+    const fs::path dir = fs::temp_directory_path() / (tag + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// The estimation block as read: an ACT above 1 is active and a negative one
+// inactive; a group's later active members follow its first active one,
+// whose initial factor alone they must share (an inactive member, whatever
+// its factor, is no member); the heads, the dynamic heads and the batch
+// files share the objective in proportion; dates without a time of day
+// start at midnight; a base-10 parameter is held as its logarithm.
+TEST(PestInput, ActivityGroupsFractionsPeriodsAndTransformsAsRead) {
+    ZOR_PEST::PEST_RESET();
+    const fs::path dir = fresh_dir("pest_input");
+    InFolder in(dir);
+    std::ofstream("points.vpf") << "1\n4\nX\nY\nLAYER\nY\n0 TXT\n50.0 50.0 1 1.0\n";
+    std::ofstream("input.pst") << "2 1 1 1\n0.0 0.0 200.0 100.0 0\n100.0\n1\npoints.vpf 1 1 2 3 4 0\n5\n"
+                               << "5 1.0 0.0 2 1 1.0 1.0 0 0.0 0.0 3 0.0\n"
+                               << "2.0 run.sh run.out\n"
+                               << "20200101 20200102120000\n"
+                               << "19991231 20000101\n"
+                               << "0 KD 1 1 1.0 1.1 0.1 10.0 10.0 4 0\n"
+                               << "5 KD 1 1 2.0 1.1 0.1 10.0 10.0 4 0\n"
+                               << "1 KD 1 1 2.0 1.1 0.1 10.0 10.0 4 0\n"
+                               << "-3 KD 1 1 1.0 1.1 0.1 10.0 10.0 4 0\n"
+                               << "1 KD 1 1 100.0 2.0 1.0 1000.0 10.0 7 2\n"
+                               << "1\nZONES\n";
+    ZOR_PEST::services.read_array = [](std::span<float> a, const std::string&, int, int, int unit, int) {
+        std::string record;
+        ASSERT_EQ(fio::unit(unit).read_record(record), 0);
+        for (float& v : a) v = 1.0f;
+    };
+    const std::string root = (dir / "results").string();
+    VESK_VGF::VGFOBJECT grid;
+    ZOR_PEST::PEST1INIT(1, "input.pst", 0, root, root, grid, 0);
+    ASSERT_EQ(PESTVAR::NPARAM(), 5);
+    const int act[] = {0, 1, 1, 0, 1};
+    const int group[] = {4, 4, -4, 4, 7};
+    for (int i = 1; i <= 5; ++i) {
+        EXPECT_EQ(PESTVAR::P(i).IACT, act[i - 1]) << "parameter " << i;
+        EXPECT_EQ(PESTVAR::P(i).IGROUP, group[i - 1]) << "parameter " << i;
+    }
+    // Heads 1, dynamic heads 1 and the batch file 2: a quarter, a quarter
+    // and a half.
+    EXPECT_NEAR(PESTVAR::PEST_ITARGET[0], 0.25, 1e-12);
+    EXPECT_NEAR(PESTVAR::PEST_ITARGET[1], 0.25, 1e-12);
+    ASSERT_EQ(PESTVAR::PEST_IBATCH.size(), 1u);
+    EXPECT_NEAR(PESTVAR::PEST_IBATCH[0].FRACTION, 0.5, 1e-12);
+    ASSERT_EQ(PESTVAR::PEST_IPERIOD.size(), 2u);
+    EXPECT_EQ(PESTVAR::PEST_IPERIOD[0][0], 20200101000000LL);
+    EXPECT_EQ(PESTVAR::PEST_IPERIOD[0][1], 20200102120000LL);
+    EXPECT_EQ(PESTVAR::PEST_IPERIOD[1][0], 19991231000000LL);
+    EXPECT_EQ(PESTVAR::PEST_IPERIOD[1][1], 20000101000000LL);
+    // log10 of 100, 1 and 1000; the factor is the initial 100 again.
+    const PESTVAR::PARAMREC& p = PESTVAR::P(5);
+    EXPECT_NEAR(p.ALPHA[0], 2.0, 1e-12);
+    EXPECT_NEAR(p.MIN, 0.0, 1e-12);
+    EXPECT_NEAR(p.MAX, 3.0, 1e-12);
+    EXPECT_NEAR(ZOR_PEST::factor_of(p.ALPHA[0], p.LTRANS), 100.0, 1e-9);
+    ZOR_PEST::PEST_RESET();
+    fs::current_path(in.old);
+    if (!HasFailure()) fs::remove_all(dir);
+}
+
+// The normal matrix weighs each observation's sensitivities by its weight;
+// the covariance is its inverse times the objective per degree of freedom,
+// and two parameters whose sensitivities nearly coincide are listed as
+// correlated to each other even though their correlation is negative.
+TEST(PestNormalMatrix, WeightedSensitivitiesCovarianceAndNegativeCorrelation) {
+    ZOR_PEST::PEST_RESET();
+    const fs::path dir = fresh_dir("pest_jqj");
+    const std::string root = dir.string();
+    const std::vector<double> s1 = {1.0, 1.0, 1.0}, s2 = {1.0, 1.0, 1.1}, w = {2.0, 1.0, 1.0};
+    const double delta = 0.1;
+    for (const char* name : {"B1", "B2"}) {
+        PESTVAR::PARAMREC p;
+        p.IACT = 1;
+        p.IGROUP = static_cast<int>(PESTVAR::PARAM.size()) + 1;
+        p.PTYPE = "KD";
+        p.ACRONYM = name;
+        p.LTRANS = 1;
+        p.DELTA = delta;
+        p.ALPHA_ERROR_STDEV.assign(1, 0.0);
+        PESTVAR::PARAM.push_back(p);
+    }
+    PESTVAR::NOBS = 3;
+    PESTVAR::W = w;
+    PESTVAR::XOBS.assign(3, 0.0);
+    PESTVAR::YOBS.assign(3, 0.0);
+    PESTVAR::LAYOBS.assign(3, 1);
+    PESTVAR::LABOBS.assign(3, "");
+    PESTVAR::RES.assign(3, std::vector<double>{0.5, -0.25, 0.125});
+    for (int k = 0; k < 3; ++k) {
+        PESTVAR::RES[1][static_cast<std::size_t>(k)] += delta * s1[static_cast<std::size_t>(k)];
+        PESTVAR::RES[2][static_cast<std::size_t>(k)] += delta * s2[static_cast<std::size_t>(k)];
+    }
+    PESTVAR::TJ = 3.0;
+    PESTVAR::LSENS = false;
+    ZOR_PEST::PESTOPENFILE(PESTVAR::IUPESTOUT, "log_pest_", "txt", 0, root);
+    std::vector<double> jqj, eigw, eigv, cov;
+    ZOR_PEST::PEST1JQJ(jqj, eigw, eigv, cov, 2, true, root);
+    ZOR_PEST::PEST1CLOSELOGFILES();
+    double a = 0, b = 0, d = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+        a += s1[k] * w[k] * s1[k];
+        b += s1[k] * w[k] * s2[k];
+        d += s2[k] * w[k] * s2[k];
+    }
+    ASSERT_EQ(jqj.size(), 4u);
+    EXPECT_NEAR(jqj[0], a, 1e-9);
+    EXPECT_NEAR(jqj[1], b, 1e-9);
+    EXPECT_NEAR(jqj[2], b, 1e-9);
+    EXPECT_NEAR(jqj[3], d, 1e-9);
+    // Three observations, two parameters: one degree of freedom.
+    const double det = a * d - b * b;
+    ASSERT_EQ(cov.size(), 4u);
+    EXPECT_NEAR(cov[0], 3.0 * d / det, 1e-6 * std::fabs(3.0 * d / det));
+    EXPECT_NEAR(cov[1], -3.0 * b / det, 1e-6 * std::fabs(3.0 * b / det));
+    EXPECT_NEAR(cov[3], 3.0 * a / det, 1e-6 * std::fabs(3.0 * a / det));
+    ASSERT_LT(-b / std::sqrt(a * d), -0.95);
+    const std::string text = [&] {
+        std::ifstream f(dir / "pest" / "log_pest_gv2005.txt");
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }();
+    EXPECT_NE(text.find("\n" + std::string(13, ' ') + "B1,B2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n" + std::string(13, ' ') + "B2,B1\n"), std::string::npos) << text;
+    ZOR_PEST::PEST_RESET();
+    if (!HasFailure()) fs::remove_all(dir);
+}
+
+// The standard error of a group's master is the standard error of every
+// active member that follows it; a parameter outside every group has none.
+TEST(PestNormalMatrix, AGroupsStandardErrorIsEveryMembersOne) {
+    ZOR_PEST::PEST_RESET();
+    const struct {
+        int iact, igroup;
+        double stdev;  // expected
+    } rows[] = {{1, 3, 0.5}, {1, -3, 0.5}, {0, -3, 7.0}, {1, -3, 0.5}, {1, 0, 0.0}, {1, -5, 7.0}};
+    for (const auto& r : rows) {
+        PESTVAR::PARAMREC p;
+        p.IACT = r.iact;
+        p.IGROUP = r.igroup;
+        p.PTYPE = "KD";
+        p.ALPHA_ERROR_STDEV.assign(1, 7.0);
+        PESTVAR::PARAM.push_back(p);
+    }
+    PESTVAR::PEST_ITER = 0;
+    EXPECT_TRUE(ZOR_PEST::PESTWRITESTATISTICS_PERROR(1, {0.25}, false));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        EXPECT_DOUBLE_EQ(PESTVAR::PARAM[i].ALPHA_ERROR_STDEV[0], rows[i].stdev) << "parameter " << i + 1;
+    }
+    ZOR_PEST::PEST_RESET();
+}
+
+}  // namespace
+
+namespace {
+
+// One transient point whose series pairs measured and computed heads: the
+// computed head lies 0.5 m above the measured one, so each row's head
+// difference is 0.5, the ranges of both series are equal (no dynamic
+// difference) and the two series correlate fully. A row without a measured
+// value (its column's no-data -99) or without a computed one (-77) counts
+// not; dates of eight digits are midnight.
+TEST(PestResiduals, TransientSeriesRowsFractionsAndWindows) {
+    const struct Case {
+        const char* name;
+        double head, dyn;                                 // fractions
+        std::vector<std::array<std::int64_t, 2>> windows;  // yyyymmddhhmmss
+        std::vector<std::int64_t> dates;                  // of the residuals
+        double r;                                         // of each residual
+        double xcross;                                    // the point's correlation, if any
+    } cases[] = {
+        {"heads", 1.0, 0.0, {}, {20200101000000LL, 20200101120000LL, 20200104000000LL}, 0.5, 1.0},
+        {"half and half", 0.5, 0.5, {}, {20200101000000LL, 20200101120000LL, 20200104000000LL}, 0.25, 1.0},
+        {"ranges alone", 0.0, 1.0, {}, {20200101000000LL}, 0.0, 1.0},
+        // A window ending at midnight of the first day keeps its
+        // midnight row and drops the row of noon; a series of one row has
+        // no correlation to add.
+        {"window", 1.0, 0.0, {{20191231000000LL, 20200101000000LL}}, {20200101000000LL}, 0.5, 0.0},
+        {"two windows", 1.0, 0.0, {{20200101120000LL, 20200102000000LL}, {20200104000000LL, 20200105000000LL}},
+         {20200101120000LL, 20200104000000LL}, 0.5, 1.0},
+    };
+    const fs::path dir = fresh_dir("pest_series");
+    const std::string root = (dir / "results").string();
+    const std::string folder = TSERIE_FOLDER(root, "");
+    fs::create_directories(folder);
+    {
+        std::ofstream pf(TSERIE_POINTFILE(folder, "wells.ipf"));
+        pf << "1\n6\nX\nY\nLAYER\nID\nWEIGHT\nACCEPTABLE_ERROR\n4,TXT\n";
+        pf << "150.0 250.0 2 well1 2.0 0.0 1\n";
+        std::ofstream sf(folder + "/well1.TXT");
+        sf << "5\n3\nDATE -1\nMEASURE -99\nHEAD -77\n"
+           << "20200101 10.0 10.5\n20200101120000 11.0 11.5\n20200102 -99 12.5\n20200103 13.0 -77\n"
+           << "20200104 12.0 12.5\n";
+    }
+    TSVAR::IIPF = 1;
+    TSVAR::TS.assign(1, TSVAR::TSFILE{});
+    TSVAR::TS[0].VPFNAME = "wells.ipf";
+    TSVAR::TS[0].VPFTYPE = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PESTVAR::PEST_DRES = 0.0;
+        PESTVAR::PEST_ITARGET = {c.head, c.dyn};
+        PESTVAR::PEST_IPERIOD = c.windows;
+        PESTVAR::PEST_NPERIOD = static_cast<int>(c.windows.size());
+        std::vector<long long> npts;
+        std::vector<double> xcross;
+        const std::vector<pest_residuals::Residual> res = pest_residuals::cyc_own_series(false, root, npts, xcross);
+        ASSERT_EQ(res.size(), c.dates.size());
+        for (std::size_t k = 0; k < res.size(); ++k) {
+            EXPECT_EQ(res[k].date, c.dates[k]) << k;
+            EXPECT_NEAR(res[k].r, c.r, 1e-12) << k;
+            EXPECT_EQ(res[k].w, 2.0);
+            EXPECT_EQ(res[k].lay, 2);
+            EXPECT_EQ(res[k].label, "well1");
+        }
+        ASSERT_EQ(xcross.size(), 1u);
+        EXPECT_NEAR(xcross[0], c.xcross, 1e-12);
+    }
+    TSVAR::TS.clear();
+    TSVAR::IIPF = 0;
+    ZOR_PEST::PEST_RESET();
     if (!HasFailure()) fs::remove_all(dir);
 }
 
