@@ -62,25 +62,37 @@ std::vector<std::pair<double, double>> uz_table_values(const std::string& lst, c
     return v;
 }
 
+// The gage rows (type 6: time, stage, depth, head, midpoint flow, loss,
+// recharge, storage change, storage) of the column beneath the reach of the
+// "ks" case, five days a step: the loss of 100 reaches the water table as a
+// kinematic wave after 12.5 days, and what the zone took and did not yet
+// deliver is stored.
+constexpr double kKsRecharge[] = {0, 0, 50, 100, 100, 100};
+constexpr double kKsStorage[] = {500, 1000, 1250, 1250, 1250, 1250};
+
+void expect_the_front_of_the_ks_column(const std::vector<std::vector<double>>& rows) {
+    ASSERT_EQ(rows.size(), 6u);
+    for (std::size_t n = 0; n < 6; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(rows[n].size(), 9u);
+        EXPECT_NEAR(rows[n][5], 100.0, 1e-4);  // the loss: Ks over the channel
+        EXPECT_NEAR(rows[n][6], kKsRecharge[n], 1e-4 * 100.0);
+        EXPECT_NEAR(rows[n][8], kKsStorage[n], 1e-4 * kKsStorage[n]);
+        EXPECT_NEAR(rows[n][7], 100.0 - rows[n][6], 1e-4 * 100.0);
+    }
+}
+
 TEST(UnsaturatedFlowBeneathStreams, TheLossReachesTheWaterTableAsAKinematicWave) {
     const RunResult r = run_edited("ks", {});
     ASSERT_EQ(r.status, 0) << r.console;
     // Gage type 6: time, stage, depth, head, midpoint flow, loss, recharge,
     // storage change, storage.
     const auto rows = numeric_rows(r.text("unsat.ggo"));
-    ASSERT_EQ(rows.size(), 6u);
-    const double recharge[] = {0, 0, 50, 100, 100, 100};
-    const double storage[] = {500, 1000, 1250, 1250, 1250, 1250};
-    for (std::size_t n = 0; n < 6; ++n) {
+    expect_the_front_of_the_ks_column(rows);
+    for (std::size_t n = 0; n < rows.size() && rows[n].size() == 9u; ++n) {
         SCOPED_TRACE(n);
-        ASSERT_EQ(rows[n].size(), 9u);
         EXPECT_NEAR(rows[n][0], 5.0 * static_cast<double>(n + 1), 1e-6);
-        EXPECT_NEAR(rows[n][5], 100.0, 1e-4);  // the loss: Ks over the channel
         EXPECT_NEAR(rows[n][4], 450.0, 1e-3);  // 500 less half the loss
-        EXPECT_NEAR(rows[n][6], recharge[n], 1e-4 * 100.0);
-        EXPECT_NEAR(rows[n][8], storage[n], 1e-4 * storage[n]);
-        // What the zone took and did not yet deliver is stored.
-        EXPECT_NEAR(rows[n][7], 100.0 - rows[n][6], 1e-4 * 100.0);
     }
     // The aquifer gets the recharge, not the loss: the stream leakage of the
     // model budget is the recharge rate.
@@ -104,7 +116,7 @@ TEST(UnsaturatedFlowBeneathStreams, TheLossReachesTheWaterTableAsAKinematicWave)
         EXPECT_NEAR(loss[n].first, 500.0 * static_cast<double>(n + 1), 1e-2);
         EXPECT_NEAR(loss[n].first, stor[n].first + rech[n].first, 1e-5 * loss[n].first);
         EXPECT_NEAR(loss[n].second, stor[n].second + rech[n].second, 1e-5 * loss[n].second);
-        EXPECT_NEAR(rech[n].second, recharge[n], 1e-2);
+        EXPECT_NEAR(rech[n].second, kKsRecharge[n], 1e-2);
     }
     EXPECT_NE(lst.find("  VOLUMETRIC BUDGET FOR UNSATURATED ZONE BENEATH STREAMS AT END OF TIME STEP     3 STRESS "
                        "PERIOD   1"),
@@ -253,17 +265,7 @@ TEST(UnsaturatedFlowBeneathStreams, ZonePropertiesAtTheSegmentsEndsGiveTheReachI
                                                      "0.03\n1.0 1.0 6.05 10.0 0.35 0.05 3.5 0.1\n"
                                                      "1.0 1.0 5.95 10.0 0.35 0.05 3.5 0.1\n"}});
     ASSERT_EQ(r.status, 0) << r.console;
-    const auto rows = numeric_rows(r.text("unsat.ggo"));
-    ASSERT_EQ(rows.size(), 6u);
-    const double recharge[] = {0, 0, 50, 100, 100, 100};
-    const double storage[] = {500, 1000, 1250, 1250, 1250, 1250};
-    for (std::size_t n = 0; n < 6; ++n) {
-        SCOPED_TRACE(n);
-        ASSERT_EQ(rows[n].size(), 9u);
-        EXPECT_NEAR(rows[n][5], 100.0, 1e-4);
-        EXPECT_NEAR(rows[n][6], recharge[n], 1e-4 * 100.0);
-        EXPECT_NEAR(rows[n][8], storage[n], 1e-4 * storage[n]);
-    }
+    expect_the_front_of_the_ks_column(numeric_rows(r.text("unsat.ggo")));
 }
 
 }  // namespace
