@@ -330,7 +330,7 @@ TEST(PestResiduals, TransientSeriesRowsFractionsAndWindows) {
     const std::string folder = TSERIE_FOLDER(root, "");
     fs::create_directories(folder);
     {
-        std::ofstream pf(TSERIE_POINTFILE(folder, "wells.ipf"));
+        std::ofstream pf(TSERIE_POINTFILE(folder, "wells.vpf"));
         pf << "1\n6\nX\nY\nLAYER\nID\nWEIGHT\nACCEPTABLE_ERROR\n4,TXT\n";
         pf << "150.0 250.0 2 well1 2.0 0.0 1\n";
         std::ofstream sf(folder + "/well1.TXT");
@@ -340,7 +340,7 @@ TEST(PestResiduals, TransientSeriesRowsFractionsAndWindows) {
     }
     TSVAR::IIPF = 1;
     TSVAR::TS.assign(1, TSVAR::TSFILE{});
-    TSVAR::TS[0].VPFNAME = "wells.ipf";
+    TSVAR::TS[0].VPFNAME = "wells.vpf";
     TSVAR::TS[0].VPFTYPE = 2;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
