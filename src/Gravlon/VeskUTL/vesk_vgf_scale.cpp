@@ -300,7 +300,7 @@ int one_cell_row(const T* src, double* trow, const Blocks& b, int tnc, double no
             // NODATA, or the block mean's +0 (its count is the block's cells).
             const pair_d nd = {nodata, nodata};
             const pair_d zero = {0.0, 0.0};
-            const pair_d none = Code == SCALE_BLOCKMEAN ? zero + zero : nd;
+            const pair_d none = Code == SCALE_BLOCKMEAN ? zero : nd;
             for (; k + 1 < tnc; k += 2) {
                 const pair_d x = {static_cast<double>(src[k]), static_cast<double>(src[k + 1])};
                 const pair_l ok = x != nd;

@@ -21,6 +21,20 @@ namespace {
 // node. The tables give the moisture theta at every position.
 class PostUnitProfile : public PostDir {
 protected:
+    // A one-day step of 0.003 rain at the top, 0.001 soil evaporation and
+    // 0.002 through the profile's bottom, no other flux (transpiration as
+    // the test sets it).
+    static void one_day_of_rain_and_bottom_flux() {
+        auto& st = postvdx::pvdxstep();
+        postvdx::pvdxdriver().DT = 1.0f;
+        st.FLABHY = 0.002f;
+        st.FLEVSO = 0.001f;
+        st.FLPR = 0.003f;
+        st.QTOPSUM_P = st.QTOPC_P = 0.0f;
+        st.QTOPNET_P = 0.003f;
+        st.FLEVIC = st.FLEVPN = st.FLRU = st.FLSPGW = 0.0f;
+    }
+
     void tables(float theta, const std::vector<float>& root = {0.25f}) {
         const int m = static_cast<int>(root.size()), n = m + 1;
         vdx::UNSATB_T& u = vdx::unsatb();
@@ -218,13 +232,7 @@ TEST_F(PostUnitProfile, RootUptakeAndTheShortenedProfileAboveTheSoluteColumn) {
     for (int k = 1; k <= 3; ++k) p.THETAAGG(1, k) = p.THETAOLDAGG(1, k) = 0.40;
     p.QDRNODE_P.fill(0.0);
     p.NODEAGG_QSAT_M(1) = 2;
-    postvdx::pvdxdriver().DT = 1.0f;
-    st.FLABHY = 0.002f;
-    st.FLEVSO = 0.001f;
-    st.FLPR = 0.003f;
-    st.QTOPSUM_P = st.QTOPC_P = 0.0f;
-    st.QTOPNET_P = 0.003f;
-    st.FLEVIC = st.FLEVPN = st.FLRU = st.FLSPGW = 0.0f;
+    one_day_of_rain_and_bottom_flux();
     postvdx::detail::unit_fluxes(1);
     const double below[4] = {0.002 - u2 - u1 - 0.001, 0.002 - u2, 0.002, 0.002};
     for (int k = 1; k <= 4; ++k) EXPECT_NEAR(p.SUMQ(k), below[k - 1], 1e-9) << k;
@@ -264,13 +272,8 @@ TEST_F(PostUnitProfile, FluxesAndTheShortenedBalance) {
     p.QROTNODE.fill(0.0);
     p.QDRNODE_P.fill(0.0);
     p.NODEAGG_QSAT_M(1) = 3;
-    postvdx::pvdxdriver().DT = 1.0f;
-    st.FLABHY = 0.002f;
-    st.FLEVSO = 0.001f;
-    st.FLPR = 0.003f;
-    st.QTOPSUM_P = st.QTOPC_P = 0.0f;
-    st.QTOPNET_P = 0.003f;
-    st.FLEVIC = st.FLEVPN = st.FLTRTO = st.FLRU = st.FLSPGW = 0.0f;
+    one_day_of_rain_and_bottom_flux();
+    st.FLTRTO = 0.0f;
     postvdx::detail::unit_fluxes(1);
     EXPECT_NEAR(p.SUMQ(3), 0.002, 1e-9);
     EXPECT_NEAR(p.SUMQ(2), 0.002, 1e-9);
