@@ -676,9 +676,26 @@ void print_form(const Form& form, const Form* serial, const std::vector<int>& da
     char fixed_range[32], cpu_fixed_range[32];
     range_text(fixed_wall, 1e6, fixed_range);
     range_text(fixed_cpu, 1e6, cpu_fixed_range);
-    std::printf("%10.0f %3s %14.3f %14.3f %12s %18s %16.2f %5d,%d %14s %9s %11s %16.2f %13s %13s %12.2f\n", columns,
-                np, per_day * 1e6, cpu_per_day * 1e6, bytes, writes, fixed * 1e6, f[0].status, f[1].status, heads,
+    // A day's cost is the difference of two runs: when the longer run was
+    // not the slower one, that difference is the noise of the machine, and
+    // neither it nor the start-up and finish taken with it is a figure.
+    const bool measured = per_day > 0.0;
+    char day_wall[32] = "-";
+    char day_cpu[32] = "-";
+    char fixed_text[32] = "-";
+    if (measured) {
+        std::snprintf(day_wall, sizeof day_wall, "%.3f", per_day * 1e6);
+        std::snprintf(fixed_text, sizeof fixed_text, "%.2f", fixed * 1e6);
+    }
+    if (cpu_per_day > 0.0) std::snprintf(day_cpu, sizeof day_cpu, "%.3f", cpu_per_day * 1e6);
+    std::printf("%10.0f %3s %14s %14s %12s %18s %16s %5d,%d %14s %9s %11s %16.2f %13s %13s %12.2f\n", columns,
+                np, day_wall, day_cpu, bytes, writes, fixed_text, f[0].status, f[1].status, heads,
                 speedup, range, median_of(fixed_cpu) * 1e6, fixed_range, cpu_fixed_range, median_of(fixed_user) * 1e6);
+    if (!measured) {
+        std::printf("  (%.0f columns on %s: the %d-day run took no longer than the %d-day run, %.3f s against %.3f s;\n"
+                    "   the day's cost is below this machine's noise: take more days or --repeat 5)\n",
+                    columns, np, days[1], days[0], f[1].seconds, f[0].seconds);
+    }
     std::fflush(stdout);
 }
 
@@ -690,6 +707,12 @@ int main(int argc, char** argv) {
                   << " VESKFLUX [--tiles 10,100] [--days 10,30] [--np 1] [--mpiexec PATH] [--dir DIR] [--keep]"
                      " [--crop-salt] [--repeat N] [--bind] [--ceiling] [--warm MB]\n"
                   << kStartFinishNote;
+        return 2;
+    }
+    // The program to time comes first; an option there means it was left out.
+    if (argv[1][0] == '-' || !fs::is_regular_file(argv[1]) || ::access(argv[1], X_OK) != 0) {
+        std::cerr << "the first argument is the veskflux program to time (build/veskflux): " << argv[1]
+                  << (argv[1][0] == '-' ? " is an option" : " is not a program") << "\n";
         return 2;
     }
     const std::string exe = fs::absolute(argv[1]).string();
@@ -747,6 +770,11 @@ int main(int argc, char** argv) {
     std::printf("%10s %3s %14s %14s %12s %18s %16s %10s %14s %9s %11s %16s %13s %13s %12s\n", "columns", "np",
                 "us/column-day", "cpu us/col-day", "bytes/column", "writes/column-day", "start+finish us", "status",
                 "max head diff", "speed-up", "range", "cpu start+finish", "s+f range", "cpu s+f range", "user s+f");
+    std::printf("us/column-day: (the %d-day run less the %d-day run) over %d days and the columns, wall clock and\n"
+                "  processor time of all the run's processes, each the least of %d round(s); bytes/column: the peak\n"
+                "  resident memory of the %d-day run over its columns; writes/column-day: its write calls less the\n"
+                "  shorter run's, per column-day (both one process only)\n",
+                days[1], days[0], days[1] - days[0], repeat, days[1]);
     std::printf("%s", kStartFinishNote);
     std::fflush(stdout);  // before the runs' forks, or each child writes it again
     for (int nt : tiles) {

@@ -177,6 +177,28 @@ bool write_case(const fs::path& dir, int n, const std::string& solver, CaseBytes
     ::_exit(status == 0 ? 0 : 1);
 }
 
+// What each named timer of the run times, printed beside its line: the
+// timers are the program's own (primary/secondary, in lower case).
+const char* phase_of(const std::string& timer) {
+    static const std::map<std::string, const char*> kPhases = {
+        {"gravlon/rf", "run file translated into the name and package files"},
+        {"gravlon/init", "name file read, packages opened and allocated"},
+        {"gravlon/ar", "packages' set-up input read (arrays, rasters)"},
+        {"gravlon/rp", "stress-period input read, all periods"},
+        {"gravlon/fm", "formulate, all outer iterations"},
+        {"gravlon/sol", "matrix solve, all outer iterations"},
+        {"gravlon/otbd", "budgets and output at each step's end"},
+        {"io/vgfreadscale", "rasters read and scaled onto the grid (within rf/ar/rp)"},
+        {"io/vgfwrite", "rasters written (within otbd)"},
+        {"korvel/initsimulation", "driver: the simulation's start"},
+        {"korvel/preparetimestep", "driver: each step's preparation"},
+        {"korvel/inittimestep", "driver: each step's start"},
+        {"korvel/finishtimestep", "driver: each step's end"},
+    };
+    const auto it = kPhases.find(timer);
+    return it == kPhases.end() ? "" : it->second;
+}
+
 std::vector<int> list_of(const std::string& s) {
     std::vector<int> v;
     std::stringstream in(s);
@@ -207,6 +229,10 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    std::printf("per size: the named timers of the run (seconds over the whole run, what each times beside it);\n"
+                "then set-up (init + ar), period input (rp) and period end (otbd) per period against the time\n"
+                "their bytes take at 5 GB/s; the scaled read in ns per raster cell read; and the fresh pages the\n"
+                "run faulted in after its first step, at the fresh-page price below, as a share of the solve\n");
     const double page_s = bench_fresh::seconds_per_fresh_page();
     std::printf("fresh page: %.3f us\n", page_s * 1e6);
     for (int n : sizes) {
@@ -262,7 +288,7 @@ int main(int argc, char** argv) {
         const double cells = static_cast<double>(n) * n;
         std::printf("\n%d x %d cells per layer (%.0f k), wall %.2f s, peak memory %.0f MB, status %d\n", n, n,
                     cells / 1e3, wall, ru.ru_maxrss / 1024.0, WIFEXITED(st) ? WEXITSTATUS(st) : -1);
-        for (const auto& [name, sec] : t) std::printf("  %-36s %9.3f s\n", name.c_str(), sec);
+        for (const auto& [name, sec] : t) std::printf("  %-36s %9.3f s  %s\n", name.c_str(), sec, phase_of(name));
         auto ratio = [](double sec, double b) { return b > 0 ? sec / (b / kRate) : 0.0; };
         const double setup = t["gravlon/init"] + t["gravlon/ar"];
         const double rp = t["gravlon/rp"];
