@@ -244,6 +244,30 @@ TEST(StreamflowRouting, OnlyTheFirstSubStepOfTheRunStartsFromAnEmptyChannel) {
     }
 }
 
+TEST(StreamflowRouting, TabularInflowsAreListedAndTheListingWarnsThatTheyAreNotApplied) {
+    // The table asks for 1000, 4000 and 9000 m3/d; no step applies it, so
+    // the reach carries the 500 of its segment record in every step and the
+    // listing says so, naming the table's file.
+    const RunResult r = run_case("sfr", "tabinflow.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("tabinflow.lst");
+    EXPECT_NE(lst.find("TABULAR INFLOWS WERE READ FOR SEGMENT      1FROM FILE UNIT NUMBER     40\n\n"
+                       "          TIMES                    INFLOWS\n"
+                       "             0.0000000000      1000.0000000000\n"
+                       "             1.0000000000      4000.0000000000\n"
+                       "             2.0000000000      9000.0000000000\n\n"
+                       " *** WARNING *** THE TABULAR INFLOWS OF SEGMENT     1 READ FROM inflow.tab ARE NOT APPLIED:\n"
+                       "     THE SEGMENT CARRIES THE INFLOW OF ITS SEGMENT DATA IN EVERY STRESS PERIOD\n"),
+              std::string::npos)
+        << lst;
+    const auto rows = every_listing_line(lst);
+    ASSERT_EQ(rows.size(), 3u);
+    for (const auto& q : rows) {
+        EXPECT_NEAR(q[0], 500.0, 1e-3);
+        EXPECT_NEAR(q[2], 500.0, 1e-3);
+    }
+}
+
 TEST(StreamflowRouting, BadInputStopsNamingWhatIsWrong) {
     const struct {
         const char* tag;
