@@ -427,6 +427,34 @@ TEST(Lake, ARoutedSegmentHandsTheLakeTheVolumeOfAllItsSubSteps) {
     }
 }
 
+TEST(Lake, AReachBelowALakeCellThatHoldsWaterHasNoStreambedFlow) {
+    // Two reaches in layer 2 with stage 10, bed bottom 8 and conductance
+    // 100, each in a free cell joined to two cells held at 5 through 10 m2/d.
+    // The first lies beneath the lake (stage 15 over a cell that ends at
+    // 10) and exchanges nothing: its cell stays at 5. The second, in the
+    // cell across the diagonal, has no lake above it: (1000 + 100) / 120 =
+    // 9.16667 and it loses 100 (10 - 9.16667) = 83.333.
+    const RunResult r = run_case("lake", "under.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("under.lst");
+    const auto reaches = reach_rows(lst);
+    ASSERT_EQ(reaches.size(), 2u);
+    EXPECT_EQ(reaches[0][1], 0.0) << "beneath the lake";
+    EXPECT_NEAR(reaches[0][2], 200.0, 1e-3);
+    EXPECT_NEAR(reaches[1][1], 83.333, 0.01);
+    EXPECT_NEAR(reaches[1][2], 116.667, 0.01);
+    const auto heads = read_heads(r.dir / "under.hds");
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_NEAR(heads[1].at(3, 1), 5.0, 1e-5);
+    EXPECT_NEAR(heads[1].at(1, 3), 1100.0 / 120.0, 1e-4);
+    EXPECT_NEAR(heads[0].at(3, 1), 15.0, 1e-5) << "the lake's stage in its cell";
+    const auto tables = read_budget_tables(r.dir / "under.lst");
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_NEAR(tables[0].in.at("STREAM LEAKAGE"), 83.3333, 1e-3);
+    EXPECT_EQ(tables[0].out.at("STREAM LEAKAGE"), 0.0);
+    EXPECT_LT(std::fabs(tables[0].discrepancy()), 0.001);
+}
+
 TEST(Lake, AnOutletSegmentDrainsTheLakeAtTheStageItsTableGives) {
     // 8640 m3/d leave over the outlet at 12 (n 0.035, width 5, slope
     // 0.0005): Manning gives depth 0.125132, the table of stages 0.05 apart
