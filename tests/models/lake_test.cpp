@@ -349,6 +349,112 @@ TEST(Lake, AStreamThatEndsInALakeFillsIt) {
               std::string::npos);
 }
 
+TEST(Lake, ADiversionFromASegmentThatEndsInALakeIsServedBeforeTheLakeTakesTheRest) {
+    // Segment 1 carries 1000 m3/d towards the lake of 1E4 m2; segment 2
+    // diverts from it by its priority rule and leaves the network. The
+    // lake gains what the diversion leaves, a day at a time.
+    const struct {
+        const char* rule;  // priority and request of segment 2
+        double diverted;
+    } cases[] = {
+        {"0 400.0", 400.0},    // the request
+        {"0 1500.0", 1000.0},  // no more than there is
+        {"-1 1500.0", 0.0},    // all or nothing
+        {"-2 0.25", 250.0},    // a fraction of the outflow
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const RunResult r = run_edited("lake", std::string("divert ") + c.rule, "divert.nam", "divert.sfr",
+                                       "2 0 0 1 0 400.0 0 0 0", std::string("2 0 0 1 ") + c.rule + " 0 0 0");
+        ASSERT_EQ(r.status, 0) << r.console;
+        const std::string lst = r.text("divert.lst");
+        const double gain = 1000.0 - c.diverted;
+        const auto stages = stage_rows(lst, 1);
+        const auto flows = lake_flow_rows(lst, 1);
+        const auto influx = influx_rows(lst, 1);
+        const auto reaches = reach_rows(lst);
+        ASSERT_EQ(stages.size(), 2u);
+        ASSERT_EQ(flows.size(), 2u);
+        ASSERT_EQ(influx.size(), 2u);
+        ASSERT_EQ(reaches.size(), 4u);
+        for (std::size_t s = 0; s < 2; ++s) {
+            SCOPED_TRACE(s + 1);
+            EXPECT_NEAR(reaches[2 * s][2], 1000.0, 1e-3) << "segment 1 out";
+            EXPECT_NEAR(reaches[2 * s + 1][0], c.diverted, 1e-3) << "segment 2 in";
+            EXPECT_NEAR(flows[s][2], gain, 1e-3) << "surface-water inflow of the lake";
+            EXPECT_NEAR(stages[s][0], 11.0 + gain / 1.0e4 * static_cast<double>(s + 1), 1e-5);
+            EXPECT_NEAR(influx[s][4], 0.0, 0.001) << "lake discrepancy";
+        }
+    }
+}
+
+TEST(Lake, ARoutedSegmentHandsTheLakeTheVolumeOfAllItsSubSteps) {
+    // One reach of 600 m, flow area = flow, sub-steps of 600 s, weight 1:
+    // the outflow of a sub-step is (inflow + inflow before + outflow
+    // before) / 3, from an empty channel with 9 m3/s coming in 3, 7, 25/3
+    // and 79/9. The lake takes V = 600 (3 + 7) = 6000 m3 in the first step
+    // of 1200 s and 600 (25/3 + 79/9) = 10266.67 in the second, not the last
+    // sub-step's outflow times the step (21600 m3 came in, the channel holds
+    // 600 (9 + 79/9) / 2 = 5333.33 at the end). Its bed lets 1 m2/s (S - 10) seep
+    // to a cell below it, so with THETA 1 over 1E4 m2
+    // 1E4 (Sn - Sn-1) = V - 1200 (Sn - 10): Sn = (1E4 Sn-1 + V + 12000) / 11200,
+    // 11.428571 and 12.192177. The formulate step's stage sets the seepage,
+    // so its inflow must be the volume of the sub-steps too.
+    const RunResult r = run_case("lake", "routed.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("routed.lst");
+    const double out[4] = {3.0, 7.0, 25.0 / 3.0, 79.0 / 9.0};
+    const auto reaches = reach_rows(lst);
+    ASSERT_EQ(reaches.size(), 4u);
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(reaches[k][2], out[k], 1e-4) << "sub-step " << k + 1;
+    const double volume[2] = {600.0 * (out[0] + out[1]), 600.0 * (out[2] + out[3])};
+    const auto stages = stage_rows(lst, 1);
+    const auto flows = lake_flow_rows(lst, 1);
+    const auto influx = influx_rows(lst, 1);
+    const auto tables = read_budget_tables(r.dir / "routed.lst");
+    ASSERT_EQ(stages.size(), 2u);
+    ASSERT_EQ(flows.size(), 2u);
+    ASSERT_EQ(influx.size(), 2u);
+    ASSERT_EQ(tables.size(), 2u);
+    double stage = 11.0;
+    for (std::size_t s = 0; s < 2; ++s) {
+        SCOPED_TRACE(s + 1);
+        stage = (1.0e4 * stage + volume[s] + 12000.0) / 11200.0;
+        EXPECT_NEAR(flows[s][2], volume[s], 0.5) << "surface-water inflow of the step";
+        EXPECT_NEAR(stages[s][0], stage, 1e-5);
+        EXPECT_NEAR(tables[s].in.at("LAKE  SEEPAGE"), stage - 10.0, 1e-4);
+        EXPECT_NEAR(influx[s][4], 0.0, 0.001) << "lake discrepancy";
+    }
+}
+
+TEST(Lake, AReachBelowALakeCellThatHoldsWaterHasNoStreambedFlow) {
+    // Two reaches in layer 2 with stage 10, bed bottom 8 and conductance
+    // 100, each in a free cell joined to two cells held at 5 through 10 m2/d.
+    // The first lies beneath the lake (stage 15 over a cell that ends at
+    // 10) and exchanges nothing: its cell stays at 5. The second, in the
+    // cell across the diagonal, has no lake above it: (1000 + 100) / 120 =
+    // 9.16667 and it loses 100 (10 - 9.16667) = 83.333.
+    const RunResult r = run_case("lake", "under.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("under.lst");
+    const auto reaches = reach_rows(lst);
+    ASSERT_EQ(reaches.size(), 2u);
+    EXPECT_EQ(reaches[0][1], 0.0) << "beneath the lake";
+    EXPECT_NEAR(reaches[0][2], 200.0, 1e-3);
+    EXPECT_NEAR(reaches[1][1], 83.333, 0.01);
+    EXPECT_NEAR(reaches[1][2], 116.667, 0.01);
+    const auto heads = read_heads(r.dir / "under.hds");
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_NEAR(heads[1].at(3, 1), 5.0, 1e-5);
+    EXPECT_NEAR(heads[1].at(1, 3), 1100.0 / 120.0, 1e-4);
+    EXPECT_NEAR(heads[0].at(3, 1), 15.0, 1e-5) << "the lake's stage in its cell";
+    const auto tables = read_budget_tables(r.dir / "under.lst");
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_NEAR(tables[0].in.at("STREAM LEAKAGE"), 83.3333, 1e-3);
+    EXPECT_EQ(tables[0].out.at("STREAM LEAKAGE"), 0.0);
+    EXPECT_LT(std::fabs(tables[0].discrepancy()), 0.001);
+}
+
 TEST(Lake, AnOutletSegmentDrainsTheLakeAtTheStageItsTableGives) {
     // 8640 m3/d leave over the outlet at 12 (n 0.035, width 5, slope
     // 0.0005): Manning gives depth 0.125132, the table of stages 0.05 apart

@@ -187,6 +187,87 @@ TEST(StreamflowRouting, RoutingThroughChannelStorageDelaysTheFloodWave) {
     }
 }
 
+// Every reach line of every stream listing of a run, in order (a routed
+// step lists each sub-step): the numbers after the layer, row, column,
+// segment and reach.
+std::vector<std::vector<double>> every_listing_line(const std::string& lst) {
+    std::vector<std::vector<double>> rows;
+    std::istringstream in(lst);
+    bool listing = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("STREAM LISTING") != std::string::npos) {
+            listing = true;
+            continue;
+        }
+        if (!listing || line.find("LAYER") != std::string::npos || line.find("SEG.NO.") != std::string::npos) continue;
+        std::istringstream ls(line);
+        std::vector<double> v;
+        for (double x = 0; ls >> x;) v.push_back(x);
+        if (v.size() >= 8) {
+            rows.emplace_back(v.begin() + 5, v.end());
+        } else if (line.find_first_not_of(' ') != std::string::npos) {
+            listing = false;
+        }
+    }
+    return rows;
+}
+
+TEST(StreamflowRouting, OnlyTheFirstSubStepOfTheRunStartsFromAnEmptyChannel) {
+    // Flow area = flow, reaches of 600 m, sub-steps of 300 s, weight 1: the
+    // inflow of the sub-step cancels and a reach's outflow is (its outflow +
+    // its inflow of the sub-step before) / 2. From an empty channel with
+    // 9 m3/s coming in, over the two sub-steps of each of two steps:
+    const double out[4][3] = {{0.0, 0.0, 0.0}, {4.5, 0.0, 0.0}, {6.75, 2.25, 0.0}, {7.875, 4.5, 1.125}};
+    const RunResult r = run_case("sfr", "substeps.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto rows = every_listing_line(r.text("substeps.lst"));
+    ASSERT_EQ(rows.size(), 12u);
+    double delivered = 0.0;
+    for (std::size_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE("sub-step " + std::to_string(k + 1));
+        double held = 0.0;
+        for (std::size_t l = 0; l < 3; ++l) {
+            SCOPED_TRACE("reach " + std::to_string(l + 1));
+            const auto& q = rows[3 * k + l];
+            EXPECT_NEAR(q[0], l == 0 ? 9.0 : out[k][l - 1], 1e-4) << "inflow";
+            EXPECT_EQ(q[1], 0.0) << "no streambed flow";
+            EXPECT_NEAR(q[2], out[k][l], 1e-4) << "outflow";
+            held += 600.0 * (q[0] + q[2]) / 2.0;
+        }
+        delivered += 300.0 * out[k][2];
+        // What came in is delivered or held in the channel at the end of
+        // each step: 5400 m3 held after the first, 10462.5 held and 337.5
+        // delivered after the second.
+        if (k % 2 == 1) {
+            EXPECT_NEAR(held + delivered, 9.0 * 300.0 * static_cast<double>(k + 1), 0.05);
+        }
+    }
+}
+
+TEST(StreamflowRouting, TabularInflowsAreListedAndTheListingWarnsThatTheyAreNotApplied) {
+    // The table asks for 1000, 4000 and 9000 m3/d; no step applies it, so
+    // the reach carries the 500 of its segment record in every step and the
+    // listing says so, naming the table's file.
+    const RunResult r = run_case("sfr", "tabinflow.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("tabinflow.lst");
+    EXPECT_NE(lst.find("TABULAR INFLOWS WERE READ FOR SEGMENT      1FROM FILE UNIT NUMBER     40\n\n"
+                       "          TIMES                    INFLOWS\n"
+                       "             0.0000000000      1000.0000000000\n"
+                       "             1.0000000000      4000.0000000000\n"
+                       "             2.0000000000      9000.0000000000\n\n"
+                       " *** WARNING *** THE TABULAR INFLOWS OF SEGMENT     1 READ FROM inflow.tab ARE NOT APPLIED:\n"
+                       "     THE SEGMENT CARRIES THE INFLOW OF ITS SEGMENT DATA IN EVERY STRESS PERIOD\n"),
+              std::string::npos)
+        << lst;
+    const auto rows = every_listing_line(lst);
+    ASSERT_EQ(rows.size(), 3u);
+    for (const auto& q : rows) {
+        EXPECT_NEAR(q[0], 500.0, 1e-3);
+        EXPECT_NEAR(q[2], 500.0, 1e-3);
+    }
+}
+
 TEST(StreamflowRouting, BadInputStopsNamingWhatIsWrong) {
     const struct {
         const char* tag;

@@ -131,7 +131,7 @@ void reach_leakage(BdRun& run, BdReach& r) {
     if (D.RCHINT(5, l) == 1) {
         // Lake outlets take what the formulate step and the lake package
         // left; nothing is recomputed from the lake stage.
-        r.q = segment_head(D, l, r.q, run.lakes, false, 1.0f, false);
+        r.q = segment_head(D, l, r.q, run.lakes, false, 1.0f, false, static_cast<double>(run.plen) / run.B.DELT);
         if (run.lakes && D.SEGDIV(1, r.seg) < 0)
             r.q = D.SEGREAL(2, r.seg) <= 1.0e-15f ? run.lakes->SEGLKA(r.seg) : run.lakes->SEGLKB(r.seg);
     } else {
@@ -263,7 +263,7 @@ void reach_outflow(BdRun& run, BdReach& r) {
         return;
     }
     double qinold = R(26), qoutold = R(25);
-    if (run.first_step) qinold = qoutold = 0.0;
+    if (run.first_step && r.ks == 1) qinold = qoutold = 0.0;
     const float qlat = static_cast<float>((r.runof + r.runof2 + r.ppt - r.et) / R(1));
     const float tot = static_cast<float>(qinold + qoutold + r.q + static_cast<double>(qlat) * R(1) -
                                          (r.leak < 0 ? r.leak : 0));
@@ -338,7 +338,7 @@ void record_reach(BdRun& run, BdReach& r) {
     R(17) = static_cast<float>(r.dh);
     R(18) = static_cast<float>(r.grad);
     R(19) = static_cast<float>(r.h);
-    if (l == D.NSTRM) network_end(D, l, run.lakes);
+    if (l == D.NSTRM) network_end(D, l, run.lakes, static_cast<double>(run.plen) / run.B.DELT);
     r.bleak = r.leak;
     if (r.last && r.balanced) {
         r.bleak = r.uzb.gwrate;

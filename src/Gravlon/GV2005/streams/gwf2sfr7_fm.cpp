@@ -15,17 +15,24 @@ using GWFSFRMODULE::GWFSFRMODULE_DATA;
 
 namespace sfr_detail {
 
+// What a segment that ends in a lake hands it in one sweep: the flow left
+// after its diversions, so that the water a diversion takes does not reach
+// the lake as well, weighted by the sweep's share of the time step so that
+// the sub-steps of a routed step add up to the volume they delivered.
+void hand_to_lake(const GWFSFRMODULE_DATA& D, int k, water_link::WaterLink* lakes, double lake_share) {
+    if (lakes) lakes->SEGLKQ(k) = static_cast<float>(lakes->SEGLKQ(k) + lake_share * D.SEGFLWOUT(k));
+}
+
 // The inflow of the first reach of a segment (the segment head), after the
 // segment just finished has been recorded and its diversions served.
 double segment_head(GWFSFRMODULE_DATA& D, int l, double q, water_link::WaterLink* lakes, bool first_iteration, float w,
-                    bool take_lake) {
+                    bool take_lake, double lake_share) {
     const int s = D.RCHINT(4, l);
     const int cls = D.SEGINT(3, s);
     if (cls == 5) q = D.SEGREAL(2, s);
     if (s >= 2) {
         const int k = D.RCHINT(4, l - 1);
         D.SEGFLWOUT(k) = D.RCHREAL(9, l - 1);
-        if (lakes) lakes->SEGLKQ(k) = D.RCHREAL(9, l - 1);
     }
     if (lakes && D.SEGDIV(1, s) < 0) {
         const int lake = -D.SEGDIV(1, s);
@@ -77,6 +84,7 @@ double segment_head(GWFSFRMODULE_DATA& D, int l, double q, water_link::WaterLink
             D.SEGDIVQ(j) = static_cast<float>(qd);
             D.SEGFLWOUT(src) = static_cast<float>(D.SEGFLWOUT(src) - qd);
         }
+        hand_to_lake(D, src, lakes, lake_share);
     }
     if (cls == 6 && D.SEGDIV(1, s) > 0) q = D.SEGDIVQ(s);
     if (cls == 7) {
@@ -92,10 +100,9 @@ double segment_head(GWFSFRMODULE_DATA& D, int l, double q, water_link::WaterLink
 
 // The end of the network: the last segment's outflow, and its diversions,
 // which no later segment head serves.
-void network_end(GWFSFRMODULE_DATA& D, int l, water_link::WaterLink* lakes) {
+void network_end(GWFSFRMODULE_DATA& D, int l, water_link::WaterLink* lakes, double lake_share) {
     const int s = D.RCHINT(4, l);
     D.SEGFLWOUT(s) = D.RCHREAL(9, l);
-    if (lakes) lakes->SEGLKQ(s) = D.RCHREAL(9, l);
     for (int j = 1; j <= D.NSS; ++j) {
         if (D.SEGDIV(1, j) != s) continue;
         double qd = D.SEGREAL(2, j);
@@ -103,6 +110,7 @@ void network_end(GWFSFRMODULE_DATA& D, int l, water_link::WaterLink* lakes) {
         D.SEGDIVQ(j) = static_cast<float>(qd);
         D.SEGFLWOUT(s) = static_cast<float>(D.SEGFLWOUT(s) - qd);
     }
+    hand_to_lake(D, s, lakes, lake_share);
 }
 
 }  // namespace sfr_detail
@@ -171,7 +179,7 @@ void reach_start(FmRun& run, Reach& r, int l, int ks) {
     }
     r.qin = R(10);
     if (r.nreach == 1) {
-        r.qin = segment_head(D, l, r.qin, run.lakes, run.first_iteration, run.w, ks == 1);
+        r.qin = segment_head(D, l, r.qin, run.lakes, run.first_iteration, run.w, ks == 1, run.dt / run.DELT);
     } else {
         r.qin = D.RCHREAL(9, l - 1);
     }
@@ -395,8 +403,10 @@ void settle_outflow(FmRun& run, Reach& r) {
         return;
     }
     const float qlat = static_cast<float>((r.runof + r.runoff2 + r.precip - r.etsw) / r.len);
+    // The channel is empty at the start of the simulation; the later
+    // sub-steps of that step go on from the flows the earlier ones left.
     double qoutold = R(27), qinold = R(28);
-    if (run.first_step) qoutold = qinold = 0.0;
+    if (run.first_step && r.ks == 1) qoutold = qinold = 0.0;
     const float tot = static_cast<float>(qinold + qoutold + r.qin + static_cast<double>(qlat) * r.len -
                                          (r.leak < 0.0 ? r.leak : 0.0));
     if (tot <= 1.0e-30f) {
@@ -433,7 +443,7 @@ void store_reach(FmRun& run, const Reach& r) {
     D.RCHSTGSUB(l, ks) = r.stage;
     D.RCHWIDSUB(l, ks) = static_cast<float>(r.width);
     D.RCHPERSUB(l, ks) = static_cast<float>(r.wetperm);
-    if (l == D.NSTRM) network_end(D, l, run.lakes);
+    if (l == D.NSTRM) network_end(D, l, run.lakes, run.dt / run.DELT);
     D.RCHFLWSAV(1, l) = static_cast<float>(r.qmid);
     D.RCHFLWSAV(2, l) = static_cast<float>(r.qtot);
     D.RCHFLWSAV(3, l) = static_cast<float>(r.leak);

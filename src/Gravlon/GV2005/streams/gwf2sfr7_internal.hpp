@@ -68,13 +68,16 @@ void UZMASSBAL(GWFSFRMODULE::GWFSFRMODULE_DATA& D, GLOBAL::GLOBAL_DATA& G, int l
 void GWF2SFR7UZOT(int KSTP, int KPER);
 
 // The inflow of the first reach l of a segment: records the segment just
-// finished, serves its diversions and settles the inflow by the segment's
-// class. take_lake: a lake outlet may take its flow from the lake stage.
+// finished, serves its diversions, hands a lake what is left of it and
+// settles the inflow by the segment's class. take_lake: a lake outlet may
+// take its flow from the lake stage. lake_share: the sweep's part of the
+// time step (1 without routing sub-steps), by which the lake's inflow of the
+// step gathers the sweeps.
 double segment_head(GWFSFRMODULE::GWFSFRMODULE_DATA& D, int l, double q, water_link::WaterLink* lakes, bool first_iteration, float w,
-                    bool take_lake);
-// The last reach l of the network: records its segment's outflow and serves
-// the diversions from it.
-void network_end(GWFSFRMODULE::GWFSFRMODULE_DATA& D, int l, water_link::WaterLink* lakes);
+                    bool take_lake, double lake_share);
+// The last reach l of the network: records its segment's outflow, serves
+// the diversions from it and hands a lake the rest.
+void network_end(GWFSFRMODULE::GWFSFRMODULE_DATA& D, int l, water_link::WaterLink* lakes, double lake_share);
 
 }  // namespace sfr_detail
 

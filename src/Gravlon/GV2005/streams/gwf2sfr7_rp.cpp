@@ -653,6 +653,15 @@ void GWF2SFR7RP(int IN, int IUNITLAK, int KKPER, int IGRID) {
                 }
                 out(IOUT, fmt("(5X,F20.10,1X,F20.10)", {D.TABTIME(j, s), D.TABFLOW(j, s)}));
             }
+            // No step takes a segment's inflow from its table: a run that
+            // read one must not look as if it had used it.
+            std::string table = fio::unit_name(unit);
+            if (table.empty()) table = "UNIT " + std::to_string(unit);
+            out(IOUT, "");
+            out(IOUT, fmt("(' *** WARNING *** THE TABULAR INFLOWS OF SEGMENT',I6,' READ FROM ',A,' ARE NOT APPLIED:')",
+                          {s, table}));
+            out(IOUT, "     THE SEGMENT CARRIES THE INFLOW OF ITS SEGMENT DATA IN EVERY STRESS PERIOD");
+            out(IOUT, "");
         }
     }
     if ((VPESTRUN & 1) != 0 && D.NSTRM > 0) {
