@@ -9,6 +9,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cfn_date.hpp"
@@ -36,6 +37,7 @@
 #include "vesk_stop.hpp"
 #include "vesk_tseries.hpp"
 #include "vesk_pest.hpp"
+#include "vesk_pest_zor.hpp"
 #include "utl7.hpp"
 #include "vesk_utl_msg.hpp"
 #include "vesk_utl_path.hpp"
@@ -61,6 +63,14 @@ std::function<void(int)>& driver_read_observer() {
 }
 
 using driver_detail::DriverState;
+
+// The estimation of every submodel of a run file, in the order the
+// translator read their blocks (one per pass, each against its submodel's
+// grid): a submodel takes its own up when it runs.
+std::vector<PESTVAR::ESTIMATION>& submodel_estimations() {
+    static std::vector<PESTVAR::ESTIMATION> kept;
+    return kept;
+}
 
 // Exit codes of a simulation that a flow-model entry ended, by the entry that
 // failed; any of them ends the run with kStatusEntryFailed.
@@ -173,7 +183,6 @@ void init_components(DriverState& D) {
         // A VPEST file without parameters asks for no estimation.
         if (!PESTVAR::PARAM_ALLOCATED) D.LPEST = false;
     }
-    PESTVAR::SUBMODEL = D.SUBMODEL;
     D.LOK = GV2005_PUTNUMBEROFGRIDS(D.NGRIDS);
     if (uz_runs()) VADOREX_INITCOMPONENT();
     if (uz_runs() && D.LDKT) dekanto::DEKANTO_INITCOMPONENT();
@@ -267,11 +276,14 @@ void period_series(DriverState& D) {
     DRIVERCHK(GV2005_TIMESERIEGETHEAD(D.IGRID), "gv2005_timeseriegethead");
     std::string date(32, ' ');
     GWF2GETCURRENTDATE(D.IGRID, date);
-    TSERIE1INIT2(D.LPEST, D.LSIMSTEADY, D.RESULTFOLDER, D.SUBMODEL);
+    // A submodel's result folder is already the submodel's own folder (the
+    // translator names it so): its series lie in that folder's "timeseries",
+    // as those of a run without submodels lie in the run's.
+    TSERIE1INIT2(D.LPEST, D.LSIMSTEADY, D.RESULTFOLDER, "");
     D.FROMDATE.assign(256, ' ');
     D.TODATE.assign(256, ' ');
     GV2005_GETFROMDATETODATE(D.FROMDATE, D.TODATE);
-    TSERIE1WRITE(0, D.LSIMSTEADY, static_cast<double>(D.HEADNOFLO), D.RESULTFOLDER, D.SUBMODEL, D.FROMDATE,
+    TSERIE1WRITE(0, D.LSIMSTEADY, static_cast<double>(D.HEADNOFLO), D.RESULTFOLDER, "", D.FROMDATE,
                  D.TODATE);
 }
 
@@ -383,7 +395,7 @@ void end_simulation(DriverState& D) {
         if (uz_runs()) driver::uz_finish_simulation(D.WDVDXSUB);
     }
     OSD_CHDIR(D.ROOTDIR);
-    TSERIE1WRITE(1, D.LSIMSTEADY, static_cast<double>(D.HEADNOFLO), D.RESULTFOLDER, D.SUBMODEL, D.FROMDATE,
+    TSERIE1WRITE(1, D.LSIMSTEADY, static_cast<double>(D.HEADNOFLO), D.RESULTFOLDER, "", D.FROMDATE,
                  D.TODATE);
     TSERIE1CLOSE();
     CFN_RTT_LIST(0);
@@ -435,6 +447,10 @@ void simulation(DriverState& D, int isub) {
     }
 
     D.WDVDXINPUT.clear();
+    // The estimation read for this submodel while its pass translated it.
+    if (D.LRUN && static_cast<std::size_t>(isub) <= submodel_estimations().size()) {
+        PESTVAR::CURRENT = std::move(submodel_estimations()[static_cast<std::size_t>(isub - 1)]);
+    }
 
     // Under parameter estimation the simulation runs again until the
     // estimation has finished.
@@ -481,6 +497,7 @@ int DRIVER() {
     // translator, also when a process runs several models one after the
     // other.
     ZOR_PEST::PEST_RESET();
+    submodel_estimations().clear();
     ZOR_RF2GV::RESET();
 
     bool lserial = true;
@@ -513,6 +530,7 @@ int DRIVER() {
     ZOR_RF2GV::read_estimation_block = [](int iurun, int& lineno, VESK_VGF::VGFOBJECT& grid, int npar, int nlay,
                                               const std::string& root) {
         ZOR_PEST::PEST1INIT(0, "", 0, root, root, grid, npar, iurun, nlay, &lineno);
+        submodel_estimations().push_back(std::exchange(PESTVAR::CURRENT, PESTVAR::ESTIMATION{}));
     };
     first_word(D);
 

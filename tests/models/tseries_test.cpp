@@ -123,3 +123,35 @@ TEST(HeadTimeSeries, ASteadyFirstPeriodGivesNoRowAndEverySeriesIsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// A measurement that holds its series' no-data value (-999) is missing: it
+// takes no part in the mean of its period. The heads stay at the starting
+// 10 m (no stress, sides held at 10), so the single evaluation's objective
+// is that of the means alone: 0 for (10.02 + 9.98)/2 in January, 0.05^2 for
+// (10.0 + 10.1)/2 in February, where 10.0, -999 and 10.1 were measured; a
+// period with nothing but -999 has no mean and no residual.
+TEST(HeadTimeSeries, AMissingMeasurementTakesNoPartInItsPeriodsMean) {
+    const RunResult r = run_case("tseries", "gap.run");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::vector<std::string> loc = vesk_test::read_lines(r.dir / "out" / "timeseries" / "vpf1_pg.txt");
+    ASSERT_EQ(loc.size(), 9u);
+    const struct {
+        const char* date;
+        double mean;
+    } rows[] = {{"20000131000000", 10.0}, {"20000301000000", 10.05}, {"20000331000000", -999.0}};
+    for (std::size_t k = 0; k < std::size(rows); ++k) {
+        std::istringstream row(loc[5 + k]);
+        std::string date;
+        double mean = 0.0, head = 0.0;
+        row >> date >> mean >> head;
+        EXPECT_EQ(date, rows[k].date);
+        EXPECT_NEAR(mean, rows[k].mean, 1e-6) << rows[k].date;
+        EXPECT_NEAR(head, 10.0, 1e-6) << rows[k].date;
+    }
+    EXPECT_TRUE(has_line(r.console, "TOTAL Objective Function Value : 0.2500000E-02")) << r.console;
+    EXPECT_TRUE(has_line(r.console, "MEAN Objective Function Value  : 0.1250000E-02 (n=2)"));
+}
+
+}  // namespace

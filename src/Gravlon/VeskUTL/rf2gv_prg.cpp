@@ -284,7 +284,11 @@ void module_blocks(std::string& DXCFILE, bool& LPEST, int IVDXOPT) {
                 // process of a partitioned run does not hold.
                 VUV7MPINOTSUPPORTED("VPEST");
                 if (read_estimation_block == nullptr) not_available("Parameter estimation of a run file is");
-                read_estimation_block(s.IURUN, s.LINENO, GRIDDEF, s.NLINES, s.NLAY, trim(m.RESULTDIR));
+                // The estimation keeps its logs and its zone dump in the
+                // model's result folder, where its runs append to them: a
+                // submodel's in the submodel's own folder, so that no
+                // submodel takes over another's logs or zones.
+                read_estimation_block(s.IURUN, s.LINENO, GRIDDEF, s.NLINES, s.NLAY, trim(m.met("resultdir").CVAL));
                 LPEST = true;
             }
         } else if (j == GRS) {

@@ -193,7 +193,10 @@ void ts_merge(const std::string& folder, double HNOFLO) {
             if (t.IEXT > 0 && L.ius > 0 && !L.ended && L.date <= to) {
                 const std::int64_t upto = std::max(from, to);
                 do {
-                    if (L.date > from && L.date <= to) {
+                    // A row that holds the series' no-data value is a
+                    // measurement that is missing: it takes no part in the
+                    // period's mean.
+                    if (L.date > from && L.date <= to && L.value != L.nodata) {
                         sum += L.value;
                         ++n;
                     }

@@ -53,6 +53,9 @@ struct InFolder {
 };
 
 TEST(PestCycle, Misra1aReachesTheCertifiedValues) {
+    // The reset the driver starts every run with: the test runs again in the
+    // same process as a second model would.
+    ZOR_PEST::PEST_RESET();
     const fs::path dir = fs::temp_directory_path() / ("pest_misra1a_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -112,6 +115,14 @@ TEST(PestCycle, Misra1aReachesTheCertifiedValues) {
     }
     const double b1 = b(1), b2 = b(2);
     EXPECT_LT(runs, 1000);
+    // An ended estimation holds no unit: a model that runs next takes them.
+    for (int iu : {PESTVAR::IUPESTOUT, PESTVAR::IUPESTPROGRESS, PESTVAR::IUPESTEFFICIENCY, PESTVAR::IUPESTSENSITIVITY,
+                   PESTVAR::IUPESTRUNFILE, PESTVAR::IUPESTRESIDUAL}) {
+        EXPECT_EQ(iu, 0);
+    }
+    for (const char* log : {"log_pest_gv2005.txt", "log_pest_progress_gv2005.txt", "log_pest_runfile_gv2005.txt"}) {
+        EXPECT_EQ(fio::unit_of(root + "/pest/" + log, fio::Lookup::Exact), -1) << log;
+    }
     EXPECT_NEAR(b1, 238.94213, 1e-3) << runs << " runs";
     EXPECT_NEAR(b2, 5.5015643e-4, 5e-9);
     EXPECT_NEAR(misra_rss(b1, b2), 0.12455139, 1e-6);
@@ -201,6 +212,66 @@ TEST(PestInput, ActivityGroupsFractionsPeriodsAndTransformsAsRead) {
     EXPECT_NEAR(p.MIN, 0.0, 1e-12);
     EXPECT_NEAR(p.MAX, 3.0, 1e-12);
     EXPECT_NEAR(ZOR_PEST::factor_of(p.ALPHA[0], p.LTRANS), 100.0, 1e-9);
+    ZOR_PEST::PEST_RESET();
+    fs::current_path(in.old);
+    if (!HasFailure()) fs::remove_all(dir);
+}
+
+// The estimation block of a run file, read once for each submodel while the
+// translator passes over the run file: the second read starts afresh on its
+// own grid (a constant zone of 6 x 6 cells, not the 5 x 5 of the first) from
+// the initial factor, whatever the first estimation had reached.
+TEST(PestInput, ARunFileBlockIsReadAfreshOnTheGridOfEachPass) {
+    ZOR_PEST::PEST_RESET();
+    const fs::path dir = fresh_dir("pest_passes");
+    InFolder in(dir);
+    std::ofstream("points.vpf") << "1\n5\nX\nY\nLAYER\nHEAD\nWEIGHT\n0 TXT\n50.0 50.0 1 1.0 1.0\n";
+    std::ofstream("block.run") << "10 0.0 0.0 0 0 1.0 0.0 0 0.0001 0.0 3 0.0\n"
+                               << "1 KD 1 1 2.0 1.1 0.0001 10.0 10.0 1 1\n"
+                               << "1\n1\n";
+    TSVAR::TS.assign(1, TSVAR::TSFILE{});
+    TSVAR::TS[0].VPFTYPE = 1;
+    TSVAR::TS[0].VPFNAME = "points.vpf";
+    TSVAR::IIPF = 1;
+    auto read_pass = [&](int cells, const std::string& sub) {
+        VESK_VGF::VGFOBJECT grid;
+        VESK_VGF::VGFNULLIFY(grid);
+        grid.NCOL = grid.NROW = cells;
+        grid.DX = grid.DY = 100.0;
+        grid.XMAX = grid.YMAX = 100.0 * cells;
+        const int iu = 71;
+        fio::OpenSpec spec;
+        spec.status = fio::Status::Old;
+        spec.action = fio::Action::Read;
+        ASSERT_EQ(fio::open(iu, "block.run", spec), 0);
+        int record = 0;
+        const std::string root = (dir / sub).string();
+        ZOR_PEST::PEST1INIT(0, "", 0, root, root, grid, 1, iu, 1, &record);
+        fio::close(iu);
+    };
+    read_pass(5, "one");
+    ASSERT_EQ(PESTVAR::NPARAM(), 1);
+    EXPECT_EQ(PESTVAR::P(1).NODES, 25);
+    // Where the first estimation ended.
+    PESTVAR::PEST_ITER = 4;
+    PESTVAR::LGRAD = false;
+    PESTVAR::P(1).ALPHA = {1.5, 1.4};
+    PESTVAR::P(1).ORGVAL.assign(25, 100.0f);
+    PESTVAR::P(1).ORGVAL_SET = true;
+
+    read_pass(6, "two");
+    ASSERT_EQ(PESTVAR::NPARAM(), 1);
+    const PESTVAR::PARAMREC& p = PESTVAR::P(1);
+    EXPECT_EQ(p.NODES, 36);
+    EXPECT_EQ(ZOR_PEST::NCOLPEST, 6);
+    EXPECT_EQ(PESTVAR::PEST_KMASK.NCOL, 6);
+    EXPECT_FALSE(p.ORGVAL_SET);
+    EXPECT_NEAR(ZOR_PEST::factor_of(p.ALPHA[0], p.LTRANS), 2.0, 1e-12);
+    EXPECT_EQ(PESTVAR::PEST_ITER, 0);
+    EXPECT_TRUE(PESTVAR::LGRAD);
+    EXPECT_TRUE(fs::exists(dir / "two" / "pest" / "log_pest_gv2005.txt"));
+    TSVAR::TS.clear();
+    TSVAR::IIPF = 0;
     ZOR_PEST::PEST_RESET();
     fs::current_path(in.old);
     if (!HasFailure()) fs::remove_all(dir);

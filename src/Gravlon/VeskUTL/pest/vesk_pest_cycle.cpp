@@ -374,7 +374,10 @@ bool PESTNEXTGRAD() {
     return true;
 }
 
-bool PESTNEXT(bool LSS, const std::string& ROOT) {
+namespace {
+
+// One step of the cycle after a simulation; true when the estimation ends.
+bool cyc_step(bool LSS, const std::string& ROOT) {
     if (!PARAM_ALLOCATED) vesk::stop(1, "The parameter estimation has no parameters");
     PEST1CLOSELOGFILES();
     PEST1APPENDLOGFILE(ROOT);
@@ -487,8 +490,18 @@ bool PESTNEXT(bool LSS, const std::string& ROOT) {
         PEST_ILNSRCH = 0;
         PESTNEXTGRAD();
     }
-    PEST1CLOSELOGFILES();
     return false;
+}
+
+}  // namespace
+
+bool PESTNEXT(bool LSS, const std::string& ROOT) {
+    const bool done = cyc_step(LSS, ROOT);
+    // The logs are closed also when the estimation ends: a submodel that
+    // runs next, or the model after it in the same process, takes units
+    // afresh and would find them held by this estimation's logs.
+    PEST1CLOSELOGFILES();
+    return done;
 }
 
 }  // namespace ZOR_PEST

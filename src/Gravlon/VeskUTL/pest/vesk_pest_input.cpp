@@ -636,57 +636,10 @@ void PEST1CHK(int IP) {
 void PEST_RESET() {
     // Everything the estimation input and the cycle keep between calls goes
     // back to what a fresh process starts with: a run after another in the
-    // same process must read its own input, not find the last run's
-    // parameters and take them as already read.
-    PEST_NITER = 0;
-    PEST_JSTOP = 0.0;
-    PEST_SENSITIVITY = 0.0;
-    PEST_NPERIOD = 0;
-    PEST_NBATCH = 0;
-    PEST_ITARGET = {1.0, 0.0};
-    PEST_ISCALING = 0;
-    PEST_PADJ = 0.0;
-    PEST_DRES = 0.0;
-    PEST_KTYPE = 3;
-    PEST_KRANGE = 0.0;
-    PEST_NPNT = 10;
-    PEST_KMASK = VESK_VGF::VGFOBJECT{};
-    PARAM.clear();
-    PARAM_ALLOCATED = false;
-    PEST_IBATCH.clear();
-    PEST_IPERIOD.clear();
-    RES.clear();
-    W.clear();
-    XOBS.clear();
-    YOBS.clear();
-    LAYOBS.clear();
-    LABOBS.clear();
-    NOBS = 0;
-    PEST_ITER = 0;
-    PEST_IGRAD = 0;
-    PEST_ILNSRCH = 0;
-    LGRAD = true;
-    LLNSRCH = false;
-    LSENS = false;
-    PEST_JONLY = 0;
-    PEST_SENSHEADER.clear();
-    TJ = 0.0;
-    PEST_TJ_PREV = 0.0;
-    PEST_PLAUS = 0.0;
-    U.clear();
-    JQJ.clear();
-    MARQUARDT = 0.001;
-    // The units were closed with the files of the last run.
-    for (int* iu : {&IUPESTOUT, &IUPESTPROGRESS, &IUPESTEFFICIENCY, &IUPESTSENSITIVITY, &IUPESTRUNFILE,
-                    &IUPESTRESIDUAL}) {
-        *iu = 0;
-    }
-    ROOTDIR.clear();
-    SUBMODEL.clear();
-    NLAYPEST = 1;
-    NPERPEST = 1;
-    NCOLPEST = 0;
-    NROWPEST = 0;
+    // same process, or a submodel after another, must read its own input,
+    // not find the last one's parameters and take them as already read. The
+    // log units were closed with the files of the last run.
+    PESTVAR::CURRENT = PESTVAR::ESTIMATION{};
     pin_src = InputSource{};
 }
 
@@ -699,7 +652,10 @@ void PEST1INIT(int IFORM, const std::string& FNAME, int IOUT, const std::string&
         npar = pin_vpest_head(FNAME, grid);
         if (npar == 0) return;
     } else {
-        if (PARAM_ALLOCATED) return;
+        // Every pass of the translator reads the block of its own submodel
+        // against that submodel's grid: nothing of an earlier submodel's
+        // estimation may carry over into it.
+        PEST_RESET();
         if (TSVAR::IIPF == 0 || TSVAR::TS.empty()) fail("You should specify IVPF>0 in combination with PST module");
         pin_src.iu = IURUN;
         pin_src.name = fio::unit_name(IURUN);

@@ -194,7 +194,9 @@ std::vector<Residual> cyc_own_series(bool LSS, const std::string& ROOT, std::vec
     const int nfiles = std::min<int>(std::abs(TSVAR::IIPF), static_cast<int>(TSVAR::TS.size()));
     npts.assign(static_cast<std::size_t>(nfiles), 0);
     xcross.assign(static_cast<std::size_t>(nfiles), 0.0);
-    const std::string folder = TSERIE_FOLDER(ROOT, SUBMODEL);
+    // The result folder is the model's own, a submodel's too: its series
+    // lie right below it.
+    const std::string folder = TSERIE_FOLDER(ROOT, "");
     int np = 1;
     VUV7MPIGETNRPROC(np);
     for (int i = 1; i <= nfiles; ++i) {

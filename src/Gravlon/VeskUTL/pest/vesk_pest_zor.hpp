@@ -55,63 +55,131 @@ struct BATCHREC {
     double FRACTION = 0.0;
 };
 
-// Settings.
-inline int PEST_NITER = 0;
-inline double PEST_JSTOP = 0.0;
-inline double PEST_SENSITIVITY = 0.0;
-inline int PEST_NPERIOD = 0;
-inline int PEST_NBATCH = 0;
-inline std::array<double, 2> PEST_ITARGET{1.0, 0.0};
-inline int PEST_ISCALING = 0;
-inline double PEST_PADJ = 0.0;
-inline double PEST_DRES = 0.0;
-inline int PEST_KTYPE = 3;
-inline double PEST_KRANGE = 0.0;
-inline int PEST_NPNT = 10;
-inline VESK_VGF::VGFOBJECT PEST_KMASK;
+// The whole estimation state of one model, as a fresh process starts it:
+// the settings, the parameters and the cycle's progress. The driver holds
+// one for each submodel of a run file (each reads its own block against its
+// own grid while the run file is translated, and takes its state up again
+// when it runs); a reset starts from a default one.
+struct ESTIMATION {
+    // Settings.
+    int PEST_NITER = 0;
+    double PEST_JSTOP = 0.0;
+    double PEST_SENSITIVITY = 0.0;
+    int PEST_NPERIOD = 0;
+    int PEST_NBATCH = 0;
+    std::array<double, 2> PEST_ITARGET{1.0, 0.0};
+    int PEST_ISCALING = 0;
+    double PEST_PADJ = 0.0;
+    double PEST_DRES = 0.0;
+    int PEST_KTYPE = 3;
+    double PEST_KRANGE = 0.0;
+    int PEST_NPNT = 10;
+    VESK_VGF::VGFOBJECT PEST_KMASK;
 
-// Run state.
-inline int PEST_ITER = 0;
-inline int PEST_IGRAD = 0;
-inline bool LGRAD = true;
-inline bool LLNSRCH = false;
-inline bool LSENS = false;
-inline int PEST_JONLY = 0;
-inline int PEST_ILNSRCH = 0;
-inline std::string PEST_SENSHEADER;
+    // Run state.
+    int PEST_ITER = 0;
+    int PEST_IGRAD = 0;
+    bool LGRAD = true;
+    bool LLNSRCH = false;
+    bool LSENS = false;
+    int PEST_JONLY = 0;
+    int PEST_ILNSRCH = 0;
+    std::string PEST_SENSHEADER;
 
-// Log units (0 = closed).
-inline int IUPESTOUT = 0;
-inline int IUPESTRESIDUAL = 0;
-inline int IUPESTPROGRESS = 0;
-inline int IUPESTEFFICIENCY = 0;
-inline int IUPESTSENSITIVITY = 0;
-inline int IUPESTRUNFILE = 0;
+    // Log units (0 = closed).
+    int IUPESTOUT = 0;
+    int IUPESTRESIDUAL = 0;
+    int IUPESTPROGRESS = 0;
+    int IUPESTEFFICIENCY = 0;
+    int IUPESTSENSITIVITY = 0;
+    int IUPESTRUNFILE = 0;
 
-// Observations of the latest simulation. RES[r][n-1] is the residual n of the
-// run that perturbed parameter r (row 0: base or line-search run).
-inline int NOBS = 0;
-inline std::vector<std::vector<double>> RES;
-inline std::vector<double> W, XOBS, YOBS;
-inline std::vector<int> LAYOBS;
-inline std::vector<std::string> LABOBS;
-inline double TJ = 0.0;
-inline double PEST_TJ_PREV = 0.0;
-inline double PEST_PLAUS = 0.0;
+    // Observations of the latest simulation. RES[r][n-1] is the residual n
+    // of the run that perturbed parameter r (row 0: base or line-search run).
+    int NOBS = 0;
+    std::vector<std::vector<double>> RES;
+    std::vector<double> W, XOBS, YOBS;
+    std::vector<int> LAYOBS;
+    std::vector<std::string> LABOBS;
+    double TJ = 0.0;
+    double PEST_TJ_PREV = 0.0;
+    double PEST_PLAUS = 0.0;
 
-// Marquardt step.
-inline std::vector<double> JQJ;  // NP x NP by columns
-inline std::vector<double> U;
-inline double MARQUARDT = 0.001;
+    // Marquardt step.
+    std::vector<double> JQJ;  // NP x NP by columns
+    std::vector<double> U;
+    double MARQUARDT = 0.001;
 
-inline std::vector<BATCHREC> PEST_IBATCH;
-inline std::vector<std::array<std::int64_t, 2>> PEST_IPERIOD;
-inline std::vector<PARAMREC> PARAM;  // parameter p is PARAM[p-1]
-inline bool PARAM_ALLOCATED = false;
+    std::vector<BATCHREC> PEST_IBATCH;
+    std::vector<std::array<std::int64_t, 2>> PEST_IPERIOD;
+    std::vector<PARAMREC> PARAM;  // parameter p is PARAM[p-1]
+    bool PARAM_ALLOCATED = false;
 
-// Result folder of the estimation and the submodel whose series it reads.
-inline std::string ROOTDIR;
-inline std::string SUBMODEL;
+    // Result folder of the estimation.
+    std::string ROOTDIR;
+
+    // The grid of the estimation: layers and periods (file form: from the
+    // VPEST grid line), columns and rows.
+    int NLAYPEST = 1;
+    int NPERPEST = 1;
+    int NCOLPEST = 0;
+    int NROWPEST = 0;
+};
+
+// The state of the model being estimated; the names below are its members.
+inline ESTIMATION CURRENT;
+
+inline int& PEST_NITER = CURRENT.PEST_NITER;
+inline double& PEST_JSTOP = CURRENT.PEST_JSTOP;
+inline double& PEST_SENSITIVITY = CURRENT.PEST_SENSITIVITY;
+inline int& PEST_NPERIOD = CURRENT.PEST_NPERIOD;
+inline int& PEST_NBATCH = CURRENT.PEST_NBATCH;
+inline std::array<double, 2>& PEST_ITARGET = CURRENT.PEST_ITARGET;
+inline int& PEST_ISCALING = CURRENT.PEST_ISCALING;
+inline double& PEST_PADJ = CURRENT.PEST_PADJ;
+inline double& PEST_DRES = CURRENT.PEST_DRES;
+inline int& PEST_KTYPE = CURRENT.PEST_KTYPE;
+inline double& PEST_KRANGE = CURRENT.PEST_KRANGE;
+inline int& PEST_NPNT = CURRENT.PEST_NPNT;
+inline VESK_VGF::VGFOBJECT& PEST_KMASK = CURRENT.PEST_KMASK;
+
+inline int& PEST_ITER = CURRENT.PEST_ITER;
+inline int& PEST_IGRAD = CURRENT.PEST_IGRAD;
+inline bool& LGRAD = CURRENT.LGRAD;
+inline bool& LLNSRCH = CURRENT.LLNSRCH;
+inline bool& LSENS = CURRENT.LSENS;
+inline int& PEST_JONLY = CURRENT.PEST_JONLY;
+inline int& PEST_ILNSRCH = CURRENT.PEST_ILNSRCH;
+inline std::string& PEST_SENSHEADER = CURRENT.PEST_SENSHEADER;
+
+inline int& IUPESTOUT = CURRENT.IUPESTOUT;
+inline int& IUPESTRESIDUAL = CURRENT.IUPESTRESIDUAL;
+inline int& IUPESTPROGRESS = CURRENT.IUPESTPROGRESS;
+inline int& IUPESTEFFICIENCY = CURRENT.IUPESTEFFICIENCY;
+inline int& IUPESTSENSITIVITY = CURRENT.IUPESTSENSITIVITY;
+inline int& IUPESTRUNFILE = CURRENT.IUPESTRUNFILE;
+
+inline int& NOBS = CURRENT.NOBS;
+inline std::vector<std::vector<double>>& RES = CURRENT.RES;
+inline std::vector<double>& W = CURRENT.W;
+inline std::vector<double>& XOBS = CURRENT.XOBS;
+inline std::vector<double>& YOBS = CURRENT.YOBS;
+inline std::vector<int>& LAYOBS = CURRENT.LAYOBS;
+inline std::vector<std::string>& LABOBS = CURRENT.LABOBS;
+inline double& TJ = CURRENT.TJ;
+inline double& PEST_TJ_PREV = CURRENT.PEST_TJ_PREV;
+inline double& PEST_PLAUS = CURRENT.PEST_PLAUS;
+
+inline std::vector<double>& JQJ = CURRENT.JQJ;
+inline std::vector<double>& U = CURRENT.U;
+inline double& MARQUARDT = CURRENT.MARQUARDT;
+
+inline std::vector<BATCHREC>& PEST_IBATCH = CURRENT.PEST_IBATCH;
+inline std::vector<std::array<std::int64_t, 2>>& PEST_IPERIOD = CURRENT.PEST_IPERIOD;
+inline std::vector<PARAMREC>& PARAM = CURRENT.PARAM;
+inline bool& PARAM_ALLOCATED = CURRENT.PARAM_ALLOCATED;
+
+inline std::string& ROOTDIR = CURRENT.ROOTDIR;
 
 inline int NPARAM() { return static_cast<int>(PARAM.size()); }
 inline PARAMREC& P(int i) { return PARAM[static_cast<std::size_t>(i - 1)]; }
@@ -143,11 +211,10 @@ inline Services services;
 // so that a refusal names the run file's own record.
 void PEST1INIT(int IFORM, const std::string& FNAME, int IOUT, const std::string& ROOT, const std::string& DUMPDIR,
                VESK_VGF::VGFOBJECT& GRID, int NPAR, int IURUN = 0, int NLAY = 0, int* IRECORD = nullptr);
-// Number of model layers (file form: from the VPEST grid line).
-inline int NLAYPEST = 1;
-inline int NPERPEST = 1;
-inline int NCOLPEST = 0;
-inline int NROWPEST = 0;
+inline int& NLAYPEST = PESTVAR::CURRENT.NLAYPEST;
+inline int& NPERPEST = PESTVAR::CURRENT.NPERPEST;
+inline int& NCOLPEST = PESTVAR::CURRENT.NCOLPEST;
+inline int& NROWPEST = PESTVAR::CURRENT.NROWPEST;
 
 void PEST1CHK(int IP);
 void PESTOPENFILE(int& IU, const std::string& BASE, const std::string& EXT, int IAPPEND, const std::string& ROOT);
