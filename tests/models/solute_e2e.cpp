@@ -677,6 +677,59 @@ TEST(SoluteSurfaceWater, HalfDayFlowStepsHandOverEachDaysWaterOnceSerial) {
     }
 }
 
+// Rain, soil and groundwater all at 1.5 kg/m3 and no evaporation: no
+// concentration may change. Rain of 30 mm/d on soils that take 5 run off
+// 25 mm/d, 250 m3 a day from each unit's 1 ha, and the salt that arrived
+// with that water leaves with it, so every compartment of every unit stays
+// at 1.5, the runoff drains at 1.5, and each surface-water unit receives
+// 1.5 kg/m3 of its units' runoff and drainage: LSW 5 (units 1 and 2) the
+// runoff of both and the river's water of the day, LSW 6 (unit 3) its
+// runoff and the drain's water, the volumes the listing books.
+TEST(SoluteSurfaceWater, SaltArrivingWithTheRunoffLeavesWithItSerial) {
+    const fs::path dir = surface_water_case("runoff", 1);
+    std::string oc = "HEAD SAVE UNIT 30\n";
+    for (int n = 1; n <= 2; ++n)
+        oc += "PERIOD 1 STEP " + std::to_string(n) + "\n  SAVE HEAD\n  SAVE BUDGET\n  PRINT BUDGET\n";
+    postcase::put(dir / "model.oc", oc);
+    const CoupledRun r = run_coupled(dir, "D:20000101:1.0 D:20000102:1.0", 1);
+    ASSERT_EQ(r.host, 0) << r.console;
+    ASSERT_EQ(r.standin, 0) << r.standin_out;
+
+    for (int k = 1; k <= 4; ++k) {
+        const std::vector<std::vector<double>> con = csv_rows(dekanto_csv(dir, "svat_solcon_per", k));
+        const std::vector<std::vector<double>> out = csv_rows(dekanto_csv(dir, "svat_solcon_drusys_per", k));
+        ASSERT_EQ(con.size(), 2u) << "unit " << k;
+        ASSERT_EQ(out.size(), 2u) << "unit " << k;
+        for (std::size_t d = 0; d < 2; ++d) {
+            const std::string at = "unit " + std::to_string(k) + " day " + std::to_string(d + 1);
+            // After the unit and the time: the ponding (none), then the
+            // compartments.
+            ASSERT_GT(con[d].size(), 4u) << at;
+            for (std::size_t j = 3; j < con[d].size(); ++j) EXPECT_NEAR(con[d][j], 1.5, 1e-4) << at << " comp " << j - 2;
+            EXPECT_NEAR(out[d].at(2 + 6 + 5), 1.5, 1e-4) << at << ": the runoff";
+            EXPECT_NEAR(out[d].at(2 + 6 + 6 + 1), 1.5, 1e-4) << at << ": all that drains";
+        }
+    }
+    const std::vector<ListedVolumes> listed = listed_volumes(dir / "model.lst");
+    ASSERT_EQ(listed.size(), 2u);
+    for (std::size_t d = 0; d < 2; ++d) {
+        SCOPED_TRACE("day " + std::to_string(d + 1));
+        auto of_day = [&](const std::string& term) {
+            return listed[d].out.at(term) - (d == 0 ? 0.0 : listed[d - 1].out.at(term));
+        };
+        const double river = of_day("RIVER LEAKAGE"), drain = of_day("DRAINS");
+        ASSERT_GT(river, 20.0);
+        ASSERT_GT(drain, 20.0);
+        const std::vector<std::string> res = vesk_test::read_lines(dir / ("result_" + std::to_string(d + 1) + ".kvx"));
+        ASSERT_EQ(res.size(), 3u);
+        const std::vector<double> u5 = result_fields(res[1]), u6 = result_fields(res[2]);
+        // cuNaCl in grams (E12.5: five digits).
+        const double lsw5 = 1000.0 * 1.5 * (2.0 * 250.0 + river), lsw6 = 1000.0 * 1.5 * (250.0 + drain);
+        EXPECT_NEAR(u5[7], lsw5, 6e-5 * lsw5);
+        EXPECT_NEAR(u6[7], lsw6, 6e-5 * lsw6);
+    }
+}
+
 TEST(SoluteSurfaceWater, SubsystemsExchangeWithTheColumnsSerial) { subsystems_exchange(1); }
 TEST(SoluteSurfaceWater, SubsystemsExchangeWithTheColumnsTwoProcesses) { subsystems_exchange(2); }
 
