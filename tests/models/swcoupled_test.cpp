@@ -141,17 +141,17 @@ TEST(SurfaceWaterCoupling, RepeatsEachPeriodFromItsSavedStateAndAnswersEveryStep
 
 // Levels that arrive within a stress period: three daily surface-water
 // steps, the first two sending LSW 5 (the river's cell, correction 0.1)
-// 3.5 and 4.5 and the third none, and level area 7 (the drain's cell)
-// 2.5, 1.0 and 0.8. Each day's flow step takes its day's levels whether the
+// 3.5 and 4.5 and level area 7 (the drain's cell) 2.5 and 1.0, the third
+// no level at all. Each day's flow step takes its day's levels whether the
 // days are one period of three steps or three periods of one: the river's
 // stage is 3.6, 4.6 and, without a level, the 3.0 of its input, and the
-// drain's elevation 2.5, 1.0 and 0.8 (above its 0.5). The river then
+// drain's elevation 2.5, 1.0 and the 0.5 of its input. The river then
 // brings 10 m2/d x (stage - head) and the drain takes 20 m2/d x (head -
 // elevation) above it, with each day's own head, and both forms of the
 // model give the same heads and exchange.
 TEST(SurfaceWaterCoupling, LevelsWithinAPeriodReachTheNextFlowStep) {
     const double stage[3] = {3.6, 4.6, 3.0};
-    const double elevation[3] = {2.5, 1.0, 0.8};
+    const double elevation[3] = {2.5, 1.0, 0.5};
     const std::string oc_steps[2] = {"PERIOD 1 STEP 1\nPERIOD 1 STEP 2\nPERIOD 1 STEP 3\n",
                                      "PERIOD 1 STEP 1\nPERIOD 2 STEP 1\nPERIOD 3 STEP 1\n"};
     std::vector<HeadLayer> heads[2];
@@ -181,7 +181,7 @@ TEST(SurfaceWaterCoupling, LevelsWithinAPeriodReachTheNextFlowStep) {
         std::ofstream(dir / "model.oc") << oc;
         std::ofstream(dir / "levels_1.kvx") << "lsw,pv,level\n5,0,3.5\n6,7,2.5\n";
         std::ofstream(dir / "levels_2.kvx") << "lsw,pv,level\n5,0,4.5\n6,7,1.0\n";
-        std::ofstream(dir / "levels_3.kvx") << "lsw,pv,level\n6,7,0.8\n";
+        std::ofstream(dir / "levels_3.kvx") << "lsw,pv,level\n";
         const CoupledRun r = run_coupled(dir, "D:20000101:1.0 D:20000102:1.0 D:20000103:1.0", 2);
         ASSERT_EQ(r.host, 0) << r.console;
         ASSERT_EQ(r.standin, 0) << r.standin_out;
