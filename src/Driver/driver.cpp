@@ -334,7 +334,7 @@ void flow_step(DriverState& D) {
     OSD_CHDIR(D.WDGVSUB);
     GV2005_FINISHTIMESTEP(D.IRET, D.LMAXITER, D.NNOTCONV);
     if (D.IRET != 0) D.IEXITCODE = kExitFinishTimeStep;
-    if (mode == 3) driver::korvel_after_flow_step(D.IGRID, D.KRV);
+    if (mode == 3) driver::korvel_after_flow_step(D.IGRID, D.KRV, D.endOfCurrentTimeStep - D.currentTime);
     if (const std::function<void()>& observe = driver_step_observer(); observe) observe();
     if (uz) driver::uz_finish_step(D.WDVDXSUB, D.currentTime);
     if (D.LPEREND) period_series(D);

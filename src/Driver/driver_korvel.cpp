@@ -59,6 +59,17 @@ std::size_t krv_len(int n) { return static_cast<std::size_t>(std::max(n, 0)); }
 
 void krv_refill(std::vector<float>& a) { std::fill(a.begin(), a.end(), kXchNoData); }
 
+// The flow model hands out rates (per day); the surface-water units sum
+// what their cells exchanged over all flow steps of their step, so each
+// step's rate goes in as the volume (or load) of its DT days. A unit's
+// result then holds the water of its step once, however many flow steps
+// it spans, and the result file's division by the step's seconds gives
+// the mean rate.
+void krv_step_amounts(std::vector<float>& a, double DT) {
+    for (float& v : a)
+        if (v != kXchNoData) v = static_cast<float>(static_cast<double>(v) * DT);
+}
+
 void krv_build_pair(KrvTable& ab, KrvTable& ba, const std::vector<int>& a, int na, const std::vector<int>& b, int nb,
                 int capacity, const char* line_ab, const char* line_ba) {
     listing_out::master(fio::list_record({line_ab}));
@@ -193,7 +204,7 @@ double korvel_start_step(int IGRID, const KorvelOptions& O, KorvelLoop& L) {
     return L.currentTimeKorvel;
 }
 
-void korvel_after_flow_step(int IGRID, const KorvelOptions& O) {
+void korvel_after_flow_step(int IGRID, const KorvelOptions& O, double DT) {
     if (O.LDKT && krv_sides_slot().models) uz_solute_after_flow_step(IGRID, O);
     KrvExchange& X = krv_xch();
     const int n = X.XCHGRVKRVNID;
@@ -207,6 +218,8 @@ void korvel_after_flow_step(int IGRID, const KorvelOptions& O) {
               "gv2005_PutDrainFlux");
     DRIVERCHK(GV2005_PUTSALTFLUX(IGRID, X.XCHGRVKRVSALTFLUX, X.XCHGRVKRVCELLS, n, kXchNoData, O.NWRIVSYS, O.WRIVSYS),
               "gv2005_PutSaltFlux");
+    for (std::vector<float>* a : {&X.XCHGRVKRVRIVFLUX1, &X.XCHGRVKRVRIVFLUX2, &X.XCHGRVKRVDRNFLUX, &X.XCHGRVKRVSALTFLUX})
+        krv_step_amounts(*a, DT);
 
     const int* map = X.GRV2KRV.map.data();
     const int* off = X.GRV2KRV.off.data();

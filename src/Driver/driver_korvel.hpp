@@ -89,9 +89,9 @@ void korvel_init_tables(int IGRID, const KorvelOptions& O);
 // the levels and fractions handed to the flow and unsaturated-zone models.
 // Returns the start time of the step.
 double korvel_start_step(int IGRID, const KorvelOptions& O, KorvelLoop& L);
-// After every flow step: the flow model's river, drain and salt fluxes per
-// surface-water unit.
-void korvel_after_flow_step(int IGRID, const KorvelOptions& O);
+// After every flow step of DT days: the flow model's river, drain and salt
+// fluxes per surface-water unit, as the volumes and loads of the step.
+void korvel_after_flow_step(int IGRID, const KorvelOptions& O, double DT);
 // End of a surface-water step: salt, solute step, sprinkling demand and
 // run-on, the result file and answer, and the wait for the next signal
 // (ENDSIM set when the surface-water model has finished).

@@ -96,8 +96,10 @@ TEST(PackageTable, PhaseOrdersFollowTheTableWithTheirExceptions) {
     EXPECT_TRUE(gv2005_comp::package_row(IUHOB)->always);
     // Reservoir stages follow the time-variant specified heads, and the
     // flow-and-head boundaries set their heads last, so theirs hold on a
-    // cell that both set.
-    EXPECT_EQ(keys(Phase::Advance), (std::vector<std::string>{"BAS6", "BCF6", "LPF", "HUF2", "CHD", "RES", "FHB", "LAK", "MNW2", "MNW1"}));
+    // cell that both set. The data exchange raises the stages of the rivers
+    // and drains, whose period input comes before it.
+    EXPECT_EQ(keys(Phase::Advance),
+              (std::vector<std::string>{"BAS6", "BCF6", "LPF", "HUF2", "CHD", "RES", "FHB", "DXC", "LAK", "MNW2", "MNW1"}));
     EXPECT_EQ(keys(Phase::Solve), (std::vector<std::string>{"SIP", "DE4", "PCG", "VUV"}));
     // Release runs backwards: the grid data of the basic package go last.
     const auto da = keys(Phase::Release);

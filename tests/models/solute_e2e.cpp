@@ -293,11 +293,13 @@ TEST(SoluteColumns, DamagedInputStopsNamingTheFileSerial) {
 // The solute component names the river's subsystem 1 and the drain's 2
 // unless the case gives its own options.
 fs::path surface_water_case(const std::string& tag, int np,
-                            const std::string& dekanto = "-privsys 1 -bdrnsys 2", int nsteps = 2) {
+                            const std::string& dekanto = "-privsys 1 -bdrnsys 2", int nsteps = 2,
+                            double dtgw = 1.0) {
     Case c;
     c.ncol = 5;
     c.year = 2000;
     c.nsteps = nsteps;
+    c.dtgw = dtgw;
     c.start_head = 8.5;
     c.parallel_solver = true;
     // Rain beyond what the soil takes: the runoff carries salt away.
@@ -555,6 +557,177 @@ TEST(SoluteSurfaceWater, MissingRunControlOfTheUnsaturatedZoneIsNamedSerial) {
     EXPECT_NE(b.console.find("vdx (from " + fs::canonical(bare).string() + ") does not exist; it holds para_sim.inp"),
               std::string::npos)
         << b.console;
+}
+
+// The cumulative volumes (L**3) of the listing's budget tables, IN and OUT
+// by term, in table order.
+struct ListedVolumes {
+    int kstp = 0;
+    std::map<std::string, double> in, out;
+};
+std::vector<ListedVolumes> listed_volumes(const fs::path& listing) {
+    std::vector<ListedVolumes> v;
+    std::istringstream in(read_file(listing));
+    bool inflow = true, open = false;
+    for (std::string line; std::getline(in, line);) {
+        const std::string title = "VOLUMETRIC BUDGET FOR ENTIRE MODEL AT END OF TIME STEP";
+        if (const std::size_t at = line.find(title); at != std::string::npos) {
+            v.emplace_back();
+            v.back().kstp = std::atoi(line.c_str() + at + title.size());
+            inflow = open = true;
+            continue;
+        }
+        if (!open) continue;
+        if (line.find("OUT:") != std::string::npos) inflow = false;
+        const std::size_t eq = line.find(" = ");
+        if (eq == std::string::npos) continue;
+        const std::string name = trim(line.substr(0, eq));
+        if (name == "IN - OUT") {
+            open = false;
+        } else if (name != "TOTAL IN" && name != "TOTAL OUT") {
+            (inflow ? v.back().in : v.back().out)[name] = std::atof(line.c_str() + eq + 3);
+        }
+    }
+    return v;
+}
+
+// Flow steps of half a day inside daily surface-water steps. The surface
+// water gets each unit's river and drain water of a day once: the volume
+// the listing books for the day over the day's 86,400 s (the river's 25.19
+// m3 of the first day is 2.916e-4 m3/s); a second reach on the river's cell,
+// of the salt-carrying subsystem 2 at 2 kg/m3, hands the second river set
+// its water and the salt of it once. The column on the river's cell books
+// as drainage its cell's subsystem-1 river flux once in each half-day step
+// (over its 1 ha, 0.05 mm per m3/d of the step's rate), and drains the salt
+// of that water once.
+TEST(SoluteSurfaceWater, HalfDayFlowStepsHandOverEachDaysWaterOnceSerial) {
+    const fs::path dir = surface_water_case("halfday", 1, "-privsys 1 -bdrnsys 2", 4, 0.5);
+    std::string oc = "HEAD SAVE UNIT 30\n";
+    for (int n = 1; n <= 4; ++n)
+        oc += "PERIOD 1 STEP " + std::to_string(n) + "\n  SAVE HEAD\n  SAVE BUDGET\n  PRINT BUDGET\n";
+    postcase::put(dir / "model.oc", oc);
+    postcase::put(dir / "model.riv", "2 40 AUX SUB AUX CONC RSUBSYS sub RCONC conc\n2\n1 1 3 8.8 10.0 6.0 1 0.0\n"
+                                     "1 1 3 8.8 5.0 6.0 2 2.0\n");
+    const CoupledRun r = run_coupled(dir, "D:20000101:1.0 D:20000102:1.0", 1);
+    ASSERT_EQ(r.host, 0) << r.console;
+    ASSERT_EQ(r.standin, 0) << r.standin_out;
+
+    const std::vector<ListedVolumes> listed = listed_volumes(dir / "model.lst");
+    ASSERT_EQ(listed.size(), 4u);
+    const std::vector<BudgetTerm> cbc = read_budget_file(dir / "model.cbc");
+    // The rate (m3/d) of the reach of subsystem SUB in flow step N.
+    auto reach_rate = [&](int sub, int n) {
+        const BudgetTerm* t = find_term(cbc, "RIV LEAKAGE    " + std::to_string(sub), n, 1);
+        EXPECT_NE(t, nullptr) << sub << " " << n;
+        return t == nullptr ? 0.0 : static_cast<double>(t->at(3));
+    };
+    for (int day = 1; day <= 2; ++day) {
+        SCOPED_TRACE("day " + std::to_string(day));
+        // The day's volumes: the cumulative volumes at its end less those at
+        // its start.
+        auto of_day = [&](const std::string& term, bool inflow) {
+            const ListedVolumes& end = listed[static_cast<std::size_t>(2 * day - 1)];
+            const double before = day == 1 ? 0.0
+                                           : (inflow ? listed[static_cast<std::size_t>(2 * day - 3)].in
+                                                     : listed[static_cast<std::size_t>(2 * day - 3)].out)
+                                                 .at(term);
+            return (inflow ? end.in : end.out).at(term) - before;
+        };
+        const double river_out = of_day("RIVER LEAKAGE", false), river_in = of_day("RIVER LEAKAGE", true);
+        const double drain_out = of_day("DRAINS", false);
+        // The second reach's share, from its half-day rates.
+        const double second_out = -0.5 * (reach_rate(2, 2 * day - 1) + reach_rate(2, 2 * day));
+        ASSERT_GT(second_out, 5.0) << "the aquifer drains into the second reach";
+        ASSERT_GT(river_out - second_out, 20.0) << "and into the first";
+        ASSERT_GT(drain_out, 20.0) << "and into the drain";
+        const std::vector<std::string> res = vesk_test::read_lines(dir / ("result_" + std::to_string(day) + ".kvx"));
+        ASSERT_EQ(res.size(), 3u);
+        const std::vector<double> u5 = result_fields(res[1]), u6 = result_fields(res[2]);
+        // cufldr, cuflif and their second set, cuNaCl2 (E12.5: five digits;
+        // the listing four decimals).
+        auto near = [](double got, double want) { EXPECT_NEAR(got, want, 6e-5 * std::fabs(want) + 1e-10); };
+        near(u5[0] + u5[2], river_out / 86400.0);
+        near(u5[1] + u5[3], -river_in / 86400.0);
+        near(u5[2], second_out / 86400.0);
+        near(u5[8], 2.0 * second_out);
+        near(u6[0], drain_out / 86400.0);
+        EXPECT_EQ(u6[1], 0.0) << "a drain takes no water to the aquifer";
+        // The salt the columns drain with that water: the first reach's day
+        // over the 1 ha of unit 2 (its system 1), the drain's over unit 3
+        // (system 4, the drain system of the solute component), at the 1.5
+        // kg/m3 every compartment holds below the top.
+        const auto drained = [&](int unit, std::size_t system) {
+            return csv_rows(dekanto_csv(dir, "svat_solbal_drusys_per", unit)).at(static_cast<std::size_t>(day - 1))
+                .at(2 + 6 + system - 1);
+        };
+        const double first_kg = 1.5 * (river_out - second_out) / 1e4, drain_kg = 1.5 * drain_out / 1e4;
+        EXPECT_NEAR(drained(2, 1), first_kg, 1e-4 * first_kg);
+        EXPECT_NEAR(drained(3, 4), drain_kg, 1e-4 * drain_kg);
+    }
+
+    // The column on the river's cell (unit 2, column 3) books its cell's
+    // subsystem-1 river flux of each half-day step (m3/d) once.
+    const auto days = uz_days(dir, 2);
+    ASSERT_EQ(days.size(), 4u);
+    for (int n = 1; n <= 4; ++n) {
+        const double q = reach_rate(1, n);
+        ASSERT_LT(q, -20.0) << n;
+        EXPECT_NEAR(days[static_cast<std::size_t>(n - 1)].at("qdr(mm)"), 0.05 * q, 1e-4 + 1e-4 * std::fabs(q))
+            << "step " << n;
+    }
+}
+
+// Rain, soil and groundwater all at 1.5 kg/m3 and no evaporation: no
+// concentration may change. Rain of 30 mm/d on soils that take 5 run off
+// 25 mm/d, 250 m3 a day from each unit's 1 ha, and the salt that arrived
+// with that water leaves with it, so every compartment of every unit stays
+// at 1.5, the runoff drains at 1.5, and each surface-water unit receives
+// 1.5 kg/m3 of its units' runoff and drainage: LSW 5 (units 1 and 2) the
+// runoff of both and the river's water of the day, LSW 6 (unit 3) its
+// runoff and the drain's water, the volumes the listing books.
+TEST(SoluteSurfaceWater, SaltArrivingWithTheRunoffLeavesWithItSerial) {
+    const fs::path dir = surface_water_case("runoff", 1);
+    std::string oc = "HEAD SAVE UNIT 30\n";
+    for (int n = 1; n <= 2; ++n)
+        oc += "PERIOD 1 STEP " + std::to_string(n) + "\n  SAVE HEAD\n  SAVE BUDGET\n  PRINT BUDGET\n";
+    postcase::put(dir / "model.oc", oc);
+    const CoupledRun r = run_coupled(dir, "D:20000101:1.0 D:20000102:1.0", 1);
+    ASSERT_EQ(r.host, 0) << r.console;
+    ASSERT_EQ(r.standin, 0) << r.standin_out;
+
+    for (int k = 1; k <= 4; ++k) {
+        const std::vector<std::vector<double>> con = csv_rows(dekanto_csv(dir, "svat_solcon_per", k));
+        const std::vector<std::vector<double>> out = csv_rows(dekanto_csv(dir, "svat_solcon_drusys_per", k));
+        ASSERT_EQ(con.size(), 2u) << "unit " << k;
+        ASSERT_EQ(out.size(), 2u) << "unit " << k;
+        for (std::size_t d = 0; d < 2; ++d) {
+            const std::string at = "unit " + std::to_string(k) + " day " + std::to_string(d + 1);
+            // After the unit and the time: the ponding (none), then the
+            // compartments.
+            ASSERT_GT(con[d].size(), 4u) << at;
+            for (std::size_t j = 3; j < con[d].size(); ++j) EXPECT_NEAR(con[d][j], 1.5, 1e-4) << at << " comp " << j - 2;
+            EXPECT_NEAR(out[d].at(2 + 6 + 5), 1.5, 1e-4) << at << ": the runoff";
+            EXPECT_NEAR(out[d].at(2 + 6 + 6 + 1), 1.5, 1e-4) << at << ": all that drains";
+        }
+    }
+    const std::vector<ListedVolumes> listed = listed_volumes(dir / "model.lst");
+    ASSERT_EQ(listed.size(), 2u);
+    for (std::size_t d = 0; d < 2; ++d) {
+        SCOPED_TRACE("day " + std::to_string(d + 1));
+        auto of_day = [&](const std::string& term) {
+            return listed[d].out.at(term) - (d == 0 ? 0.0 : listed[d - 1].out.at(term));
+        };
+        const double river = of_day("RIVER LEAKAGE"), drain = of_day("DRAINS");
+        ASSERT_GT(river, 20.0);
+        ASSERT_GT(drain, 20.0);
+        const std::vector<std::string> res = vesk_test::read_lines(dir / ("result_" + std::to_string(d + 1) + ".kvx"));
+        ASSERT_EQ(res.size(), 3u);
+        const std::vector<double> u5 = result_fields(res[1]), u6 = result_fields(res[2]);
+        // cuNaCl in grams (E12.5: five digits).
+        const double lsw5 = 1000.0 * 1.5 * (2.0 * 250.0 + river), lsw6 = 1000.0 * 1.5 * (250.0 + drain);
+        EXPECT_NEAR(u5[7], lsw5, 6e-5 * lsw5);
+        EXPECT_NEAR(u6[7], lsw6, 6e-5 * lsw6);
+    }
 }
 
 TEST(SoluteSurfaceWater, SubsystemsExchangeWithTheColumnsSerial) { subsystems_exchange(1); }

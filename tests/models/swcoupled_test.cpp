@@ -139,6 +139,73 @@ TEST(SurfaceWaterCoupling, RepeatsEachPeriodFromItsSavedStateAndAnswersEveryStep
     EXPECT_GT(std::abs(lr.h[2] - hr.front().h[2]), 1e-4);
 }
 
+// Levels that arrive within a stress period: three daily surface-water
+// steps, the first two sending LSW 5 (the river's cell, correction 0.1)
+// 3.5 and 4.5 and level area 7 (the drain's cell) 2.5 and 1.0, the third
+// no level at all. Each day's flow step takes its day's levels whether the
+// days are one period of three steps or three periods of one: the river's
+// stage is 3.6, 4.6 and, without a level, the 3.0 of its input, and the
+// drain's elevation 2.5, 1.0 and the 0.5 of its input. The river then
+// brings 10 m2/d x (stage - head) and the drain takes 20 m2/d x (head -
+// elevation) above it, with each day's own head, and both forms of the
+// model give the same heads and exchange.
+TEST(SurfaceWaterCoupling, LevelsWithinAPeriodReachTheNextFlowStep) {
+    const double stage[3] = {3.6, 4.6, 3.0};
+    const double elevation[3] = {2.5, 1.0, 0.5};
+    const std::string oc_steps[2] = {"PERIOD 1 STEP 1\nPERIOD 1 STEP 2\nPERIOD 1 STEP 3\n",
+                                     "PERIOD 1 STEP 1\nPERIOD 2 STEP 1\nPERIOD 3 STEP 1\n"};
+    std::vector<HeadLayer> heads[2];
+    std::vector<BudgetTerm> cbc[2];
+    for (int form = 0; form < 2; ++form) {
+        const bool one_period = form == 0;
+        SCOPED_TRACE(one_period ? "one period of three days" : "three periods of a day");
+        const fs::path dir = swc_copy(one_period ? "levels3" : "levels111");
+        const int periods = one_period ? 1 : 3;
+        std::string dis = "1 1 5 " + std::to_string(periods) + " 4 2\n0\nCONSTANT 100.0\nCONSTANT 100.0\n"
+                          "CONSTANT 10.0\nCONSTANT 0.0\n";
+        dis += one_period ? "3.0 3 1.0 TR 20000101\n" : "1.0 1 1.0 TR 20000101\n1.0 1 1.0 TR 20000102\n1.0 1 1.0 TR 20000103\n";
+        std::ofstream(dir / "model.dis") << dis;
+        std::string riv = "1 40 AUX SUB AUX CONC RSUBSYS sub RCONC conc\n", drn = "1 40\n";
+        for (int p = 0; p < periods; ++p) {
+            riv += "1\n1 1 3 3.0 10.0 0.0 1 0.0\n";
+            drn += "1\n1 1 4 0.5 20.0\n";
+        }
+        std::ofstream(dir / "model.riv") << riv;
+        std::ofstream(dir / "model.drn") << drn;
+        // A full aquifer, so that the drain runs from the first day.
+        std::ofstream(dir / "model.bas") << "FREE\nINTERNAL 1 (FREE) 0\n-1 1 1 1 -1\n-999.0\nINTERNAL 1.0 (FREE) 0\n"
+                                             "4.0 4.0 4.0 4.0 0.0\n";
+        std::string oc = "HEAD SAVE UNIT 30\n";
+        std::istringstream steps(oc_steps[form]);
+        for (std::string line; std::getline(steps, line);) oc += line + "\n  SAVE HEAD\n  SAVE BUDGET\n";
+        std::ofstream(dir / "model.oc") << oc;
+        std::ofstream(dir / "levels_1.kvx") << "lsw,pv,level\n5,0,3.5\n6,7,2.5\n";
+        std::ofstream(dir / "levels_2.kvx") << "lsw,pv,level\n5,0,4.5\n6,7,1.0\n";
+        std::ofstream(dir / "levels_3.kvx") << "lsw,pv,level\n";
+        const CoupledRun r = run_coupled(dir, "D:20000101:1.0 D:20000102:1.0 D:20000103:1.0", 2);
+        ASSERT_EQ(r.host, 0) << r.console;
+        ASSERT_EQ(r.standin, 0) << r.standin_out;
+        heads[form] = read_heads(dir / "model.hds");
+        cbc[form] = read_budget_file(dir / "model.cbc");
+        ASSERT_EQ(heads[form].size(), 3u);
+        for (int day = 1; day <= 3; ++day) {
+            SCOPED_TRACE("day " + std::to_string(day));
+            const HeadLayer& h = heads[form][static_cast<std::size_t>(day - 1)];
+            const int kstp = one_period ? day : 1, kper = one_period ? 1 : day;
+            const BudgetTerm* riv_q = find_term(cbc[form], "RIV LEAKAGE", kstp, kper);
+            const BudgetTerm* drn_q = find_term(cbc[form], "DRAINS", kstp, kper);
+            ASSERT_NE(riv_q, nullptr);
+            ASSERT_NE(drn_q, nullptr);
+            const double s = stage[day - 1], e = elevation[day - 1];
+            EXPECT_NEAR(riv_q->at(3), 10.0 * (s - h.at(3)), 1e-4);
+            ASSERT_GT(h.at(4), e) << "the drain runs";
+            EXPECT_NEAR(drn_q->at(4), -20.0 * (h.at(4) - e), 1e-4);
+        }
+    }
+    for (std::size_t d = 0; d < 3; ++d)
+        for (int c = 1; c <= 5; ++c) EXPECT_NEAR(heads[0][d].at(c), heads[1][d].at(c), 1e-5) << d + 1 << " " << c;
+}
+
 // The flow model of a case solved by the parallel Krylov solver, which a
 // partitioned run needs; the serial run it is compared with uses it too.
 void use_parallel_solver(const fs::path& dir) {

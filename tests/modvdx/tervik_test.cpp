@@ -895,14 +895,17 @@ TEST_F(Tervik, DrainageVolumesFromTheFlowModel) {
         const float qgrvf = x.QGRVF(1);
         drive(4);
         EXPECT_TRUE(t.DRNVOLSET);  // the drainage sums take volumes from now on
-        // 100 m2 and a step of half a day.
-        EXPECT_NEAR(t.DRNVOLOUT(1, 1, 1), -0.002 * 100.0 / 0.5, 1e-6);
+        // 100 m2 and a step of half a day: the flow model hands the step's
+        // mean flux per area (m/d), which the SVAT takes as the rate it is
+        // (volumes in m3/d, the drainage flux in m/d), whatever the step's
+        // length.
+        EXPECT_NEAR(t.DRNVOLOUT(1, 1, 1), -0.002 * 100.0, 1e-6);
         EXPECT_EQ(t.DRNVOLIN(1, 1, 1), 0.0);
-        EXPECT_NEAR(t.DRNVOLIN(1, 2, 1), 0.001 * 100.0 / 0.5, 1e-6);
+        EXPECT_NEAR(t.DRNVOLIN(1, 2, 1), 0.001 * 100.0, 1e-6);
         EXPECT_EQ(t.DRNVOLOUT(1, 2, 1), 0.0);
         EXPECT_EQ(t.DRNVOLOUT(1, 3, 1), 0.0);
-        EXPECT_NEAR(x.QDRDTGW(1), -0.001 / 0.5, 1e-7);
-        EXPECT_NEAR(x.QGRVF(1), qgrvf + 0.001f / 0.5f, 1e-6);
+        EXPECT_NEAR(x.QDRDTGW(1), -0.001, 1e-7);
+        EXPECT_NEAR(x.QGRVF(1), qgrvf + 0.001f, 1e-6);
         EXPECT_FLOAT_EQ(x.HSW(1), 0.7f);  // the last system with a level
         EXPECT_FLOAT_EQ(t.GRV.QRIV(1, 1), -9999.0f);
     });

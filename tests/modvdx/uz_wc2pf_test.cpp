@@ -260,4 +260,32 @@ TEST_F(Wc2pf, RootZoneHeadWithTheGroundwaterAtRowTen) {
     EXPECT_EQ(v.PRZGW1M(1), -2.0f);
 }
 
+// A flux that no table position carries (below the table's driest end, or
+// on a node, which both neighbouring intervals exclude by their margins):
+// the crop run takes the actual root-zone head, not the head of equilibrium
+// with a level 1 m down (0.5 x 0.5 - 1 = -0.75 m, 0.25 m drier here), while
+// the position left is that of the equilibrium head.
+TEST_F(Wc2pf, FluxNoPositionCarriesTakesTheActualHead) {
+    auto& v = vdx::vdx1var();
+    v.LCRPIND(1) = 1;
+    v.DPGWSV(1) = 0.6f;
+    auto w = [](int ip) { return flux(10, ip); };
+    struct Case {
+        const char* what;
+        float q;
+    };
+    for (const Case& c : std::vector<Case>{{"below the table", w(-10) - 0.01f}, {"on a node", w(7)}}) {
+        v.PHRZ(1, 1) = -0.5f;
+        v.IPRZGW1M(1) = -99;
+        v.FIPRZGW1M(1) = -99.0f;
+        v.PRZGW1M(1) = 0.0f;
+        v.QM(1, 1) = c.q;
+        int ierr = 1;
+        vdx::VDX1QMV2PF(0, ierr);
+        EXPECT_EQ(ierr, 0) << c.what;
+        EXPECT_FLOAT_EQ(v.PRZGW1M(1), -0.5f) << c.what;
+        EXPECT_NEAR(vdx::VDX1PHPOS(v.IPRZGW1M(1), v.FIPRZGW1M(1)), -0.75f, 1e-4f) << c.what;
+    }
+}
+
 }  // namespace

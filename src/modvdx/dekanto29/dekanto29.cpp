@@ -45,10 +45,18 @@ void DEKANTO29(int TASK, int K, int SVAT) {
     const std::size_t nn = static_cast<std::size_t>(n);
     c.CONCBOT = v.CONGW_M(K);
     c.CONCINF = v.CONINF_M(K);
-    c.CONCTOP = c.QINTOP[f] > 0.0f ? (c.FLINPR * v.CONPR_M(K) + c.FLINSW * v.CONIRR_M(K) + c.FLINGW * v.CONGW_M(K) +
-                                      c.FLRUON * v.CONINF_M(K)) /
-                                         c.QINTOP[f]
-                                   : 0.0f;
+    // Salt arrives at the surface with the rain, the sprinkling water and
+    // the run-on. The arriving water that runs off at once (FLRUPR, which
+    // never enters the ponding) takes the salt it arrived with, at the
+    // concentration of the water that fell; the rest of the salt enters the
+    // first computed compartment with the water that goes down. Evaporated
+    // water leaves its salt behind.
+    const float top_salt = c.FLINPR * v.CONPR_M(K) + c.FLINSW * v.CONIRR_M(K) + c.FLINGW * v.CONGW_M(K);
+    const float top_water = c.FLINPR + c.FLINSW + c.FLINGW;
+    const float runoff_salt = c.FLRUPR > 0.0f && top_water > 0.0f ? c.FLRUPR * (top_salt / top_water) : 0.0f;
+    c.CONCTOP = c.QINTOP[f] > 0.0f
+                    ? std::max(0.0f, (top_salt + c.FLRUON * v.CONINF_M(K) - runoff_salt) / c.QINTOP[f])
+                    : 0.0f;
     const float fm = postvdx::postvdxswitch().FMOBILE_SALT;
     const bool allmobile = fm > 0.9999f;
     c.COINI[0] = v.COLIII_M(K, 0);
@@ -101,10 +109,10 @@ void DEKANTO29(int TASK, int K, int SVAT) {
     // the water per system is needed only for its concentration and the
     // totals, so it is not kept per unit at all.
     std::array<float, 7> fldr_s{}, flin_s{}, amdr_s{}, amin_s{};
-    // Runoff of rain water leaves as water without salt: it is booked with
-    // the runoff so that the water balance closes.
+    // The runoff of rain water is booked with the runoff, water and salt.
     fldr_s[6] = (c.FLRUPN + c.FLRUC1 + c.FLRUPR) * dt;
-    amdr_s[6] = (c.FLRUPN * c.AVCO[0] + c.FLRUC1 * c.AVCO[1]) * dt;
+    const float soil_runoff_salt = c.FLRUPN * c.AVCO[0] + c.FLRUC1 * c.AVCO[1];
+    amdr_s[6] = (runoff_salt > 0.0f ? soil_runoff_salt + runoff_salt : soil_runoff_salt) * dt;
     flin_s[6] = c.FLRUON * dt;
     amin_s[6] = c.FLRUON * v.CONINF_M(K) * dt;
     // A system whose flux is +0 throughout books +0 in and out, as its sums

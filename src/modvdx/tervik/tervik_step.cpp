@@ -94,11 +94,15 @@ void tervik_drainage_volumes() {
             if (v.GRV.SRIV(i, sy) > -9998.0f) x.HSW(k) = v.GRV.SRIV(i, sy);
             // A system the flow model handed nothing for still holds the
             // fill of the previous step's end: it carries no flux.
+            // The flow model hands the step's mean flux per area (m/d), so
+            // the column books it as it comes, whatever the step's length:
+            // the volumes as rates (m3/d, the balance multiplies them by the
+            // step) and the drainage flux once.
             const float q = v.GRV.QRIV(i, sy) > -9998.0f ? v.GRV.QRIV(i, sy) : 0.0f;
-            const double vol = static_cast<float>(q * x.AREASV(k)) / c.DTGW;
+            const double vol = static_cast<float>(q * x.AREASV(k));
             v.DRNVOLOUT(k, sy, 1) = q <= 0.0f ? vol : 0.0;
             v.DRNVOLIN(k, sy, 1) = q <= 0.0f ? 0.0 : vol;
-            qdr += q / c.DTGW;
+            qdr += q;
         }
         x.QDRDTGW(k) = static_cast<float>(qdr);
         x.QGRVF(k) -= x.QDRDTGW(k);

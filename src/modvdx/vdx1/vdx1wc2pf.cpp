@@ -260,12 +260,12 @@ void VDX1QMV2PF(int /*TASK*/, int& IERR) {
             v.IPRZGW1M(k) = ip;
             v.FIPRZGW1M(k) = fr;
             v.PRZGW1M(k) = VDX1PHPOS(ip, fr);
-        } else if (exhausted) {
-            // No position carries the flux: the head of equilibrium with a
-            // level 1 m below the surface, with its own table position.
-            v.PRZGW1M(k) = 0.5f * v.RZDPRVSV(k) - 1.0f;
-            VDX1PFTB(v.PRZGW1M(k), v.IPRZGW1M(k), v.FIPRZGW1M(k));
         } else {
+            // No position carries the flux: the crop run takes the actual
+            // root-zone head. A search that ran through the whole table still
+            // leaves the position of equilibrium with a level 1 m below the
+            // surface, the only position it has.
+            if (exhausted) VDX1PFTB(0.5f * v.RZDPRVSV(k) - 1.0f, v.IPRZGW1M(k), v.FIPRZGW1M(k));
             v.PRZGW1M(k) = prz1;
         }
         v.PRZGW1M(k) = std::max(std::min(v.PRZGW1M(k), prz1), prz1 - (1.0f - dpgw));

@@ -4,17 +4,19 @@
 //   swc_standin FOLDER UNITS STEP...
 //
 // Each STEP is PHASE:YYYYMMDD:DAYS (phase D or A). Per step it writes the
-// levels, fractions and salt files, then the signal under a temporary name
-// renamed into place (the input is complete before the signal exists), waits
-// for the answer signal, and checks that the signal was taken away, that the
-// answer is an empty file and that the result file of the phase is complete
-// when the answer appears: the header of the phase and UNITS lines in the
-// fixed layout. Each result file is kept as result_<n>.kvx. After the last
-// step it writes the finished file. Exit status 0 when every check held;
-// 2 for bad arguments, 3 when no answer came within a minute, 4 for a
-// failed check, 5 when the file host.status (written by the test once
-// veskflux has ended) appears while an answer is awaited. A temporary answer name left from an earlier run is put in
-// place first: the other side has to replace it.
+// levels, fractions and salt files (the levels of step n are those of the
+// file levels_<n>.kvx in the folder when there is one), then the signal
+// under a temporary name renamed into place (the input is complete before
+// the signal exists), waits for the answer signal, and checks that the
+// signal was taken away, that the answer is an empty file and that the
+// result file of the phase is complete when the answer appears: the header
+// of the phase and UNITS lines in the fixed layout. Each result file is
+// kept as result_<n>.kvx. After the last step it writes the finished file.
+// Exit status 0 when every check held; 2 for bad arguments, 3 when no
+// answer came within a minute, 4 for a failed check, 5 when the file
+// host.status (written by the test once veskflux has ended) appears while
+// an answer is awaited. A temporary answer name left from an earlier run is
+// put in place first: the other side has to replace it.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -90,7 +92,15 @@ int main(int argc, char** argv) {
     int n = 0;
     for (const Step& s : steps) {
         ++n;
-        write_complete("levels.kvx", "lsw,pv,level\n5,0,3.5\n6,0,4.0\n6,7,2.5\n");
+        const fs::path own_levels = g_dir / ("levels_" + std::to_string(n) + ".kvx");
+        if (fs::exists(own_levels)) {
+            std::ifstream in(own_levels, std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            write_complete("levels.kvx", text.str());
+        } else {
+            write_complete("levels.kvx", "lsw,pv,level\n5,0,3.5\n6,0,4.0\n6,7,2.5\n");
+        }
         write_complete("fractions.kvx", "lsw,fraction\n5,0.25\n6,0.5\n");
         write_complete("salt.kvx", "lsw,salt\n5,1500\n6,1000\n");
         write_complete("sig.in", std::string(1, s.phase) + " " + s.date + " " + s.days + "\n");

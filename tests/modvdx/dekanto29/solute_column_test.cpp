@@ -161,6 +161,41 @@ TEST(SoluteColumn, DrainFluxesAreLateralInAndOutflows) {
     EXPECT_NEAR(c.QOUT[3], 0.0025f, 1e-8f);
 }
 
+// Rain of 4 mm/d at 2 kg/m3 and 1 mm/d of clean sprinkling water arrive at
+// 1.6 kg/m3; 2 mm/d run off (no ponding: 1.75 of it the arriving water,
+// 0.25 from compartment 1) and 3 mm/d go down. The runoff takes its salt
+// with it: the water entering compartment 1 (3.25 mm/d) carries 1.6 kg/m3,
+// a column at 1.6 over groundwater of 1.6 keeps it everywhere, the runoff
+// drains 2 mm/d x 1.6 of salt and the salt balance closes.
+TEST(SoluteColumn, RunoffTakesTheSaltOfTheWaterThatArrived) {
+    DEKANTO_RESET();
+    postvdx::postvdxswitch().FMOBILE_SALT = 1.0f;
+    int st = 0;
+    DEKANTO_ALLOCATE(1, 3, st);
+    DEKANTOVAR_T& v = dekantovar();
+    v.NODEQSAT_M(1) = 4;
+    v.CONPR_M(1) = 2.0f;
+    v.CONIRR_M(1) = 0.0f;
+    v.CONGW_M(1) = 1.6f;
+    v.CONINF_M(1) = 0.0f;
+    for (int j = 1; j <= 3; ++j) v.COLIII_M(1, j) = 1.6f;
+    fill_column(3, 0.1f, 0.3f, 0.003f, 1.0f);
+    DEKANTOCOL_T& c = dekantocol();
+    c.FLPR = 0.005f;
+    c.FLINPR = 0.004f;
+    c.FLINSW = 0.001f;
+    c.FLRU = 0.002f;
+    DEKANTO29(2, 1, 1);
+    EXPECT_NEAR(c.FLRUPR, 0.00175f, 1e-9f);
+    EXPECT_NEAR(c.QINTOP[1], 0.00325f, 1e-9f);
+    EXPECT_NEAR(c.CONCTOP, 1.6f, 1e-5f);
+    for (int j = 1; j <= 3; ++j) EXPECT_NEAR(v.COLIII_M(1, j), 1.6f, 1e-5f) << j;
+    EXPECT_NEAR(v.AMTP_M(1), 0.008f, 1e-8f);
+    EXPECT_NEAR(v.AMDRRUSYS_M(1, 6), 0.002f * 1.6f, 1e-8f);
+    EXPECT_NEAR(v.CONDRRUSYS_M(1, 6), 1.6f, 1e-5f);
+    EXPECT_NEAR(v.AMCREATE_M(1), 0.0f, 1e-8f);
+}
+
 // The bits of everything a column step gives unit 1: its balance terms,
 // per-system amounts and concentrations, its profile and the column's
 // in- and outflows.

@@ -103,6 +103,7 @@ bool GV2005_GETLSWLEVELS(int IGRID, std::span<const float> VALUES, int N, std::s
     SGWF2DXC1PNT(IGRID);
     if (GWFDXCMODULE::g == nullptr) return false;
     take_levels(GWFDXCMODULE::g->KRVLSWLEV, VALUES, N, POSITIONS, ENDS, NODATA);
+    GWFDXCMODULE::g->LEVELSNEW = true;
     SGWF2DXC1PSV(IGRID);
     return true;
 }
@@ -112,6 +113,7 @@ bool GV2005_GETPVLEVELS(int IGRID, std::span<const float> VALUES, int N, std::sp
     SGWF2DXC1PNT(IGRID);
     if (GWFDXCMODULE::g == nullptr) return false;
     take_levels(GWFDXCMODULE::g->KRVPVLEV, VALUES, N, POSITIONS, ENDS, NODATA);
+    GWFDXCMODULE::g->LEVELSNEW = true;
     SGWF2DXC1PSV(IGRID);
     return true;
 }

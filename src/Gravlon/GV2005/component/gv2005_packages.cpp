@@ -313,10 +313,12 @@ constexpr PackageRow kTable[] = {
      .link_rank = 15, .partitioned = true},
     // Data exchange: read after the rivers and drains, whose stages and
     // elevations its period step (the last one) raises to the surface-water
-    // levels.
+    // levels; its advance does the same in a step that follows levels which
+    // arrived within the period.
     {.key = "DXC", .slot = IUDXC, .source = "gwf2dxc1.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2DXC1AR(unit<IUDXC>(c), c.igrid, c.part); },
      .period_read = [](const PhaseCall& c) { GWF2DXC1RP(c.igrid); },
+     .advance = [](const PhaseCall& c) { GWF2DXC1AD(c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2DXC1FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2DXC1BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2DXC1DA(c.igrid); },

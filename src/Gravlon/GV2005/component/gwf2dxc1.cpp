@@ -354,12 +354,11 @@ void GWF2DXC1AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
     SGWF2DXC1PSV(IGRID);
 }
 
-void GWF2DXC1RP(int IGRID) {
-    SGWF2DXC1PNT(IGRID);
-    GWFDXCMODULE_DATA& D = *GWFDXCMODULE::g;
-    if (D.NKRVLSW == 0 && D.NKRVPV == 0) return;
-    if (D.NRIVSKIP == 0) VESK_UTL::VESK_UTL_PRINTTEXT("Warning, no rivers defined to skip.", 1);
+namespace {
 
+// The level map of the surface-water records: a level area's level over the
+// local unit's, then each record's correction.
+void fill_level_map(GWFDXCMODULE_DATA& D) {
     D.KRVLEV.fill(GWFDXCMODULE::kNoData);
     for (int i = 1; i <= D.NKRVLSW; ++i) D.KRVLEV(D.KRVLSWIC(i), D.KRVLSWIR(i)) = D.KRVLSWLEV(i);
     for (int i = 1; i <= D.NKRVPV; ++i) D.KRVLEV(D.KRVPVIC(i), D.KRVPVIR(i)) = D.KRVPVLEV(i);
@@ -367,6 +366,39 @@ void GWF2DXC1RP(int IGRID) {
         float& lev = D.KRVLEV(D.KRVLSWIC(i), D.KRVLSWIR(i));
         if (lev != GWFDXCMODULE::kNoData) lev += D.KRVDLEV(i);
     }
+}
+
+// Stages and drain elevations from the level map, each from what the
+// period's input gave: a reach not skipped is raised to its cell's level
+// (never below its bottom), a drain to its cell's level (never below its
+// elevation of the period); without a level both keep the period's value.
+// The same levels give the same stages whenever and however often this
+// runs within a period.
+void levels_to_stages(const GWFDXCMODULE_DATA& D, GWFRIVMODULE::GWFRIVMODULE_DATA& RW,
+                      GWFDRNMODULE::GWFDRNMODULE_DATA& DR) {
+    for (int r = 1; r <= RW.NRIVACT; ++r) {
+        const int s = static_cast<int>(RW.RIVLIST(RW.IRSUBCOL, r));
+        bool skip = false;
+        for (int k = 1; k <= D.NRIVSKIP && !skip; ++k) skip = D.RIVSKIP(k) == s;
+        if (skip) continue;
+        const float lev = D.KRVLEV(static_cast<int>(RW.RIVLIST(3, r)), static_cast<int>(RW.RIVLIST(2, r)));
+        RW.RIVLIST(4, r) = lev != GWFDXCMODULE::kNoData ? std::max(lev, RW.RIVLIST(6, r)) : D.RIVSTAGEPER(r);
+    }
+    for (int d = 1; d <= DR.NDRNACT; ++d) {
+        const float lev = D.KRVLEV(static_cast<int>(DR.DRNLIST(3, d)), static_cast<int>(DR.DRNLIST(2, d)));
+        DR.DRNLIST(4, d) = lev != GWFDXCMODULE::kNoData ? std::max(lev, DR.DRNELEVIN(d)) : DR.DRNELEVIN(d);
+    }
+}
+
+}  // namespace
+
+void GWF2DXC1RP(int IGRID) {
+    SGWF2DXC1PNT(IGRID);
+    GWFDXCMODULE_DATA& D = *GWFDXCMODULE::g;
+    if (D.NKRVLSW == 0 && D.NKRVPV == 0) return;
+    if (D.NRIVSKIP == 0) VESK_UTL::VESK_UTL_PRINTTEXT("Warning, no rivers defined to skip.", 1);
+
+    fill_level_map(D);
 
     SGWF2RIV7PNT(IGRID);
     const GWFRIVMODULE::GWFRIVMODULE_DATA* R = GWFRIVMODULE::g;
@@ -383,14 +415,6 @@ void GWF2DXC1RP(int IGRID) {
         USTOP(" ");
     }
     GWFRIVMODULE::GWFRIVMODULE_DATA& RW = *GWFRIVMODULE::g;
-    for (int r = 1; r <= RW.NRIVACT; ++r) {
-        const int s = static_cast<int>(RW.RIVLIST(RW.IRSUBCOL, r));
-        bool skip = false;
-        for (int k = 1; k <= D.NRIVSKIP && !skip; ++k) skip = D.RIVSKIP(k) == s;
-        if (skip) continue;
-        const float lev = D.KRVLEV(static_cast<int>(RW.RIVLIST(3, r)), static_cast<int>(RW.RIVLIST(2, r)));
-        if (lev != GWFDXCMODULE::kNoData) RW.RIVLIST(4, r) = std::max(lev, RW.RIVLIST(6, r));
-    }
 
     SGWF2DRN7PNT(IGRID);
     GWFDRNMODULE::GWFDRNMODULE_DATA* DR = GWFDRNMODULE::g;
@@ -398,10 +422,29 @@ void GWF2DXC1RP(int IGRID) {
         VESK_UTL::VESK_UTL_PRINTTEXT("Error: no drains set.", 1);
         USTOP(" ");
     }
-    for (int d = 1; d <= DR->NDRNACT; ++d) {
-        const float lev = D.KRVLEV(static_cast<int>(DR->DRNLIST(3, d)), static_cast<int>(DR->DRNLIST(2, d)));
-        if (lev != GWFDXCMODULE::kNoData) DR->DRNLIST(4, d) = std::max(lev, DR->DRNELEVIN(d));
+    if (!D.RIVSTAGEPER.allocated() || D.RIVSTAGEPER.size() < std::max(RW.NRIVACT, 1)) {
+        D.RIVSTAGEPER.deallocate();
+        D.RIVSTAGEPER.allocate(std::max(RW.NRIVACT, 1));
     }
+    for (int r = 1; r <= RW.NRIVACT; ++r) D.RIVSTAGEPER(r) = RW.RIVLIST(4, r);
+    levels_to_stages(D, RW, *DR);
+    D.LEVELSNEW = false;
+}
+
+void GWF2DXC1AD(int IGRID) {
+    SGWF2DXC1PNT(IGRID);
+    GWFDXCMODULE_DATA* D = GWFDXCMODULE::g;
+    if (D == nullptr || !D->LEVELSNEW || (D->NKRVLSW == 0 && D->NKRVPV == 0)) return;
+    // The period step has checked that rivers with subsystems and drains
+    // exist, and kept the stages of the period.
+    SGWF2RIV7PNT(IGRID);
+    GWFRIVMODULE::GWFRIVMODULE_DATA* RW = GWFRIVMODULE::g;
+    SGWF2DRN7PNT(IGRID);
+    GWFDRNMODULE::GWFDRNMODULE_DATA* DR = GWFDRNMODULE::g;
+    if (RW == nullptr || DR == nullptr || !D->RIVSTAGEPER.allocated()) return;
+    fill_level_map(*D);
+    levels_to_stages(*D, *RW, *DR);
+    D->LEVELSNEW = false;
 }
 
 void GWF2DXC1FM(int IGRID) {

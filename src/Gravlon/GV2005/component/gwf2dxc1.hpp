@@ -25,6 +25,8 @@
 //   GWF2DXC1AR(IN, IGRID)          simulation set-up, after rivers and drains
 //   GWF2DXC1RP(IGRID)              each new stress period, after the river
 //                                  and drain period input
+//   GWF2DXC1AD(IGRID)              every time step: levels that arrived
+//                                  within the period
 //   GWF2DXC1FM(IGRID)              every outer iteration
 //   GWF2DXC1BD(KSTP, KPER, IGRID)  end of each time step
 //   GWF2DXC1DA(IGRID)              end of the simulation
@@ -73,6 +75,11 @@ struct GWFDXCMODULE_DATA {
     vesk::Array<float, 1> KRVLSWLEV; // (NKRVREC) level per surface-water record
     vesk::Array<float, 1> KRVPVLEV;  // (NKRVREC) level per level-area record
     vesk::Array<float, 2> KRVLEV;    // (NUMCOL,NUMROW) level map, with a KORVEL section only
+    // (max(NRIVACT,1)) each active reach's stage as the period's input left
+    // it: a level raises the stage from it, and a step without a level for
+    // the reach's cell goes back to it.
+    vesk::Array<float, 1> RIVSTAGEPER;
+    bool LEVELSNEW = false;  // levels arrived that no flow step has taken yet
     int NRIVSKIP = 0;
     vesk::Array<int, 1> RIVSKIP;     // (100)
 };
@@ -129,6 +136,10 @@ void set_cell_offsets(GWFDXCMODULE::GWFDXCMODULE_DATA& D, int NUMCOL, int NUMROW
 // its id negated, since its own process books it.
 void GWF2DXC1AR(int IN, int IGRID, const vuv7mpi::Partition& PART = vuv7mpi::Partition::of_run());
 void GWF2DXC1RP(int IGRID);
+// The surface-water levels that arrived since the last step that took any
+// (a surface-water step that starts within a stress period) become the
+// stages and drain elevations of this step, as at the start of a period.
+void GWF2DXC1AD(int IGRID);
 void GWF2DXC1FM(int IGRID);
 void GWF2DXC1BD(int KSTP, int KPER, int IGRID);
 void GWF2DXC1DA(int IGRID);
