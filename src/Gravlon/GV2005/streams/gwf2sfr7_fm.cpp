@@ -321,8 +321,8 @@ void fixed_reach(FmRun& run, Reach& r) {
             r.qmid = 0.0;
         }
     }
-    // What evapotranspiration may take of a dry reach is settled once its
-    // gain from the aquifer is known (dry_water).
+    // What evapotranspiration takes of a dry reach is settled once its gain
+    // from the aquifer is known (dry_water).
     if ((r.nocell && r.icalc <= 1) || (r.icalc >= 2 && r.qmid < kTiny && r.strhc1 <= 1.0e-15)) {
         r.leak = 0.0;
         return;
@@ -334,6 +334,7 @@ void fixed_reach(FmRun& run, Reach& r) {
         r.on_width = true;
     }
     if (r.qtot < kTiny) {
+        // Dry: its water and outflow follow in dry_water.
         r.stage = r.top;
         if (r.top <= r.h) {
             const double gain = (r.h - r.top) * r.cond;
@@ -341,7 +342,6 @@ void fixed_reach(FmRun& run, Reach& r) {
         } else {
             r.leak = 0.0;
         }
-        r.qtot = r.runof + r.qin + r.runoff2 + r.precip - r.etsw;
     } else {
         r.leak = r.h >= r.bot ? (r.stage - r.h) * r.cond : (r.stage - r.bot) * r.cond;
         if (r.icalc == 1) {
