@@ -179,9 +179,10 @@ void store_module(int J, int topic, int iline, const Entry& e) {
                 if (static_cast<int>(p.LCD.size()) < p.NLCD) p.LCD.resize(static_cast<std::size_t>(p.NLCD));
                 RF::PCKSYS& l = p.LCD[static_cast<std::size_t>(p.NLCD - 1)];
                 l.ILAY = e.ILAY;
-                // The barrier's value is the unit value with the line's factor
-                // and addition applied, as for every other entry.
-                l.RVAL = static_cast<float>(e.FCT + e.IMP);
+                // The barrier's value is the line's factor times its
+                // addition: 1,1.0,0.25 is a barrier of 0.25 and 1,1.0,0.0 a
+                // closed one.
+                l.RVAL = static_cast<float>(e.FCT * e.IMP);
                 if (l.ARR.empty()) l.ARR.resize(1);
                 l.ARR[0].FNAME = trim(e.WORD);
             }
