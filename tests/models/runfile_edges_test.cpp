@@ -227,6 +227,15 @@ TEST(RunFileResistance, AResistanceOfZeroIsRefusedNamingItsRasterAndCell) {
         << r.console;
     EXPECT_EQ(r.console.find("NON-DIAGONALLY DOMINANT"), std::string::npos);
     EXPECT_EQ(r.console.find("Solving:"), std::string::npos) << "no time step is solved";
+
+    // A constant of 0 is refused at its line of the run file (the 24th).
+    std::string text = vesk_test::read_file(dir / "model.run");
+    text.replace(text.find(".\\vcw.vgf"), 9, "0.0");
+    vesk_test::write_file(dir / "model.run", text);
+    const RunResult c = run_in(dir, "model.run");
+    EXPECT_EQ(c.status, 1) << c.console;
+    EXPECT_NE(c.console.find("A vertical resistance (vcw) of 0.0 d has no leakance"), std::string::npos) << c.console;
+    EXPECT_NE(c.console.find("(run file model.run, line 24)"), std::string::npos) << c.console;
 }
 
 // ---- anisotropy: the constant-head budget and the corners -----------------------

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "rf2gv_internal.hpp"
 #include "fio_format.hpp"
@@ -155,6 +156,13 @@ void store_module(int J, int topic, int iline, const Entry& e) {
             store(layer(m.BCF.KDW, e.ILAY), e, 1, 3, 1);
             break;
         case VCW:
+            // The layer-flow file takes the reciprocal of the resistance: a
+            // constant of 0, or one too small to invert, has none (a raster's
+            // cells are checked where the flow model reads them).
+            if (e.IOS == 0 && std::fabs(e.CNST * e.FCT + e.IMP) < 1.0 / std::numeric_limits<float>::max()) {
+                RFERROR("A vertical resistance (vcw) of " + trim(e.WORD) +
+                        " d has no leakance: give a resistance larger than 0");
+            }
             store(layer(m.BCF.VCW, e.ILAY), e, 1, 6, 1);
             break;
         case STO:
