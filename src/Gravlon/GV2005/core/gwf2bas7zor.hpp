@@ -36,6 +36,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <limits>
 
@@ -94,6 +95,9 @@ struct GLOBAL_DATA {
     // numbers its equations by it (the others take IBOUND alone), and
     // whoever edits it first asks whether it is there.
     vesk::Array<int, 3> IVHEAD;
+    // Corner cells (column, row, layer) that the anisotropy package made
+    // inactive although the boundary array held them active or fixed.
+    std::vector<std::array<int, 3>> ANICORNERS;
 
     // The cells this process owns, in local columns and rows: the whole grid
     // in a serial run, the own box without its overlap in a partitioned one.

@@ -281,6 +281,7 @@ int rdrs_dispatch(const std::string& FNAME, int IOUT, int ILAY, const std::funct
         what = "points";
     } else if (kind == RdrsKind::Vgf) {
         result = read_raster();
+        RDRSMODULE::RDRSLASTRASTER = text_fields::trim(FNAME);
         tag = " FILE IDENTIFIED AS VGF";
         what = "a raster on the model grid";
     } else {

@@ -31,7 +31,7 @@ void GWF2LPF7BDCH(int KSTP, int KPER, int IGRID) {
     SGWF2LPF7PNT(IGRID);
     const auto& D = *GWFLPFMODULE::g;
     flow_budget::constant_head(*GLOBAL::g, *GWFBASMODULE::g, KSTP, KPER, D.LPFCBUNIT, LpfBdRaiseConvertible{D},
-                               kLpfBdChdListing, gwf2bcf7::services.ani_chd_flows, IGRID, "GWF2LPF7BDCH");
+                               kLpfBdChdListing, gwf2bcf7::services.ani_chd(), IGRID, "GWF2LPF7BDCH");
 }
 
 void GWF2LPF7BDADJ(int KSTP, int KPER, int IDIR, int IBDRET, int IC1, int IC2, int IR1, int IR2, int IL1,
@@ -64,7 +64,7 @@ void VDF2LPF7BDCH(int KSTP, int KPER, int IGRID) {
     const auto& D = *GWFLPFMODULE::g;
     auto convertible = [&D](int k) { return D.LAYTYP(k) != 0; };
     flow_budget::constant_head(*GLOBAL::g, *GWFBASMODULE::g, KSTP, KPER, D.LPFCBUNIT, convertible, kLpfBdChdListing,
-                               gwf2bcf7::services.ani_chd_flows, IGRID, "VDF2LPF7BDCH", flow_budget::ConductanceFaces{},
+                               gwf2bcf7::services.ani_chd(), IGRID, "VDF2LPF7BDCH", flow_budget::ConductanceFaces{},
                                VDFMODULE::g, convertible);
 }
 
