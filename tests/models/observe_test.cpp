@@ -255,4 +255,27 @@ TEST(HeadObservations, SpanLayersAndGiveWayToInactiveCells) {
     EXPECT_NEAR(std::atof(lst.c_str() + at + 27), d0 * d0 + d2 * d2, 1e-4);
 }
 
+// A constant head of 10 m in layer 1 above a cell of a type-2 layer whose
+// top is at 8 m, a well of 400 m3/d in that cell and a constant head of 6 m
+// beside it in layer 2 (conductances 100 both ways). The flow package lets
+// the cell take water from above at its top while its head lies below it:
+// 100 x (10 - 8) = 200 from above, so the other 200 come from the side and
+// the cell stands at 6 - 200/100 = 4 m. Each observation is the flow the
+// budget books, not 100 x (10 - 4) = 600 from above, and the two together
+// are the budget's constant-head inflow.
+TEST(ConstantHeadObservations, AFlowIntoATypeTwoLayerIsTakenAtItsTop) {
+    const RunResult r = run_case("chdtop");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto saved = read_saved(r.dir / "chob.sav", false);
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].name, "above");
+    expect_rel(saved[0].sim, 100.0 * (10.0 - 8.0), "above");
+    EXPECT_EQ(saved[1].name, "beside");
+    expect_rel(saved[1].sim, 100.0 * (6.0 - (6.0 - 200.0 / 100.0)), "beside");
+    const auto tables = read_budget_tables(r.dir / "model.lst");
+    ASSERT_EQ(tables.size(), 1u);
+    expect_rel(saved[0].sim + saved[1].sim, tables[0].in.at("CONSTANT HEAD"),
+               "the budget's constant-head inflow");
+}
+
 }  // namespace
