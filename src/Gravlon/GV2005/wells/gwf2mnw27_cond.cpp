@@ -641,13 +641,13 @@ void GWF2MNW27AD(int KSTP, int KPER, int IGRID) {
                 r = 1.0;
                 qpot = qdes;
             }
-            // The cut-off acts from the step's first iteration: the state
-            // makes the iterations take the rate set here.
             if (r < fmin) {
                 D.WELLTAB(QHLIM, w) = 0.0;
                 D.NODETAB(QNODE, first) = 0.0;
-                if (cutoff) D.WELLTAB(IHLIMST, w) = -1;
             } else if (r > fmax && (was_stopped || std::fabs(qtest) < tol)) {
+                // A stopped well starts again from the step's first
+                // iteration: a step may well end before the iterations
+                // judge the cut-off themselves.
                 D.WELLTAB(QHLIM, w) = qpot;
                 D.NODETAB(QNODE, first) = qpot;
                 if (cutoff) D.WELLTAB(IHLIMST, w) = 1;
