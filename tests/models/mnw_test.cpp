@@ -501,33 +501,39 @@ TEST(Mnw2, AWellBetweenItsCutOffFractionsRunsAtItsHeadLimitedRate) {
 // A well asked for 1000 per node, held at 40 m, stopped below 0.7 of its
 // rate and started again above 0.99, in the middle of a ring that stands at
 // 47 m in a steady period, rises from 47 to 48.5 m over three steps of the
-// second period (47.5, 48 and 48.5 m at their ends) and stands at 49 m in
-// the one step of the third, all without storage. With the ring four faces
-// of 100 away and a THIEM conductance of 118.815 the running well can take
-// (ring - 40) / (1/400 + 1/118.815), 641.2 at 47 m: below 0.7, so it stops.
+// second period (47.5, 48 and 48.5 m at their ends), and stands at 47, 49
+// and 49 m in the one step of each of the last three, all without storage.
+// With the ring four faces of 100 away and a THIEM conductance of 118.815
+// the running well can take (ring - 40) / (1/400 + 1/118.815): 641.2 at
+// 47 m, below 0.7 of its rate, and 824.44 at 49 m, inside the band.
 // Stopped, its cell stands at the ring's head and its potential rate is
 // 118.815 x (ring - 40); each step judges it on the heads it starts from:
-// 0.832, 0.891 and 0.950 of the rate at 47, 47.5 and 48 m, inside the band,
-// so it stays stopped; from 48.5 m (1.010) it starts again, although the
-// third period gives its rate anew, and at 49 m takes the 824.44 its
-// limiting head leaves it (a share of 0.824, inside the band), its cell at
-// 49 - 824.44/400 = 46.939. The crossing of 0.99 lies within the last step
-// of the second period, which is not checked. The same holds node by node
-// for a well of two nodes in two equal layers.
+// - period 1: it runs, then stops (641.2);
+// - period 2: 0.832, 0.891 and 0.950 of the rate at 47, 47.5 and 48 m,
+//   inside the band, so it stays stopped (the crossing of 0.99 lies within
+//   the last step, which is not checked);
+// - period 3: from 48.5 m (1.010) it starts again, but at 47 m it can take
+//   only 641.2 and stops within the step;
+// - period 4: 0.832 at 47 m: stopped although the ring stands at 49 m;
+// - period 5, which gives the rate anew: 1.069 at 49 m, so it starts again
+//   and takes the 824.44 its limiting head leaves it, its cell at
+//   49 - 824.44/400 = 46.939.
+// The same holds node by node for a well of two nodes in two equal layers.
 TEST(Mnw2, AStoppedWellStaysStoppedInsideItsBandAndStartsAgainAboveIt) {
     const double cwc = 118.815;
-    const double ring_end[] = {47.0, 47.5, 48.0, 48.5, 49.0};
+    const double ring_end[] = {47.0, 47.5, 48.0, 48.5, 47.0, 49.0, 49.0};
+    constexpr int kSteps = 7;
     for (const auto& [nam, nodes] : {std::pair<const char*, int>{"recover", 1}, {"recover2", 2}}) {
         SCOPED_TRACE(nam);
         const RunResult r = run_case("mnw", std::string(nam) + ".nam");
         ASSERT_EQ(r.status, 0) << r.console;
         const auto recs = read_nodes(r.dir / (std::string(nam) + ".bynd"));
-        ASSERT_EQ(recs.size(), 5u * static_cast<std::size_t>(nodes));
-        for (int s = 0; s < 5; ++s) {
+        ASSERT_EQ(recs.size(), static_cast<std::size_t>(kSteps * nodes));
+        for (int s = 0; s < kSteps; ++s) {
             if (s == 3) continue;
             SCOPED_TRACE(s);
             const double ring = ring_end[s];
-            const bool runs = s == 4;
+            const bool runs = s == kSteps - 1;
             const double q = runs ? -(ring - 40.0) / (1.0 / 400.0 + 1.0 / cwc) : 0.0;
             for (int k = 0; k < nodes; ++k) {
                 const NodeRecord& n = recs[static_cast<std::size_t>(s * nodes + k)];
@@ -539,9 +545,9 @@ TEST(Mnw2, AStoppedWellStaysStoppedInsideItsBandAndStartsAgainAboveIt) {
             }
         }
         const auto tables = read_budget_tables(r.dir / (std::string(nam) + ".lst"));
-        ASSERT_EQ(tables.size(), 5u);
-        EXPECT_NEAR(tables[4].out.at("MNW2"), -nodes * (-(49.0 - 40.0) / (1.0 / 400.0 + 1.0 / cwc)), 0.05 * nodes);
-        EXPECT_LT(std::fabs(tables[4].discrepancy()), 1e-3);
+        ASSERT_EQ(tables.size(), static_cast<std::size_t>(kSteps));
+        EXPECT_NEAR(tables.back().out.at("MNW2"), nodes * (49.0 - 40.0) / (1.0 / 400.0 + 1.0 / cwc), 0.05 * nodes);
+        EXPECT_LT(std::fabs(tables.back().discrepancy()), 1e-3);
     }
 }
 
