@@ -2152,9 +2152,10 @@ TEST(CoupledUnsaturatedZone, GreenAmptFrontLimitsTheInfiltration) {
 // drier still, and the reference is held within the extra depth of the
 // groundwater), so while both runs wait for a soil dry enough to prepare,
 // the IND run's excess over the critical head is 0.3 m below the actual
-// run's, day after day. As the root zone dries under evaporation, its
-// upward flux is carried at row 10 by a head that the extra depth no
-// longer bounds (the last day): the offset is then smaller, never positive.
+// run's, day after day. The bare soil's evaporation (about 1 mm a day) comes
+// out of the column's own storage and its capillary rise: the groundwater
+// stays within a millimetre of 0.7 m, the root zone stays in equilibrium
+// with it, and the offset stays at what the extra depth gives every day.
 TEST(CoupledUnsaturatedZone, CropReferenceRunTestsTheSoilWithGroundwaterAtOneMetre) {
     UzCase c = one_crop_case(arable_crop(), 2, 6);
     c.rain = 0.0f;
@@ -2184,12 +2185,8 @@ TEST(CoupledUnsaturatedZone, CropReferenceRunTestsTheSoilWithGroundwaterAtOneMet
         ASSERT_GT(dpgw, 0.3) << at;
         ASSERT_GT(row.at("dhPrep(m)"), 0.0) << at << ": the soil is too wet for preparation";
         const double offset = row.at("dhPrepind(m)") - row.at("dhPrep(m)");
-        if (d < 5) {
-            EXPECT_NEAR(offset, -(1.0 - dpgw), 2.5e-3) << at;
-        } else {
-            EXPECT_LT(offset, -5e-3) << at;
-            EXPECT_GT(offset, -(1.0 - dpgw) + 0.1) << at;
-        }
+        EXPECT_NEAR(offset, -(1.0 - dpgw), 2.5e-3) << at;
+        EXPECT_NEAR(dpgw, 0.7, 1e-3) << at << ": the evaporation draws no groundwater down";
         // The sowing test sees the same offset.
         if (row.at("dhSowind(m)") > -9998.0) { EXPECT_NEAR(row.at("dhSowind(m)") - row.at("dhSow(m)"), offset, 1.5e-3) << at; }
         ++waiting;
