@@ -22,21 +22,36 @@ std::vector<const PackageRow*> table_order(Phase p) { return gv2005_comp::phase_
 
 TEST(WaterLink, TheTableOrdersAgreeWithTheRowsDeclarations) {
     EXPECT_EQ(gv2005_comp::check_water_order(table_order), "");
-    // Every part a row reads has a writer in the table, and only the three
-    // packages that exchange water use the link.
-    unsigned written = 0, read = 0;
-    std::vector<std::string> users;
+    // Every part of the link has a writer and a reader among the rows and is
+    // written in some phase, and no row declares a bit that is no part: a
+    // use the check of the orders would not see.
+    unsigned parts = 0;
+    for (const water_link::Part& p : water_link::kParts) {
+        parts |= p.kind;
+        std::vector<std::string> writers, readers;
+        for (const PackageRow& r : gv2005_comp::package_table()) {
+            if ((r.water_use.writes & p.kind) != 0) writers.emplace_back(r.key);
+            if (((r.water_use.reads | r.water_use.reads_earlier) & p.kind) != 0) readers.emplace_back(r.key);
+        }
+        EXPECT_FALSE(writers.empty()) << p.name << " has no writer";
+        EXPECT_FALSE(readers.empty()) << p.name << " has no reader";
+        EXPECT_FALSE(gv2005_comp::water_written_in(p.kind).empty()) << p.name;
+    }
     for (const PackageRow& r : gv2005_comp::package_table()) {
-        written |= r.water_use.writes;
-        read |= r.water_use.reads | r.water_use.reads_earlier;
-        if ((r.water_use.writes | r.water_use.reads | r.water_use.reads_earlier) != 0) users.emplace_back(r.key);
+        EXPECT_EQ((r.water_use.writes | r.water_use.reads | r.water_use.reads_earlier) & ~parts, 0u) << r.key;
     }
-    EXPECT_EQ(read & ~written, 0u);
-    for (const water_link::Kind p : water_link::kKinds) {
-        EXPECT_NE(written & p, 0u) << "part " << p << " has no writer";
-        EXPECT_FALSE(gv2005_comp::water_written_in(p).empty()) << "part " << p;
-    }
-    EXPECT_EQ(users, (std::vector<std::string>{"SFR", "LAK", "UZF"}));
+}
+
+TEST(WaterLink, APartIsWrittenInThePhasesItsDeclarationNames) {
+    using water_link::Kind;
+    const std::map<Kind, std::vector<Phase>> cases = {
+        {water_link::kSegments, {Phase::AllocateRead, Phase::PeriodRead}},
+        {water_link::kLakeStages, {Phase::Advance, Phase::Formulate}},
+        {water_link::kStreamToLake, {Phase::Formulate, Phase::Budget}},
+    };
+    for (const auto& [part, phases] : cases) EXPECT_EQ(gv2005_comp::water_written_in(part), phases) << part;
+    // A bit that is no part is written nowhere.
+    EXPECT_TRUE(gv2005_comp::water_written_in(static_cast<Kind>(1u << 30)).empty());
 }
 
 TEST(WaterLink, AReaderAheadOfItsWriterInAPhaseOfThePartIsAFault) {
@@ -114,6 +129,45 @@ TEST(WaterLink, EachGridHasItsOwnLinkAndTheSegmentFlowsStartAtZero) {
     }
     EXPECT_FALSE(w.lakes.ready());
     EXPECT_FALSE(w.segments.ready());
+}
+
+TEST(WaterLink, ASegmentTakesTheRunoffRoutedToItAndNothingWithoutIt) {
+    water_link::WaterLink w;
+    EXPECT_EQ(w.to_segment(1), 0.0f);
+    vesk::Array<float, 1> runoff;
+    runoff.allocate(2);
+    runoff(1) = 0.25f;
+    runoff(2) = 3.0f;
+    w.runoff.to_segment = &runoff;
+    EXPECT_EQ(w.to_segment(1), 0.25f);
+    EXPECT_EQ(w.to_segment(2), 3.0f);
+    // Segments beyond those the unsaturated zone knew of take nothing.
+    EXPECT_EQ(w.to_segment(3), 0.0f);
+}
+
+TEST(WaterLink, AGridsSetUpStartsFromAnEmptyLink) {
+    // A model that stopped in this process released nothing: its views and
+    // flows must not reach the packages of the next model on the grid.
+    vesk::Array<float, 1> runoff;
+    runoff.allocate(1);
+    runoff(1) = 7.0f;
+    vesk::Array<double, 1> stages;
+    stages.allocate(1);
+    water_link::WaterLink w;
+    w.runoff.to_segment = &runoff;
+    w.lakes.LAKSTG = &stages;
+    w.segments.nss = 4;
+    w.size_segment_flows(4);
+    M_GV2005_MAIN::RunState state;
+    GLOBAL::GLOBAL_DATA grid;
+    grid.IPKUNIT.allocate(M_GV2005_IU::NIUNIT);
+    grid.IPKUNIT.fill(0);
+    gv2005_comp::run_phase(Phase::AllocateRead, {9, state, grid, vuv7mpi::Partition::of_run(), w});
+    EXPECT_EQ(w.runoff.to_segment, nullptr);
+    EXPECT_EQ(w.lakes.LAKSTG, nullptr);
+    EXPECT_EQ(w.segments.nss, 0);
+    EXPECT_FALSE(w.SEGLKQ.allocated());
+    EXPECT_EQ(w.to_segment(1), 0.0f);
 }
 
 }  // namespace

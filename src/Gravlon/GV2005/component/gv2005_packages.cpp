@@ -367,9 +367,9 @@ constexpr PackageRow kTable[] = {
          if (c.S.KSTEPC == 1) GWF2SFR7RP(unit<IUSFR>(c), c.G.IPKUNIT(IULAK), c.S.IPERDAT, c.igrid);
      },
      .formulate = [](const PhaseCall& c) {
-         // The runoff the unsaturated zone routed to the segments in this
-         // iteration enters their reaches.
-         if (c.G.IPKUNIT(IUUZF) > 0) SGWF2SFR7UZRO(c.igrid, c.water);
+         // What the link brings the segments in this iteration (the runoff
+         // the unsaturated zone routed to them) enters their reaches.
+         SGWF2SFR7UZRO(c.igrid, c.water);
          GWF2SFR7FM(c.S.ITERNC, c.S.IPERDAT, c.S.KSTEPC, c.G.IPKUNIT(IULAK), c.igrid, c.water);
      },
      .budget = [](const PhaseCall& c) {

@@ -211,8 +211,9 @@ bool density_refused(const vesk::Array<int, 1>& IPKUNIT);
 inline constexpr const char* kDensityRefusedLines[] = {"PWT,HUF2,LAK,FHB,RES,STR,IBS,ETS,DRT,UZF,SFR",
                                                        "MNW1,MNW2,SUB,SWT,SCR. Program terminated"};
 
-// The phases in which the values of a part of the water link are written.
-std::span<const Phase> water_written_in(water_link::Kind part);
+// The phases in which the values of a part of the water link are written
+// (water_link::kParts).
+std::vector<Phase> water_written_in(water_link::Kind part);
 
 // The first fault of phase orders against the water-link use of their rows:
 // in a phase in which a part is written, a row that reads it in the same

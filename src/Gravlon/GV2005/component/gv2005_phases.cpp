@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fio_input_place.hpp"
@@ -213,6 +214,10 @@ void run_phase(Phase phase, const PhaseCall& call) {
     // converge, a cell that goes dry) must not send the user to the file
     // read last. A read made within the phase names its file again.
     if (phase != Phase::AllocateRead && phase != Phase::PeriodRead) fio::forget_input_place();
+    // A grid's link starts empty with its set-up: views and flows that a
+    // model run before in this process left in it (one that stopped
+    // releases nothing) do not reach this one's packages.
+    if (phase == Phase::AllocateRead) call.water = water_link::WaterLink{};
     const bool density = call.G.IPKUNIT(M_GV2005_IU::IUVDF) > 0;
     for (const PackageRow* r : phase_order(phase)) {
         // A package may switch itself off during an earlier phase.
@@ -235,43 +240,38 @@ water_link::WaterLink& water_link_of(int igrid) {
     return links[grid_store::slot(igrid)];
 }
 
-std::span<const Phase> water_written_in(water_link::Kind part) {
+std::vector<Phase> water_written_in(water_link::Kind part) {
     using namespace water_link;
-    static constexpr Phase kSetUp[] = {Phase::AllocateRead, Phase::PeriodRead};
-    static constexpr Phase kAllocate[] = {Phase::AllocateRead};
-    static constexpr Phase kStages[] = {Phase::Advance, Phase::Formulate};
-    static constexpr Phase kIteration[] = {Phase::Formulate};
-    static constexpr Phase kIterationAndBudget[] = {Phase::Formulate, Phase::Budget};
-    switch (part) {
-        case kSegments:
-            return kSetUp;
-        case kLakeCells:
-            return kAllocate;
-        case kLakeStages:
-            return kStages;
-        case kRunoff:
-        case kLakeToStream:
-            return kIteration;
-        case kStreamToLake:
-            return kIterationAndBudget;
+    static constexpr std::pair<WrittenIn, Phase> kEntries[] = {{kAtAllocateRead, Phase::AllocateRead},
+                                                               {kAtPeriodRead, Phase::PeriodRead},
+                                                               {kAtAdvance, Phase::Advance},
+                                                               {kAtFormulate, Phase::Formulate},
+                                                               {kAtBudget, Phase::Budget}};
+    std::vector<Phase> phases;
+    for (const Part& p : kParts) {
+        if (p.kind != part) continue;
+        for (const auto& [bit, phase] : kEntries) {
+            if ((p.written_in & bit) != 0) phases.push_back(phase);
+        }
     }
-    return {};
+    return phases;
 }
 
 std::string check_water_order(const std::function<std::vector<const PackageRow*>(Phase)>& order) {
-    for (const water_link::Kind part : water_link::kKinds) {
-        for (const Phase phase : water_written_in(part)) {
+    for (const water_link::Part& part : water_link::kParts) {
+        for (const Phase phase : water_written_in(part.kind)) {
             const std::vector<const PackageRow*> rows = order(phase);
             for (std::size_t w = 0; w < rows.size(); ++w) {
-                if ((rows[w]->water_use.writes & part) == 0) continue;
+                if ((rows[w]->water_use.writes & part.kind) == 0) continue;
                 for (std::size_t r = 0; r < w; ++r) {
-                    if ((rows[r]->water_use.reads & part) == 0 || (rows[r]->water_use.writes & part) != 0) continue;
+                    if ((rows[r]->water_use.reads & part.kind) == 0 || (rows[r]->water_use.writes & part.kind) != 0) {
+                        continue;
+                    }
                     static constexpr const char* kNames[] = {"allocate-read", "period-read", "advance", "formulate",
                                                              "solve", "budget", "link-output", "observe",
                                                              "report", "release"};
                     return std::string(rows[r]->key) + " reads in its " + kNames[static_cast<int>(phase)] +
-                           " step what " + rows[w]->key + " writes after it (water-link kind " +
-                           std::to_string(static_cast<unsigned>(part)) + ")";
+                           " step what " + rows[w]->key + " writes after it (water-link part " + part.name + ")";
                 }
             }
         }

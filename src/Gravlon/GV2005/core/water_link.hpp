@@ -1,8 +1,9 @@
 #pragma once
 // The water that streams, lakes and the unsaturated zone of one grid hand
-// each other, in one object. The package table owns one per grid and hands
-// it to the three packages in every phase call; none of them reads or
-// writes another's module data or selects another's current record.
+// each other, in one object. The package table keeps one per grid, empty at
+// the start of the grid's set-up, and hands it to the three packages in
+// every phase call; none of them reads or writes another's module data or
+// selects another's current record.
 //
 // Each part has its writers, which fill it in their own phase entries; the
 // others only read it. A part is either a view of the writer's own arrays,
@@ -20,16 +21,16 @@
 //   runoff (kRunoff)      UZF      streams, lakes runoff routed to each segment
 //                                                 and each lake in this iteration
 //   SEGLKQ (kStreamToLake) streams lakes          flow of a segment into its lake
-//   SEGLKA, SEGLKB        lakes    streams        a lake's outflow into a segment
-//          (kLakeToStream)                        (SEGLKA also the streams' own
+//   SEGLKA, SEGLKB        lakes,   streams        a lake's outflow into a segment
+//          (kLakeToStream) streams                (SEGLKA also the streams' own
 //                                                 first estimate from the stage)
 //
 // A row of the package table declares the parts its package writes and
 // reads (WaterUse); the table's phase orders are checked against it: in a
-// phase in which a part is written, its writers come before a package that
-// reads it in the same pass. A package that takes what a writer left in an
-// earlier call (the lake stage and outflow of the last iteration, the lake
-// cells of the set-up) declares it among reads_earlier instead.
+// phase in which a part is written (kParts), its writers come before a
+// package that reads it in the same pass. A package that takes what a writer
+// left in an earlier call (the lake stage and outflow of the last iteration,
+// the lake cells of the set-up) declares it among reads_earlier instead.
 #include "vesk_array.hpp"
 
 namespace water_link {
@@ -43,7 +44,31 @@ enum Kind : unsigned {
     kStreamToLake = 1u << 4,
     kLakeToStream = 1u << 5,
 };
-inline constexpr Kind kKinds[] = {kSegments, kLakeCells, kLakeStages, kRunoff, kStreamToLake, kLakeToStream};
+
+// The phase entries in which a part's writers write it, as bits.
+enum WrittenIn : unsigned {
+    kAtAllocateRead = 1u << 0,
+    kAtPeriodRead = 1u << 1,
+    kAtAdvance = 1u << 2,
+    kAtFormulate = 1u << 3,
+    kAtBudget = 1u << 4,
+};
+
+// Every part: its bit, the entries it is written in, and its name in the
+// table's messages.
+struct Part {
+    Kind kind;
+    unsigned written_in;
+    const char* name;
+};
+inline constexpr Part kParts[] = {
+    {kSegments, kAtAllocateRead | kAtPeriodRead, "segments"},
+    {kLakeCells, kAtAllocateRead, "lake cells"},
+    {kLakeStages, kAtAdvance | kAtFormulate, "lake stages"},
+    {kRunoff, kAtFormulate, "runoff"},
+    {kStreamToLake, kAtFormulate | kAtBudget, "SEGLKQ"},
+    {kLakeToStream, kAtFormulate, "SEGLKA, SEGLKB"},
+};
 
 struct WaterUse {
     unsigned writes = 0;
@@ -99,6 +124,15 @@ struct WaterLink {
     vesk::Array<float, 1> SEGLKQ;  // flow of a segment into its lake
     vesk::Array<float, 1> SEGLKA;  // lake outflow, no specified flow
     vesk::Array<float, 1> SEGLKB;  // lake outflow, specified flow
+
+    // What the link brings segment S in this iteration from outside the
+    // stream network: the runoff the unsaturated zone routed to it. The
+    // streams add it to the segment's inflow whether or not the unsaturated
+    // zone runs.
+    float to_segment(int s) const {
+        const vesk::Array<float, 1>* ro = runoff.to_segment;
+        return ro != nullptr && s <= ro->extent(1) ? (*ro)(s) : 0.0f;
+    }
 
     // The segment flows, zero, for NSSDIM segments.
     void size_segment_flows(int nssdim) {

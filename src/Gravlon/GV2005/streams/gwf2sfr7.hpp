@@ -191,8 +191,9 @@ double CALC_XSA(double FLOW, float RECTCOEF, double CDPTH, double AWDTH, double 
 // from the segment's upstream streambed top up in steps of 0.05, with the
 // outflow into the segment and its derivative.
 void GWF2SFR7LAKOUTFLW();
-// The overland runoff of the unsaturated-zone package's latest formulate
-// step: each segment's share, spread over its reaches by their lengths.
+// What the water link brings each segment in this iteration (the overland
+// runoff of the unsaturated-zone package's latest formulate step; nothing
+// without it), spread over the segment's reaches by their lengths.
 void SGWF2SFR7UZRO(int IGRID, const water_link::WaterLink& W);
 // Diversion rule: the diversion granted from QAVAIL for the request QDIVERT.
 void GWF2SFR7DIVERS(int IPRIOR, double QAVAIL, double& QDIVERT);

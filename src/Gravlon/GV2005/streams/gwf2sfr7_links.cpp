@@ -97,9 +97,7 @@ void GWF2SFR7LAKOUTFLW() {
 void SGWF2SFR7UZRO(int IGRID, const water_link::WaterLink& W) {
     SGWF2SFR7PNT(IGRID);
     auto& D = *GWFSFRMODULE::g;
-    const vesk::Array<float, 1>* ro = W.runoff.to_segment;
-    const int nro = ro != nullptr ? ro->extent(1) : 0;
-    for (int s = 1; s <= D.NSS; ++s) D.SEGREAL(26, s) = s <= nro ? (*ro)(s) : 0.0f;
+    for (int s = 1; s <= D.NSS; ++s) D.SEGREAL(26, s) = W.to_segment(s);
     for (int j = 1; j <= D.NSTRM; ++j) {
         const int s = D.RCHINT(4, j);
         const float len = D.SEGREAL(1, s);
