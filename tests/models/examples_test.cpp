@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 #include <sstream>
@@ -168,6 +170,42 @@ TEST(Examples, CoupledYearGrowsItsCropAndWashesOutTheSalt) {
     const double first = field(salt[1], 4), last = field(salt[365], 4);
     EXPECT_LT(first, 1.0);
     EXPECT_LT(last, 0.1 * first);
+}
+
+// A measurement file that the points file names is read only when the
+// series are written, after the last step: its absence is found before the
+// first step, and said to be an absence (not "Cannot create file").
+TEST(Examples, PolderWithoutAMeasurementFileStopsBeforeItsFirstStep) {
+    const fs::path dir = scratch("polder_noobs");
+    fs::copy(examples_dir() / "polder", dir, fs::copy_options::recursive);
+    fs::remove(dir / "obs2.txt");
+    const RunResult r = run_in(dir, "polder.run");
+    EXPECT_EQ(r.status, 1) << r.console;
+    EXPECT_EQ(count_lines(r.console, " Measurement file obs2.txt of point obs2 (line 2 of the points of points.vpf) "
+                                     "is missing"),
+              1u)
+        << r.console;
+    EXPECT_EQ(r.console.find("Solving:  Stress period"), std::string::npos) << "a time step was solved";
+    EXPECT_EQ(r.console.find("Cannot create file"), std::string::npos) << r.console;
+}
+
+// The log is the first file the run writes into its output folder: when it
+// cannot be made, the message names the folder and the run file's line 1
+// that gives it, not the line the translator had come to.
+TEST(Examples, PolderWhoseOutputFolderTakesNoLogNamesTheFolder) {
+    const fs::path dir = scratch("polder_nolog");
+    fs::copy(examples_dir() / "polder", dir, fs::copy_options::recursive);
+    // A folder where the log belongs: no user, root included, can open it
+    // as a file.
+    fs::create_directories(dir / "out" / "log_1.0.txt");
+    const RunResult r = run_in(dir, "polder.run");
+    EXPECT_EQ(r.status, 1) << r.console;
+    const std::string out = (dir / "out").lexically_normal().string();
+    EXPECT_EQ(count_lines(r.console, "Cannot open output file " + out + "/log_1.0.txt: Is a directory"), 1u)
+        << r.console;
+    EXPECT_EQ(count_lines(r.console, "  (the output folder " + out + ", line 1 of run file polder.run)"), 1u)
+        << r.console;
+    EXPECT_EQ(r.console.find("line 6"), std::string::npos) << r.console;
 }
 
 }  // namespace
