@@ -208,4 +208,56 @@ TEST(Examples, PolderWhoseOutputFolderTakesNoLogNamesTheFolder) {
     EXPECT_EQ(r.console.find("line 6"), std::string::npos) << r.console;
 }
 
+// Rain of 1e40 on the last day but one (a field of two implied decimals:
+// 1e38 mm, 1e35 m): its water reaches the salt balance of the columns
+// beyond the range of their numbers. The run stops there with the
+// unsaturated zone's status, naming the weather record of the step, and no
+// result holds a number that is none; the file the fatal balance messages
+// send the user to holds them.
+TEST(Examples, CoupledYearWithRainBeyondTheNumbersStopsNamingTheWeatherRecord) {
+    const fs::path dir = scratch("example_coupled_rain");
+    fs::copy(examples_dir() / "coupled", dir, fs::copy_options::recursive);
+    const fs::path weather = dir / "vdx" / "mete_svat.inp";
+    std::vector<std::string> lines = vesk_test::read_lines(weather);
+    // Record 365 holds day 364 (records count from day 0); columns 21-30
+    // are the rain.
+    ASSERT_GE(lines.size(), 365u);
+    std::string& rec = lines[364];
+    ASSERT_EQ(rec.substr(0, 15), "    364.0000000");
+    rec.replace(20, 10, "      1e40");
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    vesk_test::write_file(weather, text);
+    std::map<fs::path, std::string> inputs;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (e.is_regular_file()) inputs[e.path()] = read_file(e.path());
+    }
+
+    const RunResult r = run_in(dir, "-components model.cmp");
+    EXPECT_EQ(r.status, 9) << r.console;
+    EXPECT_EQ(count_of(r.console, "is no finite number"), 1u) << r.console;
+    EXPECT_NE(r.console.find("the step's weather is file mete_svat.inp, record 365\n"), std::string::npos) << r.console;
+    EXPECT_NE(r.console.find("killing process for labelled error condition"), std::string::npos);
+    EXPECT_EQ(r.console.find("E N D   O F   V A D O R E X"), std::string::npos) << "the run does not end as normal";
+
+    // No output of the run holds NaN or an infinity.
+    int outputs = 0;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (!e.is_regular_file()) continue;
+        const auto in = inputs.find(e.path());
+        if (in != inputs.end() && in->second == read_file(e.path())) continue;
+        ++outputs;
+        // A number that is none; the solver's "INFINITY NORM" is a word.
+        static const std::regex kNonFinite(R"([\s,;=(][-+]?(nan|inf|infinity)(?=$|[\s,;)])(?!\s+NORM))",
+                                           std::regex::icase);
+        std::smatch m;
+        const std::string body = " " + read_file(e.path());
+        EXPECT_FALSE(std::regex_search(body, m, kNonFinite)) << e.path() << " holds \"" << m.str() << "\"";
+    }
+    EXPECT_GT(outputs, 10) << "the year up to the rain wrote its results";
+    const std::string messages = read_file(dir / "vdx" / "MESSAGE.OUT");
+    EXPECT_NE(messages.find("Fatal error          Produced by module  CONVHYDR"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("*** SIMULATION INTERRUPTED ***"), std::string::npos) << messages;
+}
+
 }  // namespace
