@@ -265,6 +265,12 @@ TEST(StopsOnAnyProcessCount, Valley) {
         {"valley_dis", "valley", true, "valley_part.nam", {cut_after("valley.dis", 2)}, std::nullopt, kAll, 2,
          "Error reading file valley.dis, record 3: End of file on valley.dis", false, "valley.dis, record 3", true,
          "Error reading file valley.dis, record 3: End of file on valley.dis", "valley_part.lst"},
+        // A partitioned grid takes its widths from the VUV file, but the
+        // discretization's are checked as the serial run checks them.
+        {"valley_delr", "valley", true, "valley_part.nam",
+         {replaced("valley.dis", "0 0\nCONSTANT 250.0\n", "0 0\nCONSTANT -1.0\n")}, std::nullopt, kAll, 1,
+         " WIDTH (DELR) OF COLUMN 1 IS NOT POSITIVE ( -1.0000    ) IN FILE valley.dis", false, "valley.dis", true,
+         " WIDTH (DELR) OF COLUMN 1 IS NOT POSITIVE ( -1.0000    ) IN FILE valley.dis", "valley_part.lst"},
         {"valley_nam", "valley", true, "valley_part.nam", {replaced("valley_part.nam", "RIV          14", "RIVX         14")},
          std::nullopt, kAll, 99, " ILLEGAL FILE TYPE IN NAME FILE: RIVX", false,
          " STOPPED AFTER READING RECORD 10 OF FILE valley_part.nam", false,
