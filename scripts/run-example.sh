@@ -50,7 +50,17 @@ case "$which" in
     fi
     rm -rf "out/$which" && cp -r "examples/$which" "out/$which" && cd "out/$which"
     read -r -a args < args
-    "$exe" "${args[@]}"
+    if [[ $which == coupled ]]; then
+      # The unsaturated zone marks each phase of every day on the console
+      # (some 20,000 lines for the year): they go to a file, the end is shown.
+      status=0
+      "$exe" "${args[@]}" > console.txt 2>&1 || status=$?
+      tail -n 4 console.txt
+      [[ $status == 0 ]] || { echo "veskflux ended with status $status (out/$which/console.txt)" >&2; exit "$status"; }
+      echo "Console lines of the run: out/$which/console.txt"
+    else
+      "$exe" "${args[@]}"
+    fi
     echo
     echo "Input and results: out/$which (examples/$which/README.md describes them)"
     lst=$(ls -t ./*.lst 2>/dev/null | head -n 1 || true)
