@@ -29,7 +29,10 @@ case "$which" in
   parallel)
     rm -rf out/valley-parallel && cp -r examples/valley out/valley-parallel && cd out/valley-parallel
     mpiexec=$(command -v mpiexec.mpich || command -v mpiexec)
-    "$mpiexec" -n 2 "$exe" valley_part.nam
+    # Each process held to a core of its own: a process that waits for its
+    # neighbours then wakes where its data is (the launcher's default lets
+    # them move).
+    "$mpiexec" -bind-to core -n 2 "$exe" valley_part.nam
     echo
     echo "Each process writes its own listing, heads and budgets (valley_part.lst.p000, .p001, ...)"
     echo "in out/valley-parallel; the master's listing holds the budget of the whole model:"
