@@ -86,6 +86,7 @@ protected:
         G.LAYTHD.allocate(nl);
         G.LAYTHD.fill(-1);
         G.LAYSHD.allocate(nl);
+        G.LAYVFC.allocate(nl);
         for (int k = 1; k <= nl; ++k) G.LAYBOT(k) = k;
         G.ISSPER.allocate(1);
         G.ISSPER(1) = transient ? 0 : 1;
@@ -612,8 +613,9 @@ TEST_F(Bcf, AnisotropyZeroStopsOnlyTheHarmonicMethod) {
     fio::close(kIn);
     EXPECT_TRUE(s.stopped);
     EXPECT_EQ(s.status, 99);
-    // The stop text, and the layer and file it came from.
-    EXPECT_EQ(s.message.rfind("TRPY.EQ.0\n TRPY OF LAYER 1 READ FROM FILE ", 0), 0u) << s.message;
+    // The stop text, and the layer, value and file it came from.
+    EXPECT_EQ(s.message.rfind("TRPY.EQ.0\n TRPY OF LAYER 1 IS 0.0000000E+00, NOT ABOVE 0, READ FROM FILE ", 0), 0u)
+        << s.message;
     EXPECT_NE(s.message.find(".bcf"), std::string::npos) << s.message;
     GWF2BCF7DA(1);
 
@@ -1346,10 +1348,23 @@ TEST_F(Bcf, SingleColumnGridSavesNoRightFace) {
     EXPECT_EQ(recs[3].text(8, 16), "FLOW LOWER FACE ");
 }
 
-// Cross terms of the anisotropy package, as a stand-in fills them.
+// Cross terms of the anisotropy package, as a stand-in fills them: each
+// against the flow of its cell's one face (cell 1 gives 10 through its right
+// face, cell 5 takes 10 through its left one), as the cross terms of a
+// factor below 1 are.
 void ani_chd(int, vesk::Array<double, 3>& terms) {
-    terms(1, 1, 1) = 3.0;
-    terms(5, 1, 1) = -1.0;
+    terms(1, 1, 1) = -3.0;
+    terms(5, 1, 1) = 1.0;
+}
+vesk::Array<float, 3> g_ani_chd_faces[4];
+flow_budget::AniChdFaces ani_chd_faces(int) {
+    for (auto& f : g_ani_chd_faces) {
+        f.allocate(5, 1, 1);
+        f.fill(0.0f);
+    }
+    g_ani_chd_faces[1](1, 1, 1) = -3.0f;  // right face of cell 1
+    g_ani_chd_faces[0](5, 1, 1) = 1.0f;   // left face of cell 5
+    return {{&g_ani_chd_faces[0], &g_ani_chd_faces[1], &g_ani_chd_faces[2], &g_ani_chd_faces[3]}};
 }
 int g_ani_face = 0;
 void ani_face(int, int idir, vesk::Array<double, 3>& terms) {
@@ -1359,6 +1374,7 @@ void ani_face(int, int idir, vesk::Array<double, 3>& terms) {
 
 TEST_F(Bcf1D, AnisotropicCrossTermsJoinBudgetsButNotTheListing) {
     gwf2bcf7::services.ani_chd_flows = ani_chd;
+    gwf2bcf7::services.ani_chd_faces = ani_chd_faces;
     gwf2bcf7::services.ani_face_flows = ani_face;
     // The slot is read with the package file.
     make_grid(5, 1, 1, false, 100.0, 100.0);
@@ -1372,10 +1388,12 @@ TEST_F(Bcf1D, AnisotropicCrossTermsJoinBudgetsButNotTheListing) {
     B.ICBCFL = 1;
     B.NBUDENT = 2;
     GWF2BCF7BDCH(1, 1, 1);
-    EXPECT_FLOAT_EQ(G.BUFCEL(1, 1, 1), 13.0f);
-    EXPECT_FLOAT_EQ(G.BUFCEL(5, 1, 1), -11.0f);
-    EXPECT_FLOAT_EQ(B.BUDVAL(3, 2), 13.0f);
-    EXPECT_FLOAT_EQ(B.BUDVAL(4, 2), 11.0f);
+    EXPECT_FLOAT_EQ(G.BUFCEL(1, 1, 1), 7.0f);
+    EXPECT_FLOAT_EQ(G.BUFCEL(5, 1, 1), -9.0f);
+    // Each cross term is booked with the face flow it corrects: 10 - 3 in,
+    // 10 - 1 out (apart, they would give 10 + 1 in and 10 + 3 out).
+    EXPECT_FLOAT_EQ(B.BUDVAL(3, 2), 7.0f);
+    EXPECT_FLOAT_EQ(B.BUDVAL(4, 2), 9.0f);
     EXPECT_TRUE(has_line(listing(), " LAYER  1   ROW   1   COL   1   RATE    10.0000    "));
 
     GWFBCFMODULE::g->BCFCBUNIT = kBcfCbc;

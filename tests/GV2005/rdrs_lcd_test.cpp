@@ -1,7 +1,8 @@
 // The step from one cell a line crosses to the next as cell faces: a step
 // along a row edge or a column edge is one face, a diagonal step two (the
 // column edge of the western node, the row edge of the eastern one), and a
-// step that touches the west or north edge of the grid none.
+// leg that lies on the west or north edge of the grid none; a step that only
+// starts on those edges is a face of the first column or row like any other.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -30,6 +31,12 @@ TEST(LineCodedFaces, StepsBetweenNodesBecomeFaces) {
         {"along a column edge", 2, 2, 3, 2, 3, 3, {0, 0, 2, 3}, {0, 0, 3, 3}},
         {"same node", 2, 3, 3, 3, 3, 4, {0, 0, 0, 0}, {0, 0, 0, 0}},
         {"west edge", 1, 3, 4, 1, 4, 4, {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {"north edge", 2, 1, 1, 3, 1, 1, {0, 0, 0, 0}, {0, 0, 0, 0}},
+        // Nodes (1,0) -> (1,1): the east face of cell (1,1).
+        {"in from the north edge", 2, 1, 1, 2, 1, 4, {0, 0, 1, 2}, {0, 0, 1, 1}},
+        // Nodes (0,2) -> (1,3): the east leg lies on the west edge, the south
+        // leg is the south face of cell (1,3).
+        {"diagonal in from the west edge", 1, 2, 4, 1, 3, 3, {1, 1, 0, 0}, {3, 4, 0, 0}},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);

@@ -256,15 +256,18 @@ TEST_F(Rf2gv, ConductivitiesSwitchToLayerPropertyFlow) {
     EXPECT_NE(std::find(nam.begin(), nam.end(), "lpf 13 'model.lpf'"), nam.end());
     EXPECT_NE(std::find(nam.begin(), nam.end(), "hfb6 21 'model.hfb6'"), nam.end());
     const std::string kv = (fs::canonical(dir()) / "kv.vgf").generic_string();
+    // Neither layer has a vertical anisotropy: the first line says so (the
+    // flow model echoes it into its listing) and both get the constant 1.
     EXPECT_EQ(t.lines("model.lpf"),
-              (Lines{"0 3.4028235e+38 0 STORAGECOEFFICIENT", " 0 0", " 0 0", " 1. 1.", " 1 1", " 0 0", "constant 5",
+              (Lines{"# no vertical anisotropy (kva) for layer 1 2: constant 1",
+                     "0 3.4028235e+38 0 STORAGECOEFFICIENT", " 0 0", " 0 0", " 1. 1.", " 1 1", " 0 0", "constant 5",
                      "constant 1", "open/close '" + kv + "' fct=1 (free) -1 scaling 3 1", "constant 6",
                      "constant 1"}));
     // Top and bottom given: barrier values are resistances; each value is
-    // the line's factor and addition applied to 1.
+    // the line's factor times its addition (2.0 x 0.5, 1.0 x 0.0).
     EXPECT_EQ(t.lines("model.hfb6"),
-              (Lines{"# Horizontal Flow Barrier Package file", "0 0 1 hfbresis", "lcd 00001", "2", "1 2.5",
-                     "open/close 'wall.gen' fct=1 (free) -1 scaling -1 -1", "2 1",
+              (Lines{"# Horizontal Flow Barrier Package file", "0 0 1 hfbresis", "lcd 00001", "2", "1 1",
+                     "open/close 'wall.gen' fct=1 (free) -1 scaling -1 -1", "2 0",
                      "open/close 'my wall.gen' fct=1 (free) -1 scaling -1 -1"}));
     EXPECT_EQ(t.lines("model.dis")[5], "constant 0");
     EXPECT_EQ(t.lines("model.dis")[6], "constant -9");
@@ -680,6 +683,53 @@ TEST_F(Rf2gv, ModuleFilesOfCreepAnisotropyPerchedWaterAndStreambeds) {
     EXPECT_EQ(nam.back().substr(0, 30), "data(binaryvgf) 39 'bdgibs,sub");
     EXPECT_NE(std::find(t.lines("model.oc").begin(), t.lines("model.oc").end(), "save budget 39 2"),
               t.lines("model.oc").end());
+}
+
+// The creep-subsidence package takes no quasi-3-D confining beds: with it
+// the discretization has none, its surfaces are the top of layer 1 and the
+// bottom of each layer, and the layers meet through the vertical resistance
+// (block-centred form) or their own vertical conductivities (layer-property
+// form). A conductivity of the confining beds (kvv) then has nowhere to go
+// and is refused.
+TEST_F(Rf2gv, CreepSubsidenceLayersLieOnEachOther) {
+    RunFile rf;
+    rf.line2 = "2 2 1 0 1 0 0 0";
+    const std::string scr = "\n1 (scr)\n1,0,0\n1,0,1.7\n1,0,2\n2,1,0,10\n2,1,0,0.01\n2,1,0,0.1\n2,1,0,0.005\n"
+                            "2,1,0,1\n2,1,0,0\n2,1,0,0\n1,1,0,0\n2,1,0,0";
+    const std::string layers = "2 (bnd)\n1,1,0,-1\n2,1,0,1\n1 (shd)\n1,1,0,10\n"
+                               "2 (top)\n1,1,0,20\n2,1,0,-5\n2 (bot)\n1,1,0,-2\n2,1,0,-50\n";
+    rf.headers = "1 0 (bnd)\n1 0 (shd)\n1 0 (kdw)\n1 0 (vcw)\n1 0 (top)\n1 0 (bot)\n1 0 (scr)";
+    rf.modules = layers + "2 (kdw)\n1,1,0,100\n2,1,0,100\n1 (vcw)\n1,1,0,250" + scr;
+    const Translation t = translate(rf);
+    ASSERT_FALSE(t.how.stopped) << t.how.out;
+    const Lines dis = t.lines("model.dis");
+    ASSERT_GE(dis.size(), 8u);
+    EXPECT_EQ(dis[2], "0 0");
+    // The top of layer 2 (-5) is no surface: the layer reaches up to -2.
+    EXPECT_EQ((Lines{dis[5], dis[6], dis[7], dis[8]}),
+              (Lines{"constant 20", "constant -2", "constant -50", dis[8]}));
+    EXPECT_NE(dis[8], "constant -5");
+    const Lines bcf = t.lines("model.bcf6");
+    EXPECT_NE(std::find(bcf.begin(), bcf.end(), "constant 0.004"), bcf.end()) << "1 / 250 d";
+
+    // Layer-property form (the header names a vertical resistance, which
+    // that form does not write): no confining-bed conductivity line.
+    rf.headers = "1 0 (bnd)\n1 0 (shd)\n1 0 (khv)\n1 0 (vcw)\n1 0 (top)\n1 0 (bot)\n1 0 (scr)";
+    rf.modules = layers + "2 (khv)\n1,1,0,5\n2,1,0,3\n1 (vcw)\n1,1,0,250" + scr;
+    const Translation l = translate(rf);
+    ASSERT_FALSE(l.how.stopped) << l.how.out;
+    EXPECT_EQ(l.lines("model.lpf"),
+              (Lines{"# no vertical anisotropy (kva) for layer 1 2: constant 1", "0 3.4028235e+38 0 STORAGECOEFFICIENT",
+                     " 0 0", " 0 0", " 1. 1.", " 1 1", " 0 0", "constant 5", "constant 1", "constant 3",
+                     "constant 1"}));
+    rf.headers += "\n1 0 (kvv)";
+    rf.modules += "\n1 (kvv)\n1,1,0,0.01";
+    const Translation k = translate(rf);
+    EXPECT_EQ(k.how.status, 1);
+    EXPECT_NE(k.how.out.find("kvv gives the confining beds between layers, which the creep-subsidence module (scr) "
+                             "cannot take"),
+              std::string::npos)
+        << k.how.out;
 }
 
 TEST_F(Rf2gv, HeaderDatasetsMeasurementsScenarioAndRunCheck) {

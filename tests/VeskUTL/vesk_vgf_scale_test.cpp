@@ -29,6 +29,17 @@ using VESK_VGF::VGFOBJECT;
 
 constexpr double ND = -9999.0;
 
+// The values a harmonic mean (codes 6 and 8) takes: it refuses a 0 and a
+// value whose reciprocal is no single-precision number (a test of its own
+// shows that), so the tests of every method give it 2 in those cells.
+std::vector<double> harmonic_safe(int code, std::vector<double> v) {
+    if (code != 6 && code != 8) return v;
+    for (double& x : v) {
+        if (x != ND && std::fabs(x) < 1.0 / static_cast<double>(std::numeric_limits<float>::max())) x = 2.0;
+    }
+    return v;
+}
+
 // A raster definition: column widths and row heights (top row first), values
 // row by row from the top.
 struct RasterDef {
@@ -220,7 +231,8 @@ TEST_F(ScaledRead, EachUpscalingCodeReducesABlockOfFourCells) {
         {1, {3, -1, 5, -2}, -2},          // last negative
         {1, {0, 4, 7, 0}, 4},             // first positive
         {1, {0, 0, 0, 0}, 0},
-        {1, {5, ND, 3, 1}, ND},           // a negative NODATA counts as negative
+        {1, {5, ND, 3, 1}, 5},            // NODATA lies outside: the first positive
+        {1, {ND, ND, ND, ND}, 0},         // a block of no data is outside the model
         {2, {1, 2, 3, ND}, 2},
         {2, {ND, ND, ND, ND}, ND},
         {3, {1, 4, ND, -1}, 2},           // only positive values
@@ -228,11 +240,11 @@ TEST_F(ScaledRead, EachUpscalingCodeReducesABlockOfFourCells) {
         {4, {1, 2, 3, ND}, 6},
         {5, {1, 2, 3, ND}, 6},            // block no larger than the cell: no area factor
         {6, {2, 2, ND, ND}, 2},
-        {6, {2, 0, 4, ND}, 1.0 / (0.75 / 2.0)},
+        {6, {2, 1, 4, ND}, 1.0 / (1.75 / 3.0)},
         {7, {3, 1, 3, 1}, 1},             // tie: the smallest value
         {7, {5, 2, 5, ND}, 5},
         {8, {2, 2, ND, ND}, 4},           // 4 / (1/2 + 1/2)
-        {8, {2, 0, 4, ND}, 4.0 / 0.75},
+        {8, {2, 1, 4, ND}, 4.0 / 1.75},
         {9, {1, 2, 3, 4}, 2},
         {9, {ND, ND, ND, ND}, ND},
         {10, {3.25, 3.5, 4, 3}, 3.4375},  // class 3, (0.25 + 0.5 + 1) / 4
@@ -250,18 +262,16 @@ TEST_F(ScaledRead, EachUpscalingCodeReducesABlockOfFourCells) {
 }
 
 TEST_F(ScaledRead, SameGridGivesEachCellItsOwnValueWithTheMethodsExceptions) {
-    const std::vector<double> v = {5, -2, 0, 0.5, ND, 7};
-    const RasterDef s = equidistant(100, 220, 3, 2, 10, v);
     for (int code = 1; code <= 11; ++code) {
+        const std::vector<double> v = harmonic_safe(code, {5, -2, 0, 0.5, ND, 7});
+        const RasterDef s = equidistant(100, 220, 3, 2, 10, v);
         const auto got = scale_both(s, target(100, 200, 3, 2, 10), code);
         ASSERT_EQ(got.size(), v.size());
         for (std::size_t i = 0; i < v.size(); ++i) {
             double e = v[i];
             if (v[i] == ND)
-                e = code == 11 ? 0.0 : ND;
+                e = code == 11 || code == 1 ? 0.0 : ND;
             else if (code == 3 && v[i] <= 0)
-                e = ND;
-            else if ((code == 6 || code == 8) && v[i] == 0)
                 e = ND;
             else if (code == 10 && v[i] < 1)
                 e = 0;
@@ -298,9 +308,9 @@ TEST_F(ScaledRead, OneCellPerCellGivesTheBlockReductionsBits) {
         // A 4-byte file holds floats: the expected values come from those.
         if (iprec == 4)
             for (double& x : vv) x = static_cast<double>(static_cast<float>(x));
-        const RasterDef s = equidistant(0, 400, 60, 40, 10, vv, iprec);
-        VGFOBJECT mem = in_memory(s);
         for (int code = 1; code <= 11; ++code) {
+            const RasterDef s = equidistant(0, 400, 60, 40, 10, harmonic_safe(code, vv), iprec);
+            VGFOBJECT mem = in_memory(s);
             for (int iaccess : {1, 0}) {
                 VGFOBJECT src = iaccess == 1 ? in_memory(s) : from_file(s, "one.vgf", 0);
                 VGFOBJECT t = target(0, 0, 60, 40, 10);
@@ -481,25 +491,25 @@ TEST_F(ScaledRead, FileSourceMatchesMemoryOnIrregularGridsAndAllAccessModes) {
         const int k = static_cast<int>((seed >> 16) % 64);
         v.push_back(k == 0 ? ND : (k - 12) * 0.25);
     }
-    std::vector<RasterDef> sources;
-    for (int iprec : {4, 8}) {
-        RasterDef eq = equidistant(1000, 5000, 37, 23, 20, v, iprec);
-        sources.push_back(eq);
-        RasterDef neq = eq;
-        neq.equidistant = false;
-        neq.itb = true;
-        for (std::size_t i = 0; i < neq.widths.size(); ++i) neq.widths[i] = 10.0 + static_cast<double>(i % 4) * 5.0;
-        for (std::size_t i = 0; i < neq.heights.size(); ++i) neq.heights[i] = 30.0 - static_cast<double>(i % 3) * 7.0;
-        sources.push_back(neq);
-    }
-    for (const RasterDef& s : sources) {
-        std::vector<VGFOBJECT> targets;
-        const double w = s.xmax() - s.xmin;
-        const double h = s.ymax - s.ymin();
-        targets.push_back(target(s.xmin, s.ymin(), 7, 5, std::min(w / 7, h / 5)));          // whole width
-        targets.push_back(target(s.xmin + 33.3, s.ymin() + 41.7, 9, 6, 17.9));                // part, cells smaller
-        targets.push_back(target(s.xmin + 101.0, s.ymin() + 3.0, 3, 4, 61.3));               // part, cells larger
-        for (int code = 1; code <= 11; ++code) {
+    for (int code = 1; code <= 11; ++code) {
+        std::vector<RasterDef> sources;
+        for (int iprec : {4, 8}) {
+            RasterDef eq = equidistant(1000, 5000, 37, 23, 20, harmonic_safe(code, v), iprec);
+            sources.push_back(eq);
+            RasterDef neq = eq;
+            neq.equidistant = false;
+            neq.itb = true;
+            for (std::size_t i = 0; i < neq.widths.size(); ++i) neq.widths[i] = 10.0 + static_cast<double>(i % 4) * 5.0;
+            for (std::size_t i = 0; i < neq.heights.size(); ++i) neq.heights[i] = 30.0 - static_cast<double>(i % 3) * 7.0;
+            sources.push_back(neq);
+        }
+        for (const RasterDef& s : sources) {
+            std::vector<VGFOBJECT> targets;
+            const double w = s.xmax() - s.xmin;
+            const double h = s.ymax - s.ymin();
+            targets.push_back(target(s.xmin, s.ymin(), 7, 5, std::min(w / 7, h / 5)));          // whole width
+            targets.push_back(target(s.xmin + 33.3, s.ymin() + 41.7, 9, 6, 17.9));                // part, cells smaller
+            targets.push_back(target(s.xmin + 101.0, s.ymin() + 3.0, 3, 4, 61.3));               // part, cells larger
             for (const VGFOBJECT& t : targets) {
                 VGFOBJECT mem = in_memory(s);
                 VGFOBJECT tm = t;
@@ -587,6 +597,89 @@ TEST_F(ScaledRead, CodesOutOfRangeStopTheRun) {
         EXPECT_NE(out.find("Error!\nFile: memory.vgf\n"), std::string::npos) << out;
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
     }
+}
+
+// A boundary raster's cells without data lie outside the model: under the
+// boundary rule they weigh as a 0 does, in blocks, in cells at the raster's
+// own resolution and in cells smaller than their source cell, whatever the
+// sign of the raster's NODATA.
+TEST_F(ScaledRead, TheBoundaryRuleTakesCellsWithoutDataAsOutside) {
+    struct Case {
+        const char* what;
+        std::vector<double> v;  // 2 x 2 cells of 25
+        double nodata;
+        int ncell;  // target cells across (1: one cell of 50, 4: cells of 12.5)
+        std::vector<double> expected;
+    };
+    const double P = 9999.0;  // a positive NODATA
+    const std::vector<Case> cases = {
+        {"block of data and none", {ND, 1, ND, ND}, ND, 1, {1}},
+        {"a fixed cell still wins", {ND, 1, -1, ND}, ND, 1, {-1}},
+        {"positive NODATA", {P, 1, P, P}, P, 1, {1}},
+        {"no data at all", {ND, ND, ND, ND}, ND, 1, {0}},
+        {"cells smaller than their source cells",
+         {ND, 1, -1, ND},
+         ND,
+         4,
+         {0, 0, 1, 1, 0, 0, 1, 1, -1, -1, 0, 0, -1, -1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RasterDef s = equidistant(0, 50, 2, 2, 25, c.v);
+        s.nodata = c.nodata;
+        const double cell = 50.0 / c.ncell;
+        EXPECT_EQ(scale_both(s, target(0, 0, c.ncell, c.ncell, cell), VESK_VGF::SCALE_BOUNDARY), c.expected);
+    }
+    // At the model's resolution every cell without data is 0.
+    const RasterDef same = equidistant(0, 20, 2, 2, 10, {ND, -1, 3, ND});
+    EXPECT_EQ(scale_both(same, target(0, 0, 2, 2, 10), VESK_VGF::SCALE_BOUNDARY),
+              (std::vector<double>{0, -1, 3, 0}));
+}
+
+// A harmonic mean takes the reciprocal of every value, and the model the
+// reciprocal of the mean: a value of 0, or one whose reciprocal is no
+// single-precision number, stops the run naming the raster and its cell,
+// where the block would otherwise take the resistance of its other cells.
+TEST_F(ScaledRead, AHarmonicMeanRefusesAValueOfZero) {
+    struct Case {
+        const char* what;
+        std::vector<double> v;  // 2 x 2 cells of 25, read as one cell of 50 or as each cell
+        int ncell;
+        const char* cell;  // the row and column named
+    };
+    const std::vector<Case> cases = {
+        {"a block of no resistance", {0, 0, 0, 250}, 1, "row 1, column 1"},
+        {"one cell in a block", {250, 250, 250, 0}, 1, "row 2, column 2"},
+        {"at the raster's resolution", {250, 250, 0, 250}, 2, "row 2, column 1"},
+        {"too small to invert", {250, 1e-40, 250, 250}, 2, "row 1, column 2"},
+    };
+    for (const int code : {VESK_VGF::SCALE_HARMONIC, VESK_VGF::SCALE_HARMBLOCK}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", code " + std::to_string(code));
+            const RasterDef s = equidistant(0, 50, 2, 2, 25, c.v, 8);
+            VGFOBJECT src = in_memory(s);
+            VGFOBJECT t = target(0, 0, c.ncell, c.ncell, 50.0 / c.ncell);
+            const StopOutcome r = run_captured([&] { VESK_VGF::VGFREADSCALE(src, t, code, 0); });
+            EXPECT_EQ(r.status, 1) << r.out;
+            EXPECT_NE(r.out.find("Error!\nFile: memory.vgf\n"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find(std::string(" at ") + c.cell + " cannot enter a harmonic mean"), std::string::npos)
+                << r.out;
+            // The same block reduced on its own.
+            std::vector<double> xtmp(4), ftmp(4);
+            double value = 0.0;
+            const StopOutcome b =
+                run_captured([&] { VESK_VGF::VGFGETBLOCKVALUE(src, code, 1, 2, 1, 2, xtmp, ftmp, 50.0, value, 0); });
+            EXPECT_EQ(b.status, 1) << b.out;
+        }
+    }
+    // A value of 0 in a part of the raster that no model cell covers is not
+    // read, and the smallest invertible value passes.
+    const double tiny = 1.0001 / static_cast<double>(std::numeric_limits<float>::max());
+    const RasterDef s = equidistant(0, 50, 2, 2, 25, {250, 0, 1000, tiny}, 8);
+    const auto got = scale_both(s, target(0, 0, 2, 1, 25), VESK_VGF::SCALE_HARMONIC);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], 1000.0);
+    EXPECT_NEAR(got[1], tiny, 1e-12 * tiny);
 }
 
 TEST_F(ScaledRead, UnknownCodeInBlockReductionCountsNothing) {
@@ -739,6 +832,37 @@ TEST_F(Smoothing, TargetOnTheSourceBorderHoldsBorderValuesAndKeepsNodata) {
             EXPECT_NEAR(t.X(c, r), plane(5 * c - 2.5, 50 - 5 * r + 2.5), 1e-9) << "cell " << c << "," << r;
         }
     VESK_VGF::VGFDEALLOCATE(src);
+}
+
+// A source of irregular rows, 10, 10, 20 and 20 m from the top, over a
+// target of rows of 10 m: the first two target rows are their source rows,
+// the next ones lie inside source rows twice their height, so the read is
+// smoothed. On values linear in the source cell centres, v = x + 2 y (centres
+// at x 5, 15, 25 and y 55, 45, 30, 10), every target cell takes the plane at
+// its own centre, held constant below the lowest source centre; cells taken
+// raw would keep the value of their source cell (row 3, at y 35, would be
+// 10 too low).
+TEST_F(Smoothing, RowsOfTheTargetInsideTallerSourceRowsAreSmoothed) {
+    RasterDef s;
+    s.xmin = 0;
+    s.ymax = 60;
+    s.widths = {10, 10, 10};
+    s.heights = {10, 10, 20, 20};
+    s.equidistant = false;
+    const double yc[] = {55, 45, 30, 10};
+    for (const double y : yc)
+        for (const double x : {5.0, 15.0, 25.0}) s.values.push_back(x + 2.0 * y);
+    for (const int iaccess : {1, 0}) {
+        SCOPED_TRACE(iaccess);
+        VGFOBJECT src = iaccess == 1 ? in_memory(s) : from_file(s, "rows.vgf", 0);
+        VGFOBJECT t = target(0, 0, 3, 6, 10);
+        ASSERT_TRUE(VESK_VGF::VGFREADSCALE(src, t, 2, 1));
+        for (int r = 1; r <= 6; ++r)
+            for (int c = 1; c <= 3; ++c)
+                EXPECT_NEAR(t.X(c, r), (10.0 * c - 5.0) + 2.0 * std::max(10.0, 65.0 - 10.0 * r), 1e-9)
+                    << "cell " << c << "," << r;
+        if (iaccess == 0) VESK_VGF::VGFDEALLOCATE(src);
+    }
 }
 
 TEST_F(Smoothing, MissingMarginValuesTakeTheWindowMean) {

@@ -635,3 +635,213 @@ TEST(StreamflowRouting, EightPointSectionsAreReadWithTheSegmentsOfALaterPeriod) 
 }
 
 }  // namespace
+
+namespace {
+
+using namespace modeltest;
+
+// "etgain": reach 1 (segment 1, no inflow, bed top 9, C = 3) has
+// evapotranspiration 3 and rain 1 and lies over a cell held by an outside
+// head H through a conductance of 1; reach 2 (segment 2) takes its outflow
+// over a cell drained to 0, far below its bed bottom (8), so that all it
+// receives recharges that cell: h2 = its inflow. Dry, reach 1 gains from
+// the bed top: 3 (h1 - 9) = H - h1, h1 = (H + 27) / 4. Its outflow is the
+// gain plus the rain less the evapotranspiration, none when that is below
+// 0; then the evapotranspiration takes only the rain and the gain.
+//   H = 12: h1 = 9.75, gain 2.25, outflow 2.25 + 1 - 3 = 0.25, h2 = 0.25;
+//   H = 9.2: h1 = 9.05, gain 0.15, evapotranspiration 1.15, h2 = 0.
+// The wide channel (CMANN 86400, n 0.001, slope 0.001, width 2) carries
+// the gain at depths of 2e-5 to 1e-4, which lower the gain by 3 x depth.
+TEST(StreamflowRouting, ADryReachPassesOnItsGainPlusRainLessEvapotranspiration) {
+    const std::vector<Edit> wide = {
+        {"etgain.sfr", "2 2 0 0 1.0 1.0E-6", "2 2 0 0 86400.0 1.0E-6"},
+        {"etgain.sfr", "1 0 2 0 0.0 0 0.015 0.005", "1 1 2 0 0.0 0 0.015 0.005 0.001"},
+        {"etgain.sfr", "2 0 0 0 0.0 0 0 0", "2 1 0 0 0.0 0 0 0 0.001"},
+        {"etgain.sfr", "2.0 1.0", "2.0"},
+    };
+    const struct {
+        const char* tag;
+        bool icalc1;
+        const char* head;
+        double h1, gain, out1, et1, tol;
+    } cases[] = {
+        {"sfr_etgain0", false, "12.0", 9.75, 2.25, 0.25, 3.0, 1e-4},
+        {"sfr_etgain0_low", false, "9.2", 9.05, 0.15, 0.0, 1.15, 1e-4},
+        {"sfr_etgain1", true, "12.0", 9.75, 2.25, 0.25, 3.0, 5e-4},
+        {"sfr_etgain1_low", true, "9.2", 9.05, 0.15, 0.0, 1.15, 5e-4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        std::vector<Edit> edits = {{"etgain.ghb", "1 1 1 12.0 1.0", std::string("1 1 1 ") + c.head + " 1.0"}};
+        if (c.icalc1) edits.insert(edits.end(), wide.begin(), wide.end());
+        const RunResult r = run_edited(c.tag, "etgain.nam", edits);
+        ASSERT_EQ(r.status, 0) << r.console;
+        const auto rows = stream_listing(r.text("etgain.lst"));
+        ASSERT_EQ(rows.size(), 2u);
+        ASSERT_GE(rows[0].size(), 15u);
+        ASSERT_GE(rows[1].size(), 8u);
+        const auto heads = read_heads(r.dir / "etgain.hds");
+        ASSERT_EQ(heads.size(), 1u);
+        const double h1 = heads[0].at(1), h2 = heads[0].at(2), stage1 = rows[0][11];
+        EXPECT_NEAR(h1, c.h1, c.tol);
+        EXPECT_NEAR(-rows[0][6], c.gain, c.tol);
+        EXPECT_NEAR(rows[0][7], c.out1, c.tol);
+        EXPECT_NEAR(rows[0][9], 1.0, 1e-5);
+        EXPECT_NEAR(rows[0][10], c.et1, c.tol);
+        EXPECT_NEAR(rows[0][8], 0.0, 1e-6) << "no runoff where the input gives none";
+        // The same balances with the stage the reach settled on (the
+        // listing's flows carry five digits).
+        EXPECT_NEAR(h1, (std::stod(c.head) + 3.0 * stage1) / 4.0, 1e-5);
+        EXPECT_NEAR(-rows[0][6], 3.0 * (h1 - stage1), 1e-4);
+        EXPECT_NEAR(rows[0][7], std::max(0.0, -rows[0][6] + 1.0 - 3.0), 1e-4);
+        // What the sweep passed on is what reach 2's cell received.
+        EXPECT_NEAR(rows[1][5], rows[0][7], 1e-6);
+        EXPECT_NEAR(rows[1][6], rows[0][7], 1e-6);
+        EXPECT_NEAR(h2, rows[0][7], 1e-5);
+        const auto tables = read_budget_tables(r.dir / "etgain.lst");
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_NEAR(tables[0].in.at("STREAM LEAKAGE"), c.out1, c.tol);
+        EXPECT_NEAR(tables[0].out.at("STREAM LEAKAGE"), c.gain, c.tol);
+        EXPECT_LT(std::fabs(tables[0].discrepancy()), 0.001);
+    }
+}
+
+// "etloss": one reach of 100 m with an inflow of 10 over a cell held at 0,
+// 8 m below its bed bottom, through a conductance of 1000; its bed could
+// take more than the reach carries, so it loses all the water it receives:
+// the inflow less evapotranspiration (rate e a unit of area) on the width
+// W at its middle, where half the loss has gone: Q = 10 / 2 = 5. The
+// aquifer takes T = 10 - e 100 W, and the cell rises by T / 1000.
+//   ICALC 3 (width 2 Q^0.3, e 0.01): W = 2 5^0.3 = 3.24131, T = 6.75869;
+//   ICALC 2, a rectangle 10 wide with walls 3 high: W = 10, e 0.004 and
+//   0.006 leave T = 6 and 4; with e 0.0125 evapotranspiration takes all
+//   10 and the aquifer nothing (it never feeds the reach from 8 m below);
+//   ICALC 4, a table of widths 5 (e 0.008): T = 10 - 4 = 6.
+// With the coarser depth tolerance of 1e-4 the width is found to 4e-4,
+// and the aquifer still takes what the reach books on that width.
+TEST(StreamflowRouting, ALosingReachLosesTheWaterItReceivesLessItsEvapotranspiration) {
+    const std::string seg3 = "1 3 0 0 10.0 0 0.01 0 0.3 0.4 2.0 0.3";
+    const std::string rect = "\n0 0 0 0 10 10 10 10\n5 4 3 0 0 3 4 5";
+    const double w3 = 2.0 * std::pow(5.0, 0.3);
+    const struct {
+        const char* tag;
+        std::string segment;
+        double width, T;
+        const char* dleak;
+        double tol;
+    } cases[] = {
+        {"sfr_etloss3", seg3, w3, 10.0 - w3, "1.0E-6", 1e-4},
+        {"sfr_etloss3_coarse", seg3, w3, 10.0 - w3, "1.0E-4", 1e-3},
+        {"sfr_etloss2", "1 2 0 0 10.0 0 0.004 0 0.03 0.03" + rect, 10.0, 6.0, "1.0E-6", 1e-4},
+        {"sfr_etloss2_more", "1 2 0 0 10.0 0 0.006 0 0.03 0.03" + rect, 10.0, 4.0, "1.0E-6", 1e-4},
+        {"sfr_etloss2_all", "1 2 0 0 10.0 0 0.0125 0 0.03 0.03" + rect, 10.0, 0.0, "1.0E-6", 1e-4},
+        {"sfr_etloss4", "1 4 0 0 3 10.0 0 0.008 0\n1 10 100\n0.2 0.5 1.0\n5 5 5", 5.0, 6.0, "1.0E-6", 1e-4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const RunResult r = run_edited(c.tag, "etloss.nam",
+                                       {{"etloss.sfr", seg3, c.segment},
+                                        {"etloss.sfr", "1 1 0 0 1.0 1.0E-6", std::string("1 1 0 0 1.0 ") + c.dleak}});
+        ASSERT_EQ(r.status, 0) << r.console;
+        const auto rows = stream_listing(r.text("etloss.lst"));
+        ASSERT_EQ(rows.size(), 1u);
+        ASSERT_GE(rows[0].size(), 15u);
+        EXPECT_NEAR(rows[0][5], 10.0, 1e-5);
+        EXPECT_NEAR(rows[0][6], c.T, c.tol);
+        EXPECT_NEAR(rows[0][7], 0.0, 1e-6);
+        EXPECT_NEAR(rows[0][8], 0.0, 1e-6) << "no runoff where the input gives none";
+        // Evapotranspiration and width are listed with four digits.
+        EXPECT_NEAR(rows[0][10], 10.0 - c.T, c.tol + 5e-4);
+        EXPECT_NEAR(rows[0][13], c.width, c.tol + 5e-4);
+        const auto heads = read_heads(r.dir / "etloss.hds");
+        ASSERT_EQ(heads.size(), 1u);
+        EXPECT_NEAR(heads[0].at(1), c.T / 1000.0, c.tol / 100.0);
+        const auto tables = read_budget_tables(r.dir / "etloss.lst");
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_NEAR(tables[0].in.at("STREAM LEAKAGE"), c.T, c.tol);
+        EXPECT_NEAR(tables[0].out.at("HEAD DEP BOUNDS"), c.T, c.tol);
+        EXPECT_LT(std::fabs(tables[0].discrepancy()), 0.001);
+    }
+    // The depth of the power-law reach belongs to the flow at its middle.
+    const RunResult r = run_case("sfr", "etloss.nam");
+    const auto rows = stream_listing(r.text("etloss.lst"));
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_GE(rows[0].size(), 13u);
+    EXPECT_NEAR(rows[0][12], 0.3 * std::pow(5.0, 0.4), 1e-4);
+}
+
+// The power-law reach of "etloss" with an inflow of 20: its bed (bottom 8,
+// C = 0.015 W 100 / 1 over the width W) takes C (1 + depth) < what it
+// carries, so it flows on. With Q the flow at its middle, the inflow less
+// half of its evapotranspiration W and half of its leakage L: W = 2
+// Q^0.3, depth 0.3 Q^0.4, L = 1.5 W (1 + depth), outflow 20 - W - L.
+TEST(StreamflowRouting, APowerLawReachThatFlowsOnLosesItsBedsRateAfterEvapotranspiration) {
+    const RunResult r = run_edited("sfr_etloss3_flows", "etloss.nam",
+                                   {{"etloss.sfr", "1 3 0 0 10.0 0 0.01", "1 3 0 0 20.0 0 0.01"}});
+    ASSERT_EQ(r.status, 0) << r.console;
+    double q = 20.0, w = 0.0, d = 0.0, leak = 0.0;
+    for (int n = 0; n < 200; ++n) {
+        w = 2.0 * std::pow(q, 0.3);
+        d = 0.3 * std::pow(q, 0.4);
+        leak = 1.5 * w * (1.0 + d);
+        q = 20.0 - (w + leak) / 2.0;
+    }
+    const auto rows = stream_listing(r.text("etloss.lst"));
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_GE(rows[0].size(), 15u);
+    EXPECT_NEAR(rows[0][13], w, 6e-4);
+    EXPECT_NEAR(rows[0][10], w, 6e-4);
+    EXPECT_NEAR(rows[0][12], d, 1e-4);
+    EXPECT_NEAR(rows[0][6], leak, 1e-3);
+    EXPECT_NEAR(rows[0][7], 20.0 - w - leak, 1e-3);
+    const auto heads = read_heads(r.dir / "etloss.hds");
+    ASSERT_EQ(heads.size(), 1u);
+    EXPECT_NEAR(heads[0].at(1), rows[0][6] / 1000.0, 1e-6);
+    const auto tables = read_budget_tables(r.dir / "etloss.lst");
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_LT(std::fabs(tables[0].discrepancy()), 0.001);
+}
+
+// Reach 1 of "etgain" as a wide channel over a cell drained to 0, far
+// below its bed: it has no inflow and its bed takes nothing while it is
+// dry. Evapotranspiration (2.0 asked) takes the rain (0.4) and any runoff
+// that adds water; a withdrawal (negative runoff) takes from the same water
+// before it, and no more than there is. The runoff listed is the input's
+// where it adds water.
+TEST(StreamflowRouting, ADryReachEvaporatesOnlyTheWaterItHas) {
+    const struct {
+        const char* tag;
+        const char* runoff;
+        double runoff_listed, et_listed;
+    } cases[] = {
+        {"sfr_dryet", "0", 0.0, 0.4},
+        {"sfr_dryet_runoff", "0.5", 0.5, 0.9},
+        {"sfr_dryet_taken", "-0.3", -0.3, 0.1},
+        {"sfr_dryet_taken_all", "-1.0", -0.4, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const RunResult r = run_edited(
+            c.tag, "etgain.nam",
+            {{"etgain.ghb", "1 1 1 12.0 1.0", "1 1 1 0.0 1.0"},
+             {"etgain.sfr", "2 2 0 0 1.0 1.0E-6", "2 2 0 0 86400.0 1.0E-6"},
+             {"etgain.sfr", "1 0 2 0 0.0 0 0.015 0.005", std::string("1 1 2 0 0.0 ") + c.runoff + " 0.01 0.002 0.03"},
+             {"etgain.sfr", "2 0 0 0 0.0 0 0 0", "2 1 0 0 0.0 0 0 0 0.03"},
+             {"etgain.sfr", "2.0 1.0", "2.0"}});
+        ASSERT_EQ(r.status, 0) << r.console;
+        const auto rows = stream_listing(r.text("etgain.lst"));
+        ASSERT_EQ(rows.size(), 2u);
+        ASSERT_GE(rows[0].size(), 11u);
+        EXPECT_NEAR(rows[0][6], 0.0, 1e-6);
+        EXPECT_NEAR(rows[0][7], 0.0, 1e-6);
+        EXPECT_NEAR(rows[0][8], c.runoff_listed, 1e-5);
+        EXPECT_NEAR(rows[0][9], 0.4, 1e-5);
+        EXPECT_NEAR(rows[0][10], c.et_listed, 1e-5);
+        EXPECT_NEAR(rows[1][5], 0.0, 1e-6);
+        const auto tables = read_budget_tables(r.dir / "etgain.lst");
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_NEAR(tables[0].in.at("STREAM LEAKAGE"), 0.0, 1e-6);
+    }
+}
+
+}  // namespace

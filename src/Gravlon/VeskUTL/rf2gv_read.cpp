@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "rf2gv_internal.hpp"
 #include "fio_format.hpp"
@@ -155,6 +156,13 @@ void store_module(int J, int topic, int iline, const Entry& e) {
             store(layer(m.BCF.KDW, e.ILAY), e, 1, 3, 1);
             break;
         case VCW:
+            // The layer-flow file takes the reciprocal of the resistance: a
+            // constant of 0, or one too small to invert, has none (a raster's
+            // cells are checked where the flow model reads them).
+            if (e.IOS == 0 && std::fabs(e.CNST * e.FCT + e.IMP) < 1.0 / std::numeric_limits<float>::max()) {
+                RFERROR("A vertical resistance (vcw) of " + trim(e.WORD) +
+                        " d has no leakance: give a resistance larger than 0");
+            }
             store(layer(m.BCF.VCW, e.ILAY), e, 1, 6, 1);
             break;
         case STO:
@@ -179,9 +187,10 @@ void store_module(int J, int topic, int iline, const Entry& e) {
                 if (static_cast<int>(p.LCD.size()) < p.NLCD) p.LCD.resize(static_cast<std::size_t>(p.NLCD));
                 RF::PCKSYS& l = p.LCD[static_cast<std::size_t>(p.NLCD - 1)];
                 l.ILAY = e.ILAY;
-                // The barrier's value is the unit value with the line's factor
-                // and addition applied, as for every other entry.
-                l.RVAL = static_cast<float>(e.FCT + e.IMP);
+                // The barrier's value is the line's factor times its
+                // addition: 1,1.0,0.25 is a barrier of 0.25 and 1,1.0,0.0 a
+                // closed one.
+                l.RVAL = static_cast<float>(e.FCT * e.IMP);
                 if (l.ARR.empty()) l.ARR.resize(1);
                 l.ARR[0].FNAME = trim(e.WORD);
             }

@@ -108,6 +108,9 @@ void write_widths(int iu, const std::vector<float>& w) {
     fio::write_line(iu, line);
 }
 
+// The run has the creep-subsidence package, which takes no confining beds.
+bool creep_subsidence(Module& m) { return m.NAM.pck(kScr).IACT; }
+
 }  // namespace
 
 void WRITEDIS() {
@@ -118,16 +121,23 @@ void WRITEDIS() {
     fio::write_line(iu, words({std::to_string(d.NLAY), std::to_string(d.NROW), std::to_string(d.NCOL),
                                std::to_string(d.NPER), std::to_string(d.ITMUNI), std::to_string(d.LENUNI),
                                "tbcheck"}));
+    // Every layer but the last has a quasi-3-D confining bed below it, from
+    // the bottom of the layer to the top of the next; the vertical
+    // resistance of the layer-flow file joins them. The creep-subsidence
+    // package takes no confining beds (it builds its stresses layer on
+    // layer): with it each layer reaches up to the bottom of the layer above,
+    // and the surfaces are the top of layer 1 and the bottom of every layer.
+    const bool beds = !creep_subsidence(m);
     std::vector<std::string> cbd;
     for (int k = 1; k <= d.NLAY; ++k) {
-        d.LAYCBD[static_cast<std::size_t>(k - 1)] = k < d.NLAY ? 1 : 0;
+        d.LAYCBD[static_cast<std::size_t>(k - 1)] = beds && k < d.NLAY ? 1 : 0;
         cbd.push_back(std::to_string(d.LAYCBD[static_cast<std::size_t>(k - 1)]));
     }
     fio::write_line(iu, words(cbd));
     write_widths(iu, d.DELR);
     write_widths(iu, d.DELC);
     for (int k = 0; k < d.NLAY; ++k) {
-        WRITEARRAYREAD(d.TOP[static_cast<std::size_t>(k)], iu);
+        if (beds || k == 0) WRITEARRAYREAD(d.TOP[static_cast<std::size_t>(k)], iu);
         WRITEARRAYREAD(d.BOT[static_cast<std::size_t>(k)], iu);
     }
     for (int k = 1; k <= d.NPER; ++k) {
@@ -189,6 +199,17 @@ void WRITEBCF() {
     budget_entry(dat, "bdgsto bdgbnd bdgfrf bdgfff bdgflf", b.NBUDLAY, b.IBUDLAY);
     int iu = 0;
     OPENPCK(slot, iu, nullptr);
+    if (b.LLPF) {
+        // The layer-property file has a vertical-anisotropy line for every
+        // layer; a layer the run file gives none gets the constant 1
+        // (isotropic) rather than no line, which would shift every array
+        // after it. The flow model echoes this first line into its listing.
+        std::string none;
+        for (int k = 0; k < m.NLAY; ++k) {
+            if (b.KVA[static_cast<std::size_t>(k)].ILAY == 0) none += " " + std::to_string(k + 1);
+        }
+        if (!none.empty()) fio::write_line(iu, "# no vertical anisotropy (kva) for layer" + none + ": constant 1");
+    }
     bool transient = false;
     for (const DISPER& p : m.DIS.PER) transient = transient || trim(p.SSTR) == "TR";
     const std::string cbc = cbc_word(dat, b.NBUDLAY);
@@ -208,6 +229,20 @@ void WRITEBCF() {
     };
     codes(" 0");
     if (b.LLPF) {
+        // The vertical conductivities are those of the confining beds, which
+        // a model with creep subsidence has none of (WRITEDIS): its layers
+        // meet through their own vertical conductivities.
+        const bool beds = !creep_subsidence(m);
+        if (!beds) {
+            for (const ARRREAD& a : b.KVV) {
+                if (trim(a.KEYW) == "constant" || !trim(a.FNAME).empty()) {
+                    fio::close(iu);
+                    writer_stop("Error: kvv gives the confining beds between layers, which the creep-subsidence "
+                                "module (scr) cannot take; give transmissivities (kdw) and vertical resistances "
+                                "(vcw) instead");
+                }
+            }
+        }
         codes(" 0");
         codes(" 1.");
         codes(" 1");
@@ -217,7 +252,7 @@ void WRITEBCF() {
             WRITEARRAYREAD(b.KHV[i], iu);
             WRITEARRAYREAD(b.KVA[i], iu);
             if (transient) WRITEARRAYREAD(b.STO[i], iu);
-            if (k + 1 < m.NLAY) WRITEARRAYREAD(b.KVV[i], iu);
+            if (beds && k + 1 < m.NLAY) WRITEARRAYREAD(b.KVV[i], iu);
         }
     } else {
         WRITEARRAYREAD(b.HANISO, iu);

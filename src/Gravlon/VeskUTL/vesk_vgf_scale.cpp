@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -175,6 +176,39 @@ void report_source(const VGFOBJECT& VGFC) {
 
 std::string coord(double v) { return trim(VESK_UTL::VESK_UTL_DTOS(v, "F", 3)); }
 
+// The harmonic means take each value's reciprocal, and the model inverts
+// their results again (a resistance becomes a leakance): a value of 0, or
+// one so small that its reciprocal is no single-precision number, has no
+// place in them. Leaving it out, as a cell without data is left out, would
+// give a block of no resistance the resistance of its other cells.
+constexpr double kSmallestInvertible = 1.0 / static_cast<double>(std::numeric_limits<float>::max());
+
+bool harmonic_code(int code) { return code == SCALE_HARMONIC || code == SCALE_HARMBLOCK; }
+
+// Stops the run naming the raster and the cell whose value a harmonic mean
+// cannot take.
+void refuse_harmonic_value(const VGFOBJECT& VGFC, int irow, int icol, double v) {
+    report_source(VGFC);
+    char value[32];
+    std::snprintf(value, sizeof value, "%g", v);
+    VESK_UTL::VESK_UTL_PRINTTEXT("Value " + std::string(value) + " at row " + std::to_string(irow) + ", column " +
+                                     std::to_string(icol) +
+                                     " cannot enter a harmonic mean (upscaling 6 or 8): a resistance must be "
+                                     "larger than 0",
+                                 2);
+}
+
+// The cells IC1..IC2 of row irow from `first` (cell IC1) against the
+// harmonic means' smallest value.
+template <class T>
+void check_harmonic_cells(const VGFOBJECT& VGFC, const T* first, int irow, int IC1, int IC2) {
+    const double nodata = VGFC.NODATA;
+    for (int ic = IC1; ic <= IC2; ++ic) {
+        const double v = static_cast<double>(first[ic - IC1]);
+        if (v != nodata && std::fabs(v) < kSmallestInvertible) refuse_harmonic_value(VGFC, irow, ic, v);
+    }
+}
+
 void check_scale_coverage(const VGFOBJECT& VGFC, const VGFOBJECT& VGFM) {
     const bool xmin = VGFC.XMIN > VGFM.XMIN;
     const bool xmax = VGFM.XMAX > VGFC.XMAX;
@@ -233,8 +267,10 @@ template <int Code>
 inline double one_cell_value(double v, double nodata) {
     if constexpr (Code == SCALE_BOUNDARY) {
         // The last negative, else the first positive, else 0 (zeros of
-        // either sign and values that are no number included).
-        return v < 0.0 || v > 0.0 ? v : 0.0;
+        // either sign and values that are no number included). A cell
+        // without data lies outside the model: it is 0, whatever the sign of
+        // the raster's NODATA.
+        return v != nodata && (v < 0.0 || v > 0.0) ? v : 0.0;
     } else if constexpr (Code == SCALE_GEOMEAN) {
         return v != nodata && v > 0.0 ? memo_geomean_one(v) : nodata;
     } else if constexpr (Code == SCALE_HARMONIC || Code == SCALE_HARMBLOCK) {
@@ -286,11 +322,12 @@ int one_cell_row(const T* src, double* trow, const Blocks& b, int tnc, double no
                 std::memcpy(trow + k, &res, sizeof res);
             }
         } else if constexpr (Code == SCALE_BOUNDARY) {
-            // The value where it is below or above zero, else +0.
+            // The value where it is below or above zero and not NODATA, else +0.
             const pair_d zero = {0.0, 0.0};
+            const pair_d nd = {nodata, nodata};
             for (; k + 1 < tnc; k += 2) {
                 const pair_d x = {static_cast<double>(src[k]), static_cast<double>(src[k + 1])};
-                const pair_l keep = (x < zero) | (x > zero);
+                const pair_l keep = ((x < zero) | (x > zero)) & (x != nd);
                 const pair_d res = reinterpret_cast<pair_d>(keep & reinterpret_cast<pair_l>(x));
                 std::memcpy(trow + k, &res, sizeof res);
             }
@@ -321,6 +358,10 @@ int one_cell_row(const T* src, double* trow, const Blocks& b, int tnc, double no
         if (mask && cell == nodata) continue;
         const double v = static_cast<double>(src[ic1[k] - col_lo]);
         double value = idown == 1 ? v : one_cell_value<Code>(v, nodata);
+        // A cell taken as it is still lies outside the model without data.
+        if constexpr (Code == SCALE_BOUNDARY) {
+            if (idown == 1 && v == nodata) value = 0.0;
+        }
         const double block_area = src_width[k] * block_h;
         const double cell_area = width[k] * h;
         if (block_area > cell_area) {
@@ -390,6 +431,10 @@ int lay_blocks(Rows& rows, const VGFOBJECT& VGFC, VGFOBJECT& VGFM, const Blocks&
     double shape_bh = std::numeric_limits<double>::quiet_NaN();
     double shape_h = shape_bh;
     bool shape_larger = true;
+    // The source rows the harmonic means' check has seen (rows come in
+    // order, each target row's no higher than the one before).
+    const bool harmonic = harmonic_code(b.code) && b.col_lo <= b.col_hi;
+    int checked_to = 0;
     for (int irow = 1; irow <= VGFM.NROW; ++irow) {
         double* trow = out.row(irow);
         const double h = VGFM.SY(irow - 1) - VGFM.SY(irow);
@@ -404,6 +449,12 @@ int lay_blocks(Rows& rows, const VGFOBJECT& VGFC, VGFOBJECT& VGFM, const Blocks&
             continue;
         }
         rows.load(ir1, ir2);
+        if (harmonic) {
+            for (int ir = std::max(ir1, checked_to + 1); ir <= ir2; ++ir) {
+                check_harmonic_cells(VGFC, rows.row(ir, b.col_lo, b.col_hi), ir, b.col_lo, b.col_hi);
+            }
+            checked_to = std::max(checked_to, ir2);
+        }
         const double block_h = VGFC.SY(ir1 - 1) - VGFC.SY(ir2);
         if (ir1 == ir2 && b.single_columns && one_cell && b.col_lo <= b.col_hi) {
             // One source cell per target cell (a raster made for the model's
@@ -496,9 +547,15 @@ void VGFGETBLOCKVALUE(const VGFOBJECT& VGF, int SCLTYPE, int IR1, int IR2, int I
                       int IDOWN) {
     if (has_grid_values(VGF)) {
         const GridRows rows{VGF.X.data(), static_cast<std::size_t>(VGF.NCOL)};
+        if (harmonic_code(SCLTYPE)) {
+            for (int ir = IR1; ir <= IR2; ++ir) check_harmonic_cells(VGF, rows.row(ir, IC1, IC2), ir, IC1, IC2);
+        }
         VALUE = block_value(rows, VGF, SCLTYPE, IR1, IR2, IC1, IC2, XTMP, FTMP, PERC, IDOWN);
     } else {
         const FileCells rows(VGF);
+        if (harmonic_code(SCLTYPE)) {
+            for (int ir = IR1; ir <= IR2; ++ir) check_harmonic_cells(VGF, rows.row(ir, IC1, IC2), ir, IC1, IC2);
+        }
         VALUE = block_value(rows, VGF, SCLTYPE, IR1, IR2, IC1, IC2, XTMP, FTMP, PERC, IDOWN);
     }
 }

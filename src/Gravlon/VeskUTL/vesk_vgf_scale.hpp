@@ -17,12 +17,12 @@
 namespace VESK_VGF {
 
 // Upscaling codes of the scaled read.
-inline constexpr int SCALE_BOUNDARY = 1;      // last negative, else first positive, else 0
+inline constexpr int SCALE_BOUNDARY = 1;      // last negative, else first positive, else 0 (NODATA is 0)
 inline constexpr int SCALE_MEAN = 2;          // arithmetic mean of the valid values
 inline constexpr int SCALE_GEOMEAN = 3;       // geometric mean of the positive values
 inline constexpr int SCALE_SUM = 4;           // sum of the valid values
 inline constexpr int SCALE_SUMAREA = 5;       // sum, scaled by cell area / block area
-inline constexpr int SCALE_HARMONIC = 6;      // harmonic mean of the non-zero values
+inline constexpr int SCALE_HARMONIC = 6;      // harmonic mean of the valid values (0 is refused)
 inline constexpr int SCALE_MOSTFREQ = 7;      // most frequent value
 inline constexpr int SCALE_HARMBLOCK = 8;     // harmonic mean over the whole block
 inline constexpr int SCALE_PERCENTILE = 9;    // percentile PERC
@@ -44,7 +44,9 @@ inline constexpr int SCALE_BLOCKMEAN = 11;    // sum of the valid values / cells
 // computed. Afterwards the target holds X, the source's NODATA and SX/SY.
 //
 // A source that does not cover the target, or a code out of range, prints the
-// error report and stops the run (status 1). False (without a message of its
+// error report and stops the run (status 1); so does a harmonic mean (codes 6
+// and 8) that meets a value of 0, or one whose reciprocal is no
+// single-precision number, naming its row and column. False (without a message of its
 // own) when the target's arrays or the edges cannot be allocated.
 bool VGFREADSCALE(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_DOWN,
                   std::optional<double> PERC = std::nullopt);

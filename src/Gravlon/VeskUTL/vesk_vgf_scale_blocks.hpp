@@ -275,7 +275,12 @@ template <class Rows>
 double block_value(const Rows& rows, const VGFOBJECT& VGF, int code, int IR1, int IR2, int IC1, int IC2,
                    std::vector<double>& XTMP, std::vector<double>& FTMP, double PERC, int IDOWN) {
     using T = typename Rows::value_type;
-    if (IDOWN == 1 && IR1 == IR2 && IC1 == IC2) return static_cast<double>(*rows.row(IR1, IC1, IC2));
+    if (IDOWN == 1 && IR1 == IR2 && IC1 == IC2) {
+        const double v = static_cast<double>(*rows.row(IR1, IC1, IC2));
+        // The boundary rule's cells without data lie outside the model, also
+        // when a cell is taken as it is.
+        return code == SCALE_BOUNDARY && v == VGF.NODATA ? 0.0 : v;
+    }
 
     const double nodata = VGF.NODATA;
     const int len = IC2 - IC1 + 1;
@@ -289,6 +294,9 @@ double block_value(const Rows& rows, const VGFOBJECT& VGF, int code, int IR1, in
                 const T* p = rows.row(ir, IC1, IC2);
                 for (int k = 0; k < len; ++k) {
                     const double v = static_cast<double>(p[k]);
+                    // A cell without data lies outside the model: it takes
+                    // no part, as a 0 takes none.
+                    if (v == nodata) continue;
                     if (v < 0.0)
                         value = v;
                     else if (v > 0.0 && value == 0.0)

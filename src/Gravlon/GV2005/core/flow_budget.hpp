@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "flow_budget_ani.hpp"
 #include "gwf2bas7_out.hpp"
 #include "gwf2bas7_util.hpp"
 #include "gwf2bas7zor.hpp"
@@ -274,7 +275,7 @@ struct NeverPerched {
 // flow by the density of the cell it leaves; cell values stay volumes.
 template <class Raise, class Faces = ConductanceFaces, class Perched = NeverPerched>
 void constant_head(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, int KSTP, int KPER, int cbunit,
-                   Raise raise, const ChdListing& layout, void (*ani_chd)(int, vesk::Array<double, 3>&), int IGRID,
+                   Raise raise, const ChdListing& layout, const AniChd& ani_chd, int IGRID,
                    const char* user, const Faces& faces = {}, const VDFMODULE::VDFMODULE_DATA* vdf = nullptr,
                    Perched perched = {}) {
     const int nc = G.NUMCOL;
@@ -290,7 +291,7 @@ void constant_head(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, i
     double rout = 0.0;
     const auto terms = GLOBAL::take_cell_terms(G, user);
     vesk::Array<double, 3>& buf = *terms;
-    const bool ani = G.IPKUNIT(M_GV2005_IU::IUANI) > 0 && ani_chd != nullptr;
+    const bool ani = G.IPKUNIT(M_GV2005_IU::IUANI) > 0 && ani_chd.cells != nullptr && ani_chd.faces != nullptr;
     // The cell values are wanted only for the array saved below and to add
     // the anisotropy flows to; otherwise the whole-grid buffer is left alone,
     // which on a large grid spares a pass over it, and on its first use the
@@ -298,22 +299,14 @@ void constant_head(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, i
     const bool cells = mode == 1 || ani;
     if (cells) buf.fill(0.0);
 
+    // The cross terms of the anisotropy package correct the flows through
+    // the faces of the constant-head cells: in the totals each face's cross
+    // term is booked with that face's flow, so that a cell that only drains
+    // shows no inflow. The cell terms take each cell's whole cross term.
+    AniChdFaces split;
     if (ani) {
-        ani_chd(IGRID, buf);
-        // Cells of the overlap count in their owner's budget.
-        for (int k = 1; k <= nl; ++k) {
-            for (int i = 1; i <= nr; ++i) {
-                for (int j = 1; j <= nc; ++j) {
-                    if (!G.own(j, i)) continue;
-                    const double v = vdf != nullptr ? static_cast<double>(vdf->DENSEREF) * buf(j, i, k) : buf(j, i, k);
-                    if (v >= 0.0) {
-                        rin += v;
-                    } else {
-                        rout -= v;
-                    }
-                }
-            }
-        }
+        ani_chd.cells(IGRID, buf);
+        split = ani_chd.faces(IGRID);
     }
 
     if (mode == 2) {
@@ -421,13 +414,23 @@ void constant_head(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, i
                     if (k < nl && counts(G.IBOUND(j, i, k + 1))) inflow(5, j, i, k + 1, G.CONDV(j, i, k));
                 }
                 float rate = 0.0f;
+                // Cells of the overlap count in their owner's budget.
                 const bool own = G.own(j, i);
+                float cross[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+                if (ani) {
+                    for (int f = 0; f < 4; ++f) cross[f] = (*split.face[static_cast<std::size_t>(f)])(j, i, k);
+                }
                 for (int f = 0; f < 6; ++f) {
-                    if (own && variable[f]) {
-                        if (mass[f] >= 0.0f) {
-                            rin += mass[f];
+                    const float term = f < 4 ? cross[f] : 0.0f;
+                    if (own && (variable[f] || term != 0.0f)) {
+                        // With variable density the cross terms are mass
+                        // rates at the reference density.
+                        const double q = (variable[f] ? static_cast<double>(mass[f]) : 0.0) +
+                                         (vdf != nullptr ? static_cast<double>(vdf->DENSEREF) * term : term);
+                        if (q >= 0.0) {
+                            rin += q;
                         } else {
-                            rout -= mass[f];
+                            rout -= q;
                         }
                     }
                     rate += x[f];

@@ -1,5 +1,6 @@
 // Allocate-and-read step of the basic package: initialises one grid of the
 // flow model from its name file.
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "gwf2bas7.hpp"
 #include "gwf2bas7_util.hpp"
 #include "gwf2met1.hpp"
+#include "rdrs_zor.hpp"
+#include "text_fields.hpp"
 #include "rdrs_fsplit.hpp"
 #include "utl7.hpp"
 #include "vuv7mpi_part.hpp"
@@ -106,6 +109,8 @@ void bas_ar_cell_arrays(GLOBAL::GLOBAL_DATA& G) {
     G.LAYSHD.allocate(nl);
     G.LAYTHD.fill(-1);
     G.LAYSHD.fill(-1);
+    G.LAYVFC.allocate(nl);
+    G.LAYVFC.fill(0);
 }
 
 // The options on the line after the headings.
@@ -147,6 +152,80 @@ void bas_ar_options(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, 
     B.TOTIM = 0.0f;
 }
 
+// The anisotropy package leaves the four corner cells of every layer out
+// of the grid. A corner that held a fixed head loses it, and a boundary
+// entry placed there later has no effect: each such corner gets a line in
+// the listing (the list packages write theirs when they read an entry
+// there), and the corners made inactive are kept for them.
+void inactivate_corners(GLOBAL::GLOBAL_DATA& G, int IOUT) {
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+    // A grid of one row or one column has fewer than four corners.
+    std::vector<std::array<int, 2>> corners;
+    for (const std::array<int, 2>& c : {std::array<int, 2>{1, 1}, {nc, 1}, {1, nr}, {nc, nr}}) {
+        if (std::find(corners.begin(), corners.end(), c) == corners.end()) corners.push_back(c);
+    }
+    std::vector<int> before;
+    for (int K = 1; K <= G.NLAY; ++K) {
+        for (const auto& c : corners) before.push_back(G.IBOUND(c[0], c[1], K));
+    }
+    if (gwf2bas7_util::parallel_run()) {
+        // Only the corners of the whole grid, where this process owns them.
+        VUV7MPIANICLEAN(G.IBOUND.data(), nc, nr, G.NLAY);
+    } else {
+        for (int K = 1; K <= G.NLAY; ++K) {
+            for (const auto& c : corners) G.IBOUND(c[0], c[1], K) = 0;
+        }
+    }
+    G.ANICORNERS.clear();
+    std::size_t n = 0;
+    for (int K = 1; K <= G.NLAY; ++K) {
+        for (const auto& c : corners) {
+            const int was = before[n++];
+            if (was == 0 || G.IBOUND(c[0], c[1], K) != 0) continue;
+            G.ANICORNERS.push_back({c[0], c[1], K});
+            if (was < 0) {
+                listing_out::line(IOUT, " CORNER CELL (" + text_fields::iw(K, 3) + "," +
+                                            text_fields::iw(gwf2bas7_util::global_row(c[1]), 5) + "," +
+                                            text_fields::iw(gwf2bas7_util::global_col(c[0]), 5) +
+                                            ") HELD A FIXED HEAD: THE ANISOTROPY PACKAGE MAKES IT INACTIVE");
+            }
+        }
+    }
+}
+
+// A variable-head or fixed-head cell whose starting head a raster left
+// without data would start from (or be held at) the no-data value itself:
+// the run stops naming the raster and the first such cell.
+void refuse_starting_heads_without_data(const GLOBAL::GLOBAL_DATA& G, const std::vector<std::string>& raster,
+                                        int IOUT) {
+    int count = 0;
+    int fk = 0, fi = 0, fj = 0;
+    for (int K = 1; K <= G.NLAY; ++K) {
+        if (raster[static_cast<std::size_t>(K - 1)].empty()) continue;
+        for (int i = 1; i <= G.NUMROW; ++i) {
+            for (int j = 1; j <= G.NUMCOL; ++j) {
+                if (G.IBOUND(j, i, K) == 0 || G.STRT(j, i, K) != RDRSMODULE::RDRSNODATA) continue;
+                if (count++ == 0) {
+                    fk = K;
+                    fi = i;
+                    fj = j;
+                }
+            }
+        }
+    }
+    if (count == 0) return;
+    const std::string msg = "THE STARTING HEAD OF " + std::string(G.IBOUND(fj, fi, fk) < 0 ? "FIXED-HEAD" : "ACTIVE") +
+                            " CELL (" + std::to_string(fk) + "," + std::to_string(gwf2bas7_util::global_row(fi)) +
+                            "," + std::to_string(gwf2bas7_util::global_col(fj)) + ") IS NO DATA IN RASTER " +
+                            raster[static_cast<std::size_t>(fk - 1)];
+    listing_out::line(IOUT, " ");
+    listing_out::line(IOUT, " " + msg);
+    listing_out::line(IOUT, " " + std::to_string(count) +
+                                " ACTIVE OR FIXED-HEAD CELLS HAVE NO STARTING HEAD -- STOP EXECUTION (GWF2BAS7AR)");
+    USTOP(msg);
+}
+
 // The boundary array, the no-flow head and the starting heads; then the
 // mask of unknowns and the heads the run starts from.
 void bas_ar_boundary_and_heads(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, int IN, int IOUT,
@@ -175,32 +254,27 @@ void bas_ar_boundary_and_heads(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODUL
     listing_out::line(IOUT, "");
     listing_out::lines(IOUT, "(1X,'AQUIFER HEAD WILL BE SET TO ',1PG12.5,' AT ALL NO-FLOW NODES (IBOUND=0).')", {B.HNOFLO});
 
-    // Starting heads.
+    // Starting heads, with the raster each layer came from (none for
+    // constants and arrays of the package file).
+    std::vector<std::string> strt_raster(static_cast<std::size_t>(G.NLAY));
     if (G.ICROSS == 0) {
         for (int K = 1; K <= G.NLAY; ++K) {
+            RDRSMODULE::RDRSLASTRASTER.clear();
             U2DREL(utl7::layer(G.STRT, K), "            INITIAL HEAD", G.NUMROW, G.NUMCOL, K, IN, IOUT);
+            strt_raster[static_cast<std::size_t>(K - 1)] = RDRSMODULE::RDRSLASTRASTER;
         }
     } else {
+        RDRSMODULE::RDRSLASTRASTER.clear();
         U2DREL(std::span<float>(G.STRT.data(), static_cast<std::size_t>(G.STRT.size())), "            INITIAL HEAD",
                G.NLAY, G.NUMCOL, -1, IN, IOUT);
+        for (std::string& r : strt_raster) r = RDRSMODULE::RDRSLASTRASTER;
     }
 
     if (TBCHECK) top_bottom_check(G);
 
     // Mask of unknowns; the anisotropy package leaves the grid corners out.
-    if (G.IPKUNIT(IUANI) > 0) {
-        if (gwf2bas7_util::parallel_run()) {
-            // Only the corners of the whole grid, where this process owns them.
-            VUV7MPIANICLEAN(G.IBOUND.data(), G.NUMCOL, G.NUMROW, G.NLAY);
-        } else {
-            for (int K = 1; K <= G.NLAY; ++K) {
-                G.IBOUND(1, 1, K) = 0;
-                G.IBOUND(G.NUMCOL, 1, K) = 0;
-                G.IBOUND(1, G.NUMROW, K) = 0;
-                G.IBOUND(G.NUMCOL, G.NUMROW, K) = 0;
-            }
-        }
-    }
+    if (G.IPKUNIT(IUANI) > 0) inactivate_corners(G, IOUT);
+    refuse_starting_heads_without_data(G, strt_raster, IOUT);
     {
         const int* ib = G.IBOUND.data();
         const float* st = G.STRT.data();
@@ -251,7 +325,7 @@ void GWF2BAS7AR(int INUNIT, std::span<const std::string> CUNIT, const std::strin
 
     // Packages that a partitioned run cannot handle are refused before
     // anything is read; a serial run takes them all.
-    if (gwf2bas7::services.check_packages != nullptr) gwf2bas7::services.check_packages(G.IPKUNIT);
+    if (gwf2bas7::services.check_packages != nullptr) gwf2bas7::services.check_packages(G.IPKUNIT, IOUT);
 
     listing_out::line(IOUT, "");
     listing_out::lines(IOUT, "(1X,'BAS -- BASIC PACKAGE OF THE GRAVLON FLOW MODEL, VERSION 7.0, 2024-06-01',"

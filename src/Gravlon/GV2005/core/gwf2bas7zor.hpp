@@ -36,6 +36,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <limits>
 
@@ -71,6 +72,11 @@ struct GLOBAL_DATA {
     vesk::Array<int, 1> ICBDLAY;        // (NLAY)
     vesk::Array<int, 1> LAYTHD;         // (NLAY)
     vesk::Array<int, 1> LAYSHD;         // (NLAY)
+    // (NLAY) 1 where the flow package lets a cell take water from the layer
+    // above at its own top while its head lies below that top, as its
+    // formulate and budget steps do; 0 elsewhere and until a flow package
+    // sets it.
+    vesk::Array<int, 1> LAYVFC;
     vesk::Array<float, 1> PERLEN;       // (NPER)
     vesk::Array<std::string, 2> PERDATE;  // (NPER,3), 14 characters each
     vesk::Array<int, 1> NTSTEP;         // (NPER)
@@ -94,6 +100,9 @@ struct GLOBAL_DATA {
     // numbers its equations by it (the others take IBOUND alone), and
     // whoever edits it first asks whether it is there.
     vesk::Array<int, 3> IVHEAD;
+    // Corner cells (column, row, layer) that the anisotropy package made
+    // inactive although the boundary array held them active or fixed.
+    std::vector<std::array<int, 3>> ANICORNERS;
 
     // The cells this process owns, in local columns and rows: the whole grid
     // in a serial run, the own box without its overlap in a partitioned one.

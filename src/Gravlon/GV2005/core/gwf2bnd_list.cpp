@@ -250,6 +250,23 @@ void read_parameters(const ListInput& spec, const GLOBAL::GLOBAL_DATA& G, int in
     });
 }
 
+void report_entries_in_inactive_corners(const std::string& pack, const GLOBAL::GLOBAL_DATA& G, int iout,
+                                        const vesk::Array<float, 2>& list, int first, int last) {
+    if (G.ANICORNERS.empty()) return;
+    for (int n = first; n <= last; ++n) {
+        const int k = cell_index(list(1, n));
+        const int i = cell_index(list(2, n));
+        const int j = cell_index(list(3, n));
+        for (const std::array<int, 3>& c : G.ANICORNERS) {
+            if (c[0] != j || c[1] != i || c[2] != k) continue;
+            listing_out::line(iout, " " + pack + " ENTRY IN CORNER CELL (" + iw(k, 3) + "," +
+                                        iw(gwf2bas7_util::global_row(i), 5) + "," +
+                                        iw(gwf2bas7_util::global_col(j), 5) +
+                                        ") HAS NO EFFECT: THE ANISOTROPY PACKAGE MADE THE CELL INACTIVE");
+        }
+    }
+}
+
 bool read_period(const ListInput& spec, const GLOBAL::GLOBAL_DATA& G, int in, int iout, bool with_params,
                  const PeriodSlots& s, int& nlst, int& nact) {
     bool fresh = false;
@@ -259,6 +276,7 @@ bool read_period(const ListInput& spec, const GLOBAL::GLOBAL_DATA& G, int in, in
     activate_list_parameters(spec, in, iout, nparper, s.list, s.ncol, s.ncap, s.maxact, s.aux, s.naux, s.iprt, nact);
     // Estimation factors act on entries read now; kept entries carry theirs.
     const int first = fresh ? 1 : nlst + 1;
+    report_entries_in_inactive_corners(spec.pack, G, iout, s.list, first, nact);
     PEST1ALPHA_PACKAGE(spec.pack, nact - first + 1, s.list, s.ncol, s.subcol, s.faccol, iout, first);
     return fresh;
 }

@@ -177,6 +177,12 @@ struct PeriodSlots {
     int faccol = 0;  // value holding the river infiltration factor (0: none)
 };
 
+// A line in the listing for each of the entries first..last of list (layer,
+// row and column in values 1-3) that lies in a corner cell the anisotropy
+// package made inactive: the entry has no effect there.
+void report_entries_in_inactive_corners(const std::string& pack, const GLOBAL::GLOBAL_DATA& G, int iout,
+                                        const vesk::Array<float, 2>& list, int first, int last);
+
 // The period's list (read_period_list) followed by the entries of the
 // parameters the period activates: nlst becomes the count of the period's
 // own entries, nact that of all active entries. Returns whether new entries

@@ -234,7 +234,7 @@ void HFBGETFACES(int IC1, int IC2, int IR1, int IR2, int ICODE1, int ICODE2, ves
     prev_j2 = j2;
     prev_i2 = i2;
     for (int n = 0; n < 4; ++n) JC[n] = IR[n] = 0;
-    if ((j1 == j2 && i1 == i2) || j1 == 0 || j2 == 0 || i1 == 0 || i2 == 0) return;
+    if (j1 == j2 && i1 == i2) return;
     auto mark = [&](int c, int r, int face) {
         if (c >= 1 && c <= NCOL && r >= 1 && r <= NROW) FACEMASK(c, r, face) = 1;
     };
@@ -252,13 +252,18 @@ void HFBGETFACES(int IC1, int IC2, int IR1, int IR2, int ICODE1, int ICODE2, ves
         IR[3] = r;
         mark(c, r, 1);
     };
+    // A node on the west or north edge of the grid (index 0) still ends the
+    // faces of the first column or row: a line drawn in from beyond the grid
+    // closes the faces of every cell it crosses. Only a leg that lies on
+    // that edge itself (column edge 0, row edge 0) is no face between cells.
     if (i1 == i2) {
-        south(std::max(j1, j2), i1);
+        if (i1 > 0) south(std::max(j1, j2), i1);
     } else if (j1 == j2) {
-        east(j1, std::max(i1, i2));
+        if (j1 > 0) east(j1, std::max(i1, i2));
     } else {
-        east(std::min(j1, j2), std::max(i1, i2));
-        south(std::max(j1, j2), j1 > j2 ? i1 : i2);
+        if (std::min(j1, j2) > 0) east(std::min(j1, j2), std::max(i1, i2));
+        const int ih = j1 > j2 ? i1 : i2;
+        if (ih > 0) south(std::max(j1, j2), ih);
     }
 }
 

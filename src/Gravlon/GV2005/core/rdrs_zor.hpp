@@ -4,6 +4,7 @@
 // that point files fill and the derived list input consumes, and the mask through which the later columns
 // of a derived item are read only where its first column has data.
 #include <span>
+#include <string>
 
 #include "vesk_array.hpp"
 
@@ -11,6 +12,10 @@ namespace RDRSMODULE {
 
 // Cells holding it are skipped by the file operators and by the packages.
 inline float RDRSNODATA = -9999.0f;
+
+// The raster the last array read laid onto the grid (trimmed name), so that
+// a reader can name it when the array's values are refused.
+inline std::string RDRSLASTRASTER;
 
 }  // namespace RDRSMODULE
 

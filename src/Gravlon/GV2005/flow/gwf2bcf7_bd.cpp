@@ -73,7 +73,7 @@ void GWF2BCF7BDCH(int KSTP, int KPER, int IGRID) {
     SGWF2BCF7PNT(IGRID);
     const auto& D = *GWFBCFMODULE::g;
     flow_budget::constant_head(*GLOBAL::g, *GWFBASMODULE::g, KSTP, KPER, D.BCFCBUNIT, BcfBdRaiseConvertible{D},
-                               kBcfBdChdListing, gwf2bcf7::services.ani_chd_flows, IGRID, "GWF2BCF7BDCH");
+                               kBcfBdChdListing, gwf2bcf7::services.ani_chd(), IGRID, "GWF2BCF7BDCH");
 }
 
 void GWF2BCF7BDADJ(int KSTP, int KPER, int IDIR, int IBDRET, int IC1, int IC2, int IR1, int IR2, int IL1,
@@ -106,7 +106,7 @@ void VDF2BCF7BDCH(int KSTP, int KPER, int IGRID) {
     SGWF2BCF7PNT(IGRID);
     const auto& D = *GWFBCFMODULE::g;
     flow_budget::constant_head(*GLOBAL::g, *GWFBASMODULE::g, KSTP, KPER, D.BCFCBUNIT, BcfBdRaiseConvertible{D},
-                               kBcfBdChdListing, gwf2bcf7::services.ani_chd_flows, IGRID, "VDF2BCF7BDCH",
+                               kBcfBdChdListing, gwf2bcf7::services.ani_chd(), IGRID, "VDF2BCF7BDCH",
                                flow_budget::ConductanceFaces{}, VDFMODULE::g, BcfBdRaiseConvertible{D});
 }
 

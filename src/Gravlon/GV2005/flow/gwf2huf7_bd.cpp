@@ -142,7 +142,7 @@ void GWF2HUF7BDCH(int KSTP, int KPER, int INLVDA, int IGRID) {
     SGWF2HUF7PNT(IGRID);
     GLOBAL_DATA& G = *GLOBAL::g;
     const GWFHUFMODULE_DATA& D = *GWFHUFMODULE::g;
-    flow_budget::constant_head(G, *GWFBASMODULE::g, KSTP, KPER, D.IHGUCB, HufBdRaise{D}, kHufBdChdListing, nullptr,
+    flow_budget::constant_head(G, *GWFBASMODULE::g, KSTP, KPER, D.IHGUCB, HufBdRaise{D}, kHufBdChdListing, flow_budget::AniChd{},
                                IGRID, "GWF2HUF7BDCH", HufBdFaces{G, D, INLVDA > 0});
 }
 

@@ -4,15 +4,14 @@
 #include "gwf2bas7zor.hpp"
 #include "gwf2bcf7.hpp"
 #include "gwf2lpf7.hpp"
+#include "gwf2lpf7_internal.hpp"
 #include "vdf2.hpp"
 
 namespace {
 
-// Without NOVFC a convertible cell exchanges water with the layer above it at
-// its top while its head is below it.
 struct LpfBdRaiseConvertible {
     const GWFLPFMODULE::GWFLPFMODULE_DATA& D;
-    bool operator()(int k) const { return D.INOVFC == 0 && D.LAYTYP(k) != 0; }
+    bool operator()(int k) const { return gwf2lpf7::detail::flow_at_top(D, k); }
 };
 
 constexpr flow_budget::ChdListing kLpfBdChdListing{"(1X,A,'   PERIOD ',I4,'   STEP ',I3)",
@@ -31,7 +30,7 @@ void GWF2LPF7BDCH(int KSTP, int KPER, int IGRID) {
     SGWF2LPF7PNT(IGRID);
     const auto& D = *GWFLPFMODULE::g;
     flow_budget::constant_head(*GLOBAL::g, *GWFBASMODULE::g, KSTP, KPER, D.LPFCBUNIT, LpfBdRaiseConvertible{D},
-                               kLpfBdChdListing, gwf2bcf7::services.ani_chd_flows, IGRID, "GWF2LPF7BDCH");
+                               kLpfBdChdListing, gwf2bcf7::services.ani_chd(), IGRID, "GWF2LPF7BDCH");
 }
 
 void GWF2LPF7BDADJ(int KSTP, int KPER, int IDIR, int IBDRET, int IC1, int IC2, int IR1, int IR2, int IL1,
@@ -64,7 +63,7 @@ void VDF2LPF7BDCH(int KSTP, int KPER, int IGRID) {
     const auto& D = *GWFLPFMODULE::g;
     auto convertible = [&D](int k) { return D.LAYTYP(k) != 0; };
     flow_budget::constant_head(*GLOBAL::g, *GWFBASMODULE::g, KSTP, KPER, D.LPFCBUNIT, convertible, kLpfBdChdListing,
-                               gwf2bcf7::services.ani_chd_flows, IGRID, "VDF2LPF7BDCH", flow_budget::ConductanceFaces{},
+                               gwf2bcf7::services.ani_chd(), IGRID, "VDF2LPF7BDCH", flow_budget::ConductanceFaces{},
                                VDFMODULE::g, convertible);
 }
 

@@ -155,6 +155,8 @@ void GWF2CHD7RP(int IN, int IGRID) {
         // specified-head cells. Moving entries down in place keeps the list
         // storage (and the parameter entries behind it) intact.
         int kept = 0;
+        int dropped = 0;
+        std::string first_dropped;
         for (int l = 1; l <= D.NCHDLST; ++l) {
             const int k = bnd::cell_index(D.CHDLIST(1, l));
             const int i = bnd::cell_index(D.CHDLIST(2, l));
@@ -164,9 +166,21 @@ void GWF2CHD7RP(int IN, int IGRID) {
                 if (kept != l) {
                     for (int v = 1; v <= D.NCHDCOL; ++v) D.CHDLIST(v, kept) = D.CHDLIST(v, l);
                 }
+            } else if (dropped++ == 0) {
+                first_dropped = "(" + iw(k, 3) + "," + iw(gwf2bas7_util::global_row(i), 5) + "," +
+                                iw(gwf2bas7_util::global_col(j), 5) + ")";
             }
         }
         D.NCHDLST = kept;
+        // The entries on cells that are not fixed heads already do nothing:
+        // the listing says how many there were, and where the first lay.
+        if (dropped > 0) {
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, " " + iw(dropped, 6) +
+                                        " CHD ENTRIES DROPPED: NEGBND KEEPS ONLY CELLS THAT ARE FIXED-HEAD CELLS "
+                                        "ALREADY (IBOUND < 0); THE FIRST AT CELL " +
+                                        first_dropped);
+        }
     }
 
     if (D.IINTERP == 1 && nlstper > 0) {

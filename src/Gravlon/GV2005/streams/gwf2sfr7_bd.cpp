@@ -185,7 +185,8 @@ void reach_leakage(BdRun& run, BdReach& r) {
 }
 
 // The water the reach has (inflow, runoff, rain less evaporation), with the
-// runoff and evaporation of a reach without flow cut to what there is.
+// evaporation of a reach without flow cut to what there is, the same cut as
+// the formulate step's.
 void available_water(BdRun& run, BdReach& r) {
     const auto& D = run.D;
     auto R = [&](int c) -> float { return D.RCHREAL(c, r.l); };
@@ -197,44 +198,17 @@ void available_water(BdRun& run, BdReach& r) {
         r.ppt *= r.w;
         r.et *= r.w;
     }
-    double& runof = r.runof;
-    double& et = r.et;
-    r.T = r.q + runof + r.runof2 + r.ppt - et;
+    r.T = r.q + r.runof + r.runof2 + r.ppt - r.et;
     if (r.T < kTiny) {
         if (r.icalc == 0) r.depth = 0.0;
+        double A = r.q + r.runof2 + r.ppt;
         if (r.leak < 0.0) {
-            const double A = r.q + r.runof2 + r.ppt - r.leak;
-            if (runof >= 0.0) {
-                if (et > A + runof) {
-                    et = A + runof;
-                } else if (A + runof < kTiny) {
-                    et = 0.0;
-                }
-            } else if (A < kTiny) {
-                runof = 0.0;
-                et = 0.0;
-            } else if (runof < A - et) {
-                if (A + runof <= et) et = A + runof;
-            } else {
-                runof = et - A;
-            }
+            A -= r.leak;
         } else {
             r.leak = 0.0;
-            const double A = r.q + r.runof2 + r.ppt;
-            if (runof < kTiny) {
-                if (A < kTiny) {
-                    runof = 0.0;
-                    et = 0.0;
-                } else if (runof < A - et) {
-                    if (A + runof <= et) et = A + runof;
-                } else {
-                    runof = et - A;
-                }
-            } else {
-                et = A + runof > kTiny ? A + runof : 0.0;
-            }
         }
-        r.T = r.q + runof + r.runof2 + r.ppt - et;
+        cut_to_water(A, r.runof, r.et);
+        r.T = r.q + r.runof + r.runof2 + r.ppt - r.et;
     }
     if (r.T <= r.leak) {
         r.leak = r.T;

@@ -149,6 +149,12 @@ struct Reach {
     double stage = 0, strhc1 = 0, kl = 0;
     bool nocell = false, noiter = false;
     double runof = 0, runoff2 = 0, precip = 0, etsw = 0;
+    // Rain and evapotranspiration of a wide channel are rates per unit
+    // width until they are taken on the reach's width.
+    bool on_width = false;
+    // Inflow and runoff, the water a wide channel has before rain and
+    // evapotranspiration on its width.
+    double q0 = 0;
     double qtot = 0, qmid = 0, cond = 0, wetperm = 1.0, leak = 0.0, qout = 0.0, qavail = 0.0;
     float fman = 0.0f;
     // The leakage of an unsaturated reach below its bed enters the
@@ -251,6 +257,7 @@ void first_estimate(FmRun& run, Reach& r, const Rel& rel) {
     }
     r.qtot = r.qin + r.runof + r.runoff2;
     if (r.qtot < kTiny) r.qtot = 0.0;
+    r.q0 = r.qtot;
     r.qmid = r.qin + (r.runof + r.runoff2) / 2.0;
     if (r.qmid < kTiny) {
         r.depth = 0.0;
@@ -279,6 +286,7 @@ void iterate_reach(FmRun& run, Reach& r, const Rel& rel) {
     IterIn in{r.qin,    r.runof + r.runoff2, r.precip, r.etsw,  r.qtot,  r.qmid,  r.depth, r.h,
               r.top,    r.bot,               r.thick,  r.len,   r.strhc1, r.kl,   r.cond,  r.width,
               r.fman,   r.icalc,             r.seg,    r.nreach, r.l,     run.kiter, r.nocell};
+    in.q0 = r.q0;
     if (r.uzr) {
         in.uz = &run.D;
         in.uzarea = r.uzarea;
@@ -296,25 +304,6 @@ void iterate_reach(FmRun& run, Reach& r, const Rel& rel) {
         r.cond = o.k * r.wetperm * r.len / r.thick;
     }
     r.stage = r.top + r.depth;
-}
-
-// Runoff and evaporation of a reach without flow: evaporation takes no more
-// than there is; a reach gaining from the aquifer (gain) keeps it.
-void cut_dry(Reach& r, double S, bool gain) {
-    if (r.runof < kTiny) {
-        if (S < kTiny && !gain) {
-            r.runof = 0.0;
-            r.etsw = 0.0;
-        } else if (S + r.runof <= r.etsw) {
-            r.runof = r.etsw - S;
-        }
-    } else {
-        if (r.etsw >= S + r.runof) {
-            r.etsw = S + r.runof;
-        } else if (!gain || S + r.runof < kTiny) {
-            r.etsw = 0.0;
-        }
-    }
 }
 
 // A reach whose depth needs no iteration: dry, inactive or of a fixed
@@ -338,10 +327,10 @@ void fixed_reach(FmRun& run, Reach& r) {
         if (r.qtot < kTiny) {
             r.qtot = 0.0;
             r.qmid = 0.0;
-            r.etsw = r.precip + (r.qin + r.runoff2 + r.runof) / r.width;
         }
     }
-    if (r.icalc <= 1 && r.qtot <= kTiny) cut_dry(r, r.qin + r.runoff2 + r.precip, false);
+    // What evapotranspiration takes of a dry reach is settled once its gain
+    // from the aquifer is known (dry_water).
     if ((r.nocell && r.icalc <= 1) || (r.icalc >= 2 && r.qmid < kTiny && r.strhc1 <= 1.0e-15)) {
         r.leak = 0.0;
         return;
@@ -350,17 +339,17 @@ void fixed_reach(FmRun& run, Reach& r) {
     if (r.icalc >= 2) {
         r.precip *= r.width;
         r.etsw *= r.width;
+        r.on_width = true;
     }
     if (r.qtot < kTiny) {
+        // Dry: its water and outflow follow in dry_water.
         r.stage = r.top;
         if (r.top <= r.h) {
             const double gain = (r.h - r.top) * r.cond;
             r.leak = -gain;
-            cut_dry(r, r.qin + r.runoff2 + r.precip + gain, true);
         } else {
             r.leak = 0.0;
         }
-        r.qtot = r.runof + r.qin + r.runoff2 + r.precip - r.etsw;
     } else {
         r.leak = r.h >= r.bot ? (r.stage - r.h) * r.cond : (r.stage - r.bot) * r.cond;
         if (r.icalc == 1) {
@@ -383,11 +372,33 @@ void unsat_leak(FmRun& run, Reach& r) {
     }
 }
 
+// A reach whose water runs out before its end: evapotranspiration takes no
+// more than the inflow, runoff, rain and gain it has, and a losing bed
+// nothing; the budget step books the same terms, so the water passed on is
+// the water it books.
+void dry_water(Reach& r) {
+    if (r.icalc >= 2 && !r.on_width && (r.precip != 0.0 || r.etsw != 0.0)) {
+        r.precip *= r.width;
+        r.etsw *= r.width;
+        r.on_width = true;
+    }
+    if (r.qin + r.runof + r.runoff2 + r.precip - r.etsw >= kTiny) return;
+    double A = r.qin + r.runoff2 + r.precip;
+    if (r.leak < 0.0) {
+        A -= r.leak;
+    } else {
+        r.leak = 0.0;
+    }
+    cut_to_water(A, r.runof, r.etsw);
+    r.qtot = r.qin + r.runof + r.runoff2 + r.precip - r.etsw;
+}
+
 // The outflow of the reach: what is left after leakage, or routed through
 // channel storage over the sub-step.
 void settle_outflow(FmRun& run, Reach& r) {
     auto& D = run.D;
     auto R = [&](int c) -> float& { return D.RCHREAL(c, r.l); };
+    dry_water(r);
     r.leak = std::min(r.leak, r.qtot);
     r.qout = 0.0;
     r.qavail = r.qtot;
@@ -520,11 +531,15 @@ void cell_terms(FmRun& run) {
             D.RCHRHS8(l) = D.RCHLEAK8(l);
         }
         const double leak8 = D.RCHLEAK8(l);
+        // A bed that takes all the water the reach has loses a fixed rate.
+        // A gain stays head-dependent even where evapotranspiration takes
+        // all of it: as a fixed rate it would swing the cell's head from
+        // iteration to iteration.
         if (leak8 == 0.0) {
             if (h < bot || hold < bot) G.RSIDE(j, i, k) -= static_cast<float>(D.RCHRHS8(l));
         } else if (h < bot) {
             G.RSIDE(j, i, k) -= static_cast<float>(D.RCHRHS8(l));
-        } else if (leak8 - run.qtot_last[static_cast<std::size_t>(l)] >= -1.0e-15) {
+        } else if (leak8 > 0.0 && leak8 - run.qtot_last[static_cast<std::size_t>(l)] >= -1.0e-15) {
             G.RSIDE(j, i, k) -= static_cast<float>(leak8);
             if (!run.steady) G.RSIDE(j, i, k) -= static_cast<float>(D.RCHRHS8(l));
         } else {

@@ -36,6 +36,27 @@ bool under_lake(const GLOBAL::GLOBAL_DATA& G, int j, int i, int k, const water_l
 // Width of the channel when it carries no flow.
 double dry_width(const GWFSFRMODULE::GWFSFRMODULE_DATA& D, int icalc, int seg);
 
+// The terms of a reach whose water runs out before its end (inflow, runoff,
+// rain less evapotranspiration below 1.0E-30). A is the water the reach has
+// besides its overland runoff R: inflow, added runoff, rain and what it
+// gains from the aquifer. Evapotranspiration E takes no more than A + R; a
+// withdrawal (R < 0) no more than A; runoff that adds water stays as the
+// input gives it. Outflow and leakage then come from what is left, so no
+// term creates the water that a term before it took.
+inline void cut_to_water(double A, double& R, double& E) {
+    if (R < kTiny && A < kTiny) {
+        R = 0.0;
+        E = 0.0;
+    } else if (R < 0.0 && A + R < 0.0) {
+        R = -A;
+        E = 0.0;
+    } else if (E > A + R) {
+        E = A + R;
+    } else if (A + R < kTiny) {
+        E = 0.0;
+    }
+}
+
 // The first of the wave slots of column c among a reach's NUZWAVE slots.
 inline int first_slot(const GWFSFRMODULE::GWFSFRMODULE_DATA& D, int c) { return (c - 1) * (D.NUZWAVE / D.NUZCOL) + 1; }
 

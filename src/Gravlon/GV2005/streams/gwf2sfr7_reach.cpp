@@ -56,6 +56,10 @@ private:
         if (w <= kTiny) return pe_base < kTiny ? 0.0 : pe_base;
         return pe_base * w;
     }
+    // The most a losing bed can take at a width's rain and
+    // evapotranspiration pe: the inflow and runoff with pe counted once,
+    // and nothing where evapotranspiration takes all of it.
+    double water(double pe) const { return std::max(0.0, in.q0 + pe); }
     // Width and perimeter slopes of the relation at a depth.
     void deriv(double d, double& dw, double& dp) const;
     Trial trial_wide(double D2, double& M1, double& M2, double& L1, double& DN, double& f);
@@ -82,6 +86,8 @@ private:
     double change = 1.0, change_prev = 1.0;
     double LN = 0.0, WN, PN = 1.0, dlast = 0.0;
     double K = 0.0;
+    // The last leakage was all the water the reach has.
+    bool all_lost = false;
 };
 
 void DepthSearch::bracket() {
@@ -102,7 +108,7 @@ void DepthSearch::bracket() {
         rel.q_of_d(DB, QB, WB, PB);
         const double PEB = pe_of(WB);
         const double LB = zone(DB, in.k0, PB, in.k0 * PB * in.len / in.thick * (DB + top - hb));
-        const double qb = PEB + in.qtot <= LB ? (PEB + in.qtot) / 2.0 : in.qmid0;
+        const double qb = water(PEB) <= LB ? water(PEB) / 2.0 : in.qmid0;
         double w = 0, p = 0;
         DAp = dq_rel(QA, w, p);
         DBp = dq_rel(qb, w, p);
@@ -179,11 +185,13 @@ Trial DepthSearch::trial_relation(double D2, double& M1, double& M2, double& L1,
     const double kl = in.nocell ? 0.0 : in.len * K;
     L1 = zone(D1, K, P1s, P1s * kl / in.thick * (D1 + top - hb));
     const double L2 = zone(D2, K, P2s, P2s * kl / in.thick * (D2 + top - hb));
-    if (PE1 + in.qtot < L1) {
+    if (water(PE1) < L1) {
         DN = (DA + DB) / 2.0;
         double QNr = 0, WNr = 0, PNr = 0;
         rel.q_of_d(DN, QNr, WNr, PNr);
-        LN = std::min(zone(DN, K, PNr, kl * PNr / in.thick * (DN + top - hb)), in.qtot + PE1);
+        LN = zone(DN, K, PNr, kl * PNr / in.thick * (DN + top - hb));
+        all_lost = LN >= water(PE1);
+        if (all_lost) LN = water(PE1);
         const double QN = in.qmid0 + PE1 / 2.0 - LN / 2.0;
         double w = 0, p = 0;
         const double depthn = dq_rel(QN, w, p);
@@ -252,12 +260,15 @@ double DepthSearch::relation_at(double& DNEW, bool& bis) {
     rel.q_of_d(DNEW, q, WN, PN);
     double PEN = pe_of(WN);
     LN = zone(DNEW, K, PN, kl * PN * in.len / in.thick * (DNEW + top - hb));
-    if (LN > in.qtot + PEN) {
+    all_lost = false;
+    if (LN > water(PEN)) {
         bis = true;
         DNEW = (DA + DB) / 2.0;
         rel.q_of_d(DNEW, q, WN, PN);
         PEN = pe_of(WN);
-        LN = std::min(zone(DNEW, K, PN, kl * PN * in.len / in.thick * (DNEW + top - hb)), PEN + in.qtot);
+        LN = zone(DNEW, K, PN, kl * PN * in.len / in.thick * (DNEW + top - hb));
+        all_lost = LN >= water(PEN);
+        if (all_lost) LN = water(PEN);
     }
     const double QN = in.qmid0 + PEN / 2.0 - LN / 2.0;
     double w = 0, p = 0;
@@ -315,6 +326,9 @@ IterOut DepthSearch::result() const {
         o.width = WN;
         o.wetperm = PN;
         o.qtot = in.qin + in.runof + pe_base * WN;
+        // A bed that took all the water takes it on the width the search
+        // ends with, which the outflow and the budget step use.
+        if (all_lost) o.leak = std::max(0.0, o.qtot);
         o.qmid = in.qin + (in.runof + pe_base * WN - o.leak) / 2.0;
     }
     return o;

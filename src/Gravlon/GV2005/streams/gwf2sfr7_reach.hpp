@@ -75,6 +75,9 @@ struct IterIn {
     GWFSFRMODULE::GWFSFRMODULE_DATA* uz = nullptr;
     float uzarea = 0.0f;
     double tol2 = 0.0;
+    // ICALC 2 to 4: inflow and runoff, without the rain and
+    // evapotranspiration that qtot holds on the width before the search.
+    double q0 = 0.0;
 };
 
 struct IterOut {
