@@ -223,12 +223,13 @@ TEST(CoupledUptake, TheGridBooksWhatTheColumnsOnACellHandOver) {
 
 // The crop's uptake draws the water table of its cell down. On every day on
 // which a crop alone on its cell takes up more than 2 mm and no rain
-// falls, the flow model's head of that cell falls, and by the water the
-// column handed over at the coefficient it handed with; after the season's
-// first days the cells of the crop stand lower than the cell of bare soil,
-// whose only loss is the soil's evaporation, and each crop cell has lost
-// more water than the bare cell by at least the crop's transpiration less
-// what the unsaturated zone gave of it. The uptake is not linear in the
+// falls, and every day by the water the column handed over at the
+// coefficient it handed with. By the day the crop wilts the cells of the
+// crop stand more than 0.5 m below the cell of bare soil, whose only loss is
+// the soil's evaporation, and each crop cell has lost more water than the
+// bare cell by a part of the crop's extra evaporation: more than a tenth of
+// it and less than all of it, the unsaturated zone above the groundwater
+// giving the rest. The uptake is not linear in the
 // demand: it falls as the root zone dries past h3, and when the crop wilts
 // (its dry reduction reaches 0) the uptake stops, and so does the fall of
 // the head.
@@ -308,6 +309,10 @@ TEST(CoupledUptake, ASaturatedRootZoneTakesUpNothingForLackOfOxygen) {
     const auto cols = column_days(dir);
     ASSERT_EQ(cols.size(), static_cast<std::size_t>(kColumns));
     const auto booked = booked_exchange(dir);
+    std::vector<double> held_by_ghb(kDays, 0.0);
+    for (const BudgetTerm& t : read_budget_file(dir / "model.cbc"))
+        if (trim(t.text) == "HEAD DEP BOUNDS" && t.kstp >= 1 && t.kstp <= kDays)
+            held_by_ghb[static_cast<std::size_t>(t.kstp - 1)] = t.at(5);
     const Days& held = cols.at(5);
     const Days& drawn = cols.at(1);
     ASSERT_EQ(held.size(), static_cast<std::size_t>(kDays));
@@ -321,6 +326,7 @@ TEST(CoupledUptake, ASaturatedRootZoneTakesUpNothingForLackOfOxygen) {
             EXPECT_NEAR(held[d].at("Tact(mm)"), 0.0, 1e-6) << at;
             const double ebs = 0.001 * held[d].at("Ebs(mm)") * kArea[4];
             EXPECT_NEAR(booked[d][4], ebs, 0.02) << at;
+            EXPECT_NEAR(held_by_ghb[d], -ebs, 0.05) << at;
         }
         if (drawn[d].at("Tpot(mm)") < -0.01 && drawn[d].at("Hgw(m)") < 10.0 - 0.05) {
             ++aired_days;
