@@ -298,43 +298,64 @@ TEST(CoupledUptake, TheCropsUptakeDrawsTheWaterTableDown) {
     }
 }
 
-// The crop on the cell held at the surface grows in its season (it has a
-// potential transpiration) but its root zone is saturated: the oxygen
-// factor is 0 and it takes up nothing, while the crops on the cells that the
-// uptake draws down keep a wet reduction of 1 (their root zone has air).
-// The held cell hands over only the bare soil's evaporation of the column,
-// and the general head brings that water back.
+// The crop on the held cell grows in its season (it has a potential
+// transpiration) but its root zone is saturated and it takes up nothing
+// for lack of oxygen: with the water table at the surface the oxygen factor
+// is 0 outright; with it 3 cm below the surface the oxygen model runs and
+// finds the compartments below the water table (the root zone's heads are
+// positive on the whole) without air. The crops on the cells that the uptake
+// draws down keep a wet reduction of 1 (their root zone has air). The held
+// cell hands over only the bare soil's evaporation of the column, and the
+// general head brings that water back.
 TEST(CoupledUptake, ASaturatedRootZoneTakesUpNothingForLackOfOxygen) {
-    const fs::path dir = uptake_run("oxygen");
-    const auto cols = column_days(dir);
-    ASSERT_EQ(cols.size(), static_cast<std::size_t>(kColumns));
-    const auto booked = booked_exchange(dir);
-    std::vector<double> held_by_ghb(kDays, 0.0);
-    for (const BudgetTerm& t : read_budget_file(dir / "model.cbc"))
-        if (trim(t.text) == "HEAD DEP BOUNDS" && t.kstp >= 1 && t.kstp <= kDays)
-            held_by_ghb[static_cast<std::size_t>(t.kstp - 1)] = t.at(5);
-    const Days& held = cols.at(5);
-    const Days& drawn = cols.at(1);
-    ASSERT_EQ(held.size(), static_cast<std::size_t>(kDays));
-    int wet_days = 0, aired_days = 0;
-    for (std::size_t d = kDryFrom; d < held.size(); ++d) {
-        const std::string at = "day " + std::to_string(d + 1);
-        if (held[d].at("Tpot(mm)") < -0.01) {
-            ++wet_days;
-            ASSERT_GT(held[d].at("Hgw(m)"), 10.0 - 0.01) << at;
-            EXPECT_NEAR(held[d].at("Trelwet(-)"), 0.0, 1e-6) << at;
-            EXPECT_NEAR(held[d].at("Tact(mm)"), 0.0, 1e-6) << at;
-            const double ebs = 0.001 * held[d].at("Ebs(mm)") * kArea[4];
-            EXPECT_NEAR(booked[d][4], ebs, 0.02) << at;
-            EXPECT_NEAR(held_by_ghb[d], -ebs, 0.05) << at;
+    const struct {
+        const char* name;
+        double head;  // of the general head on cell 5 (surface 10 m)
+        bool model;   // the oxygen model decides (the water table lies deeper than 1 cm)
+    } cases[] = {{"at the surface", 10.0, false}, {"3 cm below the surface", 9.97, true}};
+    for (const auto& held_at : cases) {
+        SCOPED_TRACE(std::string("water table ") + held_at.name);
+        char ghb[64];
+        std::snprintf(ghb, sizeof ghb, "1 40\n1\n1 1 5 %.2f 10000.0\n", held_at.head);
+        const fs::path dir = uptake_run(held_at.model ? "oxygen_model" : "oxygen", {{"surface.ghb", ghb}});
+        const auto cols = column_days(dir);
+        ASSERT_EQ(cols.size(), static_cast<std::size_t>(kColumns));
+        const auto booked = booked_exchange(dir);
+        std::vector<double> held_by_ghb(kDays, 0.0);
+        for (const BudgetTerm& t : read_budget_file(dir / "model.cbc"))
+            if (trim(t.text) == "HEAD DEP BOUNDS" && t.kstp >= 1 && t.kstp <= kDays)
+                held_by_ghb[static_cast<std::size_t>(t.kstp - 1)] = t.at(5);
+        const Days& held = cols.at(5);
+        const Days& drawn = cols.at(1);
+        ASSERT_EQ(held.size(), static_cast<std::size_t>(kDays));
+        int wet_days = 0, aired_days = 0;
+        for (std::size_t d = kDryFrom; d < held.size(); ++d) {
+            const std::string at = "day " + std::to_string(d + 1);
+            // From the crop's second day on: on its first the crop's maximum
+            // root-respiration factor still stands at its start value 1,
+            // with which the oxygen model leaves a saturated compartment
+            // unstressed.
+            if (held[d].at("Tpot(mm)") < -0.01 && held[d - 1].at("Tpot(mm)") < -0.01) {
+                ++wet_days;
+                ASSERT_NEAR(held[d].at("Hgw(m)"), held_at.head, 0.005) << at;
+                if (held_at.model) {
+                    ASSERT_LT(held[d].at("Hgw(m)"), 10.0 - 0.01) << at;
+                    ASSERT_GT(held[d].at("przalpha(m)"), 0.0) << at;
+                }
+                EXPECT_NEAR(held[d].at("Trelwet(-)"), 0.0, 1e-6) << at;
+                EXPECT_NEAR(held[d].at("Tact(mm)"), 0.0, 1e-6) << at;
+                const double ebs = 0.001 * held[d].at("Ebs(mm)") * kArea[4];
+                EXPECT_NEAR(booked[d][4], ebs, 0.02) << at;
+                EXPECT_NEAR(held_by_ghb[d], -ebs, 0.05) << at;
+            }
+            if (drawn[d].at("Tpot(mm)") < -0.01 && drawn[d].at("Hgw(m)") < 10.0 - 0.05) {
+                ++aired_days;
+                EXPECT_NEAR(drawn[d].at("Trelwet(-)"), 1.0, 1e-6) << at;
+            }
         }
-        if (drawn[d].at("Tpot(mm)") < -0.01 && drawn[d].at("Hgw(m)") < 10.0 - 0.05) {
-            ++aired_days;
-            EXPECT_NEAR(drawn[d].at("Trelwet(-)"), 1.0, 1e-6) << at;
-        }
+        EXPECT_GT(wet_days, 20);
+        EXPECT_GT(aired_days, 20);
     }
-    EXPECT_GT(wet_days, 20);
-    EXPECT_GT(aired_days, 20);
 }
 
 }  // namespace
