@@ -236,6 +236,47 @@ TEST(Compaction, CreepLawsCompactAsWorkedByHand) {
     }
 }
 
+// The water a step releases blends the compaction increment of the step
+// with that of the step before: ALPHA (c(n) - c(n-1)) + (1 - ALPHA) (c(n-1)
+// - c(n-2)), the compaction before the first step being 0. A transient
+// first step therefore releases ALPHA c(1) of its own compaction (nothing
+// with the run file's ALPHA 0, which releases c(1) in step 2), and over
+// the run every increment is released once: ALPHA c(4) + (1 - ALPHA) c(3)
+// after the fourth step. The compactions are the isotache ones above (times
+// 1, 10, 100 and 1000; the release does not move the held head); the cell
+// of 100 m2 with void ratio 0.7 gives 100 x 0.7 / 1.7 m3 per metre.
+TEST(Compaction, EachStepReleasesItsBlendOfThisAndThePreviousIncrement) {
+    const double c[5] = {0.0, 0.163277, 0.329547, 0.541604, 0.756076};
+    const double per_metre = 100.0 * 0.7 / 1.7;
+    for (const char* alpha : {"1.0", "0.0", "0.5"}) {
+        SCOPED_TRACE(std::string("alpha ") + alpha);
+        const double a = std::atof(alpha);
+        const fs::path dir = copy_case(kCase, "compaction_release");
+        edit_file(dir, "isotache.scr", "42 1 1 1 0 0 1 0 1.0", std::string("42 1 1 1 0 0 1 0 ") + alpha);
+        const RunResult r = run_in(dir, "isotache.nam");
+        ASSERT_EQ(r.status, 0) << r.console;
+        std::istringstream in(r.text("trace.dat"));
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        ASSERT_EQ(lines.size(), 5u);
+        double released = 0.0;
+        for (int n = 1; n <= 4; ++n) {
+            std::istringstream w(lines[static_cast<std::size_t>(n)]);
+            int col = 0, row = 0, sys = 0;
+            double t = 0, thk = 0, hold = 0, hnew = 0, ns = 0, os = 0, pcs = 0, sub = 0, dblq = 0, strg = 0;
+            w >> col >> row >> sys >> t >> thk >> hold >> hnew >> ns >> os >> pcs >> sub >> dblq >> strg;
+            const double before = n >= 2 ? c[n - 1] - c[n - 2] : 0.0;
+            const double want = a * (c[n] - c[n - 1]) + (1.0 - a) * before;
+            EXPECT_NEAR(dblq, want, 1e-4 * c[4]) << "step " << n;
+            EXPECT_NEAR(strg, want * per_metre, 1e-4 * c[4] * per_metre) << "step " << n;
+            released += dblq;
+        }
+        EXPECT_NEAR(released, a * c[4] + (1.0 - a) * c[3], 2e-4 * c[4]);
+        EXPECT_NEAR(cumulative_in(r.text("isotache.lst"), "INTERBED STORAGE"), released * per_metre,
+                    2e-4 * c[4] * per_metre);
+    }
+}
+
 // A copy of the case with one text of one file replaced.
 fs::path edited_case(const std::string& tag, const std::string& file, const std::string& from, const std::string& to) {
     const fs::path dir = copy_case(kCase, tag);

@@ -33,6 +33,9 @@
 //   h2 = 10 x 100 / (100 + 100) = 5 m, 9 x 100 x 5 = 4500 m3/d through the
 //   drains. A transient period of creep, with a well pumping from layer 2,
 //   then runs as the name-file model of the same numbers runs.
+// - Drain blocks given in two periods, the second larger: the list that
+//   the first grew keeps its room, and grows again for the second. Each
+//   drain takes what leaks from a fixed layer above through 100 m2/d.
 // - What a translated model leaves out is said in its listing: a layer
 //   without a vertical anisotropy takes 1, and a specified head on a cell
 //   that is not a fixed-head cell is dropped. An 11 x 1 strip held at 10 m
@@ -354,8 +357,10 @@ TEST(RunFileCreep, TwoLayersRunWithTheirVerticalResistance) {
     e.headers += "1 0 (wel)\n";
     // The translated file releases each step the compaction of the step
     // before (its weighting factor is 0): a second transient period shows it.
-    e.periods = "1 0.0 STEADY-STATE 1\n1 (drn)\n2,1.0,0.0,100.0\n2,1.0,0.0,0.0\n0 (wel)\n2 10.0 20000101 1\n"
-                "-1 (drn)\n1 (wel)\n2,1.0,0.0,.\\well.vpf\n3 10.0 20000111 1\n-1 (drn)\n-1 (wel)\n";
+    // Every period gives its drains again.
+    const std::string drains = "1 (drn)\n2,1.0,0.0,100.0\n2,1.0,0.0,0.0\n";
+    e.periods = "1 0.0 STEADY-STATE 1\n" + drains + "0 (wel)\n2 10.0 20000101 1\n" + drains +
+                "1 (wel)\n2,1.0,0.0,.\\well.vpf\n3 10.0 20000111 1\n" + drains + "-1 (wel)\n";
     std::string run = edge_run_text(e);
     run.replace(run.find("2 2 1 0 1 0 0 0"), 15, "2 2 3 0 1 0 0 0");
     vesk_test::write_file(dir / "model.run", run);
@@ -435,6 +440,57 @@ TEST(RunFileCreep, TwoLayersRunWithTheirVerticalResistance) {
         }
         VESK_VGF::VGFDEALLOCATEX(v);
     }
+}
+
+// ---- drain blocks given again in a later period -----------------------------------
+
+TEST(RunFileDrains, ALargerDerivedBlockInALaterPeriodGrowsTheList) {
+    // Layer 1 fixed at 10 m over layer 2, whose active cells (the corners
+    // and the centre of 3 x 3) have no active neighbour: each drains only
+    // the leakance A / c = 100 m2/d from layer 1. Period 1 drains cells
+    // (1,1) and (2,2) at 0 m through 100 m2/d: 10 x 100 x 100 / 200 = 500
+    // m3/d each, h2 = 5 m. Period 2 gives every cell a drain at 2 m of 300
+    // m2/d: 8 x 100 x 300 / 400 = 600 m3/d at each of the five active
+    // cells, h2 = (100 x 10 + 300 x 2) / 400 = 4 m. The translated file
+    // holds room for one drain; the derived blocks need 2, then 9.
+    const fs::path dir = scratch("edge_drains_again");
+    EdgeRun e;
+    e.nlay = 2;
+    e.ncol = 3;
+    e.nrow = 3;
+    const auto active = [](int j, int i) { return (j + i) % 2 == 0; };
+    edge_raster(dir / "bnd2.vgf", e, [&](int j, int i) { return active(j, i) ? 1.0 : 0.0; });
+    edge_raster(dir / "drn1.vgf", e, [](int j, int i) { return j == i && j <= 2 ? 100.0 : kEdgeNoData; });
+    e.headers = "1 0 (bnd)\n1 1 0 (shd)\n1 0 (kdw)\n1 0 (vcw)\n1 0 (drn)\n";
+    e.modules = "2 (bnd)\n1,1.0,0.0,-1\n2,1.0,0.0,.\\bnd2.vgf\n2 (shd)\n1,1.0,0.0,10.0\n2,1.0,0.0,10.0\n"
+                "2 (kdw)\n1,1.0,0.0,100.0\n2,1.0,0.0,100.0\n1 (vcw)\n1,1.0,0.0,100.0\n";
+    e.periods = "1 0.0 STEADY-STATE 1\n1 (drn)\n2,1.0,0.0,.\\drn1.vgf\n2,1.0,0.0,0.0\n"
+                "2 0.0 STEADY-STATE 1\n1 (drn)\n2,1.0,0.0,300.0\n2,1.0,0.0,2.0\n";
+    std::string run = edge_run_text(e);
+    run.replace(run.find("2 2 1 0 1 0 0 0"), 15, "2 2 2 0 1 0 0 0");
+    vesk_test::write_file(dir / "model.run", run);
+    const RunResult r = run_in(dir, "model.run");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("out/gv2005_tmp/model.list");
+    EXPECT_EQ(count_lines(lst, " MAXIMUM OF        1 ACTIVE DRAINS AT ONE TIME"), 1u) << lst;
+    EXPECT_EQ(count_lines(lst, "        2 DRAINS"), 1u) << lst;
+    EXPECT_EQ(count_lines(lst, "        9 DRAINS"), 1u) << lst;
+    const auto tables = edge_budgets(r);
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_NEAR(edge_period(tables, 1).out.at("DRAINS"), 1000.0, 1e-2);
+    EXPECT_NEAR(edge_period(tables, 1).in.at("CONSTANT HEAD"), 1000.0, 1e-2);
+    EXPECT_NEAR(edge_period(tables, 2).out.at("DRAINS"), 3000.0, 1e-2);
+    EXPECT_NEAR(edge_period(tables, 2).in.at("CONSTANT HEAD"), 3000.0, 1e-2);
+    // Both periods write the same result name: the raster holds period 2.
+    VESK_VGF::VGFOBJECT v;
+    VESK_VGF::VGFNULLIFY(v);
+    ASSERT_TRUE(VESK_VGF::VGFREAD(v, (r.dir / "out" / "head" / "head_steady-state_l2.vgf").string(), 1));
+    for (int i = 1; i <= 3; ++i) {
+        for (int j = 1; j <= 3; ++j) {
+            if (active(j, i)) EXPECT_NEAR(v.X(j, i), 4.0, 1e-4) << "column " << j << " row " << i;
+        }
+    }
+    VESK_VGF::VGFDEALLOCATEX(v);
 }
 
 // ---- what the listing notes ---------------------------------------------------------
