@@ -43,6 +43,7 @@
 #include "vesk_utl_path.hpp"
 #include "vesk_utl_str.hpp"
 #include "vesk_utl_units.hpp"
+#include "vesk_vgf_lib.hpp"
 #include "vuv7mpi.hpp"
 #include "vuv7mpi_partition.hpp"
 #include "vuv_vesk_utl.hpp"
@@ -66,9 +67,15 @@ using driver_detail::DriverState;
 
 // The estimation of every submodel of a run file, in the order the
 // translator read their blocks (one per pass, each against its submodel's
-// grid): a submodel takes its own up when it runs.
-std::vector<PESTVAR::ESTIMATION>& submodel_estimations() {
-    static std::vector<PESTVAR::ESTIMATION> kept;
+// grid), with that grid: a submodel takes both up when it runs, so that its
+// factor rasters divide by the areas of its own cells. The translator makes
+// the next submodel's grid in the same object, so the grid is kept as a copy.
+struct SubmodelEstimation {
+    PESTVAR::ESTIMATION state;
+    VESK_VGF::VGFOBJECT grid;
+};
+std::vector<SubmodelEstimation>& submodel_estimations() {
+    static std::vector<SubmodelEstimation> kept;
     return kept;
 }
 
@@ -447,9 +454,12 @@ void simulation(DriverState& D, int isub) {
     }
 
     D.WDVDXINPUT.clear();
-    // The estimation read for this submodel while its pass translated it.
+    // The estimation read for this submodel while its pass translated it,
+    // and the grid it was read against.
     if (D.LRUN && static_cast<std::size_t>(isub) <= submodel_estimations().size()) {
-        PESTVAR::CURRENT = std::move(submodel_estimations()[static_cast<std::size_t>(isub - 1)]);
+        SubmodelEstimation& kept = submodel_estimations()[static_cast<std::size_t>(isub - 1)];
+        PESTVAR::CURRENT = std::move(kept.state);
+        D.PESTGRID = std::move(kept.grid);
     }
 
     // Under parameter estimation the simulation runs again until the
@@ -530,7 +540,7 @@ int DRIVER() {
     ZOR_RF2GV::read_estimation_block = [](int iurun, int& lineno, VESK_VGF::VGFOBJECT& grid, int npar, int nlay,
                                               const std::string& root) {
         ZOR_PEST::PEST1INIT(0, "", 0, root, root, grid, npar, iurun, nlay, &lineno);
-        submodel_estimations().push_back(std::exchange(PESTVAR::CURRENT, PESTVAR::ESTIMATION{}));
+        submodel_estimations().push_back({std::exchange(PESTVAR::CURRENT, PESTVAR::ESTIMATION{}), grid});
     };
     first_word(D);
 

@@ -817,8 +817,19 @@ TEST_F(Xch, HeadsAtMeasurementPoints) {
     // on the constant head of column 1, one with a layer beyond the grid.
     TSVAR::TS[0].PNT = {pt(250.0, 50.0, 1, 1.0), pt(150.0, 50.0, 0, 1.0), pt(650.0, 50.0, 1, 1.0),
                         pt(250.0, 50.0, 1, 0.0), pt(50.0, 50.0, 1, 1.0),  pt(250.0, 50.0, 2, 1.0)};
+    TSVAR::TS[0].VPFNAME = "pts.vpf";
+    TSVAR::TS[0].PNT[4].ID = "west";
     TSVAR::IIPF = 1;
     ASSERT_TRUE(GV2005_TIMESERIEINIT(1, false));
+    // The point on the constant head is named in the listing; the others
+    // left out are not.
+    fio::unit(7).flush();
+    const std::string lst = get("m.lst");
+    EXPECT_NE(lst.find("\n MEASUREMENT POINT west OF pts.vpf LIES IN A CONSTANT-HEAD CELL (LAYER,ROW,COL):     1     1"
+                       "     1\n AND IS LEFT OUT OF THE SERIES\n"),
+              std::string::npos)
+        << lst;
+    EXPECT_EQ(lst.find("MEASUREMENT POINT"), lst.rfind("MEASUREMENT POINT"));
     const auto& P = TSVAR::TS[0].PNT;
     EXPECT_EQ(P[0].ICOL, 3);
     EXPECT_EQ(P[0].IROW, 1);

@@ -86,6 +86,7 @@ protected:
         G.LAYTHD.allocate(nl);
         G.LAYTHD.fill(-1);
         G.LAYSHD.allocate(nl);
+        G.LAYVFC.allocate(nl);
         for (int k = 1; k <= nl; ++k) G.LAYBOT(k) = k;
         G.ISSPER.allocate(1);
         G.ISSPER(1) = transient ? 0 : 1;

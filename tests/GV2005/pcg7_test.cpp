@@ -629,8 +629,9 @@ TEST_F(Pcg, FullRecordKeepsTheLatestIterationInItsLastEntry) {
 
 TEST_F(Pcg, IsolatedCellsAreRemovedWithTheDryHead) {
     // 5 x 3 layer: variable-head cell (2,2) inside a ring of inactive cells,
-    // constant-head cell (5,3) next to inactive cells only; the connected
-    // cells (3,1) (4,1) (5,1) (4,2) stay.
+    // with a right-hand side but no term on its diagonal, constant-head cell
+    // (5,3) next to inactive cells only, with both; the connected cells
+    // (3,1) (4,1) (5,1) (4,2) stay.
     PcgModel m(5, 3, 1);
     m.CONDR.fill(1.0f);
     m.CONDC.fill(1.0f);
@@ -641,7 +642,8 @@ TEST_F(Pcg, IsolatedCellsAreRemovedWithTheDryHead) {
     m.IBOUND(5, 3, 1) = -1;
     m.IBOUND(5, 1, 1) = -1;
     m.RSIDE(2, 2, 1) = 4.0f;
-    m.HCOEF(2, 2, 1) = -1.0f;
+    m.RSIDE(5, 3, 1) = 4.0f;
+    m.HCOEF(5, 3, 1) = -1.0f;
     m.freeze();
     Settings s;
     Solver solver(m, s);
@@ -652,7 +654,8 @@ TEST_F(Pcg, IsolatedCellsAreRemovedWithTheDryHead) {
     EXPECT_EQ(m.HNEW(2, 2, 1), s.HDRYC);
     EXPECT_EQ(m.HNEW(5, 3, 1), s.HDRYC);
     EXPECT_EQ(m.RSIDE(2, 2, 1), 0.0f);
-    EXPECT_EQ(m.HCOEF(2, 2, 1), 0.0f);
+    EXPECT_EQ(m.RSIDE(5, 3, 1), 0.0f);
+    EXPECT_EQ(m.HCOEF(5, 3, 1), 0.0f);
     EXPECT_EQ(m.IBOUND(4, 2, 1), 1);
     const std::string lst = listing();
     EXPECT_NE(lst.find("\n ISOLATED CELL IS BEING ELIMINATED (LAYER,ROW,COL):     1     2     2\n (PCG7AP)\n"),
@@ -660,6 +663,40 @@ TEST_F(Pcg, IsolatedCellsAreRemovedWithTheDryHead) {
         << lst;
     EXPECT_NE(lst.find("(LAYER,ROW,COL):     1     3     5\n (PCG7AP)"), std::string::npos);
     EXPECT_EQ(pcg_count_of(lst, "ISOLATED CELL"), 2);
+}
+
+// A cell that no face reaches but that has a term of its own on the
+// diagonal (storage, a head-dependent boundary) keeps its equation and is
+// solved alone: HCOEF -2.5 and RSIDE -7.5 give h = 3, with either
+// preconditioner, and the connected cells beside it solve as without it.
+// The 4 x 1 row: constant head 10 in column 1, column 2 joined to it by a
+// conductance of 1 and drained by -1 x h + 0 (h = 5), column 3 inactive,
+// column 4 on its own.
+TEST_F(Pcg, ALoneCellWithItsOwnDiagonalTermIsSolvedAlone) {
+    for (const int npcond : {1, 2}) {
+        SCOPED_TRACE(npcond);
+        clear_listing();
+        PcgModel m(4, 1, 1);
+        m.CONDR(1, 1, 1) = 1.0f;
+        m.CONDR(2, 1, 1) = 1.0f;
+        m.CONDR(3, 1, 1) = 1.0f;
+        m.IBOUND(1, 1, 1) = -1;
+        m.IBOUND(3, 1, 1) = 0;
+        m.HNEW.fill(0.0);
+        m.HNEW(1, 1, 1) = 10.0;
+        m.HCOEF(2, 1, 1) = -1.0f;
+        m.HCOEF(4, 1, 1) = -2.5f;
+        m.RSIDE(4, 1, 1) = -7.5f;
+        m.freeze();
+        Settings s;
+        s.NPCOND = npcond;
+        Solver solver(m, s);
+        ASSERT_GT(solver.solve(m, kListing), 0);
+        EXPECT_EQ(m.IBOUND(4, 1, 1), 1);
+        EXPECT_NEAR(m.HNEW(4, 1, 1), 3.0, 1e-5);
+        EXPECT_NEAR(m.HNEW(2, 1, 1), 5.0, 1e-5);
+        EXPECT_EQ(listing().find("ISOLATED CELL"), std::string::npos) << listing();
+    }
 }
 
 TEST_F(Pcg, ConductancesToInactiveCellsAndOutOfTheGridAreCleared) {

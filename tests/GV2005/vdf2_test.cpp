@@ -82,6 +82,52 @@ TEST(VariableDensityFlow, FaceBetweenCellsOfUnequalWidthWeighsEachByItsHalfWidth
     }
 }
 
+// The density-weighted conductance of a face takes the density of the
+// water that moves through it. Two rows (or columns) 10 and 30 m wide of
+// cells 100 m long the other way, densities 1000 and 1025, centres at 5 and
+// 2 m, conductance 1 and a head 0.045 higher in the second: the head
+// difference alone would carry the second cell's water into the first, but
+// the buoyancy at the face density (15 x 1025 + 5 x 1000) / 20 = 1018.75,
+// 18.75 / 1000 x -3 m = -0.05625, turns the flow round, so the fresh water
+// moves and the face takes 1 x 1000. A face density from the other
+// direction's widths (1012.5, buoyancy -0.0375) or from the two widths
+// swapped (1006.25) leaves the flow as the heads drive it, and 1025.
+TEST(VariableDensityFlow, AFaceConductanceTakesTheDensityOfTheWaterThatMoves) {
+    for (const bool along_row : {false, true}) {
+        SCOPED_TRACE(along_row ? "two columns" : "two rows");
+        gridtest::MemoryGrid grid{2, 2, 1};
+        auto& w = along_row ? grid.G.DELR : grid.G.DELC;
+        auto& l = along_row ? grid.G.DELC : grid.G.DELR;
+        w(1) = 10.0;
+        w(2) = 30.0;
+        l.fill(100.0);
+        const int j2 = along_row ? 2 : 1, i2 = along_row ? 1 : 2;
+        // Only the two cells of the face take part.
+        grid.G.IBOUND.fill(0);
+        grid.G.IBOUND(1, 1, 1) = 1;
+        grid.G.IBOUND(j2, i2, 1) = 1;
+        (along_row ? grid.G.CONDR : grid.G.CONDC)(1, 1, 1) = 1.0f;
+        grid.G.HNEW(j2, i2, 1) = 0.045;
+        VDFMODULE::VDFMODULE_DATA V;
+        for (auto* a : {&V.DENSE, &V.ZCELL, &V.DCR, &V.DCC, &V.DCV}) a->allocate(2, 2, 1);
+        V.DENSE.fill(1000.0f);
+        V.DENSE(j2, i2, 1) = 1025.0f;
+        V.ZCELL(1, 1, 1) = 5.0f;
+        V.ZCELL(j2, i2, 1) = 2.0f;
+        VDFMODULE::VDFMODULE_DATA* saved = VDFMODULE::g;
+        VDFMODULE::g = &V;
+        VDF2FM(0, 1, 0);
+        VDFMODULE::g = saved;
+        EXPECT_FLOAT_EQ((along_row ? V.DCR : V.DCC)(1, 1, 1), 1000.0f);
+        // With the heads alone driving it the saline water moves.
+        grid.G.HNEW(j2, i2, 1) = 0.1;
+        VDFMODULE::g = &V;
+        VDF2FM(0, 1, 0);
+        VDFMODULE::g = saved;
+        EXPECT_FLOAT_EQ((along_row ? V.DCR : V.DCC)(1, 1, 1), 1025.0f);
+    }
+}
+
 // The equation of state about a reference concentration other than 0.
 TEST(VariableDensityState, DensityAboutAReferenceConcentration) {
     VDFMODULE::VDFMODULE_DATA V;

@@ -879,6 +879,48 @@ TEST_F(FioUnits, RunsOfDirectRecordsLandLikeSingleRecords) {
     }
 }
 
+// A run of records that starts inside the records still waiting in the
+// buffer and goes on past the buffer's end (256 KiB; records of 4 KiB here)
+// puts what waits out first and then lands at its own record number: over
+// the last waiting records, not after them. Records of 1024 numbers, the
+// first written record by record holding their number, the run 1000 more.
+TEST_F(FioUnits, ARunFromInsideTheWaitingRecordsPastTheBufferLandsAtItsNumber) {
+    constexpr std::size_t kRecl = 4096;
+    constexpr std::size_t kWords = kRecl / 4;
+    const struct {
+        int before;     // records written one by one
+        int from, run;  // the run: first record and count
+    } cases[] = {{10, 9, 80}, {60, 59, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        ASSERT_EQ(fio::open(55, path("w.bin"),
+                            spec(fio::Status::Replace, fio::Form::Unformatted, fio::Access::Direct,
+                                 static_cast<int>(kRecl))),
+                  0);
+        fio::Unit& u = fio::unit(55);
+        for (int r = 1; r <= c.before; ++r) {
+            const std::vector<std::int32_t> rec(kWords, r);
+            ASSERT_EQ(u.write_direct(r, std::as_bytes(std::span(rec))), 0);
+        }
+        std::vector<std::int32_t> run;
+        for (int r = c.from; r < c.from + c.run; ++r) run.insert(run.end(), kWords, 1000 + r);
+        ASSERT_EQ(u.write_direct_records(c.from, std::as_bytes(std::span(run))), 0);
+        EXPECT_EQ(u.record_number(), c.from + c.run - 1);
+        ASSERT_EQ(fio::close(55), 0);
+        const std::string bytes = get("w.bin");
+        const int last = c.from + c.run - 1;
+        ASSERT_EQ(bytes.size(), kRecl * static_cast<std::size_t>(last));
+        for (int r = 1; r <= last; ++r) {
+            const std::int32_t want = r < c.from ? r : 1000 + r;
+            for (const std::size_t w : {std::size_t{0}, kWords - 1}) {
+                std::int32_t v = 0;
+                std::memcpy(&v, bytes.data() + kRecl * static_cast<std::size_t>(r - 1) + 4 * w, 4);
+                ASSERT_EQ(v, want) << "record " << r << " word " << w;
+            }
+        }
+    }
+}
+
 TEST_F(FioUnits, FormattedDirectRecordsArePaddedWithBlanks) {
     ASSERT_EQ(fio::open(51, path("d.txt"), spec(fio::Status::Replace, fio::Form::Formatted, fio::Access::Direct, 6)),
               0);

@@ -834,6 +834,37 @@ TEST_F(Smoothing, TargetOnTheSourceBorderHoldsBorderValuesAndKeepsNodata) {
     VESK_VGF::VGFDEALLOCATE(src);
 }
 
+// A source of irregular rows, 10, 10, 20 and 20 m from the top, over a
+// target of rows of 10 m: the first two target rows are their source rows,
+// the next ones lie inside source rows twice their height, so the read is
+// smoothed. On values linear in the source cell centres, v = x + 2 y (centres
+// at x 5, 15, 25 and y 55, 45, 30, 10), every target cell takes the plane at
+// its own centre, held constant below the lowest source centre; cells taken
+// raw would keep the value of their source cell (row 3, at y 35, would be
+// 10 too low).
+TEST_F(Smoothing, RowsOfTheTargetInsideTallerSourceRowsAreSmoothed) {
+    RasterDef s;
+    s.xmin = 0;
+    s.ymax = 60;
+    s.widths = {10, 10, 10};
+    s.heights = {10, 10, 20, 20};
+    s.equidistant = false;
+    const double yc[] = {55, 45, 30, 10};
+    for (const double y : yc)
+        for (const double x : {5.0, 15.0, 25.0}) s.values.push_back(x + 2.0 * y);
+    for (const int iaccess : {1, 0}) {
+        SCOPED_TRACE(iaccess);
+        VGFOBJECT src = iaccess == 1 ? in_memory(s) : from_file(s, "rows.vgf", 0);
+        VGFOBJECT t = target(0, 0, 3, 6, 10);
+        ASSERT_TRUE(VESK_VGF::VGFREADSCALE(src, t, 2, 1));
+        for (int r = 1; r <= 6; ++r)
+            for (int c = 1; c <= 3; ++c)
+                EXPECT_NEAR(t.X(c, r), (10.0 * c - 5.0) + 2.0 * std::max(10.0, 65.0 - 10.0 * r), 1e-9)
+                    << "cell " << c << "," << r;
+        if (iaccess == 0) VESK_VGF::VGFDEALLOCATE(src);
+    }
+}
+
 TEST_F(Smoothing, MissingMarginValuesTakeTheWindowMean) {
     // The source's right neighbour of the centre cell has no data: in the
     // window right of the centre it is replaced by the mean of the others.

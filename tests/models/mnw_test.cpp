@@ -476,6 +476,81 @@ TEST(Mnw2, ACutOffSwitchesOffAWellThatCannotTakeItsShare) {
     }
 }
 
+// Between its two fractions a well that has not been stopped keeps running
+// at the rate its limiting head leaves it: the well of "hlim" with a share
+// of 0.916 between a lower fraction of 0.5 (or the rate 500) and an upper
+// one of 1 takes the 916.05 it took without a cut-off, its head at 40 m.
+TEST(Mnw2, AWellBetweenItsCutOffFractionsRunsAtItsHeadLimitedRate) {
+    const struct {
+        const char* tag;
+        const char* limits;
+    } cases[] = {{"band_fraction", "40.0 -1 0.5 1.0"}, {"band_rate", "40.0 1 500.0 1000.0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const RunResult r = run_edited("mnw", c.tag, "hlim.nam", "hlim.mnw2", "40.0 0", c.limits);
+        ASSERT_EQ(r.status, 0) << r.console;
+        const NodeRecord* n = node_of(read_nodes(r.dir / "hlim.bynd"), "LIM");
+        ASSERT_NE(n, nullptr);
+        EXPECT_NEAR(n->q, -916.05, 0.02);
+        EXPECT_NEAR(n->hwell, 40.0, 1e-4);
+        EXPECT_NEAR(n->hcell, 47.710, 1e-3);
+        expect_budget_closes(r, "hlim.lst", 916.05);
+    }
+}
+
+// A well asked for 1000 per node, held at 40 m, stopped below 0.7 of its
+// rate and started again above 0.99, in the middle of a ring that stands at
+// 47 m in a steady period, rises from 47 to 48.5 m over three steps of the
+// second period (47.5, 48 and 48.5 m at their ends), and stands at 47, 49
+// and 49 m in the one step of each of the last three, all without storage.
+// With the ring four faces of 100 away and a THIEM conductance of 118.815
+// the running well can take (ring - 40) / (1/400 + 1/118.815): 641.2 at
+// 47 m, below 0.7 of its rate, and 824.44 at 49 m, inside the band.
+// Stopped, its cell stands at the ring's head and its potential rate is
+// 118.815 x (ring - 40); each step judges it on the heads it starts from:
+// - period 1: it runs, then stops (641.2);
+// - period 2: 0.832, 0.891 and 0.950 of the rate at 47, 47.5 and 48 m,
+//   inside the band, so it stays stopped (the crossing of 0.99 lies within
+//   the last step, which is not checked);
+// - period 3: from 48.5 m (1.010) it starts again, but at 47 m it can take
+//   only 641.2 and stops within the step;
+// - period 4: 0.832 at 47 m: stopped although the ring stands at 49 m;
+// - period 5, which gives the rate anew: 1.069 at 49 m, so it starts again
+//   and takes the 824.44 its limiting head leaves it, its cell at
+//   49 - 824.44/400 = 46.939.
+// The same holds node by node for a well of two nodes in two equal layers.
+TEST(Mnw2, AStoppedWellStaysStoppedInsideItsBandAndStartsAgainAboveIt) {
+    const double cwc = 118.815;
+    const double ring_end[] = {47.0, 47.5, 48.0, 48.5, 47.0, 49.0, 49.0};
+    constexpr int kSteps = 7;
+    for (const auto& [nam, nodes] : {std::pair<const char*, int>{"recover", 1}, {"recover2", 2}}) {
+        SCOPED_TRACE(nam);
+        const RunResult r = run_case("mnw", std::string(nam) + ".nam");
+        ASSERT_EQ(r.status, 0) << r.console;
+        const auto recs = read_nodes(r.dir / (std::string(nam) + ".bynd"));
+        ASSERT_EQ(recs.size(), static_cast<std::size_t>(kSteps * nodes));
+        for (int s = 0; s < kSteps; ++s) {
+            if (s == 3) continue;
+            SCOPED_TRACE(s);
+            const double ring = ring_end[s];
+            const bool runs = s == kSteps - 1;
+            const double q = runs ? -(ring - 40.0) / (1.0 / 400.0 + 1.0 / cwc) : 0.0;
+            for (int k = 0; k < nodes; ++k) {
+                const NodeRecord& n = recs[static_cast<std::size_t>(s * nodes + k)];
+                EXPECT_EQ(n.node, k + 1);
+                EXPECT_NEAR(n.totim, s + 1.0, 1e-9);
+                EXPECT_NEAR(n.q, q, runs ? 0.02 : 1e-4);
+                EXPECT_NEAR(n.hcell, ring + q / 400.0, 1e-3);
+                EXPECT_NEAR(n.hwell, runs ? 40.0 : ring, 1e-3);
+            }
+        }
+        const auto tables = read_budget_tables(r.dir / (std::string(nam) + ".lst"));
+        ASSERT_EQ(tables.size(), static_cast<std::size_t>(kSteps));
+        EXPECT_NEAR(tables.back().out.at("MNW2"), nodes * (49.0 - 40.0) / (1.0 / 400.0 + 1.0 / cwc), 0.05 * nodes);
+        EXPECT_LT(std::fabs(tables.back().discrepancy()), 1e-3);
+    }
+}
+
 // The well of "cap" over its three periods of one day, watched by a site:
 // each record holds the period's node flow as the inflow and net flow of
 // the well (it withdraws), nothing as outflow, and the volume withdrawn so

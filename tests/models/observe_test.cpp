@@ -255,4 +255,31 @@ TEST(HeadObservations, SpanLayersAndGiveWayToInactiveCells) {
     EXPECT_NEAR(std::atof(lst.c_str() + at + 27), d0 * d0 + d2 * d2, 1e-4);
 }
 
+// Two columns in two layers, conductances 100 every way: constant heads of
+// 10 m in layer 1 column 1 and 6 m in layer 2 column 2; layer 2 is of type 2
+// with its top at 8 m and a well of 400 m3/d in column 1. The flow package
+// lets a cell of layer 2 take water from above at its top while its head
+// lies below it, which holds for both cells of layer 2. So the cell above
+// the constant head of layer 2 gets 100 (10 - h) and gives 100 (h - 8):
+// h = 9; the well's cell gets 100 x (10 - 8) = 200 from above and the other
+// 200 from the side, 100 x (6 - h): h = 4. The flows out of the constant
+// heads are those the budget books: 100 x (10 - 9) + 200 = 300 and
+// 100 x (6 - 4) - 100 x (9 - 8) = 100, not 700 and -100 from the heads
+// alone; together they are the budget's constant-head inflow less its
+// outflow.
+TEST(ConstantHeadObservations, AFlowIntoATypeTwoLayerIsTakenAtItsTop) {
+    const RunResult r = run_case("chdtop");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto saved = read_saved(r.dir / "chob.sav", false);
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].name, "above");
+    expect_rel(saved[0].sim, 100.0 * (10.0 - 9.0) + 100.0 * (10.0 - 8.0), "above");
+    EXPECT_EQ(saved[1].name, "beside");
+    expect_rel(saved[1].sim, 100.0 * (6.0 - 4.0) - 100.0 * (9.0 - 8.0), "beside");
+    const auto tables = read_budget_tables(r.dir / "model.lst");
+    ASSERT_EQ(tables.size(), 1u);
+    expect_rel(saved[0].sim + saved[1].sim, tables[0].in.at("CONSTANT HEAD") - tables[0].out.at("CONSTANT HEAD"),
+               "the budget's constant-head net inflow");
+}
+
 }  // namespace

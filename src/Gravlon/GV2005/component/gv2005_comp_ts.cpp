@@ -12,6 +12,8 @@
 #include "gwf2bas7_util.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2met1.hpp"
+#include "listing_out.hpp"
+#include "text_fields.hpp"
 #include "tsvar.hpp"
 #include "vesk_utl_polint.hpp"
 
@@ -61,7 +63,19 @@ bool GV2005_TIMESERIEINIT(int IGRID, bool LPEST) {
                 if (col < 1 || col > G.NUMCOL || row < 1 || row > G.NUMROW) {
                     act = false;
                 } else {
-                    if (p.ILAY >= 1 && G.IBOUND(col, row, p.ILAY) < 1) act = false;
+                    if (p.ILAY >= 1 && G.IBOUND(col, row, p.ILAY) < 1) {
+                        act = false;
+                        // A point in an inactive cell has no head to give; one in
+                        // a constant-head cell would only repeat the head given,
+                        // and the user is told that it is left out.
+                        if (G.IBOUND(col, row, p.ILAY) < 0) {
+                            const std::string& file = TSVAR::TS[static_cast<std::size_t>(f)].VPFNAME;
+                            listing_out::lines(G.IOUT,
+                                               "(1X,'MEASUREMENT POINT ',A,' OF ',A,' LIES IN A CONSTANT-HEAD CELL',"
+                                               "' (LAYER,ROW,COL):',3I6,/,1X,'AND IS LEFT OUT OF THE SERIES')",
+                                               {text_fields::trim(p.ID), text_fields::trim(file), p.ILAY, row, col});
+                        }
+                    }
                     p.ICOL = col;
                     p.IROW = row;
                 }

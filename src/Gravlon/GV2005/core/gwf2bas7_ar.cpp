@@ -109,6 +109,8 @@ void bas_ar_cell_arrays(GLOBAL::GLOBAL_DATA& G) {
     G.LAYSHD.allocate(nl);
     G.LAYTHD.fill(-1);
     G.LAYSHD.fill(-1);
+    G.LAYVFC.allocate(nl);
+    G.LAYVFC.fill(0);
 }
 
 // The options on the line after the headings.

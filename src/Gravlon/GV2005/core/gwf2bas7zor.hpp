@@ -72,6 +72,11 @@ struct GLOBAL_DATA {
     vesk::Array<int, 1> ICBDLAY;        // (NLAY)
     vesk::Array<int, 1> LAYTHD;         // (NLAY)
     vesk::Array<int, 1> LAYSHD;         // (NLAY)
+    // (NLAY) 1 where the flow package lets a cell take water from the layer
+    // above at its own top while its head lies below that top, as its
+    // formulate and budget steps do; 0 elsewhere and until a flow package
+    // sets it.
+    vesk::Array<int, 1> LAYVFC;
     vesk::Array<float, 1> PERLEN;       // (NPER)
     vesk::Array<std::string, 2> PERDATE;  // (NPER,3), 14 characters each
     vesk::Array<int, 1> NTSTEP;         // (NPER)

@@ -149,6 +149,7 @@ BcfLayerCounts bcf_ar_layer_codes(int IN, int IOUT, GLOBAL::GLOBAL_DATA& G, BcfD
         }
         G.LAYTHD(k) = head_dependent(type) ? 1 : 0;
         G.LAYSHD(k) = convertible(type) ? 1 : 0;
+        G.LAYVFC(k) = convertible(type) ? 1 : 0;
         if (type == 1 && k != 1) {
             listing_out::line(IOUT, "");
             listing_out::line(IOUT, " LAYER TYPE 1 IS ONLY ALLOWED IN TOP LAYER");

@@ -167,6 +167,7 @@ void huf_ar_layer_flags(int INHUF, int IOUT, GLOBAL_DATA& G, GWFHUFMODULE_DATA& 
                             D.LAYWT(k) != 0 ? "      WETTABLE" : "  NON-WETTABLE"});
         G.LAYTHD(k) = D.LTHUF(k) != 0 ? 1 : 0;
         G.LAYSHD(k) = D.LTHUF(k) != 0 ? 1 : 0;
+        G.LAYVFC(k) = D.LTHUF(k) != 0 ? 1 : 0;
     }
 }
 

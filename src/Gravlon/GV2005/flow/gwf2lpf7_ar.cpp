@@ -235,6 +235,7 @@ LpfLayerCounts lpf_ar_layer_table(int IN, int IOUT, GLOBAL::GLOBAL_DATA& G, LpfD
             listing_out::lines(IOUT, "(1X,'Layer',I5,' is confined because LAYTYP<0 and THICKSTRT option is active')",
                                {k});
         }
+        G.LAYVFC(k) = gwf2lpf7::detail::flow_at_top(D, k) ? 1 : 0;
     }
 
     listing_out::line(IOUT, "");

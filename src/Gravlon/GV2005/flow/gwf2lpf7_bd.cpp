@@ -4,15 +4,14 @@
 #include "gwf2bas7zor.hpp"
 #include "gwf2bcf7.hpp"
 #include "gwf2lpf7.hpp"
+#include "gwf2lpf7_internal.hpp"
 #include "vdf2.hpp"
 
 namespace {
 
-// Without NOVFC a convertible cell exchanges water with the layer above it at
-// its top while its head is below it.
 struct LpfBdRaiseConvertible {
     const GWFLPFMODULE::GWFLPFMODULE_DATA& D;
-    bool operator()(int k) const { return D.INOVFC == 0 && D.LAYTYP(k) != 0; }
+    bool operator()(int k) const { return gwf2lpf7::detail::flow_at_top(D, k); }
 };
 
 constexpr flow_budget::ChdListing kLpfBdChdListing{"(1X,A,'   PERIOD ',I4,'   STEP ',I3)",

@@ -17,4 +17,8 @@ void conductances(GLOBAL::GLOBAL_DATA& G, GWFLPFMODULE::GWFLPFMODULE_DATA& D,
                   const GWFBASMODULE::GWFBASMODULE_DATA& B, int KITER, int KSTP, int KPER);
 void vcond(GLOBAL::GLOBAL_DATA& G, const GWFLPFMODULE::GWFLPFMODULE_DATA& D, int K);
 
+// Without NOVFC a convertible cell exchanges water with the layer above it at
+// its top while its head is below it.
+inline bool flow_at_top(const GWFLPFMODULE::GWFLPFMODULE_DATA& D, int K) { return D.INOVFC == 0 && D.LAYTYP(K) != 0; }
+
 }  // namespace gwf2lpf7::detail

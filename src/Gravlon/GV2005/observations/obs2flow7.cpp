@@ -624,16 +624,19 @@ void SOBS2CHD7FFLW(int J, int I, int K, double& FLOW) {
     if (J < G.NUMCOL && open(J + 1, I, K)) x[1] = static_cast<float>(h - G.HNEW(J + 1, I, K)) * G.CONDR(J, I, K);
     if (I > 1 && open(J, I - 1, K)) x[2] = static_cast<float>(h - G.HNEW(J, I - 1, K)) * G.CONDC(J, I - 1, K);
     if (I < G.NUMROW && open(J, I + 1, K)) x[3] = static_cast<float>(h - G.HNEW(J, I + 1, K)) * G.CONDC(J, I, K);
+    // Vertically the flow is the one the flow package books: a cell of a
+    // layer it corrects takes water from the layer above at its own top
+    // while its head lies below that top.
     if (K > 1 && open(J, I, K - 1)) {
         double hd = h;
         const float top = G.ZBOT(J, I, G.LAYBOT(K) - 1);
-        if (G.LAYTHD(K) != 0 && top > static_cast<float>(hd)) hd = top;
+        if (G.LAYVFC(K) != 0 && top > static_cast<float>(hd)) hd = top;
         x[4] = static_cast<float>(hd - G.HNEW(J, I, K - 1)) * G.CONDV(J, I, K - 1);
     }
     if (K < G.NLAY && open(J, I, K + 1)) {
         double hd = G.HNEW(J, I, K + 1);
         const float top = G.ZBOT(J, I, G.LAYBOT(K + 1) - 1);
-        if (G.LAYTHD(K + 1) != 0 && top > static_cast<float>(hd)) hd = top;
+        if (G.LAYVFC(K + 1) != 0 && top > static_cast<float>(hd)) hd = top;
         x[5] = static_cast<float>(h - hd) * G.CONDV(J, I, K);
     }
     FLOW = 0.0;

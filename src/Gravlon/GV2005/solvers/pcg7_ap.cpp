@@ -230,7 +230,11 @@ void pcg_residuals(const Grid& g, int* ib, float* cr, float* cc, const float* cv
                     fbe = cbe * (hnew[n + npl] - h);
                 }
                 const double csum = cab + cpr + cpc + cnc + cnr + cbe;
-                if (csum == 0.0) {
+                // A cell that no face connects is isolated only when nothing
+                // else holds its head either: one with a term of its own on
+                // the diagonal (storage, a head-dependent boundary) keeps its
+                // equation and is solved alone, h = RSIDE / HCOEF.
+                if (csum == 0.0 && (ib[n] < 0 || hc[n] == 0.0f)) {
                     if (ISOLATED != nullptr) {
                         ISOLATED->insert(ISOLATED->end(), {static_cast<int>(k) + 1, static_cast<int>(i) + 1,
                                                            static_cast<int>(j) + 1, ib[n]});

@@ -572,15 +572,20 @@ void GWF2MNW27AD(int KSTP, int KPER, int IGRID) {
     SMNW2COND(IGRID, KSTP, KPER, 0, 0);
     for (int w = 1; w <= D.MNWMAX; ++w) {
         if (D.WELLTAB(WACTIVE, w) != 1.0) continue;
+        const double qdes = D.WELLTAB(Qdes, w);
+        double fmin = 0.0, fmax = 0.0;
+        const double qlimit = D.WELLTAB(Qlimit, w), qcut = D.WELLTAB(QCUT, w);
+        // A well its cut-off has stopped stays stopped from one time step to
+        // the next (also into a new stress period): only a potential rate
+        // above the upper fraction starts it again.
+        const bool cutoff = qlimit != 0.0 && qcut != 0.0;
+        const bool was_stopped = cutoff && D.WELLTAB(IHLIMST, w) == -1.0;
         if (D.WELLTAB(IHLIMST, w) != 0 || D.WELLTAB(ICAPDONE, w) > 0) {
-            D.WELLTAB(IHLIMST, w) = 0;
+            if (!was_stopped) D.WELLTAB(IHLIMST, w) = 0;
             D.WELLTAB(ICAPDONE, w) = 0;
         } else {
             D.WELLTAB(QAPPLIED, w) = D.WELLTAB(Qdes, w);
         }
-        const double qdes = D.WELLTAB(Qdes, w);
-        double fmin = 0.0, fmax = 0.0;
-        const double qlimit = D.WELLTAB(Qlimit, w), qcut = D.WELLTAB(QCUT, w);
         if (qlimit != 0.0) {
             if (qcut < 0) {
                 fmin = D.WELLTAB(Qfrcmn, w);
@@ -607,8 +612,10 @@ void GWF2MNW27AD(int KSTP, int KPER, int IGRID) {
                                    {name, c.k, c.i, c.j});
                 listing_out::line(iout, "");
             }
-            qtest = qdes;
-            tol = D.HCLOSEMNW;
+            // No flow is judged as for a well of several nodes: the node's
+            // flow against the desired rate.
+            qtest = D.NODETAB(QNODE, first);
+            tol = std::fabs(qdes) * D.HCLOSEMNW;
         } else {
             double sc = 0.0, sch = 0.0;
             for (int n = first; n < first + nn; ++n) {
@@ -637,9 +644,13 @@ void GWF2MNW27AD(int KSTP, int KPER, int IGRID) {
             if (r < fmin) {
                 D.WELLTAB(QHLIM, w) = 0.0;
                 D.NODETAB(QNODE, first) = 0.0;
-            } else if (r > fmax && std::fabs(qtest) < tol) {
+            } else if (r > fmax && (was_stopped || std::fabs(qtest) < tol)) {
+                // A stopped well starts again from the step's first
+                // iteration: a step may well end before the iterations
+                // judge the cut-off themselves.
                 D.WELLTAB(QHLIM, w) = qpot;
                 D.NODETAB(QNODE, first) = qpot;
+                if (cutoff) D.WELLTAB(IHLIMST, w) = 1;
             }
             if (qcut == 0.0 && r > 0.0) {
                 D.WELLTAB(QHLIM, w) = qpot;

@@ -103,7 +103,11 @@ void SMNW2SEEP(GWFMNW2MODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int iw, int 
         } else if (t > fmax && std::fabs(s) < tol && D.WELLTAB(IHLIMST, iw) <= 0) {
             D.WELLTAB(QHLIM, iw) = a;
             D.WELLTAB(IHLIMST, iw) = 1;
-        } else if (fmax > t && t > fmin) {
+        } else if (fmax > t && t > fmin && D.WELLTAB(IHLIMST, iw) != -1) {
+            // Between the fractions a stopped well stays stopped, and a
+            // running one takes what its limiting head leaves it, following
+            // the heads from one iteration to the next.
+            D.WELLTAB(QHLIM, iw) = a;
             D.WELLTAB(IHLIMST, iw) = 2;
         }
     }
