@@ -35,7 +35,8 @@
 //   then runs as the name-file model of the same numbers runs.
 // - Drain blocks given in two periods, the second larger: the list that
 //   the first grew keeps its room, and grows again for the second. Each
-//   drain takes what leaks from a fixed layer above through 100 m2/d.
+//   drain takes what leaks from a fixed layer above through 100 m2/d; the
+//   name-file model with room for all drains gives the same.
 // - What a translated model leaves out is said in its listing: a layer
 //   without a vertical anisotropy takes 1, and a specified head on a cell
 //   that is not a fixed-head cell is dropped. An 11 x 1 strip held at 10 m
@@ -487,7 +488,51 @@ TEST(RunFileDrains, ALargerDerivedBlockInALaterPeriodGrowsTheList) {
     ASSERT_TRUE(VESK_VGF::VGFREAD(v, (r.dir / "out" / "head" / "head_steady-state_l2.vgf").string(), 1));
     for (int i = 1; i <= 3; ++i) {
         for (int j = 1; j <= 3; ++j) {
-            if (active(j, i)) EXPECT_NEAR(v.X(j, i), 4.0, 1e-4) << "column " << j << " row " << i;
+            if (active(j, i)) {
+                EXPECT_NEAR(v.X(j, i), 4.0, 1e-4) << "column " << j << " row " << i;
+            }
+        }
+    }
+
+    // The name-file model of the same numbers, its list given room for the
+    // nine drains from the start, runs as the translated one.
+    const fs::path ref = dir / "ref";
+    fs::create_directories(ref);
+    vesk_test::write_file(ref / "ref.dis", "2 3 3 2 4 2\n0 0\nCONSTANT 100\nCONSTANT 100\nCONSTANT 20\nCONSTANT 0\n"
+                                           "CONSTANT -50\n1.0 1 1.0 SS\n1.0 1 1.0 SS\n");
+    vesk_test::write_file(ref / "ref.bas", "FREE\nCONSTANT -1\nINTERNAL 1 (FREE) 0\n1 0 1\n0 1 0\n1 0 1\n1.0E30\n"
+                                           "CONSTANT 10\nCONSTANT 10\n");
+    vesk_test::write_file(ref / "ref.bcf", "0 1.0E30 0 0 0 0\n0 0\nCONSTANT 1\nCONSTANT 100\nCONSTANT 0.01\n"
+                                           "CONSTANT 100\n");
+    std::string drn = "9 0\n2\n2 1 1 0.0 100.0\n2 2 2 0.0 100.0\n9\n";
+    for (int i = 1; i <= 3; ++i) {
+        for (int j = 1; j <= 3; ++j) drn += "2 " + std::to_string(i) + " " + std::to_string(j) + " 2.0 300.0\n";
+    }
+    vesk_test::write_file(ref / "ref.drn", drn);
+    vesk_test::write_file(ref / "ref.pcg", "100 50 1\n0.000001 0.001 0.98 1 1 0 1\n");
+    vesk_test::write_file(ref / "ref.oc", "HEAD SAVE UNIT 50\nPERIOD 1 STEP 1\nSAVE HEAD\nPRINT BUDGET\n"
+                                          "PERIOD 2 STEP 1\nSAVE HEAD\nPRINT BUDGET\n");
+    vesk_test::write_file(ref / "ref.nam", "LIST 7 ref.lst\nBAS6 8 ref.bas\nDIS 9 ref.dis\nBCF6 10 ref.bcf\n"
+                                           "PCG 11 ref.pcg\nOC 12 ref.oc\nDRN 13 ref.drn\nDATA(BINARY) 50 ref.hds\n");
+    const RunResult rr = run_in(ref, "ref.nam");
+    ASSERT_EQ(rr.status, 0) << rr.console;
+    const auto want = read_budget_tables(ref / "ref.lst");
+    ASSERT_EQ(want.size(), 2u);
+    for (int kper = 1; kper <= 2; ++kper) {
+        SCOPED_TRACE("period " + std::to_string(kper));
+        for (const char* term : {"DRAINS", "CONSTANT HEAD"}) {
+            const double x = edge_period(tables, kper).in.at(term) + edge_period(tables, kper).out.at(term);
+            const double y = edge_period(want, kper).in.at(term) + edge_period(want, kper).out.at(term);
+            EXPECT_NEAR(x, y, 1e-4 * std::max(1.0, y)) << term;
+        }
+    }
+    const auto heads = read_heads(ref / "ref.hds");
+    ASSERT_EQ(heads.size(), 4u);
+    for (int i = 1; i <= 3; ++i) {
+        for (int j = 1; j <= 3; ++j) {
+            if (active(j, i)) {
+                EXPECT_NEAR(v.X(j, i), heads[3].at(j, i), 1e-4) << "column " << j << " row " << i;
+            }
         }
     }
     VESK_VGF::VGFDEALLOCATEX(v);
