@@ -356,8 +356,10 @@ TEST(RunFileCreep, TwoLayersRunWithTheirVerticalResistance) {
     // effective stress.
     vesk_test::write_file(dir / "well.vpf", "1\n3\nX\nY\nQ\n0 txt\n150.0 150.0 -2000.0\n");
     e.headers += "1 0 (wel)\n";
-    // The translated file releases each step the compaction of the step
-    // before (its weighting factor is 0): a second transient period shows it.
+    // The translated file's weighting factor is 0: the first transient step
+    // releases all it compacts, as it does after a steady step whatever the
+    // factor, and a second transient period releases the increment of the
+    // step before it.
     // Every period gives its drains again.
     const std::string drains = "1 (drn)\n2,1.0,0.0,100.0\n2,1.0,0.0,0.0\n";
     e.periods = "1 0.0 STEADY-STATE 1\n" + drains + "0 (wel)\n2 10.0 20000101 1\n" + drains +
