@@ -178,7 +178,8 @@ constexpr PackageRow kTable[] = {
      .link_output = [](const PhaseCall& c) { LMT7WEL7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .density = {.formulate = [](const PhaseCall& c) { VDF2WEL7FM(c.igrid); },
                  .budget = [](const PhaseCall& c) { VDF2WEL7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); }},
-     .link_rank = 4, .partitioned = true},
+     .link_rank = 4, .partitioned = true,
+     .eliminated = {.rank = 1, .acts_on = gwf2wel7::acts_on}},
     {.key = "DRN", .slot = IUDRN, .source = "gwf2drn7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2DRN7AR(unit<IUDRN>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2DRN7RP(unit<IUDRN>(c), c.igrid, unit<IURIV>(c)); },
@@ -189,7 +190,8 @@ constexpr PackageRow kTable[] = {
      .density = {.formulate = [](const PhaseCall& c) { VDF2DRN7FM(c.igrid); },
                  .budget = [](const PhaseCall& c) { VDF2DRN7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); }},
      // The drains' check against river stages reads this period's rivers.
-     .period_read_after = IURIV, .link_rank = 5, .partitioned = true},
+     .period_read_after = IURIV, .link_rank = 5, .partitioned = true,
+     .eliminated = {.rank = 2, .acts_on = gwf2drn7::acts_on}, .flow_obs = {.observer = IUDROB, .list = GWF2DRN7OBS}},
     {.key = "RIV", .slot = IURIV, .source = "gwf2riv7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2RIV7AR(unit<IURIV>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2RIV7RP(unit<IURIV>(c), c.igrid); },
@@ -199,7 +201,8 @@ constexpr PackageRow kTable[] = {
      .link_output = [](const PhaseCall& c) { LMT7RIV7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .density = {.formulate = [](const PhaseCall& c) { VDF2RIV7FM(c.igrid); },
                  .budget = [](const PhaseCall& c) { VDF2RIV7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); }},
-     .link_rank = 9, .partitioned = true},
+     .link_rank = 9, .partitioned = true,
+     .eliminated = {.rank = 3, .acts_on = gwf2riv7::acts_on}, .flow_obs = {.observer = IURVOB, .list = GWF2RIV7OBS}},
     {.key = "EVT", .slot = IUEVT, .source = "gwf2evt7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2EVT7AR(unit<IUEVT>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2EVT7RP(unit<IUEVT>(c), c.igrid); },
@@ -213,7 +216,8 @@ constexpr PackageRow kTable[] = {
      .top_cell_flux = [](const PhaseCall& c) {
          SGWF2EVT7PNT(c.igrid);
          return GWFEVTMODULE::g->NEVTOP == 3;
-     }},
+     },
+     .eliminated = {.rank = 9, .acts_on = gwf2evt7::acts_on}},
     {.key = "GHB", .slot = IUGHB, .source = "gwf2ghb7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2GHB7AR(unit<IUGHB>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2GHB7RP(unit<IUGHB>(c), c.igrid); },
@@ -223,7 +227,8 @@ constexpr PackageRow kTable[] = {
      .link_output = [](const PhaseCall& c) { LMT7GHB7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .density = {.formulate = [](const PhaseCall& c) { VDF2GHB7FM(c.igrid); },
                  .budget = [](const PhaseCall& c) { VDF2GHB7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); }},
-     .link_rank = 10, .partitioned = true},
+     .link_rank = 10, .partitioned = true,
+     .eliminated = {.rank = 4, .acts_on = gwf2ghb7::acts_on}, .flow_obs = {.observer = IUGBOB, .list = GWF2GHB7OBS}},
     {.key = "RCH", .slot = IURCH, .source = "gwf2rch7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2RCH7AR(unit<IURCH>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2RCH7RP(unit<IURCH>(c), c.igrid); },
@@ -237,7 +242,8 @@ constexpr PackageRow kTable[] = {
      .top_cell_flux = [](const PhaseCall& c) {
          SGWF2RCH7PNT(c.igrid);
          return GWFRCHMODULE::g->NRCHOP == 3;
-     }},
+     },
+     .eliminated = {.rank = 8, .acts_on = gwf2rch7::acts_on}},
     {.key = "FHB", .slot = IUFHB, .source = "gwf2fhb7.hpp",
      // Switches itself off (slot 0) when it has no cells.
      .allocate_read = [](const PhaseCall& c) { GWF2FHB7AR(unit<IUFHB>(c), c.igrid); },
@@ -274,7 +280,8 @@ constexpr PackageRow kTable[] = {
                     },
                     .values = [](const PhaseCall& c) { GWF2HYD7STR7SE(1, c.igrid, GWF2STR7HYD(c.igrid), c.part); }},
      .density = kNoDensityForm,
-     .link_rank = 11, .partitioned = true},
+     .link_rank = 11, .partitioned = true,
+     .eliminated = {.rank = 7, .acts_on = gwf2str7::acts_on}, .flow_obs = {.observer = IUSTOB, .reaches = GWF2STR7OBS}},
     // Interbed storage: its stress set-up stops a steady period after the
     // first; its output reads a flag line per transient step.
     {.key = "IBS", .slot = IUIBS, .source = "gwf2ibs7.hpp",
@@ -294,7 +301,8 @@ constexpr PackageRow kTable[] = {
      .period_read = [](const PhaseCall& c) { GWF2CHD7RP(unit<IUCHD>(c), c.igrid); },
      .advance = [](const PhaseCall& c) { GWF2CHD7AD(c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2CHD7DA(c.igrid); },
-     .density = {.advance = [](const PhaseCall& c) { VDF2CHD7AD(c.S.IPERDAT, c.igrid); }}, .partitioned = true},
+     .density = {.advance = [](const PhaseCall& c) { VDF2CHD7AD(c.S.IPERDAT, c.igrid); }}, .partitioned = true,
+     .eliminated = {.rank = 5, .acts_on = gwf2chd7::acts_on}},
     {.key = "ETS", .slot = IUETS, .source = "gwf2ets7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2ETS7AR(unit<IUETS>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2ETS7RP(unit<IUETS>(c), c.igrid); },
@@ -302,7 +310,8 @@ constexpr PackageRow kTable[] = {
      .budget = [](const PhaseCall& c) { GWF2ETS7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2ETS7DA(c.igrid); },
      .link_output = [](const PhaseCall& c) { LMT7ETS7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); }, .density = kNoDensityForm,
-     .link_rank = 8, .partitioned = true},
+     .link_rank = 8, .partitioned = true,
+     .eliminated = {.rank = 10, .acts_on = gwf2ets7::acts_on}},
     {.key = "DRT", .slot = IUDRT, .source = "gwf2drt7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2DRT7AR(unit<IUDRT>(c), c.igrid, c.part); },
      .period_read = [](const PhaseCall& c) { GWF2DRT7RP(unit<IUDRT>(c), c.igrid, c.part); },
@@ -310,7 +319,8 @@ constexpr PackageRow kTable[] = {
      .budget = [](const PhaseCall& c) { GWF2DRT7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid, c.part); },
      .release = [](const PhaseCall& c) { GWF2DRT7DA(c.igrid); },
      .link_output = [](const PhaseCall& c) { LMT7DRT7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid, c.part); }, .density = kNoDensityForm,
-     .link_rank = 15, .partitioned = true},
+     .link_rank = 15, .partitioned = true,
+     .eliminated = {.rank = 6, .acts_on = gwf2drt7::acts_on}},
     // Data exchange: read after the rivers and drains, whose stages and
     // elevations its period step (the last one) raises to the surface-water
     // levels; its advance does the same in a step that follows levels which
@@ -397,7 +407,8 @@ constexpr PackageRow kTable[] = {
      },
      .formulate = [](const PhaseCall& c) { GWF2ANI3FM(c.igrid); },
      .release = [](const PhaseCall& c) { GWF2ANI3DA(c.igrid); },
-     .density = {.formulate = [](const PhaseCall& c) { VDF2ANI3FM(c.igrid); }}, .partitioned = true},
+     .density = {.formulate = [](const PhaseCall& c) { VDF2ANI3FM(c.igrid); }}, .partitioned = true,
+     .flow_obs = {.observer = IUCHOB, .constant_head_terms = GWF2ANI8BD_CHD}},
     // Observations: the head observations count the completed steps for
     // the flow observations after them, also without input of their own.
     // In a partitioned run they take the values of the whole grid's cells
@@ -412,27 +423,27 @@ constexpr PackageRow kTable[] = {
      .keeps_state = true, .always = true, .partitioned = true},
     {.key = "DROB", .slot = IUDROB, .source = "obs2flow7.hpp",
      .allocate_read = [](const PhaseCall& c) { OBS2DRN7AR(unit<IUDROB>(c), c.G.IPKUNIT(IUDRN), c.igrid); },
-     .observe = [](const PhaseCall& c) { OBS2DRN7SE(c.igrid); },
+     .observe = [](const PhaseCall& c) { OBS2DRN7SE(c.igrid, observed_list(c, IUDROB)); },
      .report = [](const PhaseCall& c) { OBS2DRN7OT(c.igrid); },
      .release = [](const PhaseCall& c) { OBS2DRN7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
     {.key = "RVOB", .slot = IURVOB, .source = "obs2flow7.hpp",
      .allocate_read = [](const PhaseCall& c) { OBS2RIV7AR(unit<IURVOB>(c), c.G.IPKUNIT(IURIV), c.igrid); },
-     .observe = [](const PhaseCall& c) { OBS2RIV7SE(c.igrid); },
+     .observe = [](const PhaseCall& c) { OBS2RIV7SE(c.igrid, observed_list(c, IURVOB)); },
      .report = [](const PhaseCall& c) { OBS2RIV7OT(c.igrid); },
      .release = [](const PhaseCall& c) { OBS2RIV7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
     {.key = "GBOB", .slot = IUGBOB, .source = "obs2flow7.hpp",
      .allocate_read = [](const PhaseCall& c) { OBS2GHB7AR(unit<IUGBOB>(c), c.G.IPKUNIT(IUGHB), c.igrid); },
-     .observe = [](const PhaseCall& c) { OBS2GHB7SE(c.igrid); },
+     .observe = [](const PhaseCall& c) { OBS2GHB7SE(c.igrid, observed_list(c, IUGBOB)); },
      .report = [](const PhaseCall& c) { OBS2GHB7OT(c.igrid); },
      .release = [](const PhaseCall& c) { OBS2GHB7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
     {.key = "STOB", .slot = IUSTOB, .source = "obs2flow7.hpp",
      .allocate_read = [](const PhaseCall& c) { OBS2STR7AR(unit<IUSTOB>(c), c.G.IPKUNIT(IUSTR), c.igrid); },
-     .observe = [](const PhaseCall& c) { OBS2STR7SE(c.igrid); },
+     .observe = [](const PhaseCall& c) { OBS2STR7SE(c.igrid, observed_reaches(c, IUSTOB)); },
      .report = [](const PhaseCall& c) { OBS2STR7OT(c.igrid); },
      .release = [](const PhaseCall& c) { OBS2STR7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
     {.key = "CHOB", .slot = IUCHOB, .source = "obs2flow7.hpp",
      .allocate_read = [](const PhaseCall& c) { OBS2CHD7AR(unit<IUCHOB>(c), c.igrid); },
-     .observe = [](const PhaseCall& c) { OBS2CHD7SE(c.S.IPERDAT, c.igrid); },
+     .observe = [](const PhaseCall& c) { OBS2CHD7SE(c.S.IPERDAT, c.igrid, constant_head_terms(c, IUCHOB)); },
      .report = [](const PhaseCall& c) { OBS2CHD7OT(c.igrid); },
      .release = [](const PhaseCall& c) { OBS2CHD7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
     // Hydrographs: the head points, then those the active rows offer
@@ -567,7 +578,8 @@ constexpr PackageRow kTable[] = {
      .release = [](const PhaseCall& c) { GWF2MNW27DA(c.igrid); }, .density = kNoDensityForm, .keeps_state = true,
      // Their node flows are terms like any boundary's, before the explicit
      // cross terms of the anisotropy package.
-     .formulate_before = IUANI},
+     .formulate_before = IUANI,
+     .eliminated = {.rank = 11, .acts_on = gwf2mnw27::acts_on}},
     // Output of the multi-node wells: its sites are read once, at the
     // first step; its records follow the budget of every step.
     {.key = "MNWI", .slot = IUMNWI, .source = "gwf2mnw2i7.hpp",

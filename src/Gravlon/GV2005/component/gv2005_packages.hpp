@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "flow_obs_points.hpp"
 #include "gage_points.hpp"
 #include "gv2005_comp.hpp"
 #include "gwf2bas7zor.hpp"
@@ -109,6 +110,25 @@ struct GageHooks {
     gage::Lakes (*lakes)(const PhaseCall&) = nullptr;
 };
 
+// What a package tells the listing of the cells the solver eliminates:
+// whether its current input acts on a cell (layer k, row i, column j; ib the
+// cell's IBOUND before it was eliminated). The listing names the active rows
+// whose packages do, in rank order; it names no package itself.
+struct EliminatedCellHooks {
+    int rank = 0;  // place of the package's key in a cell's line (lower first)
+    bool (*acts_on)(const GLOBAL::GLOBAL_DATA& G, int igrid, int k, int i, int j, int ib) = nullptr;
+};
+
+// What a package shows a flow-observation row of itself: the row of slot
+// observer takes the view of the active row that names it, and names no
+// package itself.
+struct FlowObservationHooks {
+    int observer = 0;  // slot of the flow observations that take the view
+    flow_obs::BoundaryList (*list)(int igrid) = nullptr;      // a boundary list's budget rates
+    flow_obs::StreamReaches (*reaches)(int igrid) = nullptr;  // the stream package's reaches
+    flow_obs::ConstantHeadTerms constant_head_terms = nullptr;  // its terms in constant-head flows
+};
+
 struct PackageRow {
     const char* key = "";  // name-file key (lower case: a slot no name file can name)
     int slot = 0;          // slot of IPKUNIT; 0 for the basic package
@@ -168,6 +188,10 @@ struct PackageRow {
     // (IFLAG 0) and clears the marks after it (IFLAG 1): a lake that holds
     // water over a column takes its recharge and evapotranspiration.
     void (*shield)(const PhaseCall&, int iflag) = nullptr;
+    // Whether its input acts on a cell the solver eliminates, or nothing.
+    EliminatedCellHooks eliminated = {};
+    // What it shows the flow observations, or nothing.
+    FlowObservationHooks flow_obs = {};
 };
 
 // The active rows with hydrograph hooks, in the order of their ranks.
@@ -180,6 +204,20 @@ struct GageViews {
     gage::Lakes lakes;
 };
 GageViews gage_views(const PhaseCall& call);
+
+// The active rows whose packages tell the listing of eliminated cells
+// whether they act on a cell, in the order of their ranks.
+std::vector<const PackageRow*> eliminated_cell_rows(const vesk::Array<int, 1>& IPKUNIT);
+
+// The active row whose flow-observation hooks name the observer slot; null
+// when there is none (the observed package is off or not in the model).
+const PackageRow* observed_row(const vesk::Array<int, 1>& IPKUNIT, int observer);
+// The views of that row (empty views when there is none): the boundary list
+// or the stream reaches it shows, and the terms it adds to constant-head
+// flows.
+flow_obs::BoundaryList observed_list(const PhaseCall& call, int observer);
+flow_obs::StreamReaches observed_reaches(const PhaseCall& call, int observer);
+flow_obs::ConstantHeadTerms constant_head_terms(const PhaseCall& call, int observer);
 
 // Every row, in table order.
 std::span<const PackageRow> package_table();

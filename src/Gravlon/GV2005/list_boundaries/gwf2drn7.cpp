@@ -17,6 +17,7 @@
 #include "gwf2met1.hpp"
 #include "gwf2riv7.hpp"
 #include "listing_out.hpp"
+#include "lmt7_bnd.hpp"
 #include "parutl7.hpp"
 #include "utl7.hpp"
 #include "utl7_list.hpp"
@@ -271,11 +272,25 @@ void GWF2DRN7BD(int KSTP, int KPER, int IGRID) {
     bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kDrnBudget, list, DrainTerm{D}, KSTP, KPER, &subs);
 }
 
-namespace gwf2drn7 {
+bool gwf2drn7::acts_on(const GLOBAL::GLOBAL_DATA& /*G*/, int igrid, int k, int i, int j, int /*ib*/) {
+    const GWFDRNMODULE_DATA* D = drn_records.find(igrid);
+    return D != nullptr && bnd::lists_cell(D->DRNLIST, D->NDRNACT, k, i, j);
+}
 
-const GWFDRNMODULE::GWFDRNMODULE_DATA* data_of(int igrid) { return drn_records.find(igrid); }
+flow_obs::BoundaryList GWF2DRN7OBS(int IGRID) {
+    const GWFDRNMODULE_DATA* D = drn_records.find(IGRID);
+    if (D == nullptr) return {};
+    return {&D->DRNLIST, D->NDRNACT, D->NDRNCOL, 4};
+}
 
-}  // namespace gwf2drn7
+void LMT7DRN7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID) {
+    SGWF2DRN7PNT(IGRID);
+    const auto& D = *GWFDRNMODULE::g;
+    lmt7::write_list({ILNKFM, ILNKUN, KSTP, KPER}, "DRN", lmt7::list_entries(D.DRNLIST, D.NDRNACT, [&](int l, double h) {
+                         const float el = D.DRNLIST(4, l), c = D.DRNLIST(5, l);
+                         return h > el ? static_cast<float>(static_cast<double>(c * el) - c * h) : 0.0f;
+                     }));
+}
 
 void VDF2DRN7FM(int IGRID) {
     SGWF2DRN7PNT(IGRID);

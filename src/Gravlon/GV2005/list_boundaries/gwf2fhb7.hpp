@@ -56,6 +56,8 @@ void GWF2FHB7FM(int IGRID);
 // Budget entry " SPECIFIED FLOWS" and its cell-by-cell record.
 void GWF2FHB7BD(int KSTP, int KPER, int IGRID);
 void GWF2FHB7DA(int IGRID);
+// The specified flows' group of the transport link file.
+void LMT7FHB7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID);
 
 namespace gwf2fhb7 {
 

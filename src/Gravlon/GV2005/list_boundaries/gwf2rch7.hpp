@@ -72,8 +72,15 @@ void GWF2RCH7DA(int IGRID);
 // left as it was.
 int GV2005_GETRECHARGE(std::span<const float> RECHFLUX, int NC, int NR, int IGRID);
 
+namespace GLOBAL {
+struct GLOBAL_DATA;
+}  // namespace GLOBAL
+
 namespace gwf2rch7 {
-// The package's data of grid igrid, read without making them current;
-// nullptr when the grid has none.
-const GWFRCHMODULE::GWFRCHMODULE_DATA* data_of(int igrid);
+// Whether grid igrid's recharge of the period reaches cell (k, i, j), which
+// held IBOUND ib, for the listing of the cells the solver eliminates.
+bool acts_on(const GLOBAL::GLOBAL_DATA& G, int igrid, int k, int i, int j, int ib);
 }  // namespace gwf2rch7
+
+// The recharge's group of the transport link file.
+void LMT7RCH7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID);

@@ -51,3 +51,6 @@ void GWF2RES7FM(int IGRID);
 // Budget entry " RESERV. LEAKAGE" and its cell-by-cell record.
 void GWF2RES7BD(int KSTP, int KPER, int IGRID, const vuv7mpi::Partition& PART = vuv7mpi::Partition::of_run());
 void GWF2RES7DA(int IGRID);
+// The reservoirs' group of the transport link file: the leakage of every
+// active cell that takes some.
+void LMT7RES7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID);

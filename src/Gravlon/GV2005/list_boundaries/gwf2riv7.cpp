@@ -16,6 +16,7 @@
 #include "gwf2met1.hpp"
 #include "gwf2vsg.hpp"
 #include "listing_out.hpp"
+#include "lmt7_bnd.hpp"
 #include "parutl7.hpp"
 #include "utl7.hpp"
 #include "utl7_list.hpp"
@@ -332,11 +333,28 @@ void raise_to_stages(int igrid, std::span<float> plane, int ncol, int nrow) {
 
 }  // namespace gwf2riv7
 
-namespace gwf2riv7 {
+bool gwf2riv7::acts_on(const GLOBAL::GLOBAL_DATA& /*G*/, int igrid, int k, int i, int j, int /*ib*/) {
+    const GWFRIVMODULE_DATA* D = riv_records.find(igrid);
+    return D != nullptr && bnd::lists_cell(D->RIVLIST, D->NRIVACT, k, i, j);
+}
 
-const GWFRIVMODULE::GWFRIVMODULE_DATA* data_of(int igrid) { return riv_records.find(igrid); }
+flow_obs::BoundaryList GWF2RIV7OBS(int IGRID) {
+    const GWFRIVMODULE_DATA* D = riv_records.find(IGRID);
+    if (D == nullptr) return {};
+    return {&D->RIVLIST, D->NRIVACT, D->NRIVCOL, 6};
+}
 
-}  // namespace gwf2riv7
+void LMT7RIV7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID) {
+    SGWF2RIV7PNT(IGRID);
+    const auto& D = *GWFRIVMODULE::g;
+    lmt7::write_list({ILNKFM, ILNKUN, KSTP, KPER}, "RIV", lmt7::list_entries(D.RIVLIST, D.NRIVACT, [&](int l, double h) {
+                         const float hr = D.RIVLIST(4, l), rb = D.RIVLIST(6, l);
+                         float c = D.RIVLIST(5, l);
+                         if (D.IRFACTCOL > 0 && h <= hr) c = c * D.RIVLIST(D.IRFACTCOL, l);
+                         if (h > rb) return static_cast<float>(static_cast<double>(c * hr) - c * h);
+                         return c * (hr - rb);
+                     }));
+}
 
 void VDF2RIV7FM(int IGRID) {
     SGWF2RIV7PNT(IGRID);

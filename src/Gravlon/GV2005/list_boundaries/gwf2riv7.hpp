@@ -18,6 +18,7 @@
 //   GWF2RIV7DA(IGRID)                end of the simulation
 #include <span>
 
+#include "flow_obs_points.hpp"
 #include "gwf2bnd_list.hpp"
 #include "vesk_array.hpp"
 
@@ -69,11 +70,17 @@ inline constexpr float kNoData = -9.99E+28f;
 // rivers leaves the plane as it is.
 void raise_to_stages(int igrid, std::span<float> plane, int ncol, int nrow);
 
-// The package's data of grid igrid, read without making them current;
-// nullptr when the grid has none.
-const GWFRIVMODULE::GWFRIVMODULE_DATA* data_of(int igrid);
+// Whether a reach of grid igrid's current period lies on cell (k, i, j), for
+// the listing of the cells the solver eliminates.
+bool acts_on(const GLOBAL::GLOBAL_DATA& G, int igrid, int k, int i, int j, int ib);
 
 }  // namespace gwf2riv7
+
+// What the river flow observations see of grid igrid's rivers: the list of
+// the period, the column of each reach's budget rate and the bottom's.
+flow_obs::BoundaryList GWF2RIV7OBS(int IGRID);
+// The rivers' group of the transport link file.
+void LMT7RIV7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID);
 
 void GWF2RIV7AR(int IN, int IGRID);
 void GWF2RIV7RP(int IN, int IGRID);

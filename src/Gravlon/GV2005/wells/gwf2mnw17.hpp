@@ -73,6 +73,9 @@ void GWF2MNW17AD(int IUBCF, int IULPF, int IUHUF, int IGRID);
 void GWF2MNW17FM(int KITER, int IUBCF, int IULPF, int IUHUF, int IGRID);
 void GWF2MNW17BD(int NSTP, int KSTP, int KPER, int IGRID);
 void GWF2MNW17OT(int IGRID);
+// The group of the transport link file: one six-item entry per node, its
+// well number in the integer item.
+void LMT7MNW17(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID);
 void GWF2MNW17DA(int IGRID);
 void SGWF2MNW1PSV(int IGRID);
 void SGWF2MNW1PNT(int IGRID);
