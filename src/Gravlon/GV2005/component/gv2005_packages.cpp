@@ -30,8 +30,7 @@
 #include "gwf2mnw2i7.hpp"
 #include "listing_out.hpp"
 #include "lmt7.hpp"
-#include "lmt7_bnd.hpp"
-#include "lmt7_flow.hpp"
+#include "layer_flow_link.hpp"
 #include "gwf2pwt3.hpp"
 #include "gwf2rch7.hpp"
 #include "gwf2res7.hpp"
@@ -104,7 +103,7 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2BCF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .budget = flow_budget<GWF2BCF7BDS, GWF2BCF7BDCH, GWF2BCF7BDADJ>,
      .release = [](const PhaseCall& c) { GWF2BCF7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7BCF7(c.S.LNKFMT, c.S.LNKSTDY, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .link_output = [](const PhaseCall& c) { write_link_flow(c, LMT7BCF7(c.igrid)); },
      .density = {.formulate = [](const PhaseCall& c) { VDF2BCF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
                  .budget = flow_budget<VDF2BCF7BDS, VDF2BCF7BDCH, VDF2BCF7BDADJ>}, .link_rank = 1, .partitioned = true},
     {.key = "LPF", .slot = IULPF, .source = "gwf2lpf7.hpp",
@@ -116,7 +115,7 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2LPF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .budget = flow_budget<GWF2LPF7BDS, GWF2LPF7BDCH, GWF2LPF7BDADJ>,
      .release = [](const PhaseCall& c) { GWF2LPF7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7LPF7(c.S.LNKFMT, c.S.LNKSTDY, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .link_output = [](const PhaseCall& c) { write_link_flow(c, LMT7LPF7(c.igrid)); },
      .density = {.formulate = [](const PhaseCall& c) { VDF2LPF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
                  .budget = flow_budget<VDF2LPF7BDS, VDF2LPF7BDCH, VDF2LPF7BDADJ>}, .link_rank = 2, .partitioned = true},
     // Hydrogeologic units: the third flow package, with its anisotropy
@@ -149,7 +148,7 @@ constexpr PackageRow kTable[] = {
      },
      .release = [](const PhaseCall& c) { GWF2HUF7DA(c.igrid); },
      .link_output = [](const PhaseCall& c) {
-         LMT7HUF7(c.S.LNKFMT, c.S.LNKSTDY, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.G.IPKUNIT(IULVDA), c.igrid);
+         write_link_flow(c, LMT7HUF7(c.G.IPKUNIT(IULVDA), c.igrid));
      },
      .density = kNoDensityForm, .link_rank = 3, .partitioned = true},
     // Files read by the hydrogeologic-unit package itself.
@@ -175,7 +174,7 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2WEL7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2WEL7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2WEL7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7WEL7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .link_output = [](const PhaseCall& c) { write_link_group(c, LMT7WEL7(c.igrid)); },
      .density = {.formulate = [](const PhaseCall& c) { VDF2WEL7FM(c.igrid); },
                  .budget = [](const PhaseCall& c) { VDF2WEL7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); }},
      .link_rank = 4, .partitioned = true,
@@ -186,7 +185,7 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2DRN7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2DRN7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2DRN7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7DRN7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .link_output = [](const PhaseCall& c) { write_link_group(c, LMT7DRN7(c.igrid)); },
      .density = {.formulate = [](const PhaseCall& c) { VDF2DRN7FM(c.igrid); },
                  .budget = [](const PhaseCall& c) { VDF2DRN7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); }},
      // The drains' check against river stages reads this period's rivers.
@@ -198,7 +197,7 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2RIV7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2RIV7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2RIV7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7RIV7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .link_output = [](const PhaseCall& c) { write_link_group(c, LMT7RIV7(c.igrid)); },
      .density = {.formulate = [](const PhaseCall& c) { VDF2RIV7FM(c.igrid); },
                  .budget = [](const PhaseCall& c) { VDF2RIV7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); }},
      .link_rank = 9, .partitioned = true,
@@ -209,7 +208,7 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2EVT7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2EVT7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2EVT7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7EVT7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .link_output = [](const PhaseCall& c) { write_link_group(c, LMT7EVT7(c.igrid)); },
      .density = {.formulate = [](const PhaseCall& c) { VDF2EVT7FM(c.igrid); },
                  .budget = [](const PhaseCall& c) { VDF2EVT7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); }},
      .link_rank = 7, .partitioned = true,
@@ -224,7 +223,7 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2GHB7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2GHB7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2GHB7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7GHB7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .link_output = [](const PhaseCall& c) { write_link_group(c, LMT7GHB7(c.igrid)); },
      .density = {.formulate = [](const PhaseCall& c) { VDF2GHB7FM(c.igrid); },
                  .budget = [](const PhaseCall& c) { VDF2GHB7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); }},
      .link_rank = 10, .partitioned = true,
@@ -235,7 +234,7 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2RCH7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2RCH7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2RCH7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7RCH7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .link_output = [](const PhaseCall& c) { write_link_group(c, LMT7RCH7(c.igrid)); },
      .density = {.formulate = [](const PhaseCall& c) { VDF2RCH7FM(c.igrid); },
                  .budget = [](const PhaseCall& c) { VDF2RCH7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); }},
      .link_rank = 6, .partitioned = true,
@@ -251,7 +250,7 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2FHB7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2FHB7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2FHB7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7FHB7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); }, .density = kNoDensityForm,
+     .link_output = [](const PhaseCall& c) { write_link_group(c, LMT7FHB7(c.igrid)); }, .density = kNoDensityForm,
      // Its heads are the ones in force on a cell that the time-variant
      // specified heads also set.
      .advance_after = IUCHD, .link_rank = 13},
@@ -262,7 +261,7 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2RES7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2RES7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid, c.part); },
      .release = [](const PhaseCall& c) { GWF2RES7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7RES7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); }, .density = kNoDensityForm,
+     .link_output = [](const PhaseCall& c) { write_link_group(c, LMT7RES7(c.igrid)); }, .density = kNoDensityForm,
      .advance_after = IUCHD, .link_rank = 12, .partitioned = true},
     {.key = "STR", .slot = IUSTR, .source = "gwf2str7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2STR7AR(unit<IUSTR>(c), c.igrid, c.part); },
@@ -270,7 +269,7 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2STR7FM(c.igrid, c.part); },
      .budget = [](const PhaseCall& c) { GWF2STR7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid, c.part); },
      .release = [](const PhaseCall& c) { GWF2STR7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7STR7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .link_output = [](const PhaseCall& c) { write_link_group(c, LMT7STR7(c.igrid)); },
      // Stream points are located once the streams have read their period
      // input.
      .hydrograph = {.rank = 3,
@@ -309,7 +308,7 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2ETS7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2ETS7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2ETS7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7ETS7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); }, .density = kNoDensityForm,
+     .link_output = [](const PhaseCall& c) { write_link_group(c, LMT7ETS7(c.igrid)); }, .density = kNoDensityForm,
      .link_rank = 8, .partitioned = true,
      .eliminated = {.rank = 10, .acts_on = gwf2ets7::acts_on}},
     {.key = "DRT", .slot = IUDRT, .source = "gwf2drt7.hpp",
@@ -318,7 +317,7 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2DRT7FM(c.igrid, c.part); },
      .budget = [](const PhaseCall& c) { GWF2DRT7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid, c.part); },
      .release = [](const PhaseCall& c) { GWF2DRT7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7DRT7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid, c.part); }, .density = kNoDensityForm,
+     .link_output = [](const PhaseCall& c) { write_link_group(c, LMT7DRT7(c.igrid, c.part)); }, .density = kNoDensityForm,
      .link_rank = 15, .partitioned = true,
      .eliminated = {.rank = 6, .acts_on = gwf2drt7::acts_on}},
     // Data exchange: read after the rivers and drains, whose stages and
@@ -612,7 +611,7 @@ constexpr PackageRow kTable[] = {
      },
      .report = [](const PhaseCall& c) { GWF2MNW17OT(c.igrid); },
      .release = [](const PhaseCall& c) { GWF2MNW17DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7MNW17(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .link_output = [](const PhaseCall& c) { write_link_group(c, LMT7MNW17(c.igrid)); },
      .density = kNoDensityForm, .keeps_state = true, .formulate_before = IUANI, .link_rank = 14},
     {.key = "gwm", .slot = IUGWM},
     // Compaction from stresses: its terms follow the subsidence package's,

@@ -1,10 +1,16 @@
-// The shared forms of the boundary packages' link-file groups.
+// The boundary packages' groups of the transport link file.
 #include "lmt7_bnd.hpp"
 
-void lmt7::write_list(const Link& link, const char* label, const std::vector<ListEntry>& e) {
+void lmt7::write_group(const Link& link, const BoundaryGroup& group) {
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    group_header(link, G, label, static_cast<int>(e.size()));
-    for (const ListEntry& x : e) {
+    if (group.areal) {
+        group_header(link, G, group.label);
+        int_record(link, group.layers);
+        real_record(link, std::span<const double>(group.plane));
+        return;
+    }
+    group_header(link, G, group.label, static_cast<int>(group.entries.size()));
+    for (const ListEntry& x : group.entries) {
         Record r(link);
         r.i(x.k).i(x.i).i(x.j).f(x.q);
         if (x.six) r.i(x.n).f(0.0f);

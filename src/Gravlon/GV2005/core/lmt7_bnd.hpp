@@ -1,13 +1,14 @@
 #pragma once
-// The forms of the boundary packages' groups in the transport link file. Each
-// package writes its own group (its link-output entry in the package table),
-// from its own data, through these: a list group of cell entries, or an areal
-// group of a layer record and a plane of volume rates. Entries are in the
-// aquifer's sign (positive into the cell); a list entry whose cell lies
-// outside this process's part of the grid is not written, one on an inactive
-// cell is written with flow 0.
+// The boundary packages' groups in the transport link file. A package shows
+// the link file its group of a step as a BoundaryGroup built from its own
+// data (its link-output entry in the package table hands it to write_group):
+// a list group of cell entries, or an areal group of a layer record and a
+// plane of volume rates. Entries are in the aquifer's sign (positive into the
+// cell); a list entry whose cell lies outside this process's part of the grid
+// is left out, one on an inactive cell has flow 0.
 #include <cstddef>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "gwf2bas7zor.hpp"
@@ -31,9 +32,27 @@ inline bool in_grid(const GLOBAL::GLOBAL_DATA& G, int k, int i, int j) {
     return k >= 1 && k <= G.NLAY && i >= 1 && i <= G.NUMROW && j >= 1 && j <= G.NUMCOL;
 }
 
-// A list group: the header with the count of the entries written, then the
-// entries.
-void write_list(const Link& link, const char* label, const std::vector<ListEntry>& e);
+// A package's group of a step: a list group (its entries) or an areal group
+// (the layer record and the first-layer plane, NUMCOL by NUMROW).
+struct BoundaryGroup {
+    const char* label = "";
+    bool areal = false;
+    std::vector<ListEntry> entries;
+    std::vector<int> layers;
+    std::vector<double> plane;
+};
+
+inline BoundaryGroup list_group(const char* label, std::vector<ListEntry> e) {
+    BoundaryGroup g;
+    g.label = label;
+    g.entries = std::move(e);
+    return g;
+}
+
+// Writes the group: a list group as its header with the count of the
+// entries, then the entries; an areal group as its header, the layer record
+// and the plane.
+void write_group(const Link& link, const BoundaryGroup& group);
 
 // Entries of a list package whose first three values are layer, row and
 // column; RATE gives the flow of an active cell from its entry and head.
@@ -55,24 +74,23 @@ std::vector<ListEntry> list_entries(const vesk::Array<float, 2>& list, int n, Ra
 // array) and the first-layer plane of volume rates; LAYER gives the layer a
 // column's rate goes to, VALUE the rate of an active cell from its head.
 template <class Layer, class Value>
-void write_areal(const Link& link, const char* label, int option, const vesk::Array<int, 2>& layers, Layer layer,
-                 Value value) {
-    GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+BoundaryGroup areal_group(const char* label, int option, const vesk::Array<int, 2>& layers, Layer layer, Value value) {
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     const int nc = G.NUMCOL, nr = G.NUMROW;
-    group_header(link, G, label);
-    auto buf = GLOBAL::take_cell_terms(G, label);
-    vesk::Array<double, 3>& B = *buf;
-    B.fill(0.0);
-    std::vector<int> lay(static_cast<std::size_t>(nc) * nr, 1);
+    BoundaryGroup g;
+    g.label = label;
+    g.areal = true;
+    g.layers.assign(static_cast<std::size_t>(nc) * nr, 1);
+    g.plane.assign(static_cast<std::size_t>(nc) * nr, 0.0);
     for (int i = 1; i <= nr; ++i)
         for (int j = 1; j <= nc; ++j) {
-            if (option != 1) lay[static_cast<std::size_t>((i - 1) * nc + j - 1)] = layers(j, i);
+            const std::size_t c = static_cast<std::size_t>((i - 1) * nc + j - 1);
+            if (option != 1) g.layers[c] = layers(j, i);
             const int l = layer(j, i);
             if (l < 1 || l > G.NLAY) continue;
-            if (G.IBOUND(j, i, l) > 0) B(j, i, 1) = value(j, i, G.HNEW(j, i, l));
+            if (G.IBOUND(j, i, l) > 0) g.plane[c] = value(j, i, G.HNEW(j, i, l));
         }
-    int_record(link, lay);
-    real_record(link, std::span<const double>(B.data(), static_cast<std::size_t>(nc) * nr));
+    return g;
 }
 
 // The linear evapotranspiration rule (surface s, maximum rate r, extinction

@@ -283,10 +283,10 @@ flow_obs::BoundaryList GWF2DRN7OBS(int IGRID) {
     return {&D->DRNLIST, D->NDRNACT, D->NDRNCOL, 4};
 }
 
-void LMT7DRN7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID) {
+lmt7::BoundaryGroup LMT7DRN7(int IGRID) {
     SGWF2DRN7PNT(IGRID);
     const auto& D = *GWFDRNMODULE::g;
-    lmt7::write_list({ILNKFM, ILNKUN, KSTP, KPER}, "DRN", lmt7::list_entries(D.DRNLIST, D.NDRNACT, [&](int l, double h) {
+    return lmt7::list_group("DRN", lmt7::list_entries(D.DRNLIST, D.NDRNACT, [&](int l, double h) {
                          const float el = D.DRNLIST(4, l), c = D.DRNLIST(5, l);
                          return h > el ? static_cast<float>(static_cast<double>(c * el) - c * h) : 0.0f;
                      }));

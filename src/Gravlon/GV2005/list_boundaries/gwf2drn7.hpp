@@ -14,6 +14,7 @@
 //   GWF2DRN7FM(IGRID)                  every outer iteration (after WEL's FM)
 //   GWF2DRN7BD(KSTP, KPER, IGRID)      end of each step (after WEL's BD)
 //   GWF2DRN7DA(IGRID)                  end of the simulation
+#include "lmt7_bnd.hpp"
 #include "flow_obs_points.hpp"
 #include "gwf2bnd_list.hpp"
 #include "vesk_array.hpp"
@@ -56,7 +57,7 @@ bool acts_on(const GLOBAL::GLOBAL_DATA& G, int igrid, int k, int i, int j, int i
 // the period, the column of each drain's budget rate and the elevation's.
 flow_obs::BoundaryList GWF2DRN7OBS(int IGRID);
 // The drains' group of the transport link file.
-void LMT7DRN7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID);
+lmt7::BoundaryGroup LMT7DRN7(int IGRID);
 
 void GWF2DRN7AR(int IN, int IGRID);
 void GWF2DRN7RP(int IN, int IGRID, int INRIV);

@@ -618,7 +618,7 @@ bool gwf2drt7::acts_on(const GLOBAL::GLOBAL_DATA& /*G*/, int igrid, int k, int i
     return D != nullptr && bnd::lists_cell(D->DRTLIST, D->NDRTACT, k, i, j);
 }
 
-void LMT7DRT7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID, const vuv7mpi::Partition& PART) {
+lmt7::BoundaryGroup LMT7DRT7(int IGRID, const vuv7mpi::Partition& PART) {
     SGWF2DRT7PNT(IGRID);
     const auto& D = *GWFDRTMODULE::g;
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
@@ -665,5 +665,5 @@ void LMT7DRT7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID, const vuv7m
         e.push_back({kr, ir, jr, static_cast<float>(shared[static_cast<std::size_t>(2 * (l - 1))]),
                      static_cast<int>(shared[static_cast<std::size_t>(2 * l - 1)]), true});
     }
-    lmt7::write_list({ILNKFM, ILNKUN, KSTP, KPER}, "DRT", e);
+    return lmt7::list_group("DRT", e);
 }

@@ -12,6 +12,7 @@
 //   GWF2DRT7FM(IGRID)                every outer iteration (after ETS's FM)
 //   GWF2DRT7BD(KSTP, KPER, IGRID)    end of each step (after ETS's BD)
 //   GWF2DRT7DA(IGRID)                end of the simulation
+#include "lmt7_bnd.hpp"
 #include <string>
 #include <vector>
 
@@ -89,5 +90,4 @@ bool acts_on(const GLOBAL::GLOBAL_DATA& G, int igrid, int k, int i, int j, int i
 // The group of the transport link file: the drains' entries and those of the
 // recipients; PART gives each recipient the returned flow and the whole
 // grid's cell number of its drain, which may lie in another box.
-void LMT7DRT7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID,
-              const vuv7mpi::Partition& PART = vuv7mpi::Partition::serial());
+lmt7::BoundaryGroup LMT7DRT7(int IGRID, const vuv7mpi::Partition& PART = vuv7mpi::Partition::serial());

@@ -257,10 +257,10 @@ bool gwf2ets7::acts_on(const GLOBAL::GLOBAL_DATA& G, int igrid, int k, int i, in
            gwf2areal7::reaches_layer(G.IBOUND, D->IETSOPT, D->IETS, k, i, j);
 }
 
-void LMT7ETS7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID) {
+lmt7::BoundaryGroup LMT7ETS7(int IGRID) {
     SGWF2ETS7PNT(IGRID);
     const auto& D = *GWFETSMODULE::g;
-    lmt7::write_areal({ILNKFM, ILNKUN, KSTP, KPER}, "ETS", D.IETSOPT, D.IETS,
+    return lmt7::areal_group("ETS", D.IETSOPT, D.IETS,
                       [&](int j, int i) { return D.IETSOPT == 1 ? 1 : D.IETS(j, i); },
                       [&](int j, int i, double h) -> double {
                           const float s = D.ETSS(j, i), r = D.ETSR(j, i), x = D.ETSX(j, i);

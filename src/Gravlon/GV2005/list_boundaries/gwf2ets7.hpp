@@ -9,6 +9,7 @@
 // Module data: GWFETSMODULE::g points at the current grid's record. Every
 // entry routine but AR switches it with SGWF2ETS7PNT first. ETSR holds volume
 // rates (rate x DELR x DELC) from the end of every new read on.
+#include "lmt7_bnd.hpp"
 #include "vesk_array.hpp"
 
 namespace GWFETSMODULE {
@@ -135,4 +136,4 @@ bool acts_on(const GLOBAL::GLOBAL_DATA& G, int igrid, int k, int i, int j, int i
 }  // namespace gwf2ets7
 
 // The segmented evapotranspiration's group of the transport link file.
-void LMT7ETS7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID);
+lmt7::BoundaryGroup LMT7ETS7(int IGRID);

@@ -273,10 +273,10 @@ bool gwf2evt7::acts_on(const GLOBAL::GLOBAL_DATA& G, int igrid, int k, int i, in
            gwf2areal7::reaches_layer(G.IBOUND, D->NEVTOP, D->IEVT, k, i, j);
 }
 
-void LMT7EVT7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID) {
+lmt7::BoundaryGroup LMT7EVT7(int IGRID) {
     SGWF2EVT7PNT(IGRID);
     const auto& D = *GWFEVTMODULE::g;
-    lmt7::write_areal({ILNKFM, ILNKUN, KSTP, KPER}, "EVT", D.NEVTOP, D.IEVT,
+    return lmt7::areal_group("EVT", D.NEVTOP, D.IEVT,
                       [&](int j, int i) { return D.NEVTOP == 1 ? 1 : D.IEVT(j, i); },
                       [&](int j, int i, double h) { return lmt7::linear_et(D.SURF(j, i), D.EVTR(j, i), D.EXDP(j, i), h); });
 }

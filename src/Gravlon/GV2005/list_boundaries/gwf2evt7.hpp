@@ -9,6 +9,7 @@
 // the same before they read the arrays. GLOBAL and GWFBASMODULE must already
 // be those of the grid. EVTR holds volume rates (rate x DELR x DELC) from the
 // end of every new read on.
+#include "lmt7_bnd.hpp"
 #include "vesk_array.hpp"
 
 namespace GWFEVTMODULE {
@@ -71,4 +72,4 @@ bool acts_on(const GLOBAL::GLOBAL_DATA& G, int igrid, int k, int i, int j, int i
 }  // namespace gwf2evt7
 
 // The evapotranspiration's group of the transport link file.
-void LMT7EVT7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID);
+lmt7::BoundaryGroup LMT7EVT7(int IGRID);

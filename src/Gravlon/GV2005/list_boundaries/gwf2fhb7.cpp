@@ -456,7 +456,7 @@ void GWF2FHB7BD(int KSTP, int KPER, int IGRID) {
     gwf2bas7::add_budget_entry(B, G.IOUT, ratin, ratout, kFhbBudLabel);
 }
 
-void LMT7FHB7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID) {
+lmt7::BoundaryGroup LMT7FHB7(int IGRID) {
     SGWF2FHB7PNT(IGRID);
     const auto& D = *GWFFHBMODULE::g;
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
@@ -466,5 +466,5 @@ void LMT7FHB7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID) {
         if (!lmt7::in_grid(G, k, i, j)) continue;
         e.push_back({k, i, j, G.IBOUND(j, i, k) > 0 ? D.FHBFCUR(1, l) : 0.0f});
     }
-    lmt7::write_list({ILNKFM, ILNKUN, KSTP, KPER}, "FHB", e);
+    return lmt7::list_group("FHB", e);
 }

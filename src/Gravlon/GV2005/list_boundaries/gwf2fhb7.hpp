@@ -9,6 +9,7 @@
 // through the specified-head cells is counted as constant-head flow).
 //
 // Module data: GWFFHBMODULE::g points at the current grid's record.
+#include "lmt7_bnd.hpp"
 #include <algorithm>
 #include <array>
 #include <string>
@@ -57,7 +58,7 @@ void GWF2FHB7FM(int IGRID);
 void GWF2FHB7BD(int KSTP, int KPER, int IGRID);
 void GWF2FHB7DA(int IGRID);
 // The specified flows' group of the transport link file.
-void LMT7FHB7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID);
+lmt7::BoundaryGroup LMT7FHB7(int IGRID);
 
 namespace gwf2fhb7 {
 

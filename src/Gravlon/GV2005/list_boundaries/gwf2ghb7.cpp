@@ -217,10 +217,10 @@ flow_obs::BoundaryList GWF2GHB7OBS(int IGRID) {
     return {&D->GHBLIST, D->NGHBACT, D->NGHBCOL, 0};
 }
 
-void LMT7GHB7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID) {
+lmt7::BoundaryGroup LMT7GHB7(int IGRID) {
     SGWF2GHB7PNT(IGRID);
     const auto& D = *GWFGHBMODULE::g;
-    lmt7::write_list({ILNKFM, ILNKUN, KSTP, KPER}, "GHB", lmt7::list_entries(D.GHBLIST, D.NGHBACT, [&](int l, double h) {
+    return lmt7::list_group("GHB", lmt7::list_entries(D.GHBLIST, D.NGHBACT, [&](int l, double h) {
                          const float hb = D.GHBLIST(4, l), c = D.GHBLIST(5, l);
                          return static_cast<float>(static_cast<double>(c * hb) - c * h);
                      }));

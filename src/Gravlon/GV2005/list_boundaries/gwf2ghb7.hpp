@@ -13,6 +13,7 @@
 //   GWF2GHB7FM(IGRID)                every outer iteration (after EVT's FM)
 //   GWF2GHB7BD(KSTP, KPER, IGRID)    end of each step (after EVT's BD)
 //   GWF2GHB7DA(IGRID)                end of the simulation
+#include "lmt7_bnd.hpp"
 #include "flow_obs_points.hpp"
 #include "gwf2bnd_list.hpp"
 #include "vesk_array.hpp"
@@ -53,7 +54,7 @@ bool acts_on(const GLOBAL::GLOBAL_DATA& G, int igrid, int k, int i, int j, int i
 // the list of the period and the column of each entry's budget rate.
 flow_obs::BoundaryList GWF2GHB7OBS(int IGRID);
 // The general heads' group of the transport link file.
-void LMT7GHB7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID);
+lmt7::BoundaryGroup LMT7GHB7(int IGRID);
 
 void GWF2GHB7AR(int IN, int IGRID);
 void GWF2GHB7RP(int IN, int IGRID);

@@ -344,10 +344,10 @@ bool gwf2rch7::acts_on(const GLOBAL::GLOBAL_DATA& G, int igrid, int k, int i, in
            gwf2areal7::reaches_layer(G.IBOUND, D->NRCHOP, D->IRCH, k, i, j);
 }
 
-void LMT7RCH7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID) {
+lmt7::BoundaryGroup LMT7RCH7(int IGRID) {
     SGWF2RCH7PNT(IGRID);
     const auto& D = *GWFRCHMODULE::g;
-    lmt7::write_areal({ILNKFM, ILNKUN, KSTP, KPER}, "RCH", D.NRCHOP, D.IRCH,
+    return lmt7::areal_group("RCH", D.NRCHOP, D.IRCH,
                       [&](int j, int i) { return D.NRCHOP == 1 ? 1 : D.IRCH(j, i); },
                       [&](int j, int i, double) { return static_cast<double>(D.RECH(j, i)); });
 }

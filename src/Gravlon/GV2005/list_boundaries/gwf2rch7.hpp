@@ -12,6 +12,7 @@
 //
 // GLOBAL and GWFBASMODULE must already be those of the grid. RECH holds
 // volume rates (flux x DELR x DELC) from the end of every new read on.
+#include "lmt7_bnd.hpp"
 #include <span>
 
 #include "vesk_array.hpp"
@@ -83,4 +84,4 @@ bool acts_on(const GLOBAL::GLOBAL_DATA& G, int igrid, int k, int i, int j, int i
 }  // namespace gwf2rch7
 
 // The recharge's group of the transport link file.
-void LMT7RCH7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID);
+lmt7::BoundaryGroup LMT7RCH7(int IGRID);

@@ -348,11 +348,10 @@ void GWF2RES7BD(int KSTP, int KPER, int IGRID, const vuv7mpi::Partition& PART) {
     gwf2bas7::add_budget_entry(B, G.IOUT, ratin, ratout, kResBudLabel);
 }
 
-void LMT7RES7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID) {
+lmt7::BoundaryGroup LMT7RES7(int IGRID) {
     SGWF2RES7PNT(IGRID);
     const auto& D = *GWFRESMODULE::g;
     GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    const lmt7::Link link{ILNKFM, ILNKUN, KSTP, KPER};
     auto buf = GLOBAL::take_cell_terms(G, "LMT7RES7");
     vesk::Array<double, 3>& B = *buf;
     B.fill(0.0);
@@ -389,5 +388,5 @@ void LMT7RES7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID) {
                 const float q = static_cast<float>(B(j, i, k));
                 if (G.IBOUND(j, i, k) > 0 && q != 0.0f) e.push_back({k, i, j, q});
             }
-    lmt7::write_list(link, "RES", e);
+    return lmt7::list_group("RES", e);
 }

@@ -8,6 +8,7 @@
 // Module data: GWFRESMODULE::g points at the current grid's record. After
 // set-up RSVCOND holds the bed conductance and RSVBOT the bed-bottom
 // elevation of every reservoir cell.
+#include "lmt7_bnd.hpp"
 #include "vesk_array.hpp"
 #include "vuv7mpi_partition.hpp"
 
@@ -53,4 +54,4 @@ void GWF2RES7BD(int KSTP, int KPER, int IGRID, const vuv7mpi::Partition& PART = 
 void GWF2RES7DA(int IGRID);
 // The reservoirs' group of the transport link file: the leakage of every
 // active cell that takes some.
-void LMT7RES7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID);
+lmt7::BoundaryGroup LMT7RES7(int IGRID);

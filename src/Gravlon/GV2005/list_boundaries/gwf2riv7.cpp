@@ -344,10 +344,10 @@ flow_obs::BoundaryList GWF2RIV7OBS(int IGRID) {
     return {&D->RIVLIST, D->NRIVACT, D->NRIVCOL, 6};
 }
 
-void LMT7RIV7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID) {
+lmt7::BoundaryGroup LMT7RIV7(int IGRID) {
     SGWF2RIV7PNT(IGRID);
     const auto& D = *GWFRIVMODULE::g;
-    lmt7::write_list({ILNKFM, ILNKUN, KSTP, KPER}, "RIV", lmt7::list_entries(D.RIVLIST, D.NRIVACT, [&](int l, double h) {
+    return lmt7::list_group("RIV", lmt7::list_entries(D.RIVLIST, D.NRIVACT, [&](int l, double h) {
                          const float hr = D.RIVLIST(4, l), rb = D.RIVLIST(6, l);
                          float c = D.RIVLIST(5, l);
                          if (D.IRFACTCOL > 0 && h <= hr) c = c * D.RIVLIST(D.IRFACTCOL, l);

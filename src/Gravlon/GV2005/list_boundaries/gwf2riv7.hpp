@@ -16,6 +16,7 @@
 //   GWF2RIV7FM(IGRID)                every outer iteration (after DRN's FM)
 //   GWF2RIV7BD(KSTP, KPER, IGRID)    end of each step (after DRN's BD)
 //   GWF2RIV7DA(IGRID)                end of the simulation
+#include "lmt7_bnd.hpp"
 #include <span>
 
 #include "flow_obs_points.hpp"
@@ -80,7 +81,7 @@ bool acts_on(const GLOBAL::GLOBAL_DATA& G, int igrid, int k, int i, int j, int i
 // the period, the column of each reach's budget rate and the bottom's.
 flow_obs::BoundaryList GWF2RIV7OBS(int IGRID);
 // The rivers' group of the transport link file.
-void LMT7RIV7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID);
+lmt7::BoundaryGroup LMT7RIV7(int IGRID);
 
 void GWF2RIV7AR(int IN, int IGRID);
 void GWF2RIV7RP(int IN, int IGRID);

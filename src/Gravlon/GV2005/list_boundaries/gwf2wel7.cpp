@@ -210,9 +210,9 @@ bool gwf2wel7::acts_on(const GLOBAL::GLOBAL_DATA& /*G*/, int igrid, int k, int i
     return D != nullptr && bnd::lists_cell(D->WELLIST, D->NWELACT, k, i, j);
 }
 
-void LMT7WEL7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID) {
+lmt7::BoundaryGroup LMT7WEL7(int IGRID) {
     SGWF2WEL7PNT(IGRID);
     const auto& D = *GWFWELMODULE::g;
-    lmt7::write_list({ILNKFM, ILNKUN, KSTP, KPER}, "WEL",
+    return lmt7::list_group("WEL",
                      lmt7::list_entries(D.WELLIST, D.NWELACT, [&](int l, double) { return D.WELLIST(4, l); }));
 }

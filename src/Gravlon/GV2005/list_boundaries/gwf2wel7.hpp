@@ -15,6 +15,7 @@
 //   GWF2WEL7FM(IGRID)               every outer iteration
 //   GWF2WEL7BD(KSTP, KPER, IGRID)   end of each step
 //   GWF2WEL7DA(IGRID)               end of the simulation
+#include "lmt7_bnd.hpp"
 #include <string>
 
 #include "gwf2bnd_list.hpp"
@@ -61,7 +62,7 @@ void SGWF2WEL7PNT(int IGRID);
 void SGWF2WEL7PSV(int IGRID);
 
 // The wells' group of the transport link file.
-void LMT7WEL7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID);
+lmt7::BoundaryGroup LMT7WEL7(int IGRID);
 
 namespace gwf2wel7 {
 // Whether a well of grid igrid's current period lies on cell (k, i, j), for

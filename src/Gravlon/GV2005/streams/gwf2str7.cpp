@@ -256,7 +256,7 @@ bool gwf2str7::acts_on(const GLOBAL::GLOBAL_DATA& /*G*/, int igrid, int k, int i
     return false;
 }
 
-void LMT7STR7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID) {
+lmt7::BoundaryGroup LMT7STR7(int IGRID) {
     SGWF2STR7PNT(IGRID);
     const auto& D = *GWFSTRMODULE::g;
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
@@ -267,7 +267,7 @@ void LMT7STR7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID) {
         if (!lmt7::in_grid(G, k, i, j)) continue;
         e.push_back({k, i, j, G.IBOUND(j, i, k) > 0 ? D.STRLIST(11, l) : 0.0f});
     }
-    lmt7::write_list({ILNKFM, ILNKUN, KSTP, KPER}, "STR", e);
+    return lmt7::list_group("STR", e);
 }
 
 void GWF2STR7DA(int IGRID) { str_records.release(IGRID); }

@@ -11,6 +11,7 @@
 // routing relies on the reach order: reach 1 of segment 1 first, the reaches
 // of a segment downstream in turn, a segment after its tributaries and after
 // the segment it is diverted from.
+#include "lmt7_bnd.hpp"
 #include <vector>
 
 #include "flow_obs_points.hpp"
@@ -75,7 +76,7 @@ hydrograph::StreamReaches GWF2STR7HYD(int IGRID);
 flow_obs::StreamReaches GWF2STR7OBS(int IGRID);
 // The reaches' group of the transport link file: the leakage of every reach
 // whose cell lies in this process's box.
-void LMT7STR7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID);
+lmt7::BoundaryGroup LMT7STR7(int IGRID);
 
 // The entries that see the partition of the grid (PART) read the reaches
 // with their cells in the whole grid, keep each reach's local cell, and route

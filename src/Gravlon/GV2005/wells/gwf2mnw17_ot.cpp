@@ -179,7 +179,7 @@ void GWF2MNW17OT(int IGRID) {
     for (const Site& s : sites) fio::close_or_stop(s.unit);
 }
 
-void LMT7MNW17(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID) {
+lmt7::BoundaryGroup LMT7MNW17(int IGRID) {
     SGWF2MNW1PNT(IGRID);
     using namespace GWFMNW1MODULE;
     const auto& D = *g;
@@ -194,5 +194,5 @@ void LMT7MNW17(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID) {
         const bool active = lmt7::in_grid(G, k, i, j) && G.IBOUND(j, i, k) > 0;
         e.push_back({k, i, j, active ? static_cast<float>(D.WELNOD(QFLOW, m)) : 0.0f, IFRL(D.WELNOD(IWELLNO, m)), true});
     }
-    lmt7::write_list({ILNKFM, ILNKUN, KSTP, KPER}, "MNW", e);
+    return lmt7::list_group("MNW", e);
 }
