@@ -435,3 +435,30 @@ TEST(PackageTable, FlowObservationsTakeTheViewOfTheObservedActiveRow) {
     EXPECT_EQ(list.list, nullptr);
     EXPECT_EQ(list.nact, 0);
 }
+
+// The surface-water exchange sets river stages and drain elevations through
+// the views the river and drain rows offer, one row of each kind, taken only
+// while it runs.
+TEST(PackageTable, TheSurfaceWaterExchangeTakesTheRiversAndDrainsOfTheirRows) {
+    std::map<sw_levels::Kind, std::string> offered;
+    for (const PackageRow& r : gv2005_comp::package_table()) {
+        if (r.surface_levels.levels == nullptr) continue;
+        EXPECT_TRUE(offered.emplace(r.surface_levels.kind, r.key).second) << r.key;
+    }
+    EXPECT_EQ(offered, (std::map<sw_levels::Kind, std::string>{{sw_levels::Kind::River, "RIV"},
+                                                                {sw_levels::Kind::Drain, "DRN"}}));
+    GLOBAL::GLOBAL_DATA G;
+    G.IPKUNIT.allocate(NIUNIT);
+    G.IPKUNIT.fill(0);
+    M_GV2005_MAIN::RunState S;
+    const gv2005_comp::PhaseCall call{9, S, G};
+    sw_levels::Levels v = gv2005_comp::surface_levels(call, sw_levels::Kind::Drain);
+    EXPECT_FALSE(v.present);
+    EXPECT_EQ(v.kind, sw_levels::Kind::Drain);
+    // An active row without a record for the grid shows no entries either.
+    G.IPKUNIT(IURIV) = 30;
+    v = gv2005_comp::surface_levels(call, sw_levels::Kind::River);
+    EXPECT_FALSE(v.present);
+    EXPECT_EQ(v.count, 0);
+    EXPECT_NE(v.forget_correction, nullptr);
+}

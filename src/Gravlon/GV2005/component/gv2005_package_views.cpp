@@ -1,5 +1,6 @@
 // The views the rows offer the readers that name no package: the listing of
-// eliminated cells and the flow observations take them from the active rows.
+// eliminated cells, the flow observations and the surface-water exchange
+// take them from the active rows.
 #include <algorithm>
 #include <vector>
 
@@ -46,6 +47,16 @@ flow_obs::StreamReaches observed_reaches(const PhaseCall& call, int observer) {
 flow_obs::ConstantHeadTerms constant_head_terms(const PhaseCall& call, int observer) {
     const PackageRow* r = observed_row(call.G.IPKUNIT, observer);
     return r != nullptr ? r->flow_obs.constant_head_terms : nullptr;
+}
+
+sw_levels::Levels surface_levels(const PhaseCall& call, sw_levels::Kind kind) {
+    for (const PackageRow& r : package_table()) {
+        if (r.surface_levels.levels == nullptr || r.surface_levels.kind != kind) continue;
+        if (view_row_active(r, call.G.IPKUNIT)) return r.surface_levels.levels(call.igrid);
+    }
+    sw_levels::Levels none;
+    none.kind = kind;
+    return none;
 }
 
 }  // namespace gv2005_comp

@@ -190,7 +190,8 @@ constexpr PackageRow kTable[] = {
                  .budget = [](const PhaseCall& c) { VDF2DRN7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); }},
      // The drains' check against river stages reads this period's rivers.
      .period_read_after = IURIV, .link_rank = 5, .partitioned = true,
-     .eliminated = {.rank = 2, .acts_on = gwf2drn7::acts_on}, .flow_obs = {.observer = IUDROB, .list = GWF2DRN7OBS}},
+     .eliminated = {.rank = 2, .acts_on = gwf2drn7::acts_on}, .flow_obs = {.observer = IUDROB, .list = GWF2DRN7OBS},
+     .surface_levels = {.kind = sw_levels::Kind::Drain, .levels = GWF2DRN7LEVELS}},
     {.key = "RIV", .slot = IURIV, .source = "gwf2riv7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2RIV7AR(unit<IURIV>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2RIV7RP(unit<IURIV>(c), c.igrid); },
@@ -201,7 +202,8 @@ constexpr PackageRow kTable[] = {
      .density = {.formulate = [](const PhaseCall& c) { VDF2RIV7FM(c.igrid); },
                  .budget = [](const PhaseCall& c) { VDF2RIV7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); }},
      .link_rank = 9, .partitioned = true,
-     .eliminated = {.rank = 3, .acts_on = gwf2riv7::acts_on}, .flow_obs = {.observer = IURVOB, .list = GWF2RIV7OBS}},
+     .eliminated = {.rank = 3, .acts_on = gwf2riv7::acts_on}, .flow_obs = {.observer = IURVOB, .list = GWF2RIV7OBS},
+     .surface_levels = {.kind = sw_levels::Kind::River, .levels = GWF2RIV7LEVELS}},
     {.key = "EVT", .slot = IUEVT, .source = "gwf2evt7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2EVT7AR(unit<IUEVT>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2EVT7RP(unit<IUEVT>(c), c.igrid); },
@@ -325,12 +327,12 @@ constexpr PackageRow kTable[] = {
     // levels; its advance does the same in a step that follows levels which
     // arrived within the period.
     {.key = "DXC", .slot = IUDXC, .source = "gwf2dxc1.hpp",
-     .allocate_read = [](const PhaseCall& c) { GWF2DXC1AR(unit<IUDXC>(c), c.igrid, c.part); },
-     .period_read = [](const PhaseCall& c) { GWF2DXC1RP(c.igrid); },
-     .advance = [](const PhaseCall& c) { GWF2DXC1AD(c.igrid); },
+     .allocate_read = [](const PhaseCall& c) { GWF2DXC1AR(unit<IUDXC>(c), c.igrid, c.part, surface_levels(c, sw_levels::Kind::River)); },
+     .period_read = [](const PhaseCall& c) { GWF2DXC1RP(c.igrid, surface_levels(c, sw_levels::Kind::River), surface_levels(c, sw_levels::Kind::Drain)); },
+     .advance = [](const PhaseCall& c) { GWF2DXC1AD(c.igrid, surface_levels(c, sw_levels::Kind::River), surface_levels(c, sw_levels::Kind::Drain)); },
      .formulate = [](const PhaseCall& c) { GWF2DXC1FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2DXC1BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2DXC1DA(c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2DXC1DA(c.igrid, surface_levels(c, sw_levels::Kind::River)); },
      // With variable density the exchanged water is weighed by its density.
      .density = {.formulate = [](const PhaseCall& c) { VDF2DXC1FM(c.igrid); },
                  .budget = [](const PhaseCall& c) { VDF2DXC1BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); }},

@@ -42,6 +42,7 @@
 #include "gage_points.hpp"
 #include "gv2005_comp.hpp"
 #include "gwf2bas7zor.hpp"
+#include "surface_levels.hpp"
 #include "vuv7mpi_partition.hpp"
 #include "water_link.hpp"
 
@@ -129,6 +130,14 @@ struct FlowObservationHooks {
     flow_obs::ConstantHeadTerms constant_head_terms = nullptr;  // its terms in constant-head flows
 };
 
+// What a package lets the surface-water exchange see and set of itself (the
+// rivers' stages, the drains' elevations): the exchange's row takes the view
+// of the active row of each kind and names no package itself.
+struct SurfaceLevelHooks {
+    sw_levels::Kind kind = sw_levels::Kind::River;
+    sw_levels::Levels (*levels)(int igrid) = nullptr;
+};
+
 struct PackageRow {
     const char* key = "";  // name-file key (lower case: a slot no name file can name)
     int slot = 0;          // slot of IPKUNIT; 0 for the basic package
@@ -192,6 +201,8 @@ struct PackageRow {
     EliminatedCellHooks eliminated = {};
     // What it shows the flow observations, or nothing.
     FlowObservationHooks flow_obs = {};
+    // What it lets the surface-water exchange set, or nothing.
+    SurfaceLevelHooks surface_levels = {};
 };
 
 // The active rows with hydrograph hooks, in the order of their ranks.
@@ -218,6 +229,10 @@ const PackageRow* observed_row(const vesk::Array<int, 1>& IPKUNIT, int observer)
 flow_obs::BoundaryList observed_list(const PhaseCall& call, int observer);
 flow_obs::StreamReaches observed_reaches(const PhaseCall& call, int observer);
 flow_obs::ConstantHeadTerms constant_head_terms(const PhaseCall& call, int observer);
+
+// The view of the active row whose surface-level hooks are of the kind; an
+// empty view of the kind (not present) when there is none.
+sw_levels::Levels surface_levels(const PhaseCall& call, sw_levels::Kind kind);
 
 // Every row, in table order.
 std::span<const PackageRow> package_table();

@@ -305,3 +305,36 @@ void VDF2DRN7BD(int KSTP, int KPER, int IGRID) {
     const bnd::ListState list{D.DRNLIST, D.IDRNBUD, D.NDRNCOL, D.NDRNACT, aux_names(D), aux_count(D), kDrnFirstAux};
     bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kDrnBudget, list, drain_density_term(D), KSTP, KPER, &subs);
 }
+
+namespace {
+
+const GWFDRNMODULE::GWFDRNMODULE_DATA& drn_current() { return *GWFDRNMODULE::g; }
+
+void drn_level_cell(int e, int& col, int& row) {
+    col = static_cast<int>(drn_current().DRNLIST(3, e));
+    row = static_cast<int>(drn_current().DRNLIST(2, e));
+}
+int drn_level_subsystem(int e) { return static_cast<int>(drn_current().DRNLIST(drn_current().IDSUBCOL, e)); }
+float drn_level(int e) { return drn_current().DRNLIST(4, e); }
+float drn_level_floor(int e) { return drn_current().DRNELEVIN(e); }
+void drn_set_level(int e, float v) { GWFDRNMODULE::g->DRNLIST(4, e) = v; }
+
+}  // namespace
+
+sw_levels::Levels GWF2DRN7LEVELS(int IGRID) {
+    SGWF2DRN7PNT(IGRID);
+    sw_levels::Levels v;
+    v.kind = sw_levels::Kind::Drain;
+    const GWFDRNMODULE_DATA* D = GWFDRNMODULE::g;
+    if (D == nullptr) return v;
+    v.present = true;
+    v.count = D->NDRNACT;
+    v.capacity = D->NDRNCAP;
+    v.subsystems = D->IDSUBCOL > 0;
+    v.cell = drn_level_cell;
+    v.subsystem = drn_level_subsystem;
+    v.level = drn_level;
+    v.floor = drn_level_floor;
+    v.set_level = drn_set_level;
+    return v;
+}

@@ -16,6 +16,7 @@
 //   GWF2DRN7DA(IGRID)                  end of the simulation
 #include "lmt7_bnd.hpp"
 #include "flow_obs_points.hpp"
+#include "surface_levels.hpp"
 #include "gwf2bnd_list.hpp"
 #include "vesk_array.hpp"
 
@@ -56,6 +57,8 @@ bool acts_on(const GLOBAL::GLOBAL_DATA& G, int igrid, int k, int i, int j, int i
 // What the drain flow observations see of grid igrid's drains: the list of
 // the period, the column of each drain's budget rate and the elevation's.
 flow_obs::BoundaryList GWF2DRN7OBS(int IGRID);
+// What the surface-water exchange sees and sets of grid IGRID's drains: their elevations and subsystems (its record made current).
+sw_levels::Levels GWF2DRN7LEVELS(int IGRID);
 // The drains' group of the transport link file.
 lmt7::BoundaryGroup LMT7DRN7(int IGRID);
 

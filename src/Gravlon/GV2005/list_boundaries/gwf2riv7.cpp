@@ -369,3 +369,49 @@ void VDF2RIV7BD(int KSTP, int KPER, int IGRID) {
     const bnd::ListState list{D.RIVLIST, D.IRIVBUD, D.NRIVCOL, D.NRIVACT, aux_names(D), aux_count(D), kRivFirstAux};
     bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kRivBudget, list, river_density_term(D), KSTP, KPER, &subs);
 }
+
+namespace {
+
+const GWFRIVMODULE::GWFRIVMODULE_DATA& riv_current() { return *GWFRIVMODULE::g; }
+
+void riv_level_cell(int e, int& col, int& row) {
+    col = static_cast<int>(riv_current().RIVLIST(3, e));
+    row = static_cast<int>(riv_current().RIVLIST(2, e));
+}
+int riv_level_subsystem(int e) { return static_cast<int>(riv_current().RIVLIST(riv_current().IRSUBCOL, e)); }
+float riv_level(int e) { return riv_current().RIVLIST(4, e); }
+float riv_level_floor(int e) { return riv_current().RIVLIST(6, e); }
+void riv_set_level(int e, float v) { GWFRIVMODULE::g->RIVLIST(4, e) = v; }
+
+// The flux is one for the run; an empty one turns it off for this grid's
+// rivers only.
+void riv_take_correction(std::span<const float> flux) {
+    GWFRIVMODULE::g->IRIVCORR = flux.empty() ? 0 : 1;
+    if (!flux.empty()) gwf2riv7::correction_flux = flux;
+}
+
+void riv_forget_correction(const float* flux) {
+    if (gwf2riv7::correction_flux.data() == flux) gwf2riv7::correction_flux = {};
+}
+
+}  // namespace
+
+sw_levels::Levels GWF2RIV7LEVELS(int IGRID) {
+    SGWF2RIV7PNT(IGRID);
+    sw_levels::Levels v;
+    v.kind = sw_levels::Kind::River;
+    v.forget_correction = riv_forget_correction;
+    const GWFRIVMODULE_DATA* D = GWFRIVMODULE::g;
+    if (D == nullptr) return v;
+    v.present = true;
+    v.count = D->NRIVACT;
+    v.capacity = D->NRIVCAP;
+    v.subsystems = D->IRSUBCOL > 0;
+    v.cell = riv_level_cell;
+    v.subsystem = riv_level_subsystem;
+    v.level = riv_level;
+    v.floor = riv_level_floor;
+    v.set_level = riv_set_level;
+    v.take_correction = riv_take_correction;
+    return v;
+}

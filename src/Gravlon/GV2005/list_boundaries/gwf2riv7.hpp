@@ -20,6 +20,7 @@
 #include <span>
 
 #include "flow_obs_points.hpp"
+#include "surface_levels.hpp"
 #include "gwf2bnd_list.hpp"
 #include "vesk_array.hpp"
 
@@ -80,6 +81,9 @@ bool acts_on(const GLOBAL::GLOBAL_DATA& G, int igrid, int k, int i, int j, int i
 // What the river flow observations see of grid igrid's rivers: the list of
 // the period, the column of each reach's budget rate and the bottom's.
 flow_obs::BoundaryList GWF2RIV7OBS(int IGRID);
+// What the surface-water exchange sees and sets of grid IGRID's rivers: their stages, bottoms and subsystems, and the correction flux
+// per reach (its record made current).
+sw_levels::Levels GWF2RIV7LEVELS(int IGRID);
 // The rivers' group of the transport link file.
 lmt7::BoundaryGroup LMT7RIV7(int IGRID);
 
