@@ -174,6 +174,23 @@ TEST(Examples, CoupledYearGrowsItsCropAndWashesOutTheSalt) {
     const double first = field(salt[1], 4), last = field(salt[365], 4);
     EXPECT_LT(first, 1.0);
     EXPECT_LT(last, 0.1 * first);
+    // The console dates its steps in the model's year (the MET file's start
+    // time), and the heads of every month's end are saved: the water table
+    // under the columns on the free cells 2 and 4 rises above the held 7 m,
+    // the held cells stay there.
+    EXPECT_EQ(count_lines(r.console, "     Timestep     :     1 : 20010101 00:00:00"), 1u) << r.console;
+    EXPECT_EQ(r.console.find(" : 2000"), std::string::npos) << r.console;
+    const std::vector<modeltest::HeadLayer> heads = modeltest::read_heads(dir / "model.hds");
+    ASSERT_EQ(heads.size(), 12u);
+    EXPECT_EQ(heads.front().kstp, 31);
+    EXPECT_EQ(heads.back().kstp, 365);
+    for (const modeltest::HeadLayer& l : heads) {
+        EXPECT_FLOAT_EQ(l.at(1), 7.0f);
+        EXPECT_FLOAT_EQ(l.at(3), 7.0f);
+        EXPECT_GE(l.at(2), 7.0f) << "step " << l.kstp;
+        EXPECT_LT(l.at(2), 7.5f) << "step " << l.kstp;
+    }
+    EXPECT_GT(heads.back().at(4), 7.05f) << "the wet winter raises the water table";
 }
 
 // A measurement file that the points file names is read only when the

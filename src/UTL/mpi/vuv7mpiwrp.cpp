@@ -25,7 +25,7 @@
 #include <vector>
 
 // Header-only: this library links nothing of the utility library.
-#include "../vesk_stop.hpp"
+#include "vesk_stop.hpp"
 #include "vuv7mpistop.hpp"
 
 #if defined(__has_feature)
