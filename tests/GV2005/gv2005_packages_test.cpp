@@ -429,6 +429,8 @@ TEST(PackageTable, FlowObservationsTakeTheViewOfTheObservedActiveRow) {
     ASSERT_NE(riv, nullptr);
     EXPECT_STREQ(riv->key, "RIV");
     EXPECT_EQ(gv2005_comp::observed_row(G.IPKUNIT, IUDROB), nullptr);
+    EXPECT_EQ(gv2005_comp::observed_unit(call, IURVOB), 30);
+    EXPECT_EQ(gv2005_comp::observed_unit(call, IUDROB), 0);
     EXPECT_NE(gv2005_comp::constant_head_terms(call, IUCHOB), nullptr);
     // Grid 9 holds no river record: the view is there, empty.
     const flow_obs::BoundaryList list = gv2005_comp::observed_list(call, IURVOB);

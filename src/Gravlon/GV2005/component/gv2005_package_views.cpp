@@ -34,6 +34,11 @@ const PackageRow* observed_row(const vesk::Array<int, 1>& IPKUNIT, int observer)
     return nullptr;
 }
 
+int observed_unit(const PhaseCall& call, int observer) {
+    const PackageRow* r = observed_row(call.G.IPKUNIT, observer);
+    return r != nullptr ? call.G.IPKUNIT(r->slot) : 0;
+}
+
 flow_obs::BoundaryList observed_list(const PhaseCall& call, int observer) {
     const PackageRow* r = observed_row(call.G.IPKUNIT, observer);
     return r != nullptr && r->flow_obs.list != nullptr ? r->flow_obs.list(call.igrid) : flow_obs::BoundaryList{};

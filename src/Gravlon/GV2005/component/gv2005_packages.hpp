@@ -223,6 +223,9 @@ std::vector<const PackageRow*> eliminated_cell_rows(const vesk::Array<int, 1>& I
 // The active row whose flow-observation hooks name the observer slot; null
 // when there is none (the observed package is off or not in the model).
 const PackageRow* observed_row(const vesk::Array<int, 1>& IPKUNIT, int observer);
+// The unit of that row's package (0 when there is none), which the
+// observations check before they read their input.
+int observed_unit(const PhaseCall& call, int observer);
 // The views of that row (empty views when there is none): the boundary list
 // or the stream reaches it shows, and the terms it adds to constant-head
 // flows.
