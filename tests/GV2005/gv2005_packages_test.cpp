@@ -14,6 +14,7 @@
 #include "../models/model_case.hpp"
 #include "gv2005_comp.hpp"
 #include "gv2005_packages.hpp"
+#include "rf2gv_zor.hpp"
 #include "rf2gv_zor_conv.hpp"
 
 namespace {
@@ -241,6 +242,39 @@ TEST(PackageTable, TheRunFileTranslatorWritesOnlyKeysOfTheTable) {
     }
 }
 
+// The run file keeps its own three-letter keys. Each of them names a package
+// of the flow model's table under that key, except the run file's own data,
+// which no package reads as such, the barriers (HFB6 in the table), and the
+// two lists it writes into another package's (the overland flow into the
+// drains, the river segments into the rivers). A key renamed on either side
+// shows here.
+TEST(PackageTable, TheRunFileKeysThatNamePackagesAreKeysOfTheTable) {
+    const std::set<std::string> own = {"GRS", "BND", "SHD", "KDW", "VCW", "STO", "TOP", "BOT", "CON",
+                                       "KHV", "KVV", "PST", "KVA", "SFT", "CPP", "SSC"};
+    const std::map<std::string, std::string> into = {{"HFB", "HFB6"}, {"OLF", "DRN"}, {"VSG", "RIV"}};
+    const auto row_of = [](const std::string& key) -> const PackageRow* {
+        for (const PackageRow& r : gv2005_comp::package_table()) {
+            if (key == r.key) return &r;
+        }
+        return nullptr;
+    };
+    std::vector<std::string> keys = ZOR_RF2GV::module_keys();
+    const std::vector<std::string> packages = ZOR_RF2GV::package_keys();
+    ASSERT_EQ(keys.size(), static_cast<std::size_t>(ZOR_RF2GV::kModules));
+    ASSERT_EQ(packages.size(), static_cast<std::size_t>(ZOR_RF2GV::kPackages));
+    keys.insert(keys.end(), packages.begin(), packages.end());
+    for (const std::string& key : keys) {
+        if (own.count(key) > 0) {
+            EXPECT_EQ(row_of(key), nullptr) << key << " is kept as the run file's own data, but the table has it";
+            continue;
+        }
+        const auto it = into.find(key);
+        const PackageRow* row = row_of(it == into.end() ? key : it->second);
+        ASSERT_NE(row, nullptr) << "the run file names " << key << ", which the table does not know";
+        EXPECT_NE(row->source, nullptr) << key;
+    }
+}
+
 // Every slot whose package is still to come is refused by its key before a
 // step is solved, when veskflux runs a name file that names it: such a
 // package would otherwise be left out of the model. The rows say which they
@@ -339,3 +373,94 @@ TEST(PackageTable, GagesTakeTheViewsOfTheOfferingActiveRows) {
 }
 
 }  // namespace
+
+// The listing of eliminated cells names the active rows that answer for a
+// cell, in the order of their ranks (wells first, multi-node wells last),
+// and no other; the ranks are distinct so that the order is the table's.
+TEST(PackageTable, EliminatedCellsAskTheActiveRowsInRankOrder) {
+    vesk::Array<int, 1> units;
+    units.allocate(NIUNIT);
+    units.fill(0);
+    const auto asked = [&] {
+        std::vector<std::string> k;
+        for (const PackageRow* r : gv2005_comp::eliminated_cell_rows(units)) k.emplace_back(r->key);
+        return k;
+    };
+    EXPECT_TRUE(asked().empty());
+    units(IUMNW2) = 30;
+    units(IURCH) = 31;
+    units(IUWEL) = 32;
+    units(IUSTR) = 33;
+    units(IULAK) = 34;  // offers nothing
+    EXPECT_EQ(asked(), (std::vector<std::string>{"WEL", "STR", "RCH", "MNW2"}));
+    std::set<int> ranks;
+    for (const PackageRow& r : gv2005_comp::package_table()) {
+        if (r.eliminated.acts_on == nullptr) continue;
+        EXPECT_TRUE(ranks.insert(r.eliminated.rank).second) << r.key;
+    }
+    EXPECT_EQ(ranks.size(), 11u);
+}
+
+// Each flow-observation row takes the view of the one package it observes,
+// only while that package runs; the stream observations take reaches, the
+// list observations a list, the constant heads the anisotropy's terms.
+TEST(PackageTable, FlowObservationsTakeTheViewOfTheObservedActiveRow) {
+    const std::map<int, std::string> observed = {
+        {IUDROB, "DRN"}, {IURVOB, "RIV"}, {IUGBOB, "GHB"}, {IUSTOB, "STR"}, {IUCHOB, "ANI"}};
+    for (const PackageRow& r : gv2005_comp::package_table()) {
+        if (r.flow_obs.observer == 0) continue;
+        const auto it = observed.find(r.flow_obs.observer);
+        ASSERT_NE(it, observed.end()) << r.key;
+        EXPECT_EQ(it->second, r.key);
+        EXPECT_EQ(r.flow_obs.reaches != nullptr, it->second == "STR") << r.key;
+        EXPECT_EQ(r.flow_obs.constant_head_terms != nullptr, it->second == "ANI") << r.key;
+        EXPECT_EQ(r.flow_obs.list != nullptr, it->second != "STR" && it->second != "ANI") << r.key;
+    }
+    GLOBAL::GLOBAL_DATA G;
+    G.IPKUNIT.allocate(NIUNIT);
+    G.IPKUNIT.fill(0);
+    M_GV2005_MAIN::RunState S;
+    const gv2005_comp::PhaseCall call{9, S, G};
+    EXPECT_EQ(gv2005_comp::observed_row(G.IPKUNIT, IURVOB), nullptr);
+    EXPECT_EQ(gv2005_comp::constant_head_terms(call, IUCHOB), nullptr);
+    G.IPKUNIT(IURIV) = 30;
+    G.IPKUNIT(IUANI) = 31;
+    const PackageRow* riv = gv2005_comp::observed_row(G.IPKUNIT, IURVOB);
+    ASSERT_NE(riv, nullptr);
+    EXPECT_STREQ(riv->key, "RIV");
+    EXPECT_EQ(gv2005_comp::observed_row(G.IPKUNIT, IUDROB), nullptr);
+    EXPECT_EQ(gv2005_comp::observed_unit(call, IURVOB), 30);
+    EXPECT_EQ(gv2005_comp::observed_unit(call, IUDROB), 0);
+    EXPECT_NE(gv2005_comp::constant_head_terms(call, IUCHOB), nullptr);
+    // Grid 9 holds no river record: the view is there, empty.
+    const flow_obs::BoundaryList list = gv2005_comp::observed_list(call, IURVOB);
+    EXPECT_EQ(list.list, nullptr);
+    EXPECT_EQ(list.nact, 0);
+}
+
+// The surface-water exchange sets river stages and drain elevations through
+// the views the river and drain rows offer, one row of each kind, taken only
+// while it runs.
+TEST(PackageTable, TheSurfaceWaterExchangeTakesTheRiversAndDrainsOfTheirRows) {
+    std::map<sw_levels::Kind, std::string> offered;
+    for (const PackageRow& r : gv2005_comp::package_table()) {
+        if (r.surface_levels.levels == nullptr) continue;
+        EXPECT_TRUE(offered.emplace(r.surface_levels.kind, r.key).second) << r.key;
+    }
+    EXPECT_EQ(offered, (std::map<sw_levels::Kind, std::string>{{sw_levels::Kind::River, "RIV"},
+                                                                {sw_levels::Kind::Drain, "DRN"}}));
+    GLOBAL::GLOBAL_DATA G;
+    G.IPKUNIT.allocate(NIUNIT);
+    G.IPKUNIT.fill(0);
+    M_GV2005_MAIN::RunState S;
+    const gv2005_comp::PhaseCall call{9, S, G};
+    sw_levels::Levels v = gv2005_comp::surface_levels(call, sw_levels::Kind::Drain);
+    EXPECT_FALSE(v.present);
+    EXPECT_EQ(v.kind, sw_levels::Kind::Drain);
+    // An active row without a record for the grid shows no entries either.
+    G.IPKUNIT(IURIV) = 30;
+    v = gv2005_comp::surface_levels(call, sw_levels::Kind::River);
+    EXPECT_FALSE(v.present);
+    EXPECT_EQ(v.count, 0);
+    EXPECT_NE(v.forget_correction, nullptr);
+}

@@ -5,7 +5,7 @@
 
 #include "grid_fixture.hpp"
 #include "gwf2huf7.hpp"
-#include "lmt7_flow.hpp"
+#include "layer_flow_link.hpp"
 #include "vesk_stop.hpp"
 
 namespace {

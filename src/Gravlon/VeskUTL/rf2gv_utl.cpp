@@ -289,6 +289,18 @@ void RF2GV_INIT_ALLOCATE() {
     }
 }
 
+std::vector<std::string> module_keys() {
+    std::vector<std::string> keys;
+    for (const Fixed& f : kModuleTable) keys.emplace_back(f.key);
+    return keys;
+}
+
+std::vector<std::string> package_keys() {
+    std::vector<std::string> keys;
+    for (const Fixed& f : kPackageTable) keys.emplace_back(f.key);
+    return keys;
+}
+
 int RF2GV_UTL_FIND_KEYWORD(const std::string& line) {
     const std::size_t i1 = line.find('(');
     const std::size_t i2 = line.find(')');

@@ -114,6 +114,12 @@ void RF2GV_PERIODDEFINITION();
 
 // Block finder and key lookup.
 int RF2GV_UTL_FIND_KEYWORD(const std::string& line);
+// The three-letter keys of a run file's module and package tables, in table
+// order (the module and package numbers less one). They are the run file's
+// own; those that name a package of the flow model are held against its
+// table's keys by the table's tests.
+std::vector<std::string> module_keys();
+std::vector<std::string> package_keys();
 bool RF2GV_UTL_READNLINES(int IKIND, int& JMODPCK);
 
 // Entry lines.

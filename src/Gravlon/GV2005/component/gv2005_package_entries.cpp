@@ -22,6 +22,14 @@
 
 namespace gv2005_comp::package_entries {
 
+void write_link_group(const PhaseCall& c, const lmt7::BoundaryGroup& group) {
+    lmt7::write_group({c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT}, group);
+}
+
+void write_link_flow(const PhaseCall& c, const lmt7::LayerFlow& flow) {
+    lmt7::write_flow_terms({c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT}, c.S.LNKSTDY, c.S.IPERDAT, flow);
+}
+
 using namespace M_GV2005_IU;
 
 void pcg_solve(const PhaseCall& c) {

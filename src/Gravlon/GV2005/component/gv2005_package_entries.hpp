@@ -2,6 +2,8 @@
 // The entries of the package table that take more than one call, and the
 // templates its rows are built from.
 #include "gv2005_packages.hpp"
+#include "lmt7_bnd.hpp"
+#include "lmt7_layer_flow.hpp"
 
 namespace gv2005_comp::package_entries {
 
@@ -33,6 +35,11 @@ template <int Slot>
 int& unit(const PhaseCall& c) {
     return c.G.IPKUNIT(Slot);
 }
+
+// Writes a boundary package's group of the step to the link file.
+void write_link_group(const PhaseCall& c, const lmt7::BoundaryGroup& group);
+// Writes a layer-flow package's flow terms of the step to the link file.
+void write_link_flow(const PhaseCall& c, const lmt7::LayerFlow& flow);
 
 // A package that cannot run with variable density.
 inline constexpr DensityForm kNoDensityForm{.refused = true};

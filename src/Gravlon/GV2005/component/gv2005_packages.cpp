@@ -30,8 +30,7 @@
 #include "gwf2mnw2i7.hpp"
 #include "listing_out.hpp"
 #include "lmt7.hpp"
-#include "lmt7_bnd.hpp"
-#include "lmt7_flow.hpp"
+#include "layer_flow_link.hpp"
 #include "gwf2pwt3.hpp"
 #include "gwf2rch7.hpp"
 #include "gwf2res7.hpp"
@@ -104,7 +103,7 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2BCF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .budget = flow_budget<GWF2BCF7BDS, GWF2BCF7BDCH, GWF2BCF7BDADJ>,
      .release = [](const PhaseCall& c) { GWF2BCF7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7BCF7(c.S.LNKFMT, c.S.LNKSTDY, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .link_output = [](const PhaseCall& c) { write_link_flow(c, LMT7BCF7(c.igrid)); },
      .density = {.formulate = [](const PhaseCall& c) { VDF2BCF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
                  .budget = flow_budget<VDF2BCF7BDS, VDF2BCF7BDCH, VDF2BCF7BDADJ>}, .link_rank = 1, .partitioned = true},
     {.key = "LPF", .slot = IULPF, .source = "gwf2lpf7.hpp",
@@ -116,7 +115,7 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2LPF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .budget = flow_budget<GWF2LPF7BDS, GWF2LPF7BDCH, GWF2LPF7BDADJ>,
      .release = [](const PhaseCall& c) { GWF2LPF7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7LPF7(c.S.LNKFMT, c.S.LNKSTDY, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .link_output = [](const PhaseCall& c) { write_link_flow(c, LMT7LPF7(c.igrid)); },
      .density = {.formulate = [](const PhaseCall& c) { VDF2LPF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
                  .budget = flow_budget<VDF2LPF7BDS, VDF2LPF7BDCH, VDF2LPF7BDADJ>}, .link_rank = 2, .partitioned = true},
     // Hydrogeologic units: the third flow package, with its anisotropy
@@ -149,7 +148,7 @@ constexpr PackageRow kTable[] = {
      },
      .release = [](const PhaseCall& c) { GWF2HUF7DA(c.igrid); },
      .link_output = [](const PhaseCall& c) {
-         LMT7HUF7(c.S.LNKFMT, c.S.LNKSTDY, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.G.IPKUNIT(IULVDA), c.igrid);
+         write_link_flow(c, LMT7HUF7(c.G.IPKUNIT(IULVDA), c.igrid));
      },
      .density = kNoDensityForm, .link_rank = 3, .partitioned = true},
     // Files read by the hydrogeologic-unit package itself.
@@ -175,69 +174,77 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2WEL7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2WEL7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2WEL7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7WEL7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .link_output = [](const PhaseCall& c) { write_link_group(c, LMT7WEL7(c.igrid)); },
      .density = {.formulate = [](const PhaseCall& c) { VDF2WEL7FM(c.igrid); },
                  .budget = [](const PhaseCall& c) { VDF2WEL7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); }},
-     .link_rank = 4, .partitioned = true},
+     .link_rank = 4, .partitioned = true,
+     .eliminated = {.rank = 1, .acts_on = gwf2wel7::acts_on}},
     {.key = "DRN", .slot = IUDRN, .source = "gwf2drn7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2DRN7AR(unit<IUDRN>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2DRN7RP(unit<IUDRN>(c), c.igrid, unit<IURIV>(c)); },
      .formulate = [](const PhaseCall& c) { GWF2DRN7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2DRN7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2DRN7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7DRN7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .link_output = [](const PhaseCall& c) { write_link_group(c, LMT7DRN7(c.igrid)); },
      .density = {.formulate = [](const PhaseCall& c) { VDF2DRN7FM(c.igrid); },
                  .budget = [](const PhaseCall& c) { VDF2DRN7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); }},
      // The drains' check against river stages reads this period's rivers.
-     .period_read_after = IURIV, .link_rank = 5, .partitioned = true},
+     .period_read_after = IURIV, .link_rank = 5, .partitioned = true,
+     .eliminated = {.rank = 2, .acts_on = gwf2drn7::acts_on}, .flow_obs = {.observer = IUDROB, .list = GWF2DRN7OBS},
+     .surface_levels = {.kind = sw_levels::Kind::Drain, .levels = GWF2DRN7LEVELS}},
     {.key = "RIV", .slot = IURIV, .source = "gwf2riv7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2RIV7AR(unit<IURIV>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2RIV7RP(unit<IURIV>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2RIV7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2RIV7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2RIV7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7RIV7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .link_output = [](const PhaseCall& c) { write_link_group(c, LMT7RIV7(c.igrid)); },
      .density = {.formulate = [](const PhaseCall& c) { VDF2RIV7FM(c.igrid); },
                  .budget = [](const PhaseCall& c) { VDF2RIV7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); }},
-     .link_rank = 9, .partitioned = true},
+     .link_rank = 9, .partitioned = true,
+     .eliminated = {.rank = 3, .acts_on = gwf2riv7::acts_on}, .flow_obs = {.observer = IURVOB, .list = GWF2RIV7OBS},
+     .surface_levels = {.kind = sw_levels::Kind::River, .levels = GWF2RIV7LEVELS}},
     {.key = "EVT", .slot = IUEVT, .source = "gwf2evt7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2EVT7AR(unit<IUEVT>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2EVT7RP(unit<IUEVT>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2EVT7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2EVT7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2EVT7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7EVT7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .link_output = [](const PhaseCall& c) { write_link_group(c, LMT7EVT7(c.igrid)); },
      .density = {.formulate = [](const PhaseCall& c) { VDF2EVT7FM(c.igrid); },
                  .budget = [](const PhaseCall& c) { VDF2EVT7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); }},
      .link_rank = 7, .partitioned = true,
      .top_cell_flux = [](const PhaseCall& c) {
          SGWF2EVT7PNT(c.igrid);
          return GWFEVTMODULE::g->NEVTOP == 3;
-     }},
+     },
+     .eliminated = {.rank = 9, .acts_on = gwf2evt7::acts_on}},
     {.key = "GHB", .slot = IUGHB, .source = "gwf2ghb7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2GHB7AR(unit<IUGHB>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2GHB7RP(unit<IUGHB>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2GHB7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2GHB7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2GHB7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7GHB7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .link_output = [](const PhaseCall& c) { write_link_group(c, LMT7GHB7(c.igrid)); },
      .density = {.formulate = [](const PhaseCall& c) { VDF2GHB7FM(c.igrid); },
                  .budget = [](const PhaseCall& c) { VDF2GHB7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); }},
-     .link_rank = 10, .partitioned = true},
+     .link_rank = 10, .partitioned = true,
+     .eliminated = {.rank = 4, .acts_on = gwf2ghb7::acts_on}, .flow_obs = {.observer = IUGBOB, .list = GWF2GHB7OBS}},
     {.key = "RCH", .slot = IURCH, .source = "gwf2rch7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2RCH7AR(unit<IURCH>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2RCH7RP(unit<IURCH>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2RCH7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2RCH7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2RCH7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7RCH7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .link_output = [](const PhaseCall& c) { write_link_group(c, LMT7RCH7(c.igrid)); },
      .density = {.formulate = [](const PhaseCall& c) { VDF2RCH7FM(c.igrid); },
                  .budget = [](const PhaseCall& c) { VDF2RCH7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); }},
      .link_rank = 6, .partitioned = true,
      .top_cell_flux = [](const PhaseCall& c) {
          SGWF2RCH7PNT(c.igrid);
          return GWFRCHMODULE::g->NRCHOP == 3;
-     }},
+     },
+     .eliminated = {.rank = 8, .acts_on = gwf2rch7::acts_on}},
     {.key = "FHB", .slot = IUFHB, .source = "gwf2fhb7.hpp",
      // Switches itself off (slot 0) when it has no cells.
      .allocate_read = [](const PhaseCall& c) { GWF2FHB7AR(unit<IUFHB>(c), c.igrid); },
@@ -245,7 +252,7 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2FHB7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2FHB7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2FHB7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7FHB7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); }, .density = kNoDensityForm,
+     .link_output = [](const PhaseCall& c) { write_link_group(c, LMT7FHB7(c.igrid)); }, .density = kNoDensityForm,
      // Its heads are the ones in force on a cell that the time-variant
      // specified heads also set.
      .advance_after = IUCHD, .link_rank = 13},
@@ -256,7 +263,7 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2RES7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2RES7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid, c.part); },
      .release = [](const PhaseCall& c) { GWF2RES7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7RES7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); }, .density = kNoDensityForm,
+     .link_output = [](const PhaseCall& c) { write_link_group(c, LMT7RES7(c.igrid)); }, .density = kNoDensityForm,
      .advance_after = IUCHD, .link_rank = 12, .partitioned = true},
     {.key = "STR", .slot = IUSTR, .source = "gwf2str7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2STR7AR(unit<IUSTR>(c), c.igrid, c.part); },
@@ -264,7 +271,7 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2STR7FM(c.igrid, c.part); },
      .budget = [](const PhaseCall& c) { GWF2STR7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid, c.part); },
      .release = [](const PhaseCall& c) { GWF2STR7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7STR7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .link_output = [](const PhaseCall& c) { write_link_group(c, LMT7STR7(c.igrid)); },
      // Stream points are located once the streams have read their period
      // input.
      .hydrograph = {.rank = 3,
@@ -274,7 +281,8 @@ constexpr PackageRow kTable[] = {
                     },
                     .values = [](const PhaseCall& c) { GWF2HYD7STR7SE(1, c.igrid, GWF2STR7HYD(c.igrid), c.part); }},
      .density = kNoDensityForm,
-     .link_rank = 11, .partitioned = true},
+     .link_rank = 11, .partitioned = true,
+     .eliminated = {.rank = 7, .acts_on = gwf2str7::acts_on}, .flow_obs = {.observer = IUSTOB, .reaches = GWF2STR7OBS}},
     // Interbed storage: its stress set-up stops a steady period after the
     // first; its output reads a flag line per transient step.
     {.key = "IBS", .slot = IUIBS, .source = "gwf2ibs7.hpp",
@@ -294,34 +302,37 @@ constexpr PackageRow kTable[] = {
      .period_read = [](const PhaseCall& c) { GWF2CHD7RP(unit<IUCHD>(c), c.igrid); },
      .advance = [](const PhaseCall& c) { GWF2CHD7AD(c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2CHD7DA(c.igrid); },
-     .density = {.advance = [](const PhaseCall& c) { VDF2CHD7AD(c.S.IPERDAT, c.igrid); }}, .partitioned = true},
+     .density = {.advance = [](const PhaseCall& c) { VDF2CHD7AD(c.S.IPERDAT, c.igrid); }}, .partitioned = true,
+     .eliminated = {.rank = 5, .acts_on = gwf2chd7::acts_on}},
     {.key = "ETS", .slot = IUETS, .source = "gwf2ets7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2ETS7AR(unit<IUETS>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2ETS7RP(unit<IUETS>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2ETS7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2ETS7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2ETS7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7ETS7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); }, .density = kNoDensityForm,
-     .link_rank = 8, .partitioned = true},
+     .link_output = [](const PhaseCall& c) { write_link_group(c, LMT7ETS7(c.igrid)); }, .density = kNoDensityForm,
+     .link_rank = 8, .partitioned = true,
+     .eliminated = {.rank = 10, .acts_on = gwf2ets7::acts_on}},
     {.key = "DRT", .slot = IUDRT, .source = "gwf2drt7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2DRT7AR(unit<IUDRT>(c), c.igrid, c.part); },
      .period_read = [](const PhaseCall& c) { GWF2DRT7RP(unit<IUDRT>(c), c.igrid, c.part); },
      .formulate = [](const PhaseCall& c) { GWF2DRT7FM(c.igrid, c.part); },
      .budget = [](const PhaseCall& c) { GWF2DRT7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid, c.part); },
      .release = [](const PhaseCall& c) { GWF2DRT7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7DRT7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid, c.part); }, .density = kNoDensityForm,
-     .link_rank = 15, .partitioned = true},
+     .link_output = [](const PhaseCall& c) { write_link_group(c, LMT7DRT7(c.igrid, c.part)); }, .density = kNoDensityForm,
+     .link_rank = 15, .partitioned = true,
+     .eliminated = {.rank = 6, .acts_on = gwf2drt7::acts_on}},
     // Data exchange: read after the rivers and drains, whose stages and
     // elevations its period step (the last one) raises to the surface-water
     // levels; its advance does the same in a step that follows levels which
     // arrived within the period.
     {.key = "DXC", .slot = IUDXC, .source = "gwf2dxc1.hpp",
-     .allocate_read = [](const PhaseCall& c) { GWF2DXC1AR(unit<IUDXC>(c), c.igrid, c.part); },
-     .period_read = [](const PhaseCall& c) { GWF2DXC1RP(c.igrid); },
-     .advance = [](const PhaseCall& c) { GWF2DXC1AD(c.igrid); },
+     .allocate_read = [](const PhaseCall& c) { GWF2DXC1AR(unit<IUDXC>(c), c.igrid, c.part, surface_levels(c, sw_levels::Kind::River)); },
+     .period_read = [](const PhaseCall& c) { GWF2DXC1RP(c.igrid, surface_levels(c, sw_levels::Kind::River), surface_levels(c, sw_levels::Kind::Drain)); },
+     .advance = [](const PhaseCall& c) { GWF2DXC1AD(c.igrid, surface_levels(c, sw_levels::Kind::River), surface_levels(c, sw_levels::Kind::Drain)); },
      .formulate = [](const PhaseCall& c) { GWF2DXC1FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2DXC1BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2DXC1DA(c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2DXC1DA(c.igrid, surface_levels(c, sw_levels::Kind::River)); },
      // With variable density the exchanged water is weighed by its density.
      .density = {.formulate = [](const PhaseCall& c) { VDF2DXC1FM(c.igrid); },
                  .budget = [](const PhaseCall& c) { VDF2DXC1BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); }},
@@ -397,7 +408,8 @@ constexpr PackageRow kTable[] = {
      },
      .formulate = [](const PhaseCall& c) { GWF2ANI3FM(c.igrid); },
      .release = [](const PhaseCall& c) { GWF2ANI3DA(c.igrid); },
-     .density = {.formulate = [](const PhaseCall& c) { VDF2ANI3FM(c.igrid); }}, .partitioned = true},
+     .density = {.formulate = [](const PhaseCall& c) { VDF2ANI3FM(c.igrid); }}, .partitioned = true,
+     .flow_obs = {.observer = IUCHOB, .constant_head_terms = GWF2ANI8BD_CHD}},
     // Observations: the head observations count the completed steps for
     // the flow observations after them, also without input of their own.
     // In a partitioned run they take the values of the whole grid's cells
@@ -411,28 +423,28 @@ constexpr PackageRow kTable[] = {
      .release = [](const PhaseCall& c) { OBS2BAS7DA(unit<IUHOB>(c), c.igrid); },
      .keeps_state = true, .always = true, .partitioned = true},
     {.key = "DROB", .slot = IUDROB, .source = "obs2flow7.hpp",
-     .allocate_read = [](const PhaseCall& c) { OBS2DRN7AR(unit<IUDROB>(c), c.G.IPKUNIT(IUDRN), c.igrid); },
-     .observe = [](const PhaseCall& c) { OBS2DRN7SE(c.igrid); },
+     .allocate_read = [](const PhaseCall& c) { OBS2DRN7AR(unit<IUDROB>(c), observed_unit(c, IUDROB), c.igrid); },
+     .observe = [](const PhaseCall& c) { OBS2DRN7SE(c.igrid, observed_list(c, IUDROB)); },
      .report = [](const PhaseCall& c) { OBS2DRN7OT(c.igrid); },
      .release = [](const PhaseCall& c) { OBS2DRN7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
     {.key = "RVOB", .slot = IURVOB, .source = "obs2flow7.hpp",
-     .allocate_read = [](const PhaseCall& c) { OBS2RIV7AR(unit<IURVOB>(c), c.G.IPKUNIT(IURIV), c.igrid); },
-     .observe = [](const PhaseCall& c) { OBS2RIV7SE(c.igrid); },
+     .allocate_read = [](const PhaseCall& c) { OBS2RIV7AR(unit<IURVOB>(c), observed_unit(c, IURVOB), c.igrid); },
+     .observe = [](const PhaseCall& c) { OBS2RIV7SE(c.igrid, observed_list(c, IURVOB)); },
      .report = [](const PhaseCall& c) { OBS2RIV7OT(c.igrid); },
      .release = [](const PhaseCall& c) { OBS2RIV7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
     {.key = "GBOB", .slot = IUGBOB, .source = "obs2flow7.hpp",
-     .allocate_read = [](const PhaseCall& c) { OBS2GHB7AR(unit<IUGBOB>(c), c.G.IPKUNIT(IUGHB), c.igrid); },
-     .observe = [](const PhaseCall& c) { OBS2GHB7SE(c.igrid); },
+     .allocate_read = [](const PhaseCall& c) { OBS2GHB7AR(unit<IUGBOB>(c), observed_unit(c, IUGBOB), c.igrid); },
+     .observe = [](const PhaseCall& c) { OBS2GHB7SE(c.igrid, observed_list(c, IUGBOB)); },
      .report = [](const PhaseCall& c) { OBS2GHB7OT(c.igrid); },
      .release = [](const PhaseCall& c) { OBS2GHB7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
     {.key = "STOB", .slot = IUSTOB, .source = "obs2flow7.hpp",
-     .allocate_read = [](const PhaseCall& c) { OBS2STR7AR(unit<IUSTOB>(c), c.G.IPKUNIT(IUSTR), c.igrid); },
-     .observe = [](const PhaseCall& c) { OBS2STR7SE(c.igrid); },
+     .allocate_read = [](const PhaseCall& c) { OBS2STR7AR(unit<IUSTOB>(c), observed_unit(c, IUSTOB), c.igrid); },
+     .observe = [](const PhaseCall& c) { OBS2STR7SE(c.igrid, observed_reaches(c, IUSTOB)); },
      .report = [](const PhaseCall& c) { OBS2STR7OT(c.igrid); },
      .release = [](const PhaseCall& c) { OBS2STR7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
     {.key = "CHOB", .slot = IUCHOB, .source = "obs2flow7.hpp",
      .allocate_read = [](const PhaseCall& c) { OBS2CHD7AR(unit<IUCHOB>(c), c.igrid); },
-     .observe = [](const PhaseCall& c) { OBS2CHD7SE(c.S.IPERDAT, c.igrid); },
+     .observe = [](const PhaseCall& c) { OBS2CHD7SE(c.S.IPERDAT, c.igrid, constant_head_terms(c, IUCHOB)); },
      .report = [](const PhaseCall& c) { OBS2CHD7OT(c.igrid); },
      .release = [](const PhaseCall& c) { OBS2CHD7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
     // Hydrographs: the head points, then those the active rows offer
@@ -567,7 +579,8 @@ constexpr PackageRow kTable[] = {
      .release = [](const PhaseCall& c) { GWF2MNW27DA(c.igrid); }, .density = kNoDensityForm, .keeps_state = true,
      // Their node flows are terms like any boundary's, before the explicit
      // cross terms of the anisotropy package.
-     .formulate_before = IUANI},
+     .formulate_before = IUANI,
+     .eliminated = {.rank = 11, .acts_on = gwf2mnw27::acts_on}},
     // Output of the multi-node wells: its sites are read once, at the
     // first step; its records follow the budget of every step.
     {.key = "MNWI", .slot = IUMNWI, .source = "gwf2mnw2i7.hpp",
@@ -600,7 +613,7 @@ constexpr PackageRow kTable[] = {
      },
      .report = [](const PhaseCall& c) { GWF2MNW17OT(c.igrid); },
      .release = [](const PhaseCall& c) { GWF2MNW17DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7MNW17(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .link_output = [](const PhaseCall& c) { write_link_group(c, LMT7MNW17(c.igrid)); },
      .density = kNoDensityForm, .keeps_state = true, .formulate_before = IUANI, .link_rank = 14},
     {.key = "gwm", .slot = IUGWM},
     // Compaction from stresses: its terms follow the subsidence package's,

@@ -4,11 +4,14 @@
 // IPKUNIT, its source, its entry for every phase it takes part in, the
 // entries of its density form, whether it keeps state between steps, whether
 // it can run partitioned and where its phases must stand against those of
-// other packages. Nothing about a package is listed anywhere else: the
-// package-type table of the name file (CUNIT), the refusals under variable
-// density, under state save and in a partitioned run, and the run-file
-// translator's check all read the rows. A row is active while its slot holds
-// a unit (the basic package, slot 0, always is).
+// other packages, and the views it offers its readers. The package-type
+// table of the name file (CUNIT), the refusals under variable density, under
+// state save and in a partitioned run, and the readers of other packages'
+// values (hydrographs, gages, flow observations, eliminated cells, the
+// transport link file, the data exchange) all read the rows; the few fixed
+// texts that still name packages are listed in docs/architecture.md, and the
+// table tests hold them against the rows. A row is active while its slot
+// holds a unit (the basic package, slot 0, always is).
 //
 // Phases and their order:
 //   allocate-and-read   table order: a package may read the data of those
@@ -38,9 +41,11 @@
 #include <string>
 #include <vector>
 
+#include "flow_obs_points.hpp"
 #include "gage_points.hpp"
 #include "gv2005_comp.hpp"
 #include "gwf2bas7zor.hpp"
+#include "surface_levels.hpp"
 #include "vuv7mpi_partition.hpp"
 #include "water_link.hpp"
 
@@ -109,6 +114,33 @@ struct GageHooks {
     gage::Lakes (*lakes)(const PhaseCall&) = nullptr;
 };
 
+// What a package tells the listing of the cells the solver eliminates:
+// whether its current input acts on a cell (layer k, row i, column j; ib the
+// cell's IBOUND before it was eliminated). The listing names the active rows
+// whose packages do, in rank order; it names no package itself.
+struct EliminatedCellHooks {
+    int rank = 0;  // place of the package's key in a cell's line (lower first)
+    bool (*acts_on)(const GLOBAL::GLOBAL_DATA& G, int igrid, int k, int i, int j, int ib) = nullptr;
+};
+
+// What a package shows a flow-observation row of itself: the row of slot
+// observer takes the view of the active row that names it, and names no
+// package itself.
+struct FlowObservationHooks {
+    int observer = 0;  // slot of the flow observations that take the view
+    flow_obs::BoundaryList (*list)(int igrid) = nullptr;      // a boundary list's budget rates
+    flow_obs::StreamReaches (*reaches)(int igrid) = nullptr;  // the stream package's reaches
+    flow_obs::ConstantHeadTerms constant_head_terms = nullptr;  // its terms in constant-head flows
+};
+
+// What a package lets the surface-water exchange see and set of itself (the
+// rivers' stages, the drains' elevations): the exchange's row takes the view
+// of the active row of each kind and names no package itself.
+struct SurfaceLevelHooks {
+    sw_levels::Kind kind = sw_levels::Kind::River;
+    sw_levels::Levels (*levels)(int igrid) = nullptr;
+};
+
 struct PackageRow {
     const char* key = "";  // name-file key (lower case: a slot no name file can name)
     int slot = 0;          // slot of IPKUNIT; 0 for the basic package
@@ -168,6 +200,12 @@ struct PackageRow {
     // (IFLAG 0) and clears the marks after it (IFLAG 1): a lake that holds
     // water over a column takes its recharge and evapotranspiration.
     void (*shield)(const PhaseCall&, int iflag) = nullptr;
+    // Whether its input acts on a cell the solver eliminates, or nothing.
+    EliminatedCellHooks eliminated = {};
+    // What it shows the flow observations, or nothing.
+    FlowObservationHooks flow_obs = {};
+    // What it lets the surface-water exchange set, or nothing.
+    SurfaceLevelHooks surface_levels = {};
 };
 
 // The active rows with hydrograph hooks, in the order of their ranks.
@@ -180,6 +218,27 @@ struct GageViews {
     gage::Lakes lakes;
 };
 GageViews gage_views(const PhaseCall& call);
+
+// The active rows whose packages tell the listing of eliminated cells
+// whether they act on a cell, in the order of their ranks.
+std::vector<const PackageRow*> eliminated_cell_rows(const vesk::Array<int, 1>& IPKUNIT);
+
+// The active row whose flow-observation hooks name the observer slot; null
+// when there is none (the observed package is off or not in the model).
+const PackageRow* observed_row(const vesk::Array<int, 1>& IPKUNIT, int observer);
+// The unit of that row's package (0 when there is none), which the
+// observations check before they read their input.
+int observed_unit(const PhaseCall& call, int observer);
+// The views of that row (empty views when there is none): the boundary list
+// or the stream reaches it shows, and the terms it adds to constant-head
+// flows.
+flow_obs::BoundaryList observed_list(const PhaseCall& call, int observer);
+flow_obs::StreamReaches observed_reaches(const PhaseCall& call, int observer);
+flow_obs::ConstantHeadTerms constant_head_terms(const PhaseCall& call, int observer);
+
+// The view of the active row whose surface-level hooks are of the kind; an
+// empty view of the kind (not present) when there is none.
+sw_levels::Levels surface_levels(const PhaseCall& call, sw_levels::Kind kind);
 
 // Every row, in table order.
 std::span<const PackageRow> package_table();

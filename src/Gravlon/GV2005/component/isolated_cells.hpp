@@ -11,7 +11,8 @@ namespace isolated_cells {
 
 // The name-file keys of the packages whose current input acts on cell
 // (layer k, row i, column j) of grid igrid, comma separated; ib is the cell's
-// IBOUND before it was eliminated. Empty when none does.
+// IBOUND before it was eliminated; the active rows answer through their
+// eliminated-cell hooks, in rank order. Empty when none does.
 std::string packages_at(const GLOBAL::GLOBAL_DATA& G, int igrid, int k, int i, int j, int ib);
 
 // One listing line for each eliminated cell that a package acts on; cells

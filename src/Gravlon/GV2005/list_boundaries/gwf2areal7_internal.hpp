@@ -131,6 +131,27 @@ inline int et_layer(int option, const vesk::Array<int, 2>& layers, const vesk::A
     }
 }
 
+// Whether an areal package with layer option op (1 top layer, 2 the layer
+// of its layer array, 3 the highest cell that is not inactive) reaches layer
+// k of column (j, i), for the listing of the cells the solver eliminates:
+// the cells above an eliminated cell are inactive when it was the highest
+// (the eliminated cell itself is inactive by then, so et_layer no longer
+// finds it).
+inline bool reaches_layer(const vesk::Array<int, 3>& ibound, int op, const vesk::Array<int, 2>& layer, int k, int i,
+                          int j) {
+    switch (op) {
+        case 1:
+            return k == 1;
+        case 2:
+            return layer.allocated() && layer(j, i) == k;
+        default:
+            for (int l = 1; l < k; ++l) {
+                if (ibound(j, i, l) != 0) return false;
+            }
+            return true;
+    }
+}
+
 // Reads the definitions of np array parameters of the package file on in;
 // each must be of type ptype.
 inline void read_array_parameters(int in, int iout, int np, const std::string& ptype) {

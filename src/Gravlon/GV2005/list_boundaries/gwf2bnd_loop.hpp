@@ -102,6 +102,19 @@ concept HasCellOffsets = requires(const T& t, int l) {
     { t.offset(l) } -> std::same_as<vesk::index_t>;
 };
 
+// Whether one of the first n entries of a list lies on cell (k, i, j): what
+// the listing of the cells the solver eliminates asks of a list package (it
+// runs for those few cells only, so it may search the list).
+inline bool lists_cell(const vesk::Array<float, 2>& list, int n, int k, int i, int j) {
+    for (int l = 1; l <= n; ++l) {
+        if (static_cast<int>(list(1, l)) == k && static_cast<int>(list(2, l)) == i &&
+            static_cast<int>(list(3, l)) == j) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The value of a grid cell array at cell c, or at the offset o of a cell.
 template <class A>
 auto& at_cell(A& a, const Cell& c) {

@@ -15,6 +15,7 @@
 #include "grid_store.hpp"
 #include "gwf2bas7_util.hpp"
 #include "gwf2bas7zor.hpp"
+#include "gwf2bnd_loop.hpp"
 #include "listing_out.hpp"
 #include "parutl7.hpp"
 #include "utl7.hpp"
@@ -285,4 +286,7 @@ void chd_advance(int KPER, int IGRID, const VDFMODULE::VDFMODULE_DATA* vdf) {
 void GWF2CHD7AD(int KPER, int IGRID) { chd_advance(KPER, IGRID, nullptr); }
 void VDF2CHD7AD(int KPER, int IGRID) { chd_advance(KPER, IGRID, VDFMODULE::g); }
 
-const GWFCHDMODULE::GWFCHDMODULE_DATA* gwf2chd7::data_of(int igrid) { return chd_records.find(igrid); }
+bool gwf2chd7::acts_on(const GLOBAL::GLOBAL_DATA& /*G*/, int igrid, int k, int i, int j, int /*ib*/) {
+    const GWFCHDMODULE_DATA* D = chd_records.find(igrid);
+    return D != nullptr && bnd::lists_cell(D->CHDLIST, D->NCHDACT, k, i, j);
+}

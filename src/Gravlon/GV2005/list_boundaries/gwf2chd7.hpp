@@ -46,7 +46,7 @@ void SGWF2CHD7PNT(int IGRID);
 void SGWF2CHD7PSV(int IGRID);
 
 namespace gwf2chd7 {
-// The package's data of grid igrid, read without making them current;
-// nullptr when the grid has none.
-const GWFCHDMODULE::GWFCHDMODULE_DATA* data_of(int igrid);
+// Whether a specified head of grid igrid's current period lies on cell
+// (k, i, j), for the listing of the cells the solver eliminates.
+bool acts_on(const GLOBAL::GLOBAL_DATA& G, int igrid, int k, int i, int j, int ib);
 }  // namespace gwf2chd7

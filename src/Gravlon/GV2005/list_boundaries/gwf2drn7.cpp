@@ -17,6 +17,7 @@
 #include "gwf2met1.hpp"
 #include "gwf2riv7.hpp"
 #include "listing_out.hpp"
+#include "lmt7_bnd.hpp"
 #include "parutl7.hpp"
 #include "utl7.hpp"
 #include "utl7_list.hpp"
@@ -272,11 +273,25 @@ void GWF2DRN7BD(int KSTP, int KPER, int IGRID) {
     bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kDrnBudget, list, DrainTerm{D}, KSTP, KPER, &subs);
 }
 
-namespace gwf2drn7 {
+bool gwf2drn7::acts_on(const GLOBAL::GLOBAL_DATA& /*G*/, int igrid, int k, int i, int j, int /*ib*/) {
+    const GWFDRNMODULE_DATA* D = drn_records.find(igrid);
+    return D != nullptr && bnd::lists_cell(D->DRNLIST, D->NDRNACT, k, i, j);
+}
 
-const GWFDRNMODULE::GWFDRNMODULE_DATA* data_of(int igrid) { return drn_records.find(igrid); }
+flow_obs::BoundaryList GWF2DRN7OBS(int IGRID) {
+    const GWFDRNMODULE_DATA* D = drn_records.find(IGRID);
+    if (D == nullptr) return {};
+    return {&D->DRNLIST, D->NDRNACT, D->NDRNCOL, 4};
+}
 
-}  // namespace gwf2drn7
+lmt7::BoundaryGroup LMT7DRN7(int IGRID) {
+    SGWF2DRN7PNT(IGRID);
+    const auto& D = *GWFDRNMODULE::g;
+    return lmt7::list_group("DRN", lmt7::list_entries(D.DRNLIST, D.NDRNACT, [&](int l, double h) {
+                         const float el = D.DRNLIST(4, l), c = D.DRNLIST(5, l);
+                         return h > el ? static_cast<float>(static_cast<double>(c * el) - c * h) : 0.0f;
+                     }));
+}
 
 void VDF2DRN7FM(int IGRID) {
     SGWF2DRN7PNT(IGRID);
@@ -290,4 +305,37 @@ void VDF2DRN7BD(int KSTP, int KPER, int IGRID) {
     const bnd::Subsystems subs{D.NDRNSUB, &D.DRNSUBIDX, &D.DRNSUBID, D.IDSUBCOL == 0 ? "" : "       DRAINS"};
     const bnd::ListState list{D.DRNLIST, D.IDRNBUD, D.NDRNCOL, D.NDRNACT, aux_names(D), aux_count(D), kDrnFirstAux};
     bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kDrnBudget, list, drain_density_term(D), KSTP, KPER, &subs);
+}
+
+namespace {
+
+const GWFDRNMODULE::GWFDRNMODULE_DATA& drn_current() { return *GWFDRNMODULE::g; }
+
+void drn_level_cell(int e, int& col, int& row) {
+    col = static_cast<int>(drn_current().DRNLIST(3, e));
+    row = static_cast<int>(drn_current().DRNLIST(2, e));
+}
+int drn_level_subsystem(int e) { return static_cast<int>(drn_current().DRNLIST(drn_current().IDSUBCOL, e)); }
+float drn_level(int e) { return drn_current().DRNLIST(4, e); }
+float drn_level_floor(int e) { return drn_current().DRNELEVIN(e); }
+void drn_set_level(int e, float v) { GWFDRNMODULE::g->DRNLIST(4, e) = v; }
+
+}  // namespace
+
+sw_levels::Levels GWF2DRN7LEVELS(int IGRID) {
+    SGWF2DRN7PNT(IGRID);
+    sw_levels::Levels v;
+    v.kind = sw_levels::Kind::Drain;
+    const GWFDRNMODULE_DATA* D = GWFDRNMODULE::g;
+    if (D == nullptr) return v;
+    v.present = true;
+    v.count = D->NDRNACT;
+    v.capacity = D->NDRNCAP;
+    v.subsystems = D->IDSUBCOL > 0;
+    v.cell = drn_level_cell;
+    v.subsystem = drn_level_subsystem;
+    v.level = drn_level;
+    v.floor = drn_level_floor;
+    v.set_level = drn_set_level;
+    return v;
 }

@@ -14,6 +14,9 @@
 //   GWF2DRN7FM(IGRID)                  every outer iteration (after WEL's FM)
 //   GWF2DRN7BD(KSTP, KPER, IGRID)      end of each step (after WEL's BD)
 //   GWF2DRN7DA(IGRID)                  end of the simulation
+#include "lmt7_bnd.hpp"
+#include "flow_obs_points.hpp"
+#include "surface_levels.hpp"
 #include "gwf2bnd_list.hpp"
 #include "vesk_array.hpp"
 
@@ -45,11 +48,19 @@ inline GWFDRNMODULE_DATA* g = nullptr;
 namespace gwf2drn7 {
 // Budget label of the drains ("          DRAINS").
 extern const char* const kBudLabel;
-// The package's data of grid igrid, read without making them current;
-// nullptr when the grid has none.
-const GWFDRNMODULE::GWFDRNMODULE_DATA* data_of(int igrid);
+// Whether a drain of grid igrid's current period lies on cell (k, i, j),
+// for the listing of the cells the solver eliminates.
+bool acts_on(const GLOBAL::GLOBAL_DATA& G, int igrid, int k, int i, int j, int ib);
 
 }  // namespace gwf2drn7
+
+// What the drain flow observations see of grid igrid's drains: the list of
+// the period, the column of each drain's budget rate and the elevation's.
+flow_obs::BoundaryList GWF2DRN7OBS(int IGRID);
+// What the surface-water exchange sees and sets of grid IGRID's drains: their elevations and subsystems (its record made current).
+sw_levels::Levels GWF2DRN7LEVELS(int IGRID);
+// The drains' group of the transport link file.
+lmt7::BoundaryGroup LMT7DRN7(int IGRID);
 
 void GWF2DRN7AR(int IN, int IGRID);
 void GWF2DRN7RP(int IN, int IGRID, int INRIV);

@@ -3,6 +3,7 @@
 // the per-grid records.
 #include "gwf2drt7.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <span>
@@ -16,6 +17,7 @@
 #include "gwf2bas7zor.hpp"
 #include "gwf2bnd_loop.hpp"
 #include "listing_out.hpp"
+#include "lmt7_bnd.hpp"
 #include "parutl7.hpp"
 #include "utl7.hpp"
 #include "utl7_list.hpp"
@@ -611,4 +613,57 @@ void GWF2DRT7BD(int KSTP, int KPER, int IGRID, const vuv7mpi::Partition& PART) {
     run.finish();
 }
 
-const GWFDRTMODULE::GWFDRTMODULE_DATA* gwf2drt7::data_of(int igrid) { return drt_records.find(igrid); }
+bool gwf2drt7::acts_on(const GLOBAL::GLOBAL_DATA& /*G*/, int igrid, int k, int i, int j, int /*ib*/) {
+    const GWFDRTMODULE_DATA* D = drt_records.find(igrid);
+    return D != nullptr && bnd::lists_cell(D->DRTLIST, D->NDRTACT, k, i, j);
+}
+
+lmt7::BoundaryGroup LMT7DRT7(int IGRID, const vuv7mpi::Partition& PART) {
+    SGWF2DRT7PNT(IGRID);
+    const auto& D = *GWFDRTMODULE::g;
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const bool ret = D.NDRTRCOL > 0;
+    const int n = std::max(D.NDRTACT, 0);
+    // A drain and its recipient may lie in different boxes of a partitioned
+    // run: the owner of each drain cell gives its returned flow and its cell
+    // number in the whole grid, so that the box holding the recipient can
+    // write it.
+    std::vector<double> shared(static_cast<std::size_t>(2 * n), 0.0);
+    const auto cell = [&](int col, int l) { return static_cast<int>(D.DRTLIST(col, l)); };
+    for (int l = 1; l <= n && ret; ++l) {
+        const int k = cell(1, l), i = cell(2, l), j = cell(3, l);
+        if (!lmt7::in_grid(G, k, i, j) || !PART.owns(j, i)) continue;
+        double& qr = shared[static_cast<std::size_t>(2 * (l - 1))];
+        shared[static_cast<std::size_t>(2 * l - 1)] =
+            ((k - 1) * static_cast<double>(PART.grid_rows(G.NUMROW)) + (PART.grid_row(i) - 1)) *
+                PART.grid_cols(G.NUMCOL) +
+            PART.grid_col(j);
+        const float el = D.DRTLIST(4, l), c = D.DRTLIST(5, l);
+        const double h = G.HNEW(j, i, k);
+        if (G.IBOUND(j, i, k) > 0 && h > el) {
+            qr = static_cast<float>(D.DRTLIST(9, l) * (c * h - static_cast<double>(c * el)));
+        }
+    }
+    if (ret && n > 0) PART.sum(std::span<double>(shared));
+
+    std::vector<lmt7::ListEntry> e;
+    for (int l = 1; l <= n; ++l) {
+        const int k = cell(1, l), i = cell(2, l), j = cell(3, l);
+        if (lmt7::in_grid(G, k, i, j)) {
+            float q = 0.0f;
+            const double h = G.HNEW(j, i, k);
+            const float el = D.DRTLIST(4, l), c = D.DRTLIST(5, l);
+            if (G.IBOUND(j, i, k) > 0 && h > el) q = static_cast<float>(static_cast<double>(c * el) - c * h);
+            e.push_back({k, i, j, q, 0, true});
+        }
+        if (!ret) continue;
+        // Only recipients that take water at the end of the step are
+        // written; the count says how many entries follow. The recipient
+        // names its drain by the drain's cell number in the whole grid.
+        const int kr = cell(6, l), ir = cell(7, l), jr = cell(8, l);
+        if (!lmt7::in_grid(G, kr, ir, jr) || G.IBOUND(jr, ir, kr) <= 0) continue;
+        e.push_back({kr, ir, jr, static_cast<float>(shared[static_cast<std::size_t>(2 * (l - 1))]),
+                     static_cast<int>(shared[static_cast<std::size_t>(2 * l - 1)]), true});
+    }
+    return lmt7::list_group("DRT", e);
+}

@@ -12,6 +12,7 @@
 //   GWF2DRT7FM(IGRID)                every outer iteration (after ETS's FM)
 //   GWF2DRT7BD(KSTP, KPER, IGRID)    end of each step (after ETS's BD)
 //   GWF2DRT7DA(IGRID)                end of the simulation
+#include "lmt7_bnd.hpp"
 #include <string>
 #include <vector>
 
@@ -81,7 +82,12 @@ void SGWF2DRT7LS(int IN, int IOUTU, vesk::Array<float, 2>& RLIST, int LDIM, int 
                  const vuv7mpi::Partition& PART = vuv7mpi::Partition::of_run());
 
 namespace gwf2drt7 {
-// The package's data of grid igrid, read without making them current;
-// nullptr when the grid has none.
-const GWFDRTMODULE::GWFDRTMODULE_DATA* data_of(int igrid);
+// Whether a drain of grid igrid's current period lies on cell (k, i, j), for
+// the listing of the cells the solver eliminates.
+bool acts_on(const GLOBAL::GLOBAL_DATA& G, int igrid, int k, int i, int j, int ib);
 }  // namespace gwf2drt7
+
+// The group of the transport link file: the drains' entries and those of the
+// recipients; PART gives each recipient the returned flow and the whole
+// grid's cell number of its drain, which may lie in another box.
+lmt7::BoundaryGroup LMT7DRT7(int IGRID, const vuv7mpi::Partition& PART = vuv7mpi::Partition::serial());

@@ -18,8 +18,6 @@
 #include "gwf2bas7zor.hpp"
 #include "gwf2bnd_list.hpp"
 #include "gwf2bnd_loop.hpp"
-#include "gwf2drn7.hpp"
-#include "gwf2riv7.hpp"
 #include "listing_out.hpp"
 #include "osd.hpp"
 #include "vdfmodule.hpp"
@@ -227,11 +225,9 @@ void read_surface_water_cells(GWFDXCMODULE_DATA& D, int in, const GLOBAL::GLOBAL
 void SGWF2DXC1PSV(int IGRID) { dxc_records.save(IGRID); }
 void SGWF2DXC1PNT(int IGRID) { dxc_records.point(IGRID); }
 
-void GWF2DXC1AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
+void GWF2DXC1AR(int IN, int IGRID, const vuv7mpi::Partition& PART, const sw_levels::Levels& RIVERS) {
     SGWF2BAS7PNT(IGRID);
     GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    SGWF2RIV7PNT(IGRID);
-    GWFRIVMODULE::GWFRIVMODULE_DATA* R = GWFRIVMODULE::g;
 
     listing_out::line(G.IOUT, "");
     listing_out::line(G.IOUT, listing_out::edit("(9X,A,I4)", {" DXC -- Data eXChange PACKAGE, VERSION 1, 29 june 2011 INPUT READ FROM UNIT", IN}));
@@ -319,9 +315,10 @@ void GWF2DXC1AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
     D.NDXCRIV = 1;
     D.NKRVLSW = 0;
     D.NKRVPV = 0;
-    if (R != nullptr) R->IRIVCORR = 0;
+    if (RIVERS.present) RIVERS.take_correction({});
 
     bool korvel = false;
+    bool raskend = false;
     {
         std::string key;
         if (fio::unit(IN).read_record(key) == 0) {
@@ -331,9 +328,9 @@ void GWF2DXC1AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
                 korvel = true;
                 read_items(IN, {&D.NKRVREC});
             } else if (key.find("RASKEND") != std::string::npos) {
-                if (R == nullptr) input_stop(IN, "a RASKEND section needs the river package");
-                D.NDXCRIV = std::max(R->NRIVCAP, 1);
-                R->IRIVCORR = 1;
+                if (!RIVERS.present) input_stop(IN, "a RASKEND section needs the river package");
+                D.NDXCRIV = std::max(RIVERS.capacity, 1);
+                raskend = true;
             }
         }
     }
@@ -359,8 +356,8 @@ void GWF2DXC1AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
     D.KRVPVLEV.fill(GWFDXCMODULE::kNoData);
     D.NRIVSKIP = 0;
     D.RIVSKIP.allocate(GWFDXCMODULE::kMaxRivSkip);
-    if (R != nullptr && R->IRIVCORR == 1) {
-        gwf2riv7::correction_flux = std::span<const float>(D.DXCRIVQ.data(), static_cast<std::size_t>(D.NDXCRIV));
+    if (raskend) {
+        RIVERS.take_correction(std::span<const float>(D.DXCRIVQ.data(), static_cast<std::size_t>(D.NDXCRIV)));
     }
 
     if (korvel) read_surface_water_cells(D, IN, G, PART);
@@ -387,25 +384,27 @@ void fill_level_map(GWFDXCMODULE_DATA& D) {
 // elevation of the period); without a level both keep the period's value.
 // The same levels give the same stages whenever and however often this
 // runs within a period.
-void levels_to_stages(const GWFDXCMODULE_DATA& D, GWFRIVMODULE::GWFRIVMODULE_DATA& RW,
-                      GWFDRNMODULE::GWFDRNMODULE_DATA& DR) {
-    for (int r = 1; r <= RW.NRIVACT; ++r) {
-        const int s = static_cast<int>(RW.RIVLIST(RW.IRSUBCOL, r));
+void levels_to_stages(const GWFDXCMODULE_DATA& D, const sw_levels::Levels& RW, const sw_levels::Levels& DR) {
+    int col = 0, row = 0;
+    for (int r = 1; r <= RW.count; ++r) {
+        const int s = RW.subsystem(r);
         bool skip = false;
         for (int k = 1; k <= D.NRIVSKIP && !skip; ++k) skip = D.RIVSKIP(k) == s;
         if (skip) continue;
-        const float lev = D.KRVLEV(static_cast<int>(RW.RIVLIST(3, r)), static_cast<int>(RW.RIVLIST(2, r)));
-        RW.RIVLIST(4, r) = lev != GWFDXCMODULE::kNoData ? std::max(lev, RW.RIVLIST(6, r)) : D.RIVSTAGEPER(r);
+        RW.cell(r, col, row);
+        const float lev = D.KRVLEV(col, row);
+        RW.set_level(r, lev != GWFDXCMODULE::kNoData ? std::max(lev, RW.floor(r)) : D.RIVSTAGEPER(r));
     }
-    for (int d = 1; d <= DR.NDRNACT; ++d) {
-        const float lev = D.KRVLEV(static_cast<int>(DR.DRNLIST(3, d)), static_cast<int>(DR.DRNLIST(2, d)));
-        DR.DRNLIST(4, d) = lev != GWFDXCMODULE::kNoData ? std::max(lev, DR.DRNELEVIN(d)) : DR.DRNELEVIN(d);
+    for (int d = 1; d <= DR.count; ++d) {
+        DR.cell(d, col, row);
+        const float lev = D.KRVLEV(col, row);
+        DR.set_level(d, lev != GWFDXCMODULE::kNoData ? std::max(lev, DR.floor(d)) : DR.floor(d));
     }
 }
 
 }  // namespace
 
-void GWF2DXC1RP(int IGRID) {
+void GWF2DXC1RP(int IGRID, const sw_levels::Levels& RIVERS, const sw_levels::Levels& DRAINS) {
     SGWF2DXC1PNT(IGRID);
     GWFDXCMODULE_DATA& D = *GWFDXCMODULE::g;
     if (D.NKRVLSW == 0 && D.NKRVPV == 0) return;
@@ -413,13 +412,11 @@ void GWF2DXC1RP(int IGRID) {
 
     fill_level_map(D);
 
-    SGWF2RIV7PNT(IGRID);
-    const GWFRIVMODULE::GWFRIVMODULE_DATA* R = GWFRIVMODULE::g;
-    if (R == nullptr) {
+    if (!RIVERS.present) {
         VESK_UTL::VESK_UTL_PRINTTEXT("Error: no rivers set.", 1);
         USTOP(" ");
     }
-    if (R->IRSUBCOL == 0) {
+    if (!RIVERS.subsystems) {
         SGWF2BAS7PNT(IGRID);
         VESK_UTL::VESK_UTL_PRINTTEXT("Error: no river subsystems found.", 1);
         VESK_UTL::VESK_UTL_PRINTTEXT(
@@ -427,36 +424,28 @@ void GWF2DXC1RP(int IGRID) {
             1);
         USTOP(" ");
     }
-    GWFRIVMODULE::GWFRIVMODULE_DATA& RW = *GWFRIVMODULE::g;
-
-    SGWF2DRN7PNT(IGRID);
-    GWFDRNMODULE::GWFDRNMODULE_DATA* DR = GWFDRNMODULE::g;
-    if (DR == nullptr) {
+    if (!DRAINS.present) {
         VESK_UTL::VESK_UTL_PRINTTEXT("Error: no drains set.", 1);
         USTOP(" ");
     }
-    if (!D.RIVSTAGEPER.allocated() || D.RIVSTAGEPER.size() < std::max(RW.NRIVACT, 1)) {
+    if (!D.RIVSTAGEPER.allocated() || D.RIVSTAGEPER.size() < std::max(RIVERS.count, 1)) {
         D.RIVSTAGEPER.deallocate();
-        D.RIVSTAGEPER.allocate(std::max(RW.NRIVACT, 1));
+        D.RIVSTAGEPER.allocate(std::max(RIVERS.count, 1));
     }
-    for (int r = 1; r <= RW.NRIVACT; ++r) D.RIVSTAGEPER(r) = RW.RIVLIST(4, r);
-    levels_to_stages(D, RW, *DR);
+    for (int r = 1; r <= RIVERS.count; ++r) D.RIVSTAGEPER(r) = RIVERS.level(r);
+    levels_to_stages(D, RIVERS, DRAINS);
     D.LEVELSNEW = false;
 }
 
-void GWF2DXC1AD(int IGRID) {
+void GWF2DXC1AD(int IGRID, const sw_levels::Levels& RIVERS, const sw_levels::Levels& DRAINS) {
     SGWF2DXC1PNT(IGRID);
     GWFDXCMODULE_DATA* D = GWFDXCMODULE::g;
     if (D == nullptr || !D->LEVELSNEW || (D->NKRVLSW == 0 && D->NKRVPV == 0)) return;
     // The period step has checked that rivers with subsystems and drains
     // exist, and kept the stages of the period.
-    SGWF2RIV7PNT(IGRID);
-    GWFRIVMODULE::GWFRIVMODULE_DATA* RW = GWFRIVMODULE::g;
-    SGWF2DRN7PNT(IGRID);
-    GWFDRNMODULE::GWFDRNMODULE_DATA* DR = GWFDRNMODULE::g;
-    if (RW == nullptr || DR == nullptr || !D->RIVSTAGEPER.allocated()) return;
+    if (!RIVERS.present || !DRAINS.present || !D->RIVSTAGEPER.allocated()) return;
     fill_level_map(*D);
-    levels_to_stages(*D, *RW, *DR);
+    levels_to_stages(*D, RIVERS, DRAINS);
     D->LEVELSNEW = false;
 }
 
@@ -492,9 +481,9 @@ void VDF2DXC1BD(int KSTP, int KPER, int IGRID) {
                       "VDF2DXC1BD");
 }
 
-void GWF2DXC1DA(int IGRID) {
+void GWF2DXC1DA(int IGRID, const sw_levels::Levels& RIVERS) {
     const GWFDXCMODULE_DATA* D = dxc_records.find(IGRID);
-    if (D != nullptr && gwf2riv7::correction_flux.data() == D->DXCRIVQ.data()) gwf2riv7::correction_flux = {};
+    if (D != nullptr && RIVERS.forget_correction != nullptr) RIVERS.forget_correction(D->DXCRIVQ.data());
     dxc_records.release(IGRID);
 }
 

@@ -36,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "surface_levels.hpp"
 #include "vesk_array.hpp"
 #include "vuv7mpi_partition.hpp"
 
@@ -154,16 +155,20 @@ inline int serving_offset(const int* IB, int O, int PLANE, int SIZE) {
 
 // Every process reads the whole file and keeps the elements of its box and
 // overlap under the partition of the grid (PART); an overlap element carries
-// its id negated, since its own process books it.
-void GWF2DXC1AR(int IN, int IGRID, const vuv7mpi::Partition& PART = vuv7mpi::Partition::of_run());
-void GWF2DXC1RP(int IGRID);
+// its id negated, since its own process books it. The exchange reaches the
+// rivers and drains only through their views (RIVERS, DRAINS), which their
+// rows offer: a RASKEND section hands the rivers the correction flux, and the
+// period and advance steps raise stages and drain elevations to the levels.
+void GWF2DXC1AR(int IN, int IGRID, const vuv7mpi::Partition& PART = vuv7mpi::Partition::of_run(),
+                const sw_levels::Levels& RIVERS = {});
+void GWF2DXC1RP(int IGRID, const sw_levels::Levels& RIVERS, const sw_levels::Levels& DRAINS);
 // The surface-water levels that arrived since the last step that took any
 // (a surface-water step that starts within a stress period) become the
 // stages and drain elevations of this step, as at the start of a period.
-void GWF2DXC1AD(int IGRID);
+void GWF2DXC1AD(int IGRID, const sw_levels::Levels& RIVERS, const sw_levels::Levels& DRAINS);
 void GWF2DXC1FM(int IGRID);
 void GWF2DXC1BD(int KSTP, int KPER, int IGRID);
-void GWF2DXC1DA(int IGRID);
+void GWF2DXC1DA(int IGRID, const sw_levels::Levels& RIVERS = {});
 // The forms of formulate and budget with variable density on: each flux is
 // weighed by a density, the reference density for water entering, the
 // cell's density for water leaving; the budget entry holds mass rates.

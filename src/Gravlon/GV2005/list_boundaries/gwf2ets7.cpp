@@ -15,6 +15,7 @@
 #include "gwf2bas7zor.hpp"
 #include "gwf2bnd_list.hpp"
 #include "listing_out.hpp"
+#include "lmt7_bnd.hpp"
 #include "parutl7.hpp"
 #include "utl7.hpp"
 
@@ -248,4 +249,45 @@ void GWF2ETS7BD(int KSTP, int KPER, int IGRID) {
                                    0.0, ratout);  // evapotranspiration only removes water
 }
 
-const GWFETSMODULE::GWFETSMODULE_DATA* gwf2ets7::data_of(int igrid) { return ets_records.find(igrid); }
+bool gwf2ets7::acts_on(const GLOBAL::GLOBAL_DATA& G, int igrid, int k, int i, int j, int ib) {
+    // Evapotranspiration reaches variable-head cells only.
+    if (ib <= 0) return false;
+    const GWFETSMODULE_DATA* D = ets_records.find(igrid);
+    return D != nullptr && D->ETSR.allocated() && D->ETSR(j, i) != 0.0f &&
+           gwf2areal7::reaches_layer(G.IBOUND, D->IETSOPT, D->IETS, k, i, j);
+}
+
+lmt7::BoundaryGroup LMT7ETS7(int IGRID) {
+    SGWF2ETS7PNT(IGRID);
+    const auto& D = *GWFETSMODULE::g;
+    return lmt7::areal_group("ETS", D.IETSOPT, D.IETS,
+                      [&](int j, int i) { return D.IETSOPT == 1 ? 1 : D.IETS(j, i); },
+                      [&](int j, int i, double h) -> double {
+                          const float s = D.ETSS(j, i), r = D.ETSR(j, i), x = D.ETSX(j, i);
+                          double q = 0.0;
+                          if (h >= s) {
+                              q = -r;
+                          } else if (s - h >= x) {
+                              q = 0.0;
+                          } else if (D.NUMSEG < 2) {
+                              q = lmt7::linear_et(s, r, x, h);
+                          } else {
+                              const double d = s - h;
+                              float ps = 0.0f, ms = 1.0f;
+                              for (int k = 1; k <= D.NUMSEG; ++k) {
+                                  const float pe = k < D.NUMSEG ? D.PXDP(j, i, k) : 1.0f;
+                                  const float me = k < D.NUMSEG ? D.PETM(j, i, k) : 0.0f;
+                                  if (d <= static_cast<double>(pe) * x || k == D.NUMSEG) {
+                                      const double slope = -static_cast<double>((ms - me) * r) /
+                                                           ((static_cast<double>(pe) - ps) * x);
+                                      q = h * slope - (s - static_cast<double>(ps) * x) * slope -
+                                          static_cast<double>(r * ms);
+                                      break;
+                                  }
+                                  ps = pe;
+                                  ms = me;
+                              }
+                          }
+                          return static_cast<double>(static_cast<float>(q));
+                      });
+}

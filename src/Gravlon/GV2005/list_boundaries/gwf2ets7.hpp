@@ -9,6 +9,7 @@
 // Module data: GWFETSMODULE::g points at the current grid's record. Every
 // entry routine but AR switches it with SGWF2ETS7PNT first. ETSR holds volume
 // rates (rate x DELR x DELC) from the end of every new read on.
+#include "lmt7_bnd.hpp"
 #include "vesk_array.hpp"
 
 namespace GWFETSMODULE {
@@ -123,8 +124,16 @@ Terms rate_terms(float c, float s, float x, double h, int nseg, const PX& pxdp, 
 
 }  // namespace gwf2ets7
 
+namespace GLOBAL {
+struct GLOBAL_DATA;
+}  // namespace GLOBAL
+
 namespace gwf2ets7 {
-// The package's data of grid igrid, read without making them current;
-// nullptr when the grid has none.
-const GWFETSMODULE::GWFETSMODULE_DATA* data_of(int igrid);
+// Whether grid igrid's evapotranspiration of the period reaches cell
+// (k, i, j), which held IBOUND ib, for the listing of the cells the solver
+// eliminates.
+bool acts_on(const GLOBAL::GLOBAL_DATA& G, int igrid, int k, int i, int j, int ib);
 }  // namespace gwf2ets7
+
+// The segmented evapotranspiration's group of the transport link file.
+lmt7::BoundaryGroup LMT7ETS7(int IGRID);

@@ -2,6 +2,7 @@
 // stress-period input, formulation, budget and the per-grid records.
 #include "vesk_pest.hpp"
 #include "listing_out.hpp"
+#include "lmt7_bnd.hpp"
 #include "gwf2evt7.hpp"
 
 #include <array>
@@ -264,4 +265,18 @@ void GWF2EVT7BD(int KSTP, int KPER, int IGRID) { evt_budget(KSTP, KPER, IGRID, n
 void VDF2EVT7FM(int IGRID) { evt_formulate(IGRID, VDFMODULE::g); }
 void VDF2EVT7BD(int KSTP, int KPER, int IGRID) { evt_budget(KSTP, KPER, IGRID, VDFMODULE::g); }
 
-const GWFEVTMODULE::GWFEVTMODULE_DATA* gwf2evt7::data_of(int igrid) { return evt_records.find(igrid); }
+bool gwf2evt7::acts_on(const GLOBAL::GLOBAL_DATA& G, int igrid, int k, int i, int j, int ib) {
+    // Evapotranspiration reaches variable-head cells only.
+    if (ib <= 0) return false;
+    const GWFEVTMODULE_DATA* D = evt_records.find(igrid);
+    return D != nullptr && D->EVTR.allocated() && D->EVTR(j, i) != 0.0f &&
+           gwf2areal7::reaches_layer(G.IBOUND, D->NEVTOP, D->IEVT, k, i, j);
+}
+
+lmt7::BoundaryGroup LMT7EVT7(int IGRID) {
+    SGWF2EVT7PNT(IGRID);
+    const auto& D = *GWFEVTMODULE::g;
+    return lmt7::areal_group("EVT", D.NEVTOP, D.IEVT,
+                      [&](int j, int i) { return D.NEVTOP == 1 ? 1 : D.IEVT(j, i); },
+                      [&](int j, int i, double h) { return lmt7::linear_et(D.SURF(j, i), D.EVTR(j, i), D.EXDP(j, i), h); });
+}

@@ -9,6 +9,7 @@
 // the same before they read the arrays. GLOBAL and GWFBASMODULE must already
 // be those of the grid. EVTR holds volume rates (rate x DELR x DELC) from the
 // end of every new read on.
+#include "lmt7_bnd.hpp"
 #include "vesk_array.hpp"
 
 namespace GWFEVTMODULE {
@@ -59,8 +60,16 @@ void VDF2EVT7BD(int KSTP, int KPER, int IGRID);
 // Releases grid IGRID's EVT data; other grids keep theirs.
 void GWF2EVT7DA(int IGRID);
 
+namespace GLOBAL {
+struct GLOBAL_DATA;
+}  // namespace GLOBAL
+
 namespace gwf2evt7 {
-// The package's data of grid igrid, read without making them current;
-// nullptr when the grid has none.
-const GWFEVTMODULE::GWFEVTMODULE_DATA* data_of(int igrid);
+// Whether grid igrid's evapotranspiration of the period reaches cell
+// (k, i, j), which held IBOUND ib, for the listing of the cells the solver
+// eliminates.
+bool acts_on(const GLOBAL::GLOBAL_DATA& G, int igrid, int k, int i, int j, int ib);
 }  // namespace gwf2evt7
+
+// The evapotranspiration's group of the transport link file.
+lmt7::BoundaryGroup LMT7EVT7(int IGRID);

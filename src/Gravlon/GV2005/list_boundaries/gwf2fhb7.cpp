@@ -16,6 +16,7 @@
 #include "gwf2bas7zor.hpp"
 #include "gwf2bnd_list.hpp"
 #include "listing_out.hpp"
+#include "lmt7_bnd.hpp"
 #include "package_file.hpp"
 #include "text_fields.hpp"
 #include "utl7.hpp"
@@ -453,4 +454,17 @@ void GWF2FHB7BD(int KSTP, int KPER, int IGRID) {
                G.NLAY, G.IOUT);
     }
     gwf2bas7::add_budget_entry(B, G.IOUT, ratin, ratout, kFhbBudLabel);
+}
+
+lmt7::BoundaryGroup LMT7FHB7(int IGRID) {
+    SGWF2FHB7PNT(IGRID);
+    const auto& D = *GWFFHBMODULE::g;
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    std::vector<lmt7::ListEntry> e;
+    for (int l = 1; l <= D.NFHBFLOW; ++l) {
+        const int k = D.FHBFCELL(1, l), i = D.FHBFCELL(2, l), j = D.FHBFCELL(3, l);
+        if (!lmt7::in_grid(G, k, i, j)) continue;
+        e.push_back({k, i, j, G.IBOUND(j, i, k) > 0 ? D.FHBFCUR(1, l) : 0.0f});
+    }
+    return lmt7::list_group("FHB", e);
 }

@@ -9,6 +9,7 @@
 // through the specified-head cells is counted as constant-head flow).
 //
 // Module data: GWFFHBMODULE::g points at the current grid's record.
+#include "lmt7_bnd.hpp"
 #include <algorithm>
 #include <array>
 #include <string>
@@ -56,6 +57,8 @@ void GWF2FHB7FM(int IGRID);
 // Budget entry " SPECIFIED FLOWS" and its cell-by-cell record.
 void GWF2FHB7BD(int KSTP, int KPER, int IGRID);
 void GWF2FHB7DA(int IGRID);
+// The specified flows' group of the transport link file.
+lmt7::BoundaryGroup LMT7FHB7(int IGRID);
 
 namespace gwf2fhb7 {
 

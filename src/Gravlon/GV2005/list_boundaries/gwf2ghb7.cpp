@@ -11,6 +11,7 @@
 #include "gwf2bnd_loop.hpp"
 #include "vdfmodule.hpp"
 #include "listing_out.hpp"
+#include "lmt7_bnd.hpp"
 #include "parutl7.hpp"
 #include "utl7.hpp"
 #include "utl7_list.hpp"
@@ -206,11 +207,25 @@ void GWF2GHB7BD(int KSTP, int KPER, int IGRID) {
     bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kGhbBudget, list, HeadTerm{D.GHBLIST}, KSTP, KPER);
 }
 
-namespace gwf2ghb7 {
+bool gwf2ghb7::acts_on(const GLOBAL::GLOBAL_DATA& /*G*/, int igrid, int k, int i, int j, int /*ib*/) {
+    const GWFGHBMODULE_DATA* D = ghb_records.find(igrid);
+    return D != nullptr && bnd::lists_cell(D->GHBLIST, D->NGHBACT, k, i, j);
+}
 
-const GWFGHBMODULE::GWFGHBMODULE_DATA* data_of(int igrid) { return ghb_records.find(igrid); }
+flow_obs::BoundaryList GWF2GHB7OBS(int IGRID) {
+    const GWFGHBMODULE_DATA* D = ghb_records.find(IGRID);
+    if (D == nullptr) return {};
+    return {&D->GHBLIST, D->NGHBACT, D->NGHBCOL, 0};
+}
 
-}  // namespace gwf2ghb7
+lmt7::BoundaryGroup LMT7GHB7(int IGRID) {
+    SGWF2GHB7PNT(IGRID);
+    const auto& D = *GWFGHBMODULE::g;
+    return lmt7::list_group("GHB", lmt7::list_entries(D.GHBLIST, D.NGHBACT, [&](int l, double h) {
+                         const float hb = D.GHBLIST(4, l), c = D.GHBLIST(5, l);
+                         return static_cast<float>(static_cast<double>(c * hb) - c * h);
+                     }));
+}
 
 void VDF2GHB7FM(int IGRID) {
     SGWF2GHB7PNT(IGRID);

@@ -13,6 +13,8 @@
 //   GWF2GHB7FM(IGRID)                every outer iteration (after EVT's FM)
 //   GWF2GHB7BD(KSTP, KPER, IGRID)    end of each step (after EVT's BD)
 //   GWF2GHB7DA(IGRID)                end of the simulation
+#include "lmt7_bnd.hpp"
+#include "flow_obs_points.hpp"
 #include "gwf2bnd_list.hpp"
 #include "vesk_array.hpp"
 
@@ -42,11 +44,17 @@ inline GWFGHBMODULE_DATA* g = nullptr;
 namespace gwf2ghb7 {
 // Budget label (" HEAD DEP BOUNDS").
 extern const char* const kBudLabel;
-// The package's data of grid igrid, read without making them current;
-// nullptr when the grid has none.
-const GWFGHBMODULE::GWFGHBMODULE_DATA* data_of(int igrid);
+// Whether a boundary of grid igrid's current period lies on cell (k, i, j),
+// for the listing of the cells the solver eliminates.
+bool acts_on(const GLOBAL::GLOBAL_DATA& G, int igrid, int k, int i, int j, int ib);
 
 }  // namespace gwf2ghb7
+
+// What the general-head flow observations see of grid igrid's boundaries:
+// the list of the period and the column of each entry's budget rate.
+flow_obs::BoundaryList GWF2GHB7OBS(int IGRID);
+// The general heads' group of the transport link file.
+lmt7::BoundaryGroup LMT7GHB7(int IGRID);
 
 void GWF2GHB7AR(int IN, int IGRID);
 void GWF2GHB7RP(int IN, int IGRID);

@@ -2,6 +2,7 @@
 // formulation, budget and the per-grid records.
 #include "vesk_pest.hpp"
 #include "listing_out.hpp"
+#include "lmt7_bnd.hpp"
 #include "gwf2rch7.hpp"
 
 #include <algorithm>
@@ -335,4 +336,18 @@ int GV2005_GETRECHARGE(std::span<const float> RECHFLUX, int NC, int NR, int IGRI
     return -1;
 }
 
-const GWFRCHMODULE::GWFRCHMODULE_DATA* gwf2rch7::data_of(int igrid) { return rch_records.find(igrid); }
+bool gwf2rch7::acts_on(const GLOBAL::GLOBAL_DATA& G, int igrid, int k, int i, int j, int ib) {
+    // Recharge reaches variable-head cells only.
+    if (ib <= 0) return false;
+    const GWFRCHMODULE_DATA* D = rch_records.find(igrid);
+    return D != nullptr && D->RECH.allocated() && D->RECH(j, i) != 0.0f &&
+           gwf2areal7::reaches_layer(G.IBOUND, D->NRCHOP, D->IRCH, k, i, j);
+}
+
+lmt7::BoundaryGroup LMT7RCH7(int IGRID) {
+    SGWF2RCH7PNT(IGRID);
+    const auto& D = *GWFRCHMODULE::g;
+    return lmt7::areal_group("RCH", D.NRCHOP, D.IRCH,
+                      [&](int j, int i) { return D.NRCHOP == 1 ? 1 : D.IRCH(j, i); },
+                      [&](int j, int i, double) { return static_cast<double>(D.RECH(j, i)); });
+}

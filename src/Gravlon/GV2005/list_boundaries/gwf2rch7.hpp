@@ -12,6 +12,7 @@
 //
 // GLOBAL and GWFBASMODULE must already be those of the grid. RECH holds
 // volume rates (flux x DELR x DELC) from the end of every new read on.
+#include "lmt7_bnd.hpp"
 #include <span>
 
 #include "vesk_array.hpp"
@@ -72,8 +73,15 @@ void GWF2RCH7DA(int IGRID);
 // left as it was.
 int GV2005_GETRECHARGE(std::span<const float> RECHFLUX, int NC, int NR, int IGRID);
 
+namespace GLOBAL {
+struct GLOBAL_DATA;
+}  // namespace GLOBAL
+
 namespace gwf2rch7 {
-// The package's data of grid igrid, read without making them current;
-// nullptr when the grid has none.
-const GWFRCHMODULE::GWFRCHMODULE_DATA* data_of(int igrid);
+// Whether grid igrid's recharge of the period reaches cell (k, i, j), which
+// held IBOUND ib, for the listing of the cells the solver eliminates.
+bool acts_on(const GLOBAL::GLOBAL_DATA& G, int igrid, int k, int i, int j, int ib);
 }  // namespace gwf2rch7
+
+// The recharge's group of the transport link file.
+lmt7::BoundaryGroup LMT7RCH7(int IGRID);

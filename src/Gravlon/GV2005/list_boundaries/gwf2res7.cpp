@@ -14,6 +14,7 @@
 #include "gwf2bas7zor.hpp"
 #include "gwf2bnd_list.hpp"
 #include "listing_out.hpp"
+#include "lmt7_bnd.hpp"
 #include "utl7.hpp"
 
 namespace {
@@ -345,4 +346,47 @@ void GWF2RES7BD(int KSTP, int KPER, int IGRID, const vuv7mpi::Partition& PART) {
                G.NLAY, G.IOUT);
     }
     gwf2bas7::add_budget_entry(B, G.IOUT, ratin, ratout, kResBudLabel);
+}
+
+lmt7::BoundaryGroup LMT7RES7(int IGRID) {
+    SGWF2RES7PNT(IGRID);
+    const auto& D = *GWFRESMODULE::g;
+    GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    auto buf = GLOBAL::take_cell_terms(G, "LMT7RES7");
+    vesk::Array<double, 3>& B = *buf;
+    B.fill(0.0);
+    for (int i = 1; i <= G.NUMROW; ++i)
+        for (int j = 1; j <= G.NUMCOL; ++j) {
+            const int r = D.RSVCELL(j, i);
+            if (r < 1 || r > D.NRSV) continue;
+            int l = 0;
+            if (D.RSVOPT == 1) {
+                l = 1;
+            } else if (D.RSVOPT == 2) {
+                l = D.RSVLAY(j, i);
+            } else {
+                for (int k = 1; k <= G.NLAY; ++k) {
+                    if (G.IBOUND(j, i, k) < 0) break;
+                    if (G.IBOUND(j, i, k) > 0) {
+                        l = k;
+                        break;
+                    }
+                }
+            }
+            if (l < 1 || l > G.NLAY || G.IBOUND(j, i, l) <= 0) continue;
+            const float stage = D.RSVHEAD(r);
+            if (stage > D.RSVLAND(j, i)) {
+                float hc = static_cast<float>(G.HNEW(j, i, l));
+                if (hc <= D.RSVBOT(j, i)) hc = D.RSVBOT(j, i);
+                B(j, i, l) += (stage - hc) * D.RSVCOND(j, i);
+            }
+        }
+    std::vector<lmt7::ListEntry> e;
+    for (int k = 1; k <= G.NLAY; ++k)
+        for (int i = 1; i <= G.NUMROW; ++i)
+            for (int j = 1; j <= G.NUMCOL; ++j) {
+                const float q = static_cast<float>(B(j, i, k));
+                if (G.IBOUND(j, i, k) > 0 && q != 0.0f) e.push_back({k, i, j, q});
+            }
+    return lmt7::list_group("RES", e);
 }

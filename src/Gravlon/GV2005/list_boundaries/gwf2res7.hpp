@@ -8,6 +8,7 @@
 // Module data: GWFRESMODULE::g points at the current grid's record. After
 // set-up RSVCOND holds the bed conductance and RSVBOT the bed-bottom
 // elevation of every reservoir cell.
+#include "lmt7_bnd.hpp"
 #include "vesk_array.hpp"
 #include "vuv7mpi_partition.hpp"
 
@@ -51,3 +52,6 @@ void GWF2RES7FM(int IGRID);
 // Budget entry " RESERV. LEAKAGE" and its cell-by-cell record.
 void GWF2RES7BD(int KSTP, int KPER, int IGRID, const vuv7mpi::Partition& PART = vuv7mpi::Partition::of_run());
 void GWF2RES7DA(int IGRID);
+// The reservoirs' group of the transport link file: the leakage of every
+// active cell that takes some.
+lmt7::BoundaryGroup LMT7RES7(int IGRID);

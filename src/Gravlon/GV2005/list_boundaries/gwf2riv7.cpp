@@ -16,6 +16,7 @@
 #include "gwf2met1.hpp"
 #include "gwf2vsg.hpp"
 #include "listing_out.hpp"
+#include "lmt7_bnd.hpp"
 #include "parutl7.hpp"
 #include "utl7.hpp"
 #include "utl7_list.hpp"
@@ -333,11 +334,28 @@ void raise_to_stages(int igrid, std::span<float> plane, int ncol, int nrow) {
 
 }  // namespace gwf2riv7
 
-namespace gwf2riv7 {
+bool gwf2riv7::acts_on(const GLOBAL::GLOBAL_DATA& /*G*/, int igrid, int k, int i, int j, int /*ib*/) {
+    const GWFRIVMODULE_DATA* D = riv_records.find(igrid);
+    return D != nullptr && bnd::lists_cell(D->RIVLIST, D->NRIVACT, k, i, j);
+}
 
-const GWFRIVMODULE::GWFRIVMODULE_DATA* data_of(int igrid) { return riv_records.find(igrid); }
+flow_obs::BoundaryList GWF2RIV7OBS(int IGRID) {
+    const GWFRIVMODULE_DATA* D = riv_records.find(IGRID);
+    if (D == nullptr) return {};
+    return {&D->RIVLIST, D->NRIVACT, D->NRIVCOL, 6};
+}
 
-}  // namespace gwf2riv7
+lmt7::BoundaryGroup LMT7RIV7(int IGRID) {
+    SGWF2RIV7PNT(IGRID);
+    const auto& D = *GWFRIVMODULE::g;
+    return lmt7::list_group("RIV", lmt7::list_entries(D.RIVLIST, D.NRIVACT, [&](int l, double h) {
+                         const float hr = D.RIVLIST(4, l), rb = D.RIVLIST(6, l);
+                         float c = D.RIVLIST(5, l);
+                         if (D.IRFACTCOL > 0 && h <= hr) c = c * D.RIVLIST(D.IRFACTCOL, l);
+                         if (h > rb) return static_cast<float>(static_cast<double>(c * hr) - c * h);
+                         return c * (hr - rb);
+                     }));
+}
 
 void VDF2RIV7FM(int IGRID) {
     SGWF2RIV7PNT(IGRID);
@@ -351,4 +369,50 @@ void VDF2RIV7BD(int KSTP, int KPER, int IGRID) {
     const bnd::Subsystems subs{D.NRIVSUB, &D.RIVSUBIDX, &D.RIVSUBID, D.IRSUBCOL == 0 ? "" : "RIV LEAKAGE"};
     const bnd::ListState list{D.RIVLIST, D.IRIVBUD, D.NRIVCOL, D.NRIVACT, aux_names(D), aux_count(D), kRivFirstAux};
     bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kRivBudget, list, river_density_term(D), KSTP, KPER, &subs);
+}
+
+namespace {
+
+const GWFRIVMODULE::GWFRIVMODULE_DATA& riv_current() { return *GWFRIVMODULE::g; }
+
+void riv_level_cell(int e, int& col, int& row) {
+    col = static_cast<int>(riv_current().RIVLIST(3, e));
+    row = static_cast<int>(riv_current().RIVLIST(2, e));
+}
+int riv_level_subsystem(int e) { return static_cast<int>(riv_current().RIVLIST(riv_current().IRSUBCOL, e)); }
+float riv_level(int e) { return riv_current().RIVLIST(4, e); }
+float riv_level_floor(int e) { return riv_current().RIVLIST(6, e); }
+void riv_set_level(int e, float v) { GWFRIVMODULE::g->RIVLIST(4, e) = v; }
+
+// The flux is one for the run; an empty one turns it off for this grid's
+// rivers only.
+void riv_take_correction(std::span<const float> flux) {
+    GWFRIVMODULE::g->IRIVCORR = flux.empty() ? 0 : 1;
+    if (!flux.empty()) gwf2riv7::correction_flux = flux;
+}
+
+void riv_forget_correction(const float* flux) {
+    if (gwf2riv7::correction_flux.data() == flux) gwf2riv7::correction_flux = {};
+}
+
+}  // namespace
+
+sw_levels::Levels GWF2RIV7LEVELS(int IGRID) {
+    SGWF2RIV7PNT(IGRID);
+    sw_levels::Levels v;
+    v.kind = sw_levels::Kind::River;
+    v.forget_correction = riv_forget_correction;
+    const GWFRIVMODULE_DATA* D = GWFRIVMODULE::g;
+    if (D == nullptr) return v;
+    v.present = true;
+    v.count = D->NRIVACT;
+    v.capacity = D->NRIVCAP;
+    v.subsystems = D->IRSUBCOL > 0;
+    v.cell = riv_level_cell;
+    v.subsystem = riv_level_subsystem;
+    v.level = riv_level;
+    v.floor = riv_level_floor;
+    v.set_level = riv_set_level;
+    v.take_correction = riv_take_correction;
+    return v;
 }

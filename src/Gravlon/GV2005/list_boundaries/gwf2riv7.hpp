@@ -16,8 +16,11 @@
 //   GWF2RIV7FM(IGRID)                every outer iteration (after DRN's FM)
 //   GWF2RIV7BD(KSTP, KPER, IGRID)    end of each step (after DRN's BD)
 //   GWF2RIV7DA(IGRID)                end of the simulation
+#include "lmt7_bnd.hpp"
 #include <span>
 
+#include "flow_obs_points.hpp"
+#include "surface_levels.hpp"
 #include "gwf2bnd_list.hpp"
 #include "vesk_array.hpp"
 
@@ -69,11 +72,20 @@ inline constexpr float kNoData = -9.99E+28f;
 // rivers leaves the plane as it is.
 void raise_to_stages(int igrid, std::span<float> plane, int ncol, int nrow);
 
-// The package's data of grid igrid, read without making them current;
-// nullptr when the grid has none.
-const GWFRIVMODULE::GWFRIVMODULE_DATA* data_of(int igrid);
+// Whether a reach of grid igrid's current period lies on cell (k, i, j), for
+// the listing of the cells the solver eliminates.
+bool acts_on(const GLOBAL::GLOBAL_DATA& G, int igrid, int k, int i, int j, int ib);
 
 }  // namespace gwf2riv7
+
+// What the river flow observations see of grid igrid's rivers: the list of
+// the period, the column of each reach's budget rate and the bottom's.
+flow_obs::BoundaryList GWF2RIV7OBS(int IGRID);
+// What the surface-water exchange sees and sets of grid IGRID's rivers: their stages, bottoms and subsystems, and the correction flux
+// per reach (its record made current).
+sw_levels::Levels GWF2RIV7LEVELS(int IGRID);
+// The rivers' group of the transport link file.
+lmt7::BoundaryGroup LMT7RIV7(int IGRID);
 
 void GWF2RIV7AR(int IN, int IGRID);
 void GWF2RIV7RP(int IN, int IGRID);

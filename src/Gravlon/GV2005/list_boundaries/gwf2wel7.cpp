@@ -14,6 +14,7 @@
 #include "gwf2bnd_loop.hpp"
 #include "vdfmodule.hpp"
 #include "listing_out.hpp"
+#include "lmt7_bnd.hpp"
 #include "parutl7.hpp"
 #include "utl7.hpp"
 #include "utl7_list.hpp"
@@ -205,4 +206,14 @@ void VDF2WEL7BD(int KSTP, int KPER, int IGRID) {
     bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kWelBudget, list, well_density_term(D), KSTP, KPER);
 }
 
-const GWFWELMODULE::GWFWELMODULE_DATA* gwf2wel7::data_of(int igrid) { return wel_records.find(igrid); }
+bool gwf2wel7::acts_on(const GLOBAL::GLOBAL_DATA& /*G*/, int igrid, int k, int i, int j, int /*ib*/) {
+    const GWFWELMODULE_DATA* D = wel_records.find(igrid);
+    return D != nullptr && bnd::lists_cell(D->WELLIST, D->NWELACT, k, i, j);
+}
+
+lmt7::BoundaryGroup LMT7WEL7(int IGRID) {
+    SGWF2WEL7PNT(IGRID);
+    const auto& D = *GWFWELMODULE::g;
+    return lmt7::list_group("WEL",
+                     lmt7::list_entries(D.WELLIST, D.NWELACT, [&](int l, double) { return D.WELLIST(4, l); }));
+}

@@ -15,6 +15,7 @@
 //   GWF2WEL7FM(IGRID)               every outer iteration
 //   GWF2WEL7BD(KSTP, KPER, IGRID)   end of each step
 //   GWF2WEL7DA(IGRID)               end of the simulation
+#include "lmt7_bnd.hpp"
 #include <string>
 
 #include "gwf2bnd_list.hpp"
@@ -60,8 +61,11 @@ void GWF2WEL7DA(int IGRID);
 void SGWF2WEL7PNT(int IGRID);
 void SGWF2WEL7PSV(int IGRID);
 
+// The wells' group of the transport link file.
+lmt7::BoundaryGroup LMT7WEL7(int IGRID);
+
 namespace gwf2wel7 {
-// The package's data of grid igrid, read without making them current;
-// nullptr when the grid has none.
-const GWFWELMODULE::GWFWELMODULE_DATA* data_of(int igrid);
+// Whether a well of grid igrid's current period lies on cell (k, i, j), for
+// the listing of the cells the solver eliminates.
+bool acts_on(const GLOBAL::GLOBAL_DATA& G, int igrid, int k, int i, int j, int ib);
 }  // namespace gwf2wel7

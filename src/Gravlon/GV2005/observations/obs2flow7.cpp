@@ -1,6 +1,7 @@
-// Flow observations of drains, rivers, general heads, streams and
-// constant-head cells: input, simulated equivalents at the end of each time step and the
-// end-of-run comparison.
+// Flow observations of drains, rivers, general heads and streams: the input
+// and end-of-run comparison of every member, and the simulated equivalents at
+// the end of each time step of the members that observe a package's list or
+// reaches.
 #include "obs2flow7.hpp"
 
 #include <string>
@@ -9,26 +10,30 @@
 #include "fio_format.hpp"
 #include "fio_units.hpp"
 #include "grid_store.hpp"
-#include "gwf2ani3.hpp"
 #include "gwf2bas7zor.hpp"
-#include "gwf2drn7.hpp"
-#include "gwf2ghb7.hpp"
-#include "gwf2riv7.hpp"
-#include "gwf2str7.hpp"
 #include "listing_out.hpp"
 #include "obs2bas7.hpp"
+#include "obs2flow7_internal.hpp"
 #include "obs_probe.hpp"
 #include "package_file.hpp"
 #include "vesk_int.hpp"
 #include "vuv7mpiutl.hpp"
 
-using obs2flow7::BoundaryList;
 using obs2flow7::FLOWOBS_DATA;
+using obs2flow7::Member;
+using obs2flow7::ObsFlowKind;
+using obs2flow7::index_of;
+using obs2flow7::member;
+
+void obs2flow7::put(int iout, std::string_view text) { listing_out::line(iout, text); }
+void obs2flow7::put(int iout, std::string_view fmt, const std::vector<fio::FValue>& v) { listing_out::lines(iout, fmt, v); }
+
+int obs2flow7::index_of(float v) { return vesk::int_saturated(v); }
 
 namespace {
 
-void obs_flow_put(int iout, std::string_view text) { listing_out::line(iout, text); }
-void obs_flow_put(int iout, std::string_view fmt, const std::vector<fio::FValue>& v) { listing_out::lines(iout, fmt, v); }
+void obs_flow_put(int iout, std::string_view text) { obs2flow7::put(iout, text); }
+void obs_flow_put(int iout, std::string_view fmt, const std::vector<fio::FValue>& v) { obs2flow7::put(iout, fmt, v); }
 
 std::string obs_flow_name12(std::string s) {
     s.resize(12, ' ');
@@ -42,37 +47,15 @@ void obs_flow_read_free(int in, const std::vector<fio::FTarget>& targets) {
     if (ios != 0) fio::fatal(in, err.empty() ? fio::ios_text(ios) : err);
 }
 
-// A layer, row, column, segment or reach read as a real. One that no int
-// holds is held at the end of the int range, outside every grid and list,
-// and is refused as any index outside them is.
-int index_of(float v) { return vesk::int_saturated(v); }
-
-enum class ObsFlowKind { Drain, River, Ghb, Stream, ConstantHead };
-
-// The texts and the boundary list of one member.
-struct Member {
-    ObsFlowKind kind;
-    const char* banner;
-    const char* off;         // boundary package not open
-    const char* word;        // DRAIN, RIVER, GHB, CONSTANT-HEAD
-    const char* title;       // title word of the group heading
-    const char* rc_stop;     // invalid row or column
-    const char* final_stop;  // after the input
-    const char* nf_stop;     // cell not found in the list
-    const char* table;       // title of the comparison table
-    const char* btype;       // boundary-type word
-    const char* count_name;  // name of the declared observation total
-    std::vector<const char*> explanation;
-    grid_store::GridStore<FLOWOBS_DATA>* store;
-};
-
 grid_store::GridStore<FLOWOBS_DATA> obs_drn_records{OBSDRNMODULE::g};
 grid_store::GridStore<FLOWOBS_DATA> obs_riv_records{OBSRIVMODULE::g};
 grid_store::GridStore<FLOWOBS_DATA> obs_ghb_records{OBSGHBMODULE::g};
 grid_store::GridStore<FLOWOBS_DATA> obs_str_records{OBSSTRMODULE::g};
 grid_store::GridStore<FLOWOBS_DATA> obs_chd_records{OBSCHDMODULE::g};
 
-const Member& member(ObsFlowKind k) {
+}  // namespace
+
+const Member& obs2flow7::member(ObsFlowKind k) {
     static const Member drn{ObsFlowKind::Drain,
                             " OBS2DRN7 -- OBSERVATION PROCESS (DRAIN FLOW OBSERVATIONS)",
                             " DRAIN PACKAGE OF GWF IS NOT OPEN",
@@ -166,26 +149,7 @@ const Member& member(ObsFlowKind k) {
     return chd;
 }
 
-// The observed boundary list of the member for the grid (the package's
-// records made current).
-BoundaryList boundary_list(ObsFlowKind k, int igrid) {
-    BoundaryList b;
-    switch (k) {
-        case ObsFlowKind::Drain:
-            if (const auto* D = gwf2drn7::data_of(igrid)) b = {&D->DRNLIST, D->NDRNACT, D->NDRNCOL, 4};
-            break;
-        case ObsFlowKind::River:
-            if (const auto* D = gwf2riv7::data_of(igrid)) b = {&D->RIVLIST, D->NRIVACT, D->NRIVCOL, 6};
-            break;
-        case ObsFlowKind::Ghb:
-            if (const auto* D = gwf2ghb7::data_of(igrid)) b = {&D->GHBLIST, D->NGHBACT, D->NGHBCOL, 0};
-            break;
-        case ObsFlowKind::Stream:
-        case ObsFlowKind::ConstantHead:
-            break;
-    }
-    return b;
-}
+namespace {
 
 // The group counts must stay within the declared totals, which size the
 // arrays, and must fill them: a group that reaches past them would write
@@ -221,13 +185,12 @@ void allocate(FLOWOBS_DATA& D) {
     D.FLOCELL.fill(0.0f);
 }
 
-// Input of a member (its boundary package, when it has one, is on).
-void read_input(const GLOBAL::GLOBAL_DATA& G, const Member& m, int IN, int IGRID) {
-    FLOWOBS_DATA& D = m.store->fresh(IGRID);
+// The first record of a member's input: the counts of groups, cells and
+// observation times and the save unit, echoed and checked; sizes the arrays.
+void obs_flow_read_totals(const GLOBAL::GLOBAL_DATA& G, const Member& m, int IN, FLOWOBS_DATA& D) {
     const int IOUT = G.IOUT;
     const bool chd = m.kind == ObsFlowKind::ConstantHead;
     const std::string word = m.word;
-
     std::string line(200, ' ');
     URDCOM(IN, IOUT, line);
     int lloc = 1, istart = 0, istop = 0;
@@ -272,6 +235,16 @@ void read_input(const GLOBAL::GLOBAL_DATA& G, const Member& m, int IN, int IGRID
     package_file::check_count_fits(D.NFLOCEL, IN, IOUT, "NFLOCEL");
     package_file::check_count_fits(D.NFLOTIM, IN, IOUT, m.count_name);
     allocate(D);
+}
+
+}  // namespace
+
+void obs2flow7::read_input(const GLOBAL::GLOBAL_DATA& G, const Member& m, int IN, int IGRID) {
+    FLOWOBS_DATA& D = m.store->fresh(IGRID);
+    const int IOUT = G.IOUT;
+    const bool chd = m.kind == ObsFlowKind::ConstantHead;
+    const std::string word = m.word;
+    obs_flow_read_totals(G, m, IN, D);
 
     float toffmult = 0.0f;
     obs_flow_read_free(IN, {&toffmult});
@@ -379,6 +352,8 @@ void read_input(const GLOBAL::GLOBAL_DATA& G, const Member& m, int IN, int IGRID
     m.store->save(IGRID);
 }
 
+namespace {
+
 void allocate_read(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IN, int IUPKG, int IGRID) {
     const Member& m = member(k);
     const int IOUT = G.IOUT;
@@ -396,14 +371,15 @@ void allocate_read(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IN, int IUPK
 
 // The stream reach of an observation cell, found from the search position p
 // on (as the list members do); stops the run when no active reach matches.
-int obs_flow_find_reach(const GWFSTRMODULE::GWFSTRMODULE_DATA* S, const Member& m, const FLOWOBS_DATA& D, int IOUT, int c,
-               int g, int n, int& p) {
+int obs_flow_find_reach(const flow_obs::StreamReaches& S, const Member& m, const FLOWOBS_DATA& D, int IOUT, int c,
+                        int g, int n, int& p) {
     const int seg = index_of(D.FLOCELL(1, c));
     const int rch = index_of(D.FLOCELL(2, c));
-    const int nact = S != nullptr ? S->NSTRACT : 0;
-    for (int step = 1; step <= nact; ++step) {
-        p = p + 1 > nact ? 1 : p + 1;
-        if (S->STRLOC(4, p) == seg && S->STRLOC(5, p) == rch) return p;
+    for (int step = 1; step <= S.count; ++step) {
+        p = p + 1 > S.count ? 1 : p + 1;
+        int s = 0, r = 0;
+        S.numbers(p, s, r);
+        if (s == seg && r == rch) return p;
     }
     obs_flow_put(IOUT, "(' CELL ',I6,' OF ',A,' OBSERVATION CELL GROUP',I5,/,' NOT FOUND IN CELLS LISTED FOR ',"
               "A,' PACKAGE',/,' OBSERVATION NAME:',A,/,' STREAM SEGMENT AND REACH:',2I8,/,A)",
@@ -418,16 +394,17 @@ enum class ObsFlowAffected { No, BelowBed, LimitedByStreamflow };
 // budget of this step left in the reach: the seepage the head drives
 // through the bed, held at the bed bottom, unless the reach loses all that
 // flows into it.
-float obs_flow_reach_seepage(const GWFSTRMODULE::GWFSTRMODULE_DATA& S, int p, double h, ObsFlowAffected& why) {
-    const float qin = S.STRLIST(10, p);
-    const float leak = S.STRLIST(11, p);
+float obs_flow_reach_seepage(const flow_obs::StreamReaches& S, int p, double h, ObsFlowAffected& why) {
+    using W = flow_obs::StreamReaches;
+    const float qin = S.value(p, W::kFlowIn);
+    const float leak = S.value(p, W::kLeakage);
     if (leak >= qin) {
         why = ObsFlowAffected::LimitedByStreamflow;
         return qin;
     }
-    const double cond = S.STRLIST(3, p);
-    const double bot = S.STRLIST(4, p);
-    const double stage = qin > 0.0f ? S.STRLIST(2, p) : S.STRLIST(5, p);
+    const double cond = S.value(p, W::kConductance);
+    const double bot = S.value(p, W::kBedBottom);
+    const double stage = qin > 0.0f ? S.value(p, W::kStage) : S.value(p, W::kBedTop);
     if (h <= bot) {
         why = ObsFlowAffected::BelowBed;
         return static_cast<float>(cond * (stage - bot));
@@ -437,11 +414,12 @@ float obs_flow_reach_seepage(const GWFSTRMODULE::GWFSTRMODULE_DATA& S, int p, do
 }
 
 // Simulated equivalents of the observations due at the end of this step.
-void simulate(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IGRID) {
+// B is the observed list of a list member, S the reaches of the stream
+// member.
+void simulate(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IGRID, const flow_obs::BoundaryList& b,
+              const flow_obs::StreamReaches& S) {
     const Member& m = member(k);
-    const BoundaryList b = boundary_list(k, IGRID);
     const bool stream = k == ObsFlowKind::Stream;
-    const GWFSTRMODULE::GWFSTRMODULE_DATA* S = stream ? gwf2str7::data_of(IGRID) : nullptr;
     m.store->point(IGRID);
     FLOWOBS_DATA& D = *m.store->find(IGRID);
     if (D.NFLOGRP < 1) return;
@@ -476,10 +454,7 @@ void simulate(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IGRID) {
                     // Every process routes the whole stream; the reach's
                     // owner adds its flow.
                     obs_flow_find_reach(S, m, D, IOUT, c, g, n, p);
-                    if (S->STRCELL(3, p) != 1) continue;
-                    lay = S->STRLOC(1, p);
-                    col = S->STRCELL(1, p);
-                    row = S->STRCELL(2, p);
+                    if (!S.cell(p, lay, col, row)) continue;
                 } else {
                     // A cell of another process is that process's to add;
                     // the list and the grid hold this process's own columns
@@ -513,7 +488,7 @@ void simulate(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IGRID) {
                 ObsFlowAffected why = ObsFlowAffected::No;
                 float q = 0.0f;
                 if (stream) {
-                    q = obs_flow_reach_seepage(*S, p, G.HNEW(col, row, lay), why);
+                    q = obs_flow_reach_seepage(S, p, G.HNEW(col, row, lay), why);
                 } else {
                     q = (*b.list)(b.rate_col, p);
                     if (b.bed_col > 0 && G.HNEW(col, row, lay) <= static_cast<double>((*b.list)(b.bed_col, p))) {
@@ -563,7 +538,9 @@ void simulate(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IGRID) {
     }
 }
 
-void report(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IGRID) {
+}  // namespace
+
+void obs2flow7::report(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IGRID) {
     const Member& m = member(k);
     m.store->point(IGRID);
     FLOWOBS_DATA& D = *m.store->find(IGRID);
@@ -586,125 +563,30 @@ void report(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IGRID) {
     if (obs_probe::writes_files()) UOBSSV(D.IFLOSAVE, D.NFLOTIM, D.FLOSIM, D.FLOMEAS, D.FLONAME, 0);
 }
 
-void release(ObsFlowKind k, int IGRID) { member(k).store->release(IGRID); }
-
-}  // namespace
+void obs2flow7::release(ObsFlowKind k, int IGRID) { member(k).store->release(IGRID); }
 
 void OBS2DRN7AR(int IN, int IUPKG, int IGRID) { allocate_read(*GLOBAL::g, ObsFlowKind::Drain, IN, IUPKG, IGRID); }
-void OBS2DRN7SE(int IGRID) { simulate(*GLOBAL::g, ObsFlowKind::Drain, IGRID); }
+void OBS2DRN7SE(int IGRID, const flow_obs::BoundaryList& LIST) {
+    simulate(*GLOBAL::g, ObsFlowKind::Drain, IGRID, LIST, {});
+}
 void OBS2DRN7OT(int IGRID) { report(*GLOBAL::g, ObsFlowKind::Drain, IGRID); }
 void OBS2DRN7DA(int IGRID) { release(ObsFlowKind::Drain, IGRID); }
 void OBS2RIV7AR(int IN, int IUPKG, int IGRID) { allocate_read(*GLOBAL::g, ObsFlowKind::River, IN, IUPKG, IGRID); }
-void OBS2RIV7SE(int IGRID) { simulate(*GLOBAL::g, ObsFlowKind::River, IGRID); }
+void OBS2RIV7SE(int IGRID, const flow_obs::BoundaryList& LIST) {
+    simulate(*GLOBAL::g, ObsFlowKind::River, IGRID, LIST, {});
+}
 void OBS2RIV7OT(int IGRID) { report(*GLOBAL::g, ObsFlowKind::River, IGRID); }
 void OBS2RIV7DA(int IGRID) { release(ObsFlowKind::River, IGRID); }
 void OBS2GHB7AR(int IN, int IUPKG, int IGRID) { allocate_read(*GLOBAL::g, ObsFlowKind::Ghb, IN, IUPKG, IGRID); }
-void OBS2GHB7SE(int IGRID) { simulate(*GLOBAL::g, ObsFlowKind::Ghb, IGRID); }
+void OBS2GHB7SE(int IGRID, const flow_obs::BoundaryList& LIST) {
+    simulate(*GLOBAL::g, ObsFlowKind::Ghb, IGRID, LIST, {});
+}
 void OBS2GHB7OT(int IGRID) { report(*GLOBAL::g, ObsFlowKind::Ghb, IGRID); }
 void OBS2GHB7DA(int IGRID) { release(ObsFlowKind::Ghb, IGRID); }
 void OBS2STR7AR(int IN, int IUPKG, int IGRID) { allocate_read(*GLOBAL::g, ObsFlowKind::Stream, IN, IUPKG, IGRID); }
-void OBS2STR7SE(int IGRID) { simulate(*GLOBAL::g, ObsFlowKind::Stream, IGRID); }
+void OBS2STR7SE(int IGRID, const flow_obs::StreamReaches& REACHES) {
+    simulate(*GLOBAL::g, ObsFlowKind::Stream, IGRID, {}, REACHES);
+}
 void OBS2STR7OT(int IGRID) { report(*GLOBAL::g, ObsFlowKind::Stream, IGRID); }
 void OBS2STR7DA(int IGRID) { release(ObsFlowKind::Stream, IGRID); }
 
-// ---------------------------------------------------------- constant heads
-
-void SOBS2CHD7FFLW(int J, int I, int K, double& FLOW) {
-    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    const int ichtoch = GWFBASMODULE::g->ICHTOCH;
-    // A face counts towards an active neighbour; towards another
-    // constant-head cell only with the option that lets them exchange water.
-    const auto open = [&](int j, int i, int k) {
-        const int ib = G.IBOUND(j, i, k);
-        return ib != 0 && !(ib < 0 && ichtoch == 0);
-    };
-    const double h = G.HNEW(J, I, K);
-    double x[6] = {0, 0, 0, 0, 0, 0};
-    if (J > 1 && open(J - 1, I, K)) x[0] = static_cast<float>(h - G.HNEW(J - 1, I, K)) * G.CONDR(J - 1, I, K);
-    if (J < G.NUMCOL && open(J + 1, I, K)) x[1] = static_cast<float>(h - G.HNEW(J + 1, I, K)) * G.CONDR(J, I, K);
-    if (I > 1 && open(J, I - 1, K)) x[2] = static_cast<float>(h - G.HNEW(J, I - 1, K)) * G.CONDC(J, I - 1, K);
-    if (I < G.NUMROW && open(J, I + 1, K)) x[3] = static_cast<float>(h - G.HNEW(J, I + 1, K)) * G.CONDC(J, I, K);
-    // Vertically the flow is the one the flow package books: a cell of a
-    // layer it corrects takes water from the layer above at its own top
-    // while its head lies below that top.
-    if (K > 1 && open(J, I, K - 1)) {
-        double hd = h;
-        const float top = G.ZBOT(J, I, G.LAYBOT(K) - 1);
-        if (G.LAYVFC(K) != 0 && top > static_cast<float>(hd)) hd = top;
-        x[4] = static_cast<float>(hd - G.HNEW(J, I, K - 1)) * G.CONDV(J, I, K - 1);
-    }
-    if (K < G.NLAY && open(J, I, K + 1)) {
-        double hd = G.HNEW(J, I, K + 1);
-        const float top = G.ZBOT(J, I, G.LAYBOT(K + 1) - 1);
-        if (G.LAYVFC(K + 1) != 0 && top > static_cast<float>(hd)) hd = top;
-        x[5] = static_cast<float>(h - hd) * G.CONDV(J, I, K);
-    }
-    FLOW = 0.0;
-    for (const double v : x) FLOW += v;
-}
-
-void OBS2CHD7AR(int IN, int IGRID) {
-    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    const int IOUT = G.IOUT;
-    obs_flow_put(IOUT, "");
-    obs_flow_put(IOUT, member(ObsFlowKind::ConstantHead).banner);
-    obs_flow_put(IOUT, "(1X,A,7X,'INPUT READ FROM UNIT ',I3)", {std::string("VERSION 1.0"), IN});
-    read_input(G, member(ObsFlowKind::ConstantHead), IN, IGRID);
-}
-
-void OBS2CHD7SE(int KPER, int IGRID) {
-    obs_chd_records.point(IGRID);
-    FLOWOBS_DATA& D = *OBSCHDMODULE::g;
-    GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    const int s = obs2bas7::steps_done();
-    // With the anisotropy package a constant head also exchanges water with
-    // its neighbours through the cross terms; the constant-head budget books
-    // them, and so does the observation. They are formed once per step.
-    const bool ani = G.IPKUNIT(M_GV2005_IU::IUANI) > 0;
-    auto terms = GLOBAL::take_cell_terms(G, "OBS2CHD7SE");
-    bool ani_done = false;
-    int n0 = 0;
-    int c0 = 0;
-    for (int g = 1; g <= D.NFLOGRP; ++g) {
-        for (int n = n0 + 1; n <= n0 + D.NGRPTIM(g); ++n) {
-            const float f = D.FLOINTP(n);
-            const bool due = s == D.FLOSTEP(n) || (s == D.FLOSTEP(n) + 1 && f > 0.0f);
-            if (!due) continue;
-            const float w = f > 0.0f ? (s == D.FLOSTEP(n) ? 1.0f - f : f) : 1.0f;
-            for (int c = c0 + 1; c <= c0 + D.NGRPCEL(g); ++c) {
-                const int lay = index_of(D.FLOCELL(1, c));
-                const int grow = index_of(D.FLOCELL(2, c));
-                const int gcol = index_of(D.FLOCELL(3, c));
-                // In a partitioned run the owner of a cell adds its flow;
-                // the report adds the processes' sums.
-                int row = 0;
-                int col = 0;
-                if (!obs_probe::owned(G, gcol, grow, col, row)) continue;
-                if (G.IBOUND(col, row, lay) >= 0) {
-                    obs_flow_put(G.IOUT, "");
-                    obs_flow_put(G.IOUT, "(' *** ERROR: CONSTANT-HEAD FLOW OBSERVATION SPECIFIED FOR CELL (',I3,',',I5,',',I5,"
-                                "'),',/,12X,'BUT THIS CELL IS NOT CONSTANT-HEAD IN STRESS PERIOD ',I4,/,12X,"
-                                "'-- STOP EXECUTION (OBS2CHD7SE)')",
-                        {lay, grow, gcol, KPER});
-                    USTOP(" ");
-                }
-                double flow = 0.0;
-                SOBS2CHD7FFLW(col, row, lay, flow);
-                if (ani) {
-                    if (!ani_done) {
-                        GWF2ANI8BD_CHD(IGRID, *terms);
-                        ani_done = true;
-                    }
-                    flow += (*terms)(col, row, lay);
-                }
-                D.FLOSIM(n) = static_cast<float>(static_cast<double>(D.FLOSIM(n)) +
-                                                 flow * static_cast<double>(w) * static_cast<double>(D.FLOCELL(4, c)));
-            }
-        }
-        n0 += D.NGRPTIM(g);
-        c0 += D.NGRPCEL(g);
-    }
-}
-
-void OBS2CHD7OT(int IGRID) { report(*GLOBAL::g, ObsFlowKind::ConstantHead, IGRID); }
-void OBS2CHD7DA(int IGRID) { release(ObsFlowKind::ConstantHead, IGRID); }

@@ -5,11 +5,13 @@
 // (GBOB, 35), streams (STOB, 36) and constant-head cells (CHOB, 38). The
 // drain, river and general-head members take the flow of a cell from the
 // budget of its boundary package (the rate each list entry holds after the
-// package's budget step, see obs2flow7::BoundaryList); the stream member
+// package's budget step, see flow_obs::BoundaryList); the stream member
 // names reaches by segment and reach and computes a reach's seepage from
 // the flows the stream budget left in it and the head of its cell; the
 // constant-head member computes the flow out of the cell through its six
-// faces.
+// faces. Each observed package shows its values through its view
+// (flow_obs_points.hpp), which the caller takes from the package's row and
+// hands to the time-step entry; no member reads a package's data.
 //
 // Cells are given in the rows and columns of the whole grid. In a partitioned
 // run each process adds the flows of the cells it owns, the report adds the
@@ -23,6 +25,7 @@
 //   OBS2xxx7DA    release
 #include <string>
 
+#include "flow_obs_points.hpp"
 #include "vesk_array.hpp"
 
 namespace obs2flow7 {
@@ -47,20 +50,6 @@ struct FLOWOBS_DATA {
                                       // (streams: segment, reach, 0, factor)
 };
 
-// The boundary list whose budget a member observes: the active entries of
-// the period and the column of each entry's budget rate. The package's
-// budget step stores in that column the flow it booked for the entry in
-// this time step (0 for an entry on an inactive or constant-head cell), so
-// an observation is exactly the budget term of its cells. bed_col is the
-// column of the level below which the head leaves the flow independent of
-// it (drain elevation, river bottom); 0 when there is none.
-struct BoundaryList {
-    const vesk::Array<float, 2>* list = nullptr;
-    int nact = 0;
-    int rate_col = 0;
-    int bed_col = 0;
-};
-
 }  // namespace obs2flow7
 
 namespace OBSDRNMODULE {
@@ -80,24 +69,25 @@ inline obs2flow7::FLOWOBS_DATA* g = nullptr;
 }
 
 void OBS2DRN7AR(int IN, int IUPKG, int IGRID);
-void OBS2DRN7SE(int IGRID);
+void OBS2DRN7SE(int IGRID, const flow_obs::BoundaryList& LIST);
 void OBS2DRN7OT(int IGRID);
 void OBS2DRN7DA(int IGRID);
 void OBS2RIV7AR(int IN, int IUPKG, int IGRID);
-void OBS2RIV7SE(int IGRID);
+void OBS2RIV7SE(int IGRID, const flow_obs::BoundaryList& LIST);
 void OBS2RIV7OT(int IGRID);
 void OBS2RIV7DA(int IGRID);
 void OBS2GHB7AR(int IN, int IUPKG, int IGRID);
-void OBS2GHB7SE(int IGRID);
+void OBS2GHB7SE(int IGRID, const flow_obs::BoundaryList& LIST);
 void OBS2GHB7OT(int IGRID);
 void OBS2GHB7DA(int IGRID);
 void OBS2STR7AR(int IN, int IUPKG, int IGRID);
-void OBS2STR7SE(int IGRID);
+void OBS2STR7SE(int IGRID, const flow_obs::StreamReaches& REACHES);
 void OBS2STR7OT(int IGRID);
 void OBS2STR7DA(int IGRID);
 
 void OBS2CHD7AR(int IN, int IGRID);
-void OBS2CHD7SE(int KPER, int IGRID);
+// TERMS: what another package adds to the constant-head flows (null: none).
+void OBS2CHD7SE(int KPER, int IGRID, flow_obs::ConstantHeadTerms TERMS = nullptr);
 void OBS2CHD7OT(int IGRID);
 void OBS2CHD7DA(int IGRID);
 // Flow out of constant-head cell (J, I, K) through its six faces, with the

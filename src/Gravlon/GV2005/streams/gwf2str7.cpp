@@ -15,6 +15,7 @@
 #include "gwf2bas7zor.hpp"
 #include "gwf2bnd_list.hpp"
 #include "listing_out.hpp"
+#include "lmt7_bnd.hpp"
 #include "parutl7.hpp"
 #include "utl7.hpp"
 
@@ -246,7 +247,28 @@ void SGWF2STR7PSV(int IGRID) { str_records.save(IGRID); }
 
 void SGWF2STR7PNT(int IGRID) { str_records.point(IGRID); }
 
-const GWFSTRMODULE::GWFSTRMODULE_DATA* gwf2str7::data_of(int igrid) { return str_records.find(igrid); }
+bool gwf2str7::acts_on(const GLOBAL::GLOBAL_DATA& /*G*/, int igrid, int k, int i, int j, int /*ib*/) {
+    const GWFSTRMODULE_DATA* D = str_records.find(igrid);
+    if (D == nullptr) return false;
+    for (int l = 1; l <= D->NSTRACT; ++l) {
+        if (D->STRLOC(1, l) == k && D->STRLOC(2, l) == i && D->STRLOC(3, l) == j) return true;
+    }
+    return false;
+}
+
+lmt7::BoundaryGroup LMT7STR7(int IGRID) {
+    SGWF2STR7PNT(IGRID);
+    const auto& D = *GWFSTRMODULE::g;
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    std::vector<lmt7::ListEntry> e;
+    for (int l = 1; l <= D.NSTRACT; ++l) {
+        // The reach's cell in this process's numbering (0: outside its box).
+        const int k = D.STRLOC(1, l), i = D.STRCELL(2, l), j = D.STRCELL(1, l);
+        if (!lmt7::in_grid(G, k, i, j)) continue;
+        e.push_back({k, i, j, G.IBOUND(j, i, k) > 0 ? D.STRLIST(11, l) : 0.0f});
+    }
+    return lmt7::list_group("STR", e);
+}
 
 void GWF2STR7DA(int IGRID) { str_records.release(IGRID); }
 

@@ -11,8 +11,10 @@
 // routing relies on the reach order: reach 1 of segment 1 first, the reaches
 // of a segment downstream in turn, a segment after its tributaries and after
 // the segment it is diverted from.
+#include "lmt7_bnd.hpp"
 #include <vector>
 
+#include "flow_obs_points.hpp"
 #include "hydrograph_points.hpp"
 #include "vesk_array.hpp"
 #include "vuv7mpi_partition.hpp"
@@ -55,16 +57,26 @@ inline GWFSTRMODULE_DATA* g = nullptr;
 
 }  // namespace GWFSTRMODULE
 
+namespace GLOBAL {
+struct GLOBAL_DATA;
+}  // namespace GLOBAL
+
 namespace gwf2str7 {
-// The package's data of grid igrid, read without making them current;
-// nullptr when the grid has none.
-const GWFSTRMODULE::GWFSTRMODULE_DATA* data_of(int igrid);
+// Whether a reach of grid igrid's current period lies on cell (k, i, j) of
+// the whole grid, for the listing of the cells the solver eliminates.
+bool acts_on(const GLOBAL::GLOBAL_DATA& G, int igrid, int k, int i, int j, int ib);
 }  // namespace gwf2str7
 
 void SGWF2STR7PSV(int IGRID);
 void SGWF2STR7PNT(int IGRID);
 // What the hydrographs see of the grid's points (its record made current).
 hydrograph::StreamReaches GWF2STR7HYD(int IGRID);
+// What the streamflow observations see of the grid's reaches (its record
+// made current).
+flow_obs::StreamReaches GWF2STR7OBS(int IGRID);
+// The reaches' group of the transport link file: the leakage of every reach
+// whose cell lies in this process's box.
+lmt7::BoundaryGroup LMT7STR7(int IGRID);
 
 // The entries that see the partition of the grid (PART) read the reaches
 // with their cells in the whole grid, keep each reach's local cell, and route

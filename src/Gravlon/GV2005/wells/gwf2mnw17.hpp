@@ -1,4 +1,5 @@
 #pragma once
+#include "lmt7_bnd.hpp"
 #include <cmath>
 // Older multi-node wells (MNW1, IPKUNIT slot 52): a list of nodes, one per
 // cell, where a run of consecutive nodes may form one well with a common
@@ -73,6 +74,9 @@ void GWF2MNW17AD(int IUBCF, int IULPF, int IUHUF, int IGRID);
 void GWF2MNW17FM(int KITER, int IUBCF, int IULPF, int IUHUF, int IGRID);
 void GWF2MNW17BD(int NSTP, int KSTP, int KPER, int IGRID);
 void GWF2MNW17OT(int IGRID);
+// The group of the transport link file: one six-item entry per node, its
+// well number in the integer item.
+lmt7::BoundaryGroup LMT7MNW17(int IGRID);
 void GWF2MNW17DA(int IGRID);
 void SGWF2MNW1PSV(int IGRID);
 void SGWF2MNW1PNT(int IGRID);

@@ -1,6 +1,7 @@
-// Older multi-node wells at the end of the run: the node and well records
-// of the BYNODE and QSUM files become one tab-separated time series per
-// site, <prefix>.<site>.txt.
+// Older multi-node wells' output: their group of the transport link file
+// after every step, and at the end of the run the node and well records of
+// the BYNODE and QSUM files as one tab-separated time series per site,
+// <prefix>.<site>.txt.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -10,6 +11,7 @@
 #include "gwf2mnw17.hpp"
 #include "gwf2mnw17_internal.hpp"
 #include "listing_out.hpp"
+#include "lmt7_bnd.hpp"
 #include "vesk_utl_units.hpp"
 
 namespace mnw1_sites {
@@ -175,4 +177,22 @@ void GWF2MNW17OT(int IGRID) {
         prev = id;
     }
     for (const Site& s : sites) fio::close_or_stop(s.unit);
+}
+
+lmt7::BoundaryGroup LMT7MNW17(int IGRID) {
+    SGWF2MNW1PNT(IGRID);
+    using namespace GWFMNW1MODULE;
+    const auto& D = *g;
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const int plane = G.NUMROW * G.NUMCOL;
+    std::vector<lmt7::ListEntry> e;
+    e.reserve(static_cast<std::size_t>(std::max(D.nwell2, 0)));
+    for (int m = 1; m <= D.nwell2; ++m) {
+        // Nodes are kept by cell number; the entry carries the node's well.
+        const int c = IFRL(D.WELNOD(NODENO, m)) - 1;
+        const int k = c / plane + 1, i = (c % plane) / G.NUMCOL + 1, j = c % G.NUMCOL + 1;
+        const bool active = lmt7::in_grid(G, k, i, j) && G.IBOUND(j, i, k) > 0;
+        e.push_back({k, i, j, active ? static_cast<float>(D.WELNOD(QFLOW, m)) : 0.0f, IFRL(D.WELNOD(IWELLNO, m)), true});
+    }
+    return lmt7::list_group("MNW", e);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -303,4 +304,20 @@ void GWF2MNW27RP(int IN, int KPER, double HCLOSE, int IGRID) {
     }
 }
 
-const GWFMNW2MODULE::GWFMNW2MODULE_DATA* gwf2mnw27::data_of(int igrid) { return records().find(igrid); }
+bool gwf2mnw27::acts_on(const GLOBAL::GLOBAL_DATA& /*G*/, int igrid, int k, int i, int j, int /*ib*/) {
+    using namespace GWFMNW2MODULE;
+    const GWFMNW2MODULE_DATA* D = records().find(igrid);
+    if (D == nullptr) return false;
+    for (int w = 1; w <= D->MNWMAX; ++w) {
+        if (D->WELLTAB(WACTIVE, w) != 1.0) continue;
+        const int first = static_cast<int>(D->WELLTAB(IFIRSTNOD, w));
+        const int nn = std::abs(static_cast<int>(D->WELLTAB(NNODES, w)));
+        for (int n = first; n < first + nn; ++n) {
+            if (static_cast<int>(D->NODETAB(NODLAY, n)) == k && static_cast<int>(D->NODETAB(NODROW, n)) == i &&
+                static_cast<int>(D->NODETAB(NODCOL, n)) == j) {
+                return true;
+            }
+        }
+    }
+    return false;
+}

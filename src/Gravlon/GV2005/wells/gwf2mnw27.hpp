@@ -104,8 +104,12 @@ double CEL2WEL2SEG(double L, double MAPANG, double TILT, int LOSSTYPE, double TX
                    double RW, double RSKIN, double KSKIN, double B, double C, double P, double DZ, double Q,
                    const std::string& WELLNAME, double KZ);
 
+namespace GLOBAL {
+struct GLOBAL_DATA;
+}  // namespace GLOBAL
+
 namespace gwf2mnw27 {
-// The package's data of grid igrid, read without making them current;
-// nullptr when the grid has none.
-const GWFMNW2MODULE::GWFMNW2MODULE_DATA* data_of(int igrid);
+// Whether a node of an active well of grid igrid lies on cell (k, i, j), for
+// the listing of the cells the solver eliminates.
+bool acts_on(const GLOBAL::GLOBAL_DATA& G, int igrid, int k, int i, int j, int ib);
 }  // namespace gwf2mnw27
