@@ -109,6 +109,10 @@ TEST(Examples, CoupledYearGrowsItsCropAndWashesOutTheSalt) {
     fs::copy(examples_dir() / "coupled", dir, fs::copy_options::recursive);
     const RunResult r = run_in(dir, "-components model.cmp");
     ASSERT_EQ(r.status, 0) << r.console;
+    // The solute model computes over the upper four of the six output
+    // compartments: its start-up has nothing to report.
+    EXPECT_EQ(r.console.find("Fatal error"), std::string::npos) << r.console;
+    EXPECT_EQ(r.console.find("deviation in water balance"), std::string::npos) << r.console;
     const std::vector<std::string> crop = vesk_test::read_lines(dir / "vdx" / "crv" / "csv" / "svat_vg_day_0000000001.csv");
     ASSERT_EQ(crop.size(), 366u);
     // Columns: time stamp, unit, td, year, vg, daycrop, dvsind, dvs, ...,

@@ -338,7 +338,9 @@ Case water_case() {
     c.ncol = 5;
     c.start_head = 8.8;
     c.nsteps = 365;
-    c.infcap = 0.005f;
+    // The top soil takes in up to 2 cm a day: a wet day fills its macropores
+    // while the column beneath it is full.
+    c.infcap = 0.02f;
     c.soil.mac1 = 0.03f;
     c.soil.laybot1 = 4;
     c.comps = {0.1f, 0.1f, 0.2f, 0.2f, 0.2f, 0.2f, 0.4f, 0.6f, 1.0f, 1.0f};

@@ -2152,10 +2152,10 @@ TEST(CoupledUnsaturatedZone, GreenAmptFrontLimitsTheInfiltration) {
 // drier still, and the reference is held within the extra depth of the
 // groundwater), so while both runs wait for a soil dry enough to prepare,
 // the IND run's excess over the critical head is 0.3 m below the actual
-// run's, day after day. On the last day the root zone's upward flux lies
-// within the search's margin of 1e-6 m/d of a node of the row-10 flux
-// table (4e-7 from it), so no table position carries it: the reference
-// run then takes the actual root-zone head, and the offset is 0.
+// run's, day after day. The bare soil's evaporation (about 1 mm a day) comes
+// out of the column's own storage and its capillary rise: the groundwater
+// stays within a millimetre of 0.7 m, the root zone stays in equilibrium
+// with it, and the offset stays at what the extra depth gives every day.
 TEST(CoupledUnsaturatedZone, CropReferenceRunTestsTheSoilWithGroundwaterAtOneMetre) {
     UzCase c = one_crop_case(arable_crop(), 2, 6);
     c.rain = 0.0f;
@@ -2185,7 +2185,8 @@ TEST(CoupledUnsaturatedZone, CropReferenceRunTestsTheSoilWithGroundwaterAtOneMet
         ASSERT_GT(dpgw, 0.3) << at;
         ASSERT_GT(row.at("dhPrep(m)"), 0.0) << at << ": the soil is too wet for preparation";
         const double offset = row.at("dhPrepind(m)") - row.at("dhPrep(m)");
-        EXPECT_NEAR(offset, d < 5 ? -(1.0 - dpgw) : 0.0, 2.5e-3) << at;
+        EXPECT_NEAR(offset, -(1.0 - dpgw), 2.5e-3) << at;
+        EXPECT_NEAR(dpgw, 0.7, 1e-3) << at << ": the evaporation draws no groundwater down";
         // The sowing test sees the same offset.
         if (row.at("dhSowind(m)") > -9998.0) { EXPECT_NEAR(row.at("dhSowind(m)") - row.at("dhSow(m)"), offset, 1.5e-3) << at; }
         ++waiting;

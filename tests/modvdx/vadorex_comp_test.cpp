@@ -179,7 +179,9 @@ TEST_F(VadorexComp, IterationCounterAndComponentSwitch) {
 // Three SVATs behind five coupling records: SVAT 1 with a layer-1 and a
 // layer-2 record (abstractions from layer 2), SVAT 2 with two layer-1
 // records and no storage coefficient computed yet, SVAT 3 inactive with an
-// abstraction from layer 1.
+// abstraction from layer 1. SVAT 1's unsaturated boxes keep 0.6 mm of its
+// recharge and it holds 0.1 mm beyond its flow model's head; SVAT 2's boxes
+// give up 0.2 mm.
 class VadorexHandout : public ::testing::Test {
 protected:
     VadorexHandout() {
@@ -213,16 +215,20 @@ protected:
         v.QLAYSET = true;
         VDX1VAR_T& x = vdx1var();
         for (auto* a : {&x.ISVACT}) a->allocate(3);
-        for (auto* a : {&x.RECHASL, &x.QPFM, &x.QDRDTGW, &x.AREASV, &x.SC1}) a->allocate(3);
+        for (auto* a : {&x.RECHASL, &x.QPFM, &x.QDRDTGW, &x.AREASV, &x.SC1, &x.DSGWLN, &x.QSIMCORRGVDTGW})
+            a->allocate(3);
         const int act[3] = {1, 1, 0};
         const float rech[3] = {0.004f, -0.002f, 0.5f}, area[3] = {100.0f, 50.0f, 10.0f},
-                    sc1[3] = {0.2f, -9999.0f, 0.3f};
+                    sc1[3] = {0.2f, -9999.0f, 0.3f}, kept[3] = {0.0006f, -0.0002f, 0.7f},
+                    excess[3] = {0.0001f, 0.0f, 0.7f};
         for (int k = 1; k <= 3; ++k) {
             x.ISVACT(k) = act[k - 1];
             x.RECHASL(k) = rech[k - 1];
             x.AREASV(k) = area[k - 1];
             x.SC1(k) = sc1[k - 1];
             x.QDRDTGW(k) = 0.003f;
+            x.DSGWLN(k) = kept[k - 1];
+            x.QSIMCORRGVDTGW(k) = excess[k - 1];
         }
     }
     ~VadorexHandout() override {
@@ -244,11 +250,14 @@ protected:
 };
 
 TEST_F(VadorexHandout, RecordsCarryTheColumnRechargeAndStorageOfTheirSvat) {
-    // Per record: (recharge + fixed drainage) x area x step on layer 1, less
-    // the step's abstractions from the record's layer; storage coefficient x
-    // area on layer 1 only, none while the coefficient is not computed.
-    const float flux[5] = {(0.004f + 0.001f) * 100.0f * 0.5f, -(0.5f * 3.0f + 0.5f * 1.0f),
-                           (-0.002f + 0.001f) * 50.0f * 0.5f, (-0.002f + 0.001f) * 50.0f * 0.5f, -0.5f * 2.0f};
+    // Per record on layer 1: what reaches the groundwater, (recharge + fixed
+    // drainage) x step less what the boxes kept plus the storage beyond the
+    // head, times the area; less the step's abstractions from the record's
+    // layer; storage coefficient x area on layer 1 only, none while the
+    // coefficient is not computed.
+    const float flux[5] = {((0.004f + 0.001f) * 0.5f - 0.0006f + 0.0001f) * 100.0f, -(0.5f * 3.0f + 0.5f * 1.0f),
+                           ((-0.002f + 0.001f) * 0.5f + 0.0002f) * 50.0f, ((-0.002f + 0.001f) * 0.5f + 0.0002f) * 50.0f,
+                           -0.5f * 2.0f};
     const float storage[5] = {0.2f * 100.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     for (int iter : {1, 2}) {
         GRV_HANDOUT(iter);
@@ -290,8 +299,8 @@ TEST_F(VadorexHandout, ControlledDrainageReplacesTheFixedDrainage) {
     tvkctrl().SUBIRRIGATION_MDL = 1;
     GRV_HANDOUT(1);
     const auto q = handed_flux();
-    EXPECT_NEAR(q[0], (0.004f + 0.003f) * 100.0f * 0.5f, 1e-6);
-    EXPECT_NEAR(q[2], (-0.002f + 0.003f) * 50.0f * 0.5f, 1e-6);
+    EXPECT_NEAR(q[0], ((0.004f + 0.003f) * 0.5f - 0.0006f + 0.0001f) * 100.0f, 1e-6);
+    EXPECT_NEAR(q[2], ((-0.002f + 0.003f) * 0.5f + 0.0002f) * 50.0f, 1e-6);
 }
 
 // Handed out SVAT by SVAT (the records of each in turn, a layer-2 record
@@ -370,9 +379,12 @@ TEST_F(VadorexHandout, NothingBookedHandsOutTheBitsOfZerosTakenOff) {
     VDX1VAR_T& x = vdx1var();
     for (auto* a : {&v.QSPGWLAY, &v.QLAYFLEX}) a->fill(0.0);
     v.CUMLAY1(2, 1) = 4.25;
-    // A column whose recharge and drainage are both -0 hands out -0.
+    // A column whose recharge, drainage and storage beyond its head are all
+    // -0, and whose boxes keep +0, hands out -0.
     x.RECHASL(2) = -0.0f;
     tvkctrl().QDR_FIX = -0.0f;
+    x.DSGWLN(2) = 0.0f;
+    x.QSIMCORRGVDTGW(2) = -0.0f;
     auto bits = [] {
         std::vector<std::uint32_t> b(5);
         std::memcpy(b.data(), tvkvar().GRV.QUNSA.data(), sizeof(float) * b.size());

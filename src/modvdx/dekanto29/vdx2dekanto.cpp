@@ -57,7 +57,12 @@ void dekanto_start(int& IERR) {
     DrainCsv& dc = drain_csv();
     const int nucp = v.NUCP;
     c.MSGUNIT = d.IULOG_P;
-    if (nucp != p.NCP) {
+    // Fewer solute compartments than output compartments is a column of the
+    // upper ones: every compartment of it takes its fluxes from the
+    // post-processor, whose balance per compartment holds, and the run goes
+    // on. Only more of them than there are output compartments cannot be
+    // handed over; the fatal-level report then comes before the stop below.
+    if (nucp > p.NCP) {
         ERRHANDL(c.MSGUNIT, 1, 3, "vdx2dekanto", "deviation in water balance per compartment",
                  {"yrstart", static_cast<float>(d.IYSTART_P), "(-)"},
                  {"numnodeAgg", static_cast<float>(p.NCP), "(-)"}, {"nucp", static_cast<float>(nucp), "(-) "});

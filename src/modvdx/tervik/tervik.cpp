@@ -640,11 +640,18 @@ int grv_handout_part(int ITER, int K0, int K1, int N) {
     const auto& c = tvkctrl();
     auto& v = tvkvar();
     auto& x = vdx1var();
-    // The flux handed to the flow model: the column's top recharge and the
-    // drainage, over the step and the SVAT's area; the abstractions of
-    // every layer come off it. All of it is set in the step's first
-    // iteration (recharge, drainage, abstractions), so the later ones hand
-    // out the same fluxes and only renew the storage coefficients.
+    // The flux handed to the flow model is what reaches the groundwater:
+    // the column's top recharge less what the unsaturated boxes kept of it
+    // at the level the step starts from (DSGWLN), plus the storage the
+    // column holds beyond what the flow model's head gives it
+    // (QSIMCORRGVDTGW), and the drainage, over the SVAT's area; the
+    // abstractions of every layer come off it. The flow model's storage of
+    // the cell is the column's own coefficient, so the column's storage
+    // then changes by its rain less its evaporation and runoff and by what
+    // the grid's boundaries bring, and by nothing else. All of it is set
+    // in the step's first iteration (recharge, storage changes, drainage,
+    // abstractions), so the later ones hand out the same fluxes and only
+    // renew the storage coefficients.
     const bool fluxes = ITER == 1;
     const bool booked = v.QLAYSET;
     if (fluxes)
@@ -661,6 +668,7 @@ int grv_handout_part(int ITER, int K0, int K1, int N) {
     const Sweep svat{1, v.NXK};
     const auto isvact = svat(x.ISVACT);
     const auto xsc1 = svat(x.SC1), area = svat(x.AREASV), qpfm = svat(x.QPFM), qdr = svat(x.QDRDTGW);
+    const auto kept = svat(x.DSGWLN), excess = svat(x.QSIMCORRGVDTGW);
     for (; n <= v.NGRVREC; ++n) {
         const std::ptrdiff_t r = n - 1;
         // Every record hands out from 0, those passed by too.
@@ -683,7 +691,7 @@ int grv_handout_part(int ITER, int K0, int K1, int N) {
         double q = qunsa;
         if (top) {
             const float d = c.SUBIRRIGATION_MDL != 0 ? qdr[i] : c.QDR_FIX;
-            q = (static_cast<double>(qpfm[i]) + d) * area[i] * c.DTGW;
+            q = ((static_cast<double>(qpfm[i]) + d) * c.DTGW + (static_cast<double>(excess[i]) - kept[i])) * area[i];
         }
         // Until a layer flux is booked both tables hold +0 only: taking off
         // a +0 leaves q as it is, and adding one leaves the sums, which

@@ -40,6 +40,28 @@ void tervik_ini_heads(bool saved) {
         const int ks = std::abs(t.KMAP(svat));
         if (ks == 0 || t.GRV.LAY(r) != 1 || v.ISVACT(ks) <= 0) continue;
         float h = t.GRV.HEAD(r);
+        if (h == t.HEADNODATA) {
+            // No active cell of the flow model under the column: it starts
+            // as a column without a groundwater link does and exchanges no
+            // water until a cell takes it (task 3).
+            const std::string l = " Column (SVAT)" + fmt1("I10", t.EK(ks)) + " has no active cell under coupling id" +
+                                  fmt1("I10", t.GRV.NODE(r)) +
+                                  ": it exchanges no water with the flow model while it has none";
+            log_line(l);
+            con_line(l);
+            v.IGWSTAT(ks) = kIgwstatNoCell;
+            const float surf = v.SURFLSV(ks);
+            if (!saved) {
+                v.HGW(ks) = v.HGWOLD(ks) = v.HGWOLD2(ks) = v.HGWINI(ks) = surf;
+                v.DPGWSV(ks) = v.DPGW_OLD(ks) = 0.0f;
+                v.IGW(ks) = 0;
+                v.FIGW(ks) = 0.0f;
+            }
+            v.HGWGRVF(ks) = v.HGWGRVF_OLD(ks) = v.HGW(ks);
+            v.DPGWGRVF(ks) = surf - v.HGW(ks);
+            if (VDX1DPGWINRANGE(v.DPGWGRVF(ks))) VDX1DPGWPOS(v.DPGWGRVF(ks), v.IGWGRVF(ks), v.FIGWGRVF(ks));
+            continue;
+        }
         if (h < -9998.0f) {
             log_line(ld("Initial groundwater level illegal:"));
             log_line(fmt_text("(' Mapped unit (GRV2VDX file)=',I10,' External id of SVAT, ek(k)=',I10,' Level =',E15.6,'m')",

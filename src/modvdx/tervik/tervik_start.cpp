@@ -217,6 +217,34 @@ void task0_local_numbering() {
     }
 }
 
+// A column hands the water that reaches its groundwater to the cell of its
+// layer-1 record, and takes the head of that cell; nothing in the input says
+// which share of the column lies over which cell, so a column with a second
+// layer-1 record (on another cell or the same) would hand every cell the
+// whole of it. Refused, naming the column and the cells' coupling ids. Every
+// process reads every record, so every process refuses alike. False (IERR
+// -1) on the first such column.
+bool task0_one_cell_per_column(const std::vector<PKSMPIMS_ZOR::GrvRecord>& recs, int& IERR) {
+    const auto& v = tvkvar();
+    std::vector<int> node(static_cast<std::size_t>(std::max(v.NXKREC, 0)) + 1, 0);
+    std::vector<bool> seen(node.size(), false);
+    for (const PKSMPIMS_ZOR::GrvRecord& rec : recs) {
+        if (rec.lay != 1 || rec.svat < 1 || rec.svat > v.NXKREC) continue;
+        const auto s = static_cast<std::size_t>(rec.svat);
+        if (!seen[s]) {
+            seen[s] = true;
+            node[s] = rec.id;
+            continue;
+        }
+        both(" Column (SVAT)" + fmt1("I10", rec.svat) + " has layer-1 records in grv2svat.inp on coupling ids" +
+             fmt1("I10", node[s]) + " and" + fmt1("I10", rec.id) + ": a column couples to one cell");
+        log_close();
+        IERR = -1;
+        return false;
+    }
+    return true;
+}
+
 // The coupling to the groundwater model: node, layer and coupling flag
 // per SVAT from grv2svat.inp and the SVATs' surface-water units from
 // plot2lsw.csv; without groundwater every SVAT counts as coupled. False on
@@ -235,6 +263,7 @@ bool task0_read_coupling(int& IERR) {
         }
         const std::vector<PKSMPIMS_ZOR::GrvRecord> recs = std::move(grv_records());
         grv_records() = {};
+        if (!task0_one_cell_per_column(recs, IERR)) return false;
         int m = 0, s = 0;
         for (const PKSMPIMS_ZOR::GrvRecord& rec : recs) {
             const int node = rec.id, lay = rec.lay;

@@ -112,6 +112,16 @@ void tervik_drainage_volumes() {
 }
 
 
+// The line of a column whose coupling record has no active cell of the flow
+// model under it, on the process that holds the column.
+void no_cell_line(int k, int node) {
+    const std::string l = " Column (SVAT)" + fmt1("I10", tvkvar().EK(k)) + " has no active cell under coupling id" +
+                          fmt1("I10", node) + ": it exchanges no water with the flow model while it has none";
+    log_line(l);
+    log_flush();
+    con_line(l);
+}
+
 // SVATs per block of the step start: the few dozen arrays it sweeps take
 // some tens of kilobytes per block, well inside the core's own cache.
 constexpr int kStepBlock = 512;
@@ -382,8 +392,10 @@ void task3(int ITER, int& IERR) {
         // arrays and the captured count every record read them again.
         const Sweep at{1, v.NXK};
         const auto surflsv = at(x.SURFLSV), dbotsv = at(x.DBOTSV), sc1 = at(x.SC1), scbotsv = at(x.SCBOTSV),
-                   hgwgrvf = at(x.HGWGRVF), hgwgrvf_it = at(x.HGWGRVF_IT), dpgwgrvf = at(x.DPGWGRVF);
+                   hgwgrvf = at(x.HGWGRVF), hgwgrvf_it = at(x.HGWGRVF_IT), dpgwgrvf = at(x.DPGWGRVF),
+                   hgw = at(x.HGW);
         const auto igwstat = at(x.IGWSTAT), isvact = at(x.ISVACT);
+        const float nodata = v.HEADNODATA;
         int r = n;
         for (; r <= v.NGRVREC; ++r) {
             const int k = v.GRV.COL(r);
@@ -396,7 +408,14 @@ void task3(int ITER, int& IERR) {
             const float b = surf - dbotsv[i];
             const float h = v.GRV.HEAD(r);
             float hf;
-            if (h > b) {
+            if (h == nodata) {
+                // No active cell under the column: it exchanges nothing and
+                // follows its own level, where a cell it gets again will
+                // find it.
+                if (igwstat[i] != kIgwstatNoCell) no_cell_line(k, v.GRV.NODE(r));
+                igwstat[i] = kIgwstatNoCell;
+                hf = hgw[i];
+            } else if (h > b) {
                 igwstat[i] = isvact[i];
                 hf = h;
             } else {

@@ -133,9 +133,9 @@ bool VADOREX_PUTGRVTVKIDS(int* IDS) {
 }
 
 bool VADOREX_GETHEADS(float* HEADS, int N, const int* MAP, const int* OFF, float NODATA) {
-    (void)NODATA;
     VUV_VESK_UTL::VUV_VESK_UTL_IARMWP_XCH(HEADS, "h");
     vdx::TVKVAR_T& v = vdx::tvkvar();
+    v.HEADNODATA = NODATA;
     // A table with more targets than the model has records belongs to
     // another set of records: taking it would write past them.
     if (N > v.NGRVREC) return false;

@@ -167,6 +167,9 @@ struct TVKVAR_T {
     // block by block of SVATs.
     bool GRVINORDER = false;
     TVKKRVREC_T KRV;
+    // The value the flow model hands as the head of a record that has no
+    // active cell under it (set with the heads, VADOREX_GETHEADS).
+    float HEADNODATA = -99999.0f;
     IArr DHGWMM, DHGWIDX, DHGWSORT;
     RArr QSPSWMAX, QSPGWMAX;
     IArr SPGWLAY, SPGWSVAT, NNAB, NLAB;

@@ -78,7 +78,7 @@ void sc1_columns(int NSTEP, int ITER, int from, int to, const vesk::Array<int, 1
                rgwpd = sweep(v.RGWPD), target0 = sweep(v.SC1_TARGET);
     for (std::ptrdiff_t i = 0, n = to - from; i <= n; ++i) {
         const int k = from + static_cast<int>(i);
-        if (icplsv[i] == -1) {
+        if (icplsv[i] == -1 || icplsv[i] == kIgwstatNoCell) {
             history_back(sc1now[i], sc1prev[i], sc1prev2[i]);
             continue;
         }
@@ -289,7 +289,8 @@ int fluxes(const QgrvfCall& q, int from, int to) {
     const bool gather = !Fixed && q.ITER == 1;
     // Views held over the sweep: the arrays' own descriptors would be read
     // again after every call of the row sums.
-    const auto isvact_ = v.ISVACT.view(), lpdkeep_ = v.LPDKEEP.view(), gwcpl_ = v.GWCPL.view();
+    const auto isvact_ = v.ISVACT.view(), lpdkeep_ = v.LPDKEEP.view(), gwcpl_ = v.GWCPL.view(),
+               igwstat_ = v.IGWSTAT.view();
     const auto frlay1_ = v.FRLAY1.view(), qpfm_ = v.QPFM.view(), qdrdtgw_ = v.QDRDTGW.view(),
                qspgwdtgw_ = v.QSPGWDTGW.view(), dsgwln_ = v.DSGWLN.view(), vpdjoin_ = v.VPDJOIN.view(),
                qgrvf_it1_ = v.QGRVF_IT1.view(), qgrvf_it2_ = v.QGRVF_IT2.view(), qinfit_ = v.QINFIT.view(),
@@ -325,7 +326,9 @@ int fluxes(const QgrvfCall& q, int from, int to) {
             }
         }
         float qg;
-        if (gwcpl_(k) == 0) {
+        // A column without a cell under it exchanges nothing: what it
+        // hands the flow model finds no cell there either.
+        if (gwcpl_(k) == 0 || igwstat_(k) == kIgwstatNoCell) {
             qg = 0.0f;
         } else if (frlay1 > 0.0f) {
             const float it1 = qgrvf_it1_(k), it2 = qgrvf_it2_(k);

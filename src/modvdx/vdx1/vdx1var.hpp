@@ -205,6 +205,11 @@ inline constexpr std::uint32_t kStepMarkSoilHeat = 1u << 2;
 // Subirrigation: QDRMODDTGW, QDRMODMAXDTGW, QSUBKDTGW and QSUBIKCDTGW.
 inline constexpr std::uint32_t kStepMarkSubirrigation = 1u << 3;
 
+// IGWSTAT of an SVAT whose coupling record got no head from the flow model
+// in the latest iteration (no active cell under it): the column exchanges
+// no water and keeps its storage coefficient until it has a cell again.
+inline constexpr int kIgwstatNoCell = -2;
+
 struct VDX1CUMSAV_T {
     VDX1_G2_DBL(VDX1_MEMBER_D)
     VDX1_G2_REAL(VDX1_MEMBER_R)

@@ -80,10 +80,13 @@ bool GV2005_PUTHEADS(int IGRID, std::span<const int> CELLS, int N, std::span<flo
     // Both arrays are the grid's (NUMCOL,NUMROW,NLAY): one offset reads both.
     const int* const ib = G.IBOUND.data();
     const double* const hnew = G.HNEW.data();
-    const int nc = G.NUMCOL, nr = G.NUMROW;
+    const int nc = G.NUMCOL, nr = G.NUMROW, plane = nc * nr, size = plane * G.NLAY;
     for (int i = 1; i <= N; ++i) {
         const auto o = static_cast<std::size_t>(3 * (i - 1));
-        const int n = gwf2dxc1::cell_offset(nc, nr, CELLS[o], CELLS[o + 1], CELLS[o + 2]);
+        // The head where the cell's flux goes: the cell itself, or the
+        // highest cell below it that is not inactive.
+        const int n = gwf2dxc1::serving_offset(ib, gwf2dxc1::cell_offset(nc, nr, CELLS[o], CELLS[o + 1], CELLS[o + 2]),
+                                               plane, size);
         float h = NODATA;
         if (n >= 0 && ib[n] != 0) h = static_cast<float>(hnew[n]);
         HEADS[static_cast<std::size_t>(i - 1)] = h;
@@ -128,15 +131,24 @@ bool take_storage(vesk::Array<float, 3>& SC1, const GLOBAL::GLOBAL_DATA& G, std:
     // An all-steady model keeps no storage per cell; a transient one keeps
     // it in the grid's cell order, which the elements' cell offsets follow.
     if (SC1.size() < static_cast<long long>(G.NUMCOL) * G.NUMROW * G.NLAY) return false;
-    const GWFDXCMODULE::GWFDXCMODULE_DATA& D = *GWFDXCMODULE::g;
+    GWFDXCMODULE::GWFDXCMODULE_DATA& D = *GWFDXCMODULE::g;
     float* const sc1 = SC1.data();
+    // The storage goes where the flux goes and the head comes from: to the
+    // serving cell of an element whose own cell is inactive, whose storage
+    // is then the column's while it serves; cells that served one in the
+    // last call first get their own storage back.
+    for (const auto& [cell, own] : D.LENTSTORAGE) sc1[cell] = own;
+    D.LENTSTORAGE.clear();
+    const int* const ib = G.IBOUND.data();
+    const int plane = G.NUMCOL * G.NUMROW, size = plane * G.NLAY;
     int first = 1;  // each window starts after the end of the one before
     for (int i = 1; i <= N; ++i) {
         const int last = ENDS[static_cast<std::size_t>(i - 1)];
         const int start = first;
         first = last + 1;
-        const int cell = D.DXCCELL(i);
-        if (cell < 0) continue;
+        const int own_cell = D.DXCCELL(i);
+        if (own_cell < 0) continue;
+        const int cell = gwf2dxc1::serving_offset(ib, own_cell, plane, size);
         float s = NODATA;
         for (int j = start; j <= last; ++j) {
             const int p = j >= 1 && static_cast<std::size_t>(j) <= POSITIONS.size() ? POSITIONS[static_cast<std::size_t>(j - 1)] : 0;
@@ -146,7 +158,13 @@ bool take_storage(vesk::Array<float, 3>& SC1, const GLOBAL::GLOBAL_DATA& G, std:
             if (s == NODATA) s = 0.0f;
             s += v;
         }
-        if (s != NODATA) sc1[cell] = s;
+        if (s == NODATA) continue;
+        if (cell != own_cell) {
+            bool lent = false;
+            for (const auto& e : D.LENTSTORAGE) lent = lent || e.first == cell;
+            if (!lent) D.LENTSTORAGE.emplace_back(cell, sc1[cell]);
+        }
+        sc1[cell] = s;
     }
     return true;
 }

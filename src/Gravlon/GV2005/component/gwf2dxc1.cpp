@@ -107,17 +107,29 @@ void read_element(fio::Unit& unit, int in, std::string& spill, int& lay, int& ro
     if (const int ios = fio::read_list(src, {&lay, &row, &col, &id}); ios != 0) fio::fatal(in, ios);
 }
 
-// The exchange element as a source of its cell: the flux handed in, whatever
-// the head.
+// The cells of a grid as the elements' serving cells read them.
+struct GridCells {
+    const int* ib;
+    int plane, size;
+    explicit GridCells(const GLOBAL::GLOBAL_DATA& G)
+        : ib(G.IBOUND.data()), plane(G.NUMCOL * G.NUMROW), size(G.NUMCOL * G.NUMROW * G.NLAY) {}
+    int serving(int o) const { return gwf2dxc1::serving_offset(ib, o, plane, size); }
+};
+
+// The exchange element as a source of its serving cell (its own cell, or
+// the highest active one below it): the flux handed in, whatever the head.
+// The serving cell lies in the element's column, so the element's row and
+// column (cell) still say which process books it.
 struct ExchangeTerm {
     const GWFDXCMODULE_DATA& D;
+    GridCells grid;
     // Views taken once: read through D, an element that skips its flux
     // would leave the flux array's address to be read again by the next.
     vesk::Array<int, 1>::ConstView cells = D.DXCCELL.view();
     vesk::Array<float, 1>::ConstView flx = D.DXCFLX.view();
     bool out_of_service(int l) const { return cells(l) < 0 || flx(l) == GWFDXCMODULE::kNoData; }
     bnd::Cell cell(int l) const { return {D.DXCIL(l), D.DXCIR(l), D.DXCIC(l)}; }
-    vesk::index_t offset(int l) const { return cells(l); }
+    vesk::index_t offset(int l) const { return grid.serving(cells(l)); }
     bnd::Coef coef(int l, double) const { return {0.0f, flx(l)}; }
     double rate(int l, double) const { return static_cast<double>(flx(l)); }
 };
@@ -133,11 +145,12 @@ bool dxc_local_cell(const GLOBAL::GLOBAL_DATA& G, const vuv7mpi::Partition& part
 struct DensityExchangeTerm {
     const GWFDXCMODULE_DATA& D;
     const VDFMODULE::VDFMODULE_DATA& V;
+    GridCells grid;
     bool out_of_service(int l) const { return D.DXCCELL(l) < 0 || D.DXCFLX(l) == GWFDXCMODULE::kNoData; }
     bnd::Cell cell(int l) const { return {D.DXCIL(l), D.DXCIR(l), D.DXCIC(l)}; }
-    vesk::index_t offset(int l) const { return D.DXCCELL(l); }
+    vesk::index_t offset(int l) const { return grid.serving(D.DXCCELL(l)); }
     float density(int l) const {
-        return D.DXCFLX(l) >= 0.0f ? V.DENSEREF : V.DENSE(D.DXCIC(l), D.DXCIR(l), D.DXCIL(l));
+        return D.DXCFLX(l) >= 0.0f ? V.DENSEREF : V.DENSE.data()[offset(l)];
     }
     bnd::Coef coef(int l, double) const { return {0.0f, D.DXCFLX(l) * density(l)}; }
     double rate(int l, double) const { return static_cast<double>(D.DXCFLX(l)) * static_cast<double>(density(l)); }
@@ -451,22 +464,23 @@ void GWF2DXC1FM(int IGRID) {
     SGWF2DXC1PNT(IGRID);
     SGWF2BAS7PNT(IGRID);
     const GWFDXCMODULE_DATA& D = *GWFDXCMODULE::g;
-    bnd::formulate(*GLOBAL::g, D.NDXC, ExchangeTerm{D});
+    bnd::formulate(*GLOBAL::g, D.NDXC, ExchangeTerm{D, GridCells(*GLOBAL::g)});
 }
 
 void GWF2DXC1BD(int KSTP, int KPER, int IGRID) {
     SGWF2DXC1PNT(IGRID);
     SGWF2BAS7PNT(IGRID);
     const GWFDXCMODULE_DATA& D = *GWFDXCMODULE::g;
-    bnd::budget_cells(*GLOBAL::g, *GWFBASMODULE::g, kDxcBudLabel, D.IDXCCB, D.NDXC, ExchangeTerm{D}, KSTP, KPER,
-                      "GWF2DXC1BD");
+    bnd::budget_cells(*GLOBAL::g, *GWFBASMODULE::g, kDxcBudLabel, D.IDXCCB, D.NDXC,
+                      ExchangeTerm{D, GridCells(*GLOBAL::g)}, KSTP, KPER, "GWF2DXC1BD");
 }
 
 void VDF2DXC1FM(int IGRID) {
     SGWF2DXC1PNT(IGRID);
     SGWF2BAS7PNT(IGRID);
     const GWFDXCMODULE_DATA& D = *GWFDXCMODULE::g;
-    bnd::formulate(*GLOBAL::g, D.NDXC, DensityExchangeTerm{D, dxc_density_data("VDF2DXC1FM")});
+    bnd::formulate(*GLOBAL::g, D.NDXC,
+                  DensityExchangeTerm{D, dxc_density_data("VDF2DXC1FM"), GridCells(*GLOBAL::g)});
 }
 
 void VDF2DXC1BD(int KSTP, int KPER, int IGRID) {
@@ -474,7 +488,8 @@ void VDF2DXC1BD(int KSTP, int KPER, int IGRID) {
     SGWF2BAS7PNT(IGRID);
     const GWFDXCMODULE_DATA& D = *GWFDXCMODULE::g;
     bnd::budget_cells(*GLOBAL::g, *GWFBASMODULE::g, kDxcBudLabel, D.IDXCCB, D.NDXC,
-                      DensityExchangeTerm{D, dxc_density_data("VDF2DXC1BD")}, KSTP, KPER, "VDF2DXC1BD");
+                      DensityExchangeTerm{D, dxc_density_data("VDF2DXC1BD"), GridCells(*GLOBAL::g)}, KSTP, KPER,
+                      "VDF2DXC1BD");
 }
 
 void GWF2DXC1DA(int IGRID) {

@@ -33,6 +33,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vesk_array.hpp"
@@ -82,6 +83,11 @@ struct GWFDXCMODULE_DATA {
     bool LEVELSNEW = false;  // levels arrived that no flow step has taken yet
     int NRIVSKIP = 0;
     vesk::Array<int, 1> RIVSKIP;     // (100)
+    // Cells whose storage the columns hand over while they serve an element
+    // whose own cell is inactive (gwf2dxc1::serving_offset), each with the
+    // storage its flow package gave it: the cell gets it back once it no
+    // longer serves one.
+    std::vector<std::pair<int, float>> LENTSTORAGE;
 };
 
 inline GWFDXCMODULE_DATA* g = nullptr;
@@ -128,6 +134,21 @@ inline int cell_offset(int NUMCOL, int NUMROW, int lay, int row, int col) {
 // Fills D.DXCCELL from the elements' layers, rows and columns in the grid of
 // NUMCOL columns and NUMROW rows.
 void set_cell_offsets(GWFDXCMODULE::GWFDXCMODULE_DATA& D, int NUMCOL, int NUMROW);
+
+// The cell that serves an element at cell offset O (from 0) of a grid whose
+// IBOUND is IB, of PLANE cells per layer and SIZE cells in all: its own cell
+// while that is not inactive, else the highest cell below it in its column
+// that is not inactive, as the areal packages' option for the highest
+// active cell finds it: a column whose top layer has gone dry exchanges
+// with the groundwater where it now stands. Only a variable-head cell takes
+// the flux (a constant-head cell stops it there); a column with no cell
+// left below keeps O, whose inactive cell takes nothing.
+inline int serving_offset(const int* IB, int O, int PLANE, int SIZE) {
+    if (O < 0 || IB[O] != 0) return O;
+    for (int o = O + PLANE; o < SIZE; o += PLANE)
+        if (IB[o] != 0) return o;
+    return O;
+}
 
 }  // namespace gwf2dxc1
 
