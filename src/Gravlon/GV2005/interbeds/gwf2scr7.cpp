@@ -119,9 +119,12 @@ namespace {
 void scr_read_header(GWFSCRMODULE_DATA& D, int IN, int IOUT) {
     using text_fields::iw;
     {
-        auto w = interbed_stress::read_ints(
-            IN, IOUT, {&D.ICBCUN, &D.NOCREC, &D.NSYS, &D.NOBSPT, &D.ITHKFL, &D.IVOIDFL, &D.IMETHOD, &D.IPCOPT});
-        D.ALPHA = interbed_stress::real_word(w.line, w.loc, IOUT, IN);
+        std::string line = interbed_stress::next_line(IN, IOUT);
+        vuv7mpiutl::Words w{line, IOUT, IN};
+        for (int* v : {&D.ICBCUN, &D.NOCREC, &D.NSYS, &D.NOBSPT, &D.ITHKFL, &D.IVOIDFL, &D.IMETHOD, &D.IPCOPT}) {
+            *v = w.next_int();
+        }
+        D.ALPHA = w.next_real();
     }
     const std::string alpha = fio::format_string(fio::cached_format("(F10.4)"), {D.ALPHA});
     if (D.ALPHA < 0.0f || D.ALPHA > 1.0f) {

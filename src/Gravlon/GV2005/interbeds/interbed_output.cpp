@@ -47,10 +47,10 @@ void read_formats(int in, int iout, std::span<const char* const> texts, vesk::Ar
                   vesk::Array<int, 1>& unit) {
     const int narr = static_cast<int>(texts.size() / 2);
     std::string line = interbed_stress::next_line(in, iout);
-    int loc = 1;
+    vuv7mpiutl::Words w{line, iout, in};
     for (int a = 1; a <= narr; ++a) {
-        fmt(a) = interbed_stress::int_word(line, loc, iout, in);
-        unit(a) = interbed_stress::int_word(line, loc, iout, in);
+        fmt(a) = w.next_int();
+        unit(a) = w.next_int();
     }
     listing_out::line(iout, "");
     for (int a = 1; a <= narr; ++a) {
@@ -71,12 +71,12 @@ void read_flag_records(int in, int iout, int nrec, const GLOBAL::GLOBAL_DATA& G,
     std::vector<int> f(static_cast<std::size_t>(nflags));
     for (int r = 1; r <= nrec; ++r) {
         std::string line = interbed_stress::next_line(in, iout);
-        int loc = 1;
-        int p1 = interbed_stress::int_word(line, loc, iout, in);
-        int p2 = interbed_stress::int_word(line, loc, iout, in);
-        int t1 = interbed_stress::int_word(line, loc, iout, in);
-        int t2 = interbed_stress::int_word(line, loc, iout, in);
-        for (int& v : f) v = interbed_stress::int_word(line, loc, iout, in);
+        vuv7mpiutl::Words w{line, iout, in};
+        int p1 = w.next_int();
+        int p2 = w.next_int();
+        int t1 = w.next_int();
+        int t2 = w.next_int();
+        for (int& v : f) v = w.next_int();
         p1 = std::clamp(p1, 1, G.NPER);
         p2 = std::clamp(p2, 1, G.NPER);
         p1 = std::min(p1, p2);

@@ -131,24 +131,10 @@ std::string next_line(int in, int iout) {
     return line;
 }
 
-int int_word(std::string& line, int& loc, int iout, int in) {
-    int istart = 0, istop = 0, n = 0;
-    float r = 0.0f;
-    URWORD(line, loc, istart, istop, 2, n, r, iout, in);
-    return n;
-}
-
-float real_word(std::string& line, int& loc, int iout, int in) {
-    int istart = 0, istop = 0, n = 0;
-    float r = 0.0f;
-    URWORD(line, loc, istart, istop, 3, n, r, iout, in);
-    return r;
-}
-
-Words read_ints(int in, int iout, std::initializer_list<int*> vars) {
-    Words w{next_line(in, iout)};
-    for (int* v : vars) *v = int_word(w.line, w.loc, iout, in);
-    return w;
+void read_ints(int in, int iout, std::initializer_list<int*> vars) {
+    std::string line = next_line(in, iout);
+    vuv7mpiutl::Words w{line, iout, in};
+    for (int* v : vars) *v = w.next_int();
 }
 
 void read_layers(int in, int iout, int n, vesk::Array<int, 1>& out) {

@@ -103,19 +103,9 @@ void check_grid(const GLOBAL::GLOBAL_DATA& G, const char* steady1, const char* s
 
 // Input lines: the next non-comment line of unit in (200 characters).
 std::string next_line(int in, int iout);
-// The next integer word of a line (0 when none is left).
-int int_word(std::string& line, int& loc, int iout, int in);
-// The next real word of a line (0 when none is left).
-float real_word(std::string& line, int& loc, int iout, int in);
-// An input line whose leading integer words are read: the line and where
-// the words after them begin.
-struct Words {
-    std::string line;
-    int loc = 1;
-};
 // The next input line (next_line) with its leading integer words read into
 // vars, in their order.
-Words read_ints(int in, int iout, std::initializer_list<int*> vars);
+void read_ints(int in, int iout, std::initializer_list<int*> vars);
 // n integers read free-format from one line (a read error naming the file
 // when they are not there), echoed 25 to a line in 4 columns.
 void read_layers(int in, int iout, int n, vesk::Array<int, 1>& out);
