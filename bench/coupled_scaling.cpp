@@ -706,6 +706,9 @@ int main(int argc, char** argv) {
         std::cerr << "usage: " << argv[0]
                   << " VESKFLUX [--tiles 10,100] [--days 10,30] [--np 1] [--mpiexec PATH] [--dir DIR] [--keep]"
                      " [--crop-salt] [--repeat N] [--bind] [--ceiling] [--warm MB]\n"
+                     "  e.g. " << argv[0] << " build/veskflux --tiles 1000 --np 1,4 --bind\n"
+                     "  (--bind holds each process to a core of its own, as mpiexec -bind-to does; on 4 processes\n"
+                     "  the coupled run gains about 3.0x so, 2.1-2.4x with the launcher's default)\n"
                   << kStartFinishNote;
         return 2;
     }

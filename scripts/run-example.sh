@@ -29,7 +29,10 @@ case "$which" in
   parallel)
     rm -rf out/valley-parallel && cp -r examples/valley out/valley-parallel && cd out/valley-parallel
     mpiexec=$(command -v mpiexec.mpich || command -v mpiexec)
-    "$mpiexec" -n 2 "$exe" valley_part.nam
+    # Each process held to a core of its own: a process that waits for its
+    # neighbours then wakes where its data is (the launcher's default lets
+    # them move).
+    "$mpiexec" -bind-to core -n 2 "$exe" valley_part.nam
     echo
     echo "Each process writes its own listing, heads and budgets (valley_part.lst.p000, .p001, ...)"
     echo "in out/valley-parallel; the master's listing holds the budget of the whole model:"
@@ -50,7 +53,17 @@ case "$which" in
     fi
     rm -rf "out/$which" && cp -r "examples/$which" "out/$which" && cd "out/$which"
     read -r -a args < args
-    "$exe" "${args[@]}"
+    if [[ $which == coupled ]]; then
+      # The unsaturated zone marks each phase of every day on the console
+      # (some 20,000 lines for the year): they go to a file, the end is shown.
+      status=0
+      "$exe" "${args[@]}" > console.txt 2>&1 || status=$?
+      tail -n 4 console.txt
+      [[ $status == 0 ]] || { echo "veskflux ended with status $status (out/$which/console.txt)" >&2; exit "$status"; }
+      echo "Console lines of the run: out/$which/console.txt"
+    else
+      "$exe" "${args[@]}"
+    fi
     echo
     echo "Input and results: out/$which (examples/$which/README.md describes them)"
     lst=$(ls -t ./*.lst 2>/dev/null | head -n 1 || true)

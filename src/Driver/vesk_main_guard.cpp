@@ -4,12 +4,14 @@
 #include <exception>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "fio_units.hpp"
 #include "vesk_clock.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpi.hpp"
+#include "vuv7mpistop.hpp"
 
 namespace {
 
@@ -36,6 +38,20 @@ void echo_to_listing(const std::string& msg) {
     if (u->write_record(msg) == 0) u->flush();
 }
 
+void console_line(const std::string& msg) {
+    std::cout << msg << '\n';
+    std::cout.flush();
+}
+
+// Report lines a process held for a stop that never came are still its
+// words: the console gets them at the end.
+void write_held() {
+    const std::string held = mpi_stop::take_held();
+    if (held.empty()) return;
+    std::cout << held;
+    std::cout.flush();
+}
+
 int end_run(int status, bool collective) {
     close_units();
     if (VUV7MPIWRPFINALIZED()) return status;  // the stopping code finalised MPI already
@@ -50,34 +66,98 @@ int end_run(int status, bool collective) {
     return status;
 }
 
-}  // namespace
+// A stop that is not collective, in a partitioned run: the console gets one
+// report, from rank 0, and every process ends with the status of the stop
+// that came first (see vuv7mpistop.hpp).
+[[noreturn]] void end_exchanged(const vesk::VeskStop& s, bool echo) {
+    const std::string msg = s.message();
+    switch (s.origin()) {
+        case vesk::VeskStop::Origin::Follower:
+            close_units();
+            mpi_stop::end_as_follower(s.status());
+        case vesk::VeskStop::Origin::Relayed:
+            // Another process's reason: this listing did not see it.
+            if (!msg.empty()) console_line(msg);
+            close_units();
+            mpi_stop::end_on_master(s.status());
+        case vesk::VeskStop::Origin::Own:
+            break;
+    }
+    if (echo && !msg.empty()) echo_to_listing(msg);
+    if (VUV7MPIMASTERWRITE()) {
+        if (!msg.empty()) console_line(msg);
+        close_units();
+        mpi_stop::end_on_master(s.status());
+    }
+    std::string report = mpi_stop::take_held();
+    if (!msg.empty()) report += msg + '\n';
+    close_units();
+    mpi_stop::end_on_worker(s.status(), report);
+}
 
-int vesk_run_guarded(const std::function<int()>& body) {
+// ECHO: whether the listing gets the message too (not for the text of an
+// exception, which is no report of the model's).
+int end_stopped(const vesk::VeskStop& s, bool echo) {
+    if (mpi_stop::active() && !s.collective() && !VUV7MPIWRPFINALIZED()) end_exchanged(s, echo);
+    const std::string msg = s.message();
+    // What a process other than the first held for a collective stop is
+    // that stop's report, which the first process writes.
+    if (s.collective() && !VUV7MPIMASTERWRITE()) mpi_stop::take_held();
+    if (!msg.empty()) {
+        // Every process reaches a collective stop with the same reason:
+        // the console gets it once, from the master; each process's own
+        // listing still ends with it.
+        if (!s.collective() || VUV7MPIMASTERWRITE()) std::cout << msg << '\n';
+        if (echo) echo_to_listing(msg);
+    }
+    return end_run(s.status(), s.collective());
+}
+
+// The stop a body ended with, or none when it returned.
+struct Outcome {
+    int status = 0;
+    std::optional<vesk::VeskStop> stop;
+    bool echo = true;
+};
+
+template <class Body>
+Outcome run_caught(Body&& body) {
+    Outcome o;
     try {
-        const int status = body();
-        return end_run(status, true);
+        o.status = body();
     } catch (const vesk::VeskStop& s) {
-        const std::string msg = s.message();
-        if (!msg.empty()) {
-            // Every process reaches a collective stop with the same reason:
-            // the console gets it once, from the master; each process's own
-            // listing still ends with it.
-            if (!s.collective() || VUV7MPIMASTERWRITE()) std::cout << msg << '\n';
-            echo_to_listing(msg);
-        }
-        return end_run(s.status(), s.collective());
+        o.stop = s;
     } catch (const std::bad_alloc&) {
         // Sizes are checked against the files as they are read; what is
         // left is a model larger than this machine's memory.
-        const std::string msg = "Error: the model needs more memory than this machine can give";
-        std::cout << msg << '\n';
-        echo_to_listing(msg);
-        return end_run(1, false);
+        o.stop = vesk::VeskStop(1, "Error: the model needs more memory than this machine can give");
     } catch (const std::exception& e) {
-        std::cout << "Error: " << e.what() << '\n';
-        return end_run(1, false);
+        o.stop = vesk::VeskStop(1, std::string("Error: ") + e.what());
+        o.echo = false;
     } catch (...) {
-        std::cout << "Error: unknown exception" << '\n';
-        return end_run(1, false);
+        o.stop = vesk::VeskStop(1, "Error: unknown exception");
+        o.echo = false;
+    }
+    return o;
+}
+
+}  // namespace
+
+int vesk_run_guarded(const std::function<int()>& body) {
+    Outcome o = run_caught(body);
+    if (!o.stop) {
+        write_held();
+        const int status = o.status;
+        // Another process's stop may reach this one in the barrier of the
+        // end; it is then ended as that stop.
+        o = run_caught([status] { return end_run(status, true); });
+        if (!o.stop) return o.status;
+    }
+    // Ending a collective stop waits in the barrier of the end too.
+    for (;;) {
+        const vesk::VeskStop s = *o.stop;
+        const bool echo = o.echo;
+        o = run_caught([&s, echo] { return end_stopped(s, echo); });
+        if (!o.stop) return o.status;
     }
 }

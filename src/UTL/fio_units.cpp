@@ -17,6 +17,8 @@
 #include <cerrno>
 #include <climits>
 
+#include "vuv7mpistop.hpp"
+
 namespace fio {
 
 namespace {
@@ -302,6 +304,17 @@ int Unit::console_write(std::string_view text, bool end_record) {
     last_op_ = LastOp::Write;
     last_failed_ = true;
     if (!can_write()) return IOS_WRONG_ACCESS;
+    // What the processes of a partitioned run other than the first write
+    // to standard output may be the report of a stop that all of them meet:
+    // it waits for their next wait (vuv7mpistop.hpp), so that the console
+    // gets such a report once.
+    if (console_ == stdout && mpi_stop::holding()) {
+        mpi_stop::hold(text);
+        if (end_record) mpi_stop::hold("\n");
+        records_ += static_cast<long long>(std::count(text.begin(), text.end(), '\n')) + (end_record ? 1 : 0);
+        last_failed_ = false;
+        return 0;
+    }
     if (!text.empty() && std::fwrite(text.data(), 1, text.size(), console_) != text.size()) return EIO;
     if (end_record && std::fputc('\n', console_) == EOF) return EIO;
     records_ += static_cast<long long>(std::count(text.begin(), text.end(), '\n')) + (end_record ? 1 : 0);

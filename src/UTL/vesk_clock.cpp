@@ -1,7 +1,10 @@
 #include "vesk_clock.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+
+#include "vuv7mpistop.hpp"
 
 namespace vesk {
 
@@ -13,8 +16,16 @@ public:
         const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
         return std::chrono::duration<double>(since_epoch).count();
     }
+    // In pieces: a process that waits (for a file another program writes)
+    // must still hear of another process's stop, and end with it.
     void sleep_seconds(double s) override {
-        if (s > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(s));
+        constexpr double kPiece = 0.05;
+        while (s > 0.0) {
+            mpi_stop::poll();
+            const double piece = std::min(s, kPiece);
+            std::this_thread::sleep_for(std::chrono::duration<double>(piece));
+            s -= piece;
+        }
     }
 };
 

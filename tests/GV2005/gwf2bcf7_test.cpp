@@ -613,8 +613,9 @@ TEST_F(Bcf, AnisotropyZeroStopsOnlyTheHarmonicMethod) {
     fio::close(kIn);
     EXPECT_TRUE(s.stopped);
     EXPECT_EQ(s.status, 99);
-    // The stop text, and the layer and file it came from.
-    EXPECT_EQ(s.message.rfind("TRPY.EQ.0\n TRPY OF LAYER 1 READ FROM FILE ", 0), 0u) << s.message;
+    // The stop text, and the layer, value and file it came from.
+    EXPECT_EQ(s.message.rfind("TRPY.EQ.0\n TRPY OF LAYER 1 IS 0.0000000E+00, NOT ABOVE 0, READ FROM FILE ", 0), 0u)
+        << s.message;
     EXPECT_NE(s.message.find(".bcf"), std::string::npos) << s.message;
     GWF2BCF7DA(1);
 

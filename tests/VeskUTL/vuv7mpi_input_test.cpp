@@ -263,17 +263,20 @@ TEST_F(Distributed, UnsupportedFeaturesStopParallelRunsOnly) {
         EXPECT_EQ(out.stopped, row.stops) << row.type;
         if (row.stops) {
             EXPECT_NE(out.status, 0);
-            EXPECT_NE(out.out.find("Unsupported MPP feature:"), std::string::npos) << out.out;
+            // The refusal is the stop's message, which main writes once on
+            // the console and in every listing; nothing before it.
+            EXPECT_EQ(out.message.rfind(" Unsupported MPP feature:", 0), 0u) << out.message;
+            EXPECT_EQ(out.out, "");
         }
     }
     auto out = vesk_test::run_captured([] { VUV7MPINOTSUPPORTED("UZF package   "); });
     EXPECT_TRUE(out.stopped);
-    EXPECT_NE(out.out.find(" Unsupported VUV feature : UZF package\n"), std::string::npos) << out.out;
+    EXPECT_EQ(out.message, " Unsupported VUV feature : UZF package");
     STENIMPSOL = 1;
     out = vesk_test::run_captured([] { VUV7MPICHECKANI(); });
     STENIMPSOL = 2;
     EXPECT_TRUE(out.stopped);
-    EXPECT_NE(out.out.find("9-point stencil required for ANI."), std::string::npos);
+    EXPECT_EQ(out.message, " Error, 9-point stencil required for ANI.");
     MPIPAR = 0;
     EXPECT_FALSE(vesk_test::run_captured([] { VUV7MPINOTSUPPORTED("UZF package"); }).stopped);
 }

@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +24,7 @@
 #include <random>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -324,6 +328,82 @@ inline ProgramRun run_program(const fs::path& dir, const std::string& exe, const
     const int raw = std::system(cmd.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(dir / "console.txt")};
 }
+
+// A program started in folder dir and left running (no shell): its standard
+// output and error go to dir/console.txt, its input is /dev/null. The test
+// watches what it writes and ends it, by a signal, when it likes; the
+// destructor kills a program still running.
+class RunningProgram {
+public:
+    RunningProgram(const fs::path& dir, const std::vector<std::string>& argv) : dir_(dir) {
+        const std::string out = (dir / "console.txt").string();
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int in = ::open("/dev/null", O_RDONLY);
+            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (in < 0 || fd < 0 || chdir(dir.c_str()) != 0) _exit(127);
+            dup2(in, 0);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            std::vector<char*> args;
+            for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            execvp(args[0], args.data());
+            _exit(127);
+        }
+    }
+    ~RunningProgram() {
+        if (pid_ > 0 && !ended_) {
+            ::kill(pid_, SIGKILL);
+            wait_end();
+        }
+    }
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    std::string console() const { return read_file(dir_ / "console.txt"); }
+    // Waits until the console holds TEXT; false when the program ends first
+    // or SECONDS pass.
+    bool wait_for(const std::string& text, double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            if (console().find(text) != std::string::npos) return true;
+            if (exited()) return console().find(text) != std::string::npos;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    // Sends SIGNAL and waits for the end; the raw wait status.
+    int end_with(int signal) {
+        if (!ended_) ::kill(pid_, signal);
+        return wait_end();
+    }
+
+private:
+    bool exited() {
+        if (ended_) return true;
+        int st = 0;
+        if (waitpid(pid_, &st, WNOHANG) == pid_) {
+            ended_ = true;
+            status_ = st;
+        }
+        return ended_;
+    }
+    int wait_end() {
+        if (!ended_) {
+            int st = 0;
+            while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
+            }
+            ended_ = true;
+            status_ = st;
+        }
+        return status_;
+    }
+    fs::path dir_;
+    pid_t pid_ = -1;
+    bool ended_ = false;
+    int status_ = 0;
+};
 
 // ---------------------------------------------------------------- programs under mpiexec
 

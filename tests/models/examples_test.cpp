@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 #include <sstream>
@@ -172,6 +174,111 @@ TEST(Examples, CoupledYearGrowsItsCropAndWashesOutTheSalt) {
     const double first = field(salt[1], 4), last = field(salt[365], 4);
     EXPECT_LT(first, 1.0);
     EXPECT_LT(last, 0.1 * first);
+    // The console dates its steps in the model's year (the MET file's start
+    // time), and the heads of every month's end are saved: the water table
+    // under the columns on the free cells 2 and 4 rises above the held 7 m,
+    // the held cells stay there.
+    EXPECT_EQ(count_lines(r.console, "     Timestep     :     1 : 20010101 00:00:00"), 1u) << r.console;
+    EXPECT_EQ(r.console.find(" : 2000"), std::string::npos) << r.console;
+    const std::vector<modeltest::HeadLayer> heads = modeltest::read_heads(dir / "model.hds");
+    ASSERT_EQ(heads.size(), 12u);
+    EXPECT_EQ(heads.front().kstp, 31);
+    EXPECT_EQ(heads.back().kstp, 365);
+    for (const modeltest::HeadLayer& l : heads) {
+        EXPECT_FLOAT_EQ(l.at(1), 7.0f);
+        EXPECT_FLOAT_EQ(l.at(3), 7.0f);
+        EXPECT_GE(l.at(2), 7.0f) << "step " << l.kstp;
+        EXPECT_LT(l.at(2), 7.5f) << "step " << l.kstp;
+    }
+    EXPECT_GT(heads.back().at(4), 7.05f) << "the wet winter raises the water table";
+}
+
+// A measurement file that the points file names is read only when the
+// series are written, after the last step: its absence is found before the
+// first step, and said to be an absence (not "Cannot create file").
+TEST(Examples, PolderWithoutAMeasurementFileStopsBeforeItsFirstStep) {
+    const fs::path dir = scratch("polder_noobs");
+    fs::copy(examples_dir() / "polder", dir, fs::copy_options::recursive);
+    fs::remove(dir / "obs2.txt");
+    const RunResult r = run_in(dir, "polder.run");
+    EXPECT_EQ(r.status, 1) << r.console;
+    EXPECT_EQ(count_lines(r.console, " Measurement file obs2.txt of point obs2 (line 2 of the points of points.vpf) "
+                                     "is missing"),
+              1u)
+        << r.console;
+    EXPECT_EQ(r.console.find("Solving:  Stress period"), std::string::npos) << "a time step was solved";
+    EXPECT_EQ(r.console.find("Cannot create file"), std::string::npos) << r.console;
+}
+
+// The log is the first file the run writes into its output folder: when it
+// cannot be made, the message names the folder and the run file's line 1
+// that gives it, not the line the translator had come to.
+TEST(Examples, PolderWhoseOutputFolderTakesNoLogNamesTheFolder) {
+    const fs::path dir = scratch("polder_nolog");
+    fs::copy(examples_dir() / "polder", dir, fs::copy_options::recursive);
+    // A folder where the log belongs: no user, root included, can open it
+    // as a file.
+    fs::create_directories(dir / "out" / "log_1.0.txt");
+    const RunResult r = run_in(dir, "polder.run");
+    EXPECT_EQ(r.status, 1) << r.console;
+    const std::string out = (dir / "out").lexically_normal().string();
+    EXPECT_EQ(count_lines(r.console, "Cannot open output file " + out + "/log_1.0.txt: Is a directory"), 1u)
+        << r.console;
+    EXPECT_EQ(count_lines(r.console, "  (the output folder " + out + ", line 1 of run file polder.run)"), 1u)
+        << r.console;
+    EXPECT_EQ(r.console.find("line 6"), std::string::npos) << r.console;
+}
+
+// Rain of 1e40 on the last day but one (a field of two implied decimals:
+// 1e38 mm, 1e35 m): its water reaches the salt balance of the columns
+// beyond the range of their numbers. The run stops there with the
+// unsaturated zone's status, naming the weather record of the step, and no
+// result holds a number that is none; the file the fatal balance messages
+// send the user to holds them.
+TEST(Examples, CoupledYearWithRainBeyondTheNumbersStopsNamingTheWeatherRecord) {
+    const fs::path dir = scratch("example_coupled_rain");
+    fs::copy(examples_dir() / "coupled", dir, fs::copy_options::recursive);
+    const fs::path weather = dir / "vdx" / "mete_svat.inp";
+    std::vector<std::string> lines = vesk_test::read_lines(weather);
+    // Record 365 holds day 364 (records count from day 0); columns 21-30
+    // are the rain.
+    ASSERT_GE(lines.size(), 365u);
+    std::string& rec = lines[364];
+    ASSERT_EQ(rec.substr(0, 15), "    364.0000000");
+    rec.replace(20, 10, "      1e40");
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    vesk_test::write_file(weather, text);
+    std::map<fs::path, std::string> inputs;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (e.is_regular_file()) inputs[e.path()] = read_file(e.path());
+    }
+
+    const RunResult r = run_in(dir, "-components model.cmp");
+    EXPECT_EQ(r.status, 9) << r.console;
+    EXPECT_EQ(count_of(r.console, "is no finite number"), 1u) << r.console;
+    EXPECT_NE(r.console.find("the step's weather is file mete_svat.inp, record 365\n"), std::string::npos) << r.console;
+    EXPECT_NE(r.console.find("killing process for labelled error condition"), std::string::npos);
+    EXPECT_EQ(r.console.find("E N D   O F   V A D O R E X"), std::string::npos) << "the run does not end as normal";
+
+    // No output of the run holds NaN or an infinity.
+    int outputs = 0;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (!e.is_regular_file()) continue;
+        const auto in = inputs.find(e.path());
+        if (in != inputs.end() && in->second == read_file(e.path())) continue;
+        ++outputs;
+        // A number that is none; the solver's "INFINITY NORM" is a word.
+        static const std::regex kNonFinite(R"([\s,;=(][-+]?(nan|inf|infinity)(?=$|[\s,;)])(?!\s+NORM))",
+                                           std::regex::icase);
+        std::smatch m;
+        const std::string body = " " + read_file(e.path());
+        EXPECT_FALSE(std::regex_search(body, m, kNonFinite)) << e.path() << " holds \"" << m.str() << "\"";
+    }
+    EXPECT_GT(outputs, 10) << "the year up to the rain wrote its results";
+    const std::string messages = read_file(dir / "vdx" / "MESSAGE.OUT");
+    EXPECT_NE(messages.find("Fatal error          Produced by module  CONVHYDR"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("*** SIMULATION INTERRUPTED ***"), std::string::npos) << messages;
 }
 
 }  // namespace

@@ -126,6 +126,43 @@ TEST(RunFile, ActivityOtherThanZeroOrOneIsRefusedNamingTheLine) {
     }
 }
 
+// A block heading's count is the number of entry lines, 0 for none, and for
+// a package -1 repeats its previous period. A count with no such meaning is
+// refused at its line, naming the value: a package's -2147483648 repeated
+// the period before in silence, an active module's negative count left its
+// flow-model file without its records (the flow model then stopped in a
+// file the user never wrote).
+TEST(RunFile, BlockCountsWithoutAMeaningAreRefusedAtTheirLine) {
+    struct Case {
+        const char* heading;  // replaces the heading of its key
+        const char* key;
+        int lineno;
+    };
+    const std::vector<Case> cases{
+        {"-2147483648 (kdw)", "(kdw)\n", 17},
+        {"-1 (kdw)", "(kdw)\n", 17},
+        {"-2147483648 (rch)", "(rch)\n", 21},
+        {"-2 (rch)", "(rch)\n", 21},
+    };
+    const std::string text = vesk_test::read_file(cases_dir() / "runfile" / "model.run");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heading);
+        const fs::path dir = scratch("runfile_count");
+        std::string t = text;
+        const std::size_t at = t.find(std::string("1 ") + c.key);
+        ASSERT_NE(at, std::string::npos);
+        t.replace(at, std::string("1 ").size() + std::string(c.key).size() - 1, c.heading);
+        vesk_test::write_file(dir / "model.run", t);
+        const RunResult r = run_in(dir, "model.run");
+        EXPECT_EQ(r.status, 1) << r.console;
+        const std::string count = std::string(c.heading).substr(0, std::string(c.heading).find(' '));
+        EXPECT_EQ(count_of(r.console, "The block count " + count + " of "), 1u) << r.console;
+        EXPECT_NE(r.console.find("(run file model.run, line " + std::to_string(c.lineno) + ")"), std::string::npos)
+            << r.console;
+        EXPECT_EQ(r.console.find("Solving:"), std::string::npos) << r.console;
+    }
+}
+
 // A well takes its rate from a point file or a constant; a raster has no
 // upscaling for well rates. The translator refuses it at its line, before
 // any flow-model file is written, instead of the flow model stopping later.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../../src/UTL/vesk_stop.hpp"
+#include "../../src/UTL/mpi/vesk_stop.hpp"
 
 namespace {
 

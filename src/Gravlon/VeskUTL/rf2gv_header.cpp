@@ -381,13 +381,16 @@ void RF2GV_DATASET5() {
     fio::OpenSpec spec;
     spec.action = fio::Action::Write;
     spec.status = fio::Status::Replace;
-    if (fio::open(s.IULOG, trim(log), spec) != 0) {
+    if (const int ios = fio::open(s.IULOG, trim(log), spec); ios != 0) {
         s.IULOG = 0;
         // Each process opens a log of its own, so this failure may hit one
         // process alone: it reports itself and ends every process, instead
-        // of a collective stop the others never reach.
-        VESK_UTL::VESK_UTL_PRINTTEXT("Cannot open output file " + trim(log) + "\n  (run file " + trim(s.RUNFILE) +
-                                         ", line " + std::to_string(s.LINENO) + ")",
+        // of a collective stop the others never reach. The log is the first
+        // file written into the output folder: the folder is what to mend,
+        // and line 1 of the run file names it.
+        VESK_UTL::VESK_UTL_PRINTTEXT("Cannot open output file " + trim(log) + ": " + fio::ios_text(ios) +
+                                         "\n  (the output folder " + trim(s.OUTDIR) + ", line 1 of run file " +
+                                         trim(s.RUNFILE) + ")",
                                      2, s.IULOG);
     }
     fio::write_line(s.IULOG, "MODEL SIMULATION - SUMMARY");

@@ -330,6 +330,17 @@ bool RF2GV_UTL_READNLINES(int IKIND, int& JMODPCK) {
         JMODPCK = std::abs(k);
         s.NLINES = count;
         const std::string name = trim(r.NAME);
+        // A count is the number of entry lines, 0 for none; a package's -1
+        // repeats its previous period. An active module's negative count
+        // would leave its flow-model file short, found only when the flow
+        // model reads it; a package's count below -1 means nothing, and
+        // -2147483648 silently repeated the period before.
+        // The estimation block's reader refuses its own negative count.
+        if (kind == 0 ? count < 0 && r.ACT == 1 && trim(r.KEY) != "PST" : count < -1) {
+            RFERROR("The block count " + std::to_string(count) + " of " + (kind == 0 ? "module " : "package ") +
+                    name + " (" + trim(r.KEY) + ") is no number of entry lines (" +
+                    (kind == 0 ? "0 or more" : "0 or more, or -1 to repeat the previous period") + ")");
+        }
         if (r.ACT == 1 && count == 0) {
             if (kind == 0) RFERROR("Module " + name + " activated in header, but NO data files found!");
             master("");

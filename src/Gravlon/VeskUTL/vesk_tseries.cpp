@@ -306,6 +306,17 @@ void ts_read_points(TSFILE& t, bool LSS, float HNOFLO, int& ipoint) {
                 p.ID = first;
             }
         }
+        // The point's measured series is read only when the series are
+        // written, at the end of the run: a file that is not there must stop
+        // the run before its first step, not after its last.
+        if (t.IEXT > 0) {
+            std::string sname = ts_dir(t.VPFNAME) + ts_trim(p.ID) + "." + ts_trim(t.EXT);
+            VESK_UTL::VESK_UTL_SWAPSLASH(sname);
+            if (!fio::exists(sname)) {
+                ts_error(" Measurement file " + sname + " of point " + ts_trim(p.ID) + " (line " +
+                         std::to_string(i) + " of the points of " + ts_trim(t.VPFNAME) + ") is missing");
+            }
+        }
         ++nread;
     }
     t.NROWVPF = nread;

@@ -6,6 +6,7 @@
 #include "vesk_console.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpi.hpp"
+#include "vuv7mpistop.hpp"
 #include "vuv7mpiutl.hpp"
 
 namespace VESK_UTL {
@@ -20,10 +21,12 @@ std::string_view msg_trim_blanks(std::string_view s) {
 // One write per message, flushed at once: under mpiexec the lines of several
 // processes are merged by the launcher, and the lines of a process that is
 // then aborted would otherwise be lost.
+// The other processes of a partitioned run hold what they write until they
+// next wait: lines that are the report of a stop all of them meet reach the
+// console once, with the stop (vuv7mpistop.hpp).
 void console_write(std::string_view lines) {
     vuv7mpiutl::forget_listing_block();
-    std::cout.write(lines.data(), static_cast<std::streamsize>(lines.size()));
-    std::cout.flush();
+    mpi_stop::hold(lines);
 }
 
 void msg_console_line(std::string_view text) {
@@ -32,11 +35,13 @@ void msg_console_line(std::string_view text) {
     console_write(line);
 }
 
+// The error form is the report of a stop: once on the console of a
+// partitioned run, however many processes meet the error.
 void error_form(std::string_view text) {
+    vuv7mpiutl::forget_listing_block();
     std::string lines = "\nError occured!\n";
     lines.append(text);
-    lines += '\n';
-    console_write(lines);
+    mpi_stop::report(lines);
     if (PAUSEFLAG == 1) vesk::wait_for_enter("Press Enter to stop...");
 }
 
@@ -65,8 +70,10 @@ void VESK_UTL_PRINTTEXT(const std::string& txt, int itype, std::optional<int> iu
 
     // The echo to a log: a unit that is not open is passed over. The line is
     // flushed so that it is on disk before a stop.
+    // A console unit is passed over too where the console has the text
+    // already (or gets it from the master): the line would show twice.
     if (itype <= 0 && iu.has_value()) {
-        if (fio::Unit* u = fio::find_unit(*iu)) {
+        if (fio::Unit* u = fio::find_unit(*iu); u != nullptr && !(u->is_console() && itype != -2)) {
             u->write_record(text);
             u->flush();
         }

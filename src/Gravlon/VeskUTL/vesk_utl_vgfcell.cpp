@@ -14,6 +14,7 @@
 #include "vesk_utl_polint.hpp"
 #include "vesk_utl_units.hpp"
 #include "text_fields.hpp"
+#include "vuv7mpistop.hpp"
 
 namespace VESK_UTL {
 
@@ -25,7 +26,8 @@ void console_lines(std::initializer_list<std::string_view> lines) {
         out.append(l);
         out += '\n';
     }
-    std::cout << out << std::flush;
+    // The report of a stop: once on the console of a partitioned run.
+    mpi_stop::hold(out);
 }
 
 // An unreadable raster ends the run: its report goes to the console and to

@@ -11,6 +11,7 @@
 #include "vesk_utl_str.hpp"
 #include "vesk_vgf_internal.hpp"
 #include "vesk_vgf_lib.hpp"
+#include "vuv7mpistop.hpp"
 
 namespace VESK_VGF {
 
@@ -25,7 +26,9 @@ void print_line(std::string_view text) {
     std::string line = " ";
     line.append(text);
     line += '\n';
-    std::cout << line << std::flush;
+    // The raster library's messages are mostly the report of a stop that
+    // every process of a partitioned run meets, reading the same raster.
+    mpi_stop::hold(line);
 }
 
 void record_name(std::string_view FNAME) {

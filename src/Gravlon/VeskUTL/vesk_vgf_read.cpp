@@ -13,6 +13,7 @@
 #include "cfn_numeric.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
+#include "vuv7mpi.hpp"
 #include "vesk_clock.hpp"
 #include "vesk_console.hpp"
 #include "vesk_utl_date.hpp"
@@ -406,10 +407,14 @@ bool VGFREAD(VGFOBJECT& VGF, const std::string& FNAME, int IACCESS) {
     // name can never appear, so it goes straight to the open's message.
     if (!name.empty() && !fio::exists(name)) {
         // Named in full: a relative name is looked for in the current
-        // folder, which the user may not think of.
-        std::cout << "Veskflux keeps trying to find "
-                  << std::filesystem::absolute(fio::normalize_path(name)).lexically_normal().string() << '\n'
-                  << std::flush;
+        // folder, which the user may not think of. Every process of a
+        // partitioned run reads the same rasters and waits alike: the first
+        // says so for all.
+        if (VUV7MPIMASTERWRITE()) {
+            std::cout << "Veskflux keeps trying to find "
+                      << std::filesystem::absolute(fio::normalize_path(name)).lexically_normal().string() << '\n'
+                      << std::flush;
+        }
         do {
             vesk::clock().sleep_seconds(kWaitSeconds);
         } while (!fio::exists(name));

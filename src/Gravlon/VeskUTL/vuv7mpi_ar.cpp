@@ -74,7 +74,7 @@ void VUV7MPIWRITEDBG(const double* V, int N) {
     VUV7MPIFNAME(name, nc);
     char rank[8];
     std::snprintf(rank, sizeof rank, "%03d", MYRANK);
-    vuv7mpi_stop::console(std::string(" p") + rank + ": writing " + name);
+    vuv7mpi_stop::every_process(std::string(" p") + rank + ": writing " + name);
     constexpr int kUnit = 99;
     fio::OpenSpec spec;
     spec.action = fio::Action::Write;

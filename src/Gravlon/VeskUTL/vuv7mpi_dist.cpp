@@ -79,9 +79,9 @@ void local_widths(const std::vector<float>& g, int first, int count, int nglobal
     if (g.empty() || (g.size() != 1 && static_cast<int>(g.size()) < nglobal)) {
         // Without the global widths there is nothing to cut the box's widths
         // from: the partitioned grid would get arbitrary geometry.
-        vuv7mpi_stop::console(std::string(" STOP. the VUV file gives no g") + name +
-                              " (with gncol and gnrow) for a partitioned run.");
-        vuv7mpi_stop::error(" ");
+        // The file to mend is the VUV file, not the one read last.
+        vuv7mpi_stop::refuse(std::string(" STOP. the VUV file ") + (VUVFILE.empty() ? "" : VUVFILE + " ") +
+                             "gives no g" + name + " (with gncol and gnrow) for a partitioned run.");
     }
     const auto [lo, hi] = std::minmax_element(g.begin(), g.end());
     if (*lo == *hi) {
@@ -100,13 +100,14 @@ void local_widths(const std::vector<float>& g, int first, int count, int nglobal
 
 }  // namespace
 
-void VUV7MPISETDELRDELC(double* DELR, double* DELC, int NCOL, int NROW, int IN, int IOUT) {
+void VUV7MPISETDELRDELC(double* DELR, double* DELC, int NCOL, int NROW, int IN, int IOUT,
+                        std::vector<double>* FILE_DELR, std::vector<double>* FILE_DELC) {
     if (!dist_parallel()) return;
     local_widths(GDELR, PARTIC1(MYPROC, 2), std::min(NCOL, PARTNCOL(MYPROC, 2)), GNCOL, DELR, IOUT, "delr");
     local_widths(GDELC, PARTIR1(MYPROC, 2), std::min(NROW, PARTNROW(MYPROC, 2)), GNROW, DELC, IOUT, "delc");
     if (IN > 0) {
-        U1DRELDUM(IN, GNCOL);
-        U1DRELDUM(IN, GNROW);
+        U1DRELDUM(IN, GNCOL, FILE_DELR);
+        U1DRELDUM(IN, GNROW, FILE_DELC);
     }
 }
 

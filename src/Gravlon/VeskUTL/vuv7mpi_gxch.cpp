@@ -230,11 +230,8 @@ void VUV7MPISETRESIDUAL(double* R, const int* IMAP, int N) {
 
 void VUV7MPINOTSUPPORTED(const std::string& NAME) {
     if (!gxch_parallel()) return;
-    if (MYRANK == 0) {
-        const std::size_t last = NAME.find_last_not_of(' ');
-        vuv7mpi_stop::console(" Unsupported VUV feature : " + NAME.substr(0, last == std::string::npos ? 0 : last + 1));
-    }
-    vuv7mpi_stop::error(" ");
+    const std::size_t last = NAME.find_last_not_of(' ');
+    vuv7mpi_stop::refuse(" Unsupported VUV feature : " + NAME.substr(0, last == std::string::npos ? 0 : last + 1));
 }
 
 void VUV7MPICHECK(std::string& PKGTYPE, int PKGUNIT) {
@@ -243,17 +240,13 @@ void VUV7MPICHECK(std::string& PKGTYPE, int PKGUNIT) {
     const std::string t = PKGTYPE.substr(0, 3);
     const bool adv = t == "ADV" && PKGUNIT >= 1;
     if (!(adv || t == "HSS" || t == "TOB" || t == "SIP")) return;
-    if (MYRANK == 0) {
-        vuv7mpi_stop::console(" Unsupported MPP feature: " + t + " package " + (adv ? "(MOC advection)" : " "));
-    }
-    vuv7mpi_stop::error(" ");
+    vuv7mpi_stop::refuse(" Unsupported MPP feature: " + t + " package " + (adv ? "(MOC advection)" : " "));
 }
 
 void VUV7MPICHECKNINEPOINT(const std::string& FEATURE) {
     if (!gxch_parallel()) return;
     if (STENIMPSOL != 2) {
-        vuv7mpi_stop::console(" Error, 9-point stencil required for " + FEATURE + ".");
-        vuv7mpi_stop::error(" ");
+        vuv7mpi_stop::refuse(" Error, 9-point stencil required for " + FEATURE + ".");
     }
 }
 

@@ -64,6 +64,7 @@ void VUV7MPIINI2(int IN, int IOUT) {
     VERBOSE = 0;
     GNCOL = 0;
     GNROW = 0;
+    VUVFILE = fio::unit_name(IN);
 
     // Pass 1: scalar options.
     for (;;) {

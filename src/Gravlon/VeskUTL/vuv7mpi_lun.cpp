@@ -33,7 +33,7 @@ void VUV7MPISTORELUN(int IU, int& NC, std::string& FNAME, const std::string& FOR
             FNAME = name;
             NC = nc;
         } else {
-            vuv7mpi_stop::console("Warning, ignoring MPPLOC for " +
+            vuv7mpi_stop::every_process("Warning, ignoring MPPLOC for " +
                                   FNAME.substr(0, static_cast<std::size_t>(std::max(NC, 0))));
             const std::size_t p = OPTION.find('(');
             if (p != std::string::npos) std::fill(OPTION.begin() + static_cast<std::ptrdiff_t>(p), OPTION.end(), ' ');

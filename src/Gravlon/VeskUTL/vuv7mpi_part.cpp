@@ -290,10 +290,9 @@ void VUV7MPIPARTDEF(std::vector<int>& IC1, std::vector<int>& IC2, std::vector<in
     if (s < 1) {
         // Fewer interior cells than processes: there is no process grid
         // that gives every process a cell.
-        if (MYRANK == 0) {
-            vuv7mpi_stop::console(fio::list_record({"STOP. grid too small for", np, "processes:", GNCOL, GNROW}));
-        }
-        vuv7mpi_stop::error(" ");
+        vuv7mpi_stop::vuv_option_error(
+            MYRANK == 0 ? fio::list_record({"STOP. grid too small for", np, "processes:", GNCOL, GNROW}) : " ",
+            "GNCOL AND GNROW");
     }
     int D = std::min(m, o) / s;
     if (D <= 1) D = 1;

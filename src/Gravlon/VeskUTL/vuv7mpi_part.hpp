@@ -85,8 +85,10 @@ void VUV7MPIALLOCDWRK(int N);
 
 // DELR[0..NCOL-1] and DELC[0..NROW-1] of the local box from the global widths
 // of the VUV file; the discretization file's own records (unit IN, when
-// above 0) are read and discarded.
-void VUV7MPISETDELRDELC(double* DELR, double* DELC, int NCOL, int NROW, int IN, int IOUT);
+// above 0) are read and discarded, or handed back in FILE_DELR and FILE_DELC
+// (the whole grid's) when these are given.
+void VUV7MPISETDELRDELC(double* DELR, double* DELC, int NCOL, int NROW, int IN, int IOUT,
+                        std::vector<double>* FILE_DELR = nullptr, std::vector<double>* FILE_DELC = nullptr);
 // One layer array of the global grid read from unit IN row by row (list-
 // directed for "(FREE)", else with FMT); A (NCOL by NROW, column fastest)
 // keeps the window of the box with overlap. Serial: the array as read.

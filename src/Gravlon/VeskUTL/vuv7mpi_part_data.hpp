@@ -41,6 +41,9 @@ inline std::vector<int> NRPROC_ROW;
 inline vesk::Array<int, 2> PARTBOX;  // (4, NRPROC)
 inline std::vector<float> GDELR;
 inline std::vector<float> GDELC;
+// The VUV file the partition options (and GDELR, GDELC) were read from: a
+// partitioned grid's widths are that file's, not the discretization's.
+inline std::string VUVFILE;
 
 // Global grid.
 inline int GNCOL = 0;

@@ -8,9 +8,22 @@ namespace vuv7mpi_stop {
 // aborted on every rank (status 1) rather than finalised, which could hang.
 // TEXT (when not blank) goes to the console first.
 [[noreturn]] void error(const std::string& text);
+// A feature the partitioned run cannot take, refused with status 1. The
+// refusal is its own reason: TEXT is the last line on the console (once)
+// and in every process's listing, without the input read last, which the
+// refusal is not about.
+[[noreturn]] void refuse(const std::string& text);
+// An error in an option of the VUV file found after the file was read (the
+// input read last is another file): the stop's last line names the option
+// and the VUV file. TEXT (when not blank) goes to the console first.
+[[noreturn]] void vuv_option_error(const std::string& text, const std::string& option);
 // A planned end that every process reaches at the same point (partition
 // shown, load report done): MPI is finalised and the run ends with status 0.
 [[noreturn]] void planned_end();
-// One list-directed console line.
+// One list-directed console line of the report of a stop: once on the
+// console, however many processes write it (vuv7mpistop.hpp).
 void console(const std::string& text);
+// A console line that each process writes for itself, by design (what a
+// process tells of its own box).
+void every_process(const std::string& text);
 }  // namespace vuv7mpi_stop

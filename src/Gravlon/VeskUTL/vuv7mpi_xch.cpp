@@ -184,8 +184,7 @@ void fill_ring(RingList& rl, const int* list, int nmax, int n, int c1, int c2, i
 void VUV7MPILXCHINI() {
     if (!xch_parallel()) return;
     if (STENIMPSOL != 1 && STENIMPSOL != 2) {
-        if (MYRANK == 0) vuv7mpi_stop::console(fio::list_record({"STOP. invalid stencil:", STENIMPSOL}));
-        vuv7mpi_stop::error(" ");
+        vuv7mpi_stop::vuv_option_error(fio::list_record({"STOP. invalid stencil:", STENIMPSOL}), "STENIMPSOL");
     }
     NNB = 0;
     NBXCH.assign(static_cast<std::size_t>(std::max(NRPROC - 1, 0)), NeighbourXch{});
@@ -212,13 +211,13 @@ void VUV7MPILXCHINI() {
             VUV7MPIGETOVERLAP(PARTIC1(MYPROC, 1), PARTIC2(MYPROC, 1), PARTIR1(MYPROC, 1), PARTIR2(MYPROC, 1),
                               vuv7mpi_ring_stencil(k), k, list.data(), nmax, n, iside);
             fill_ring(rcv, list.data(), nmax, n, PARTIC1(q, 1), PARTIC2(q, 1), PARTIR1(q, 1), PARTIR2(q, 1));
-            if (rcv.NNODE == 0) vuv7mpi_stop::console(fio::list_record({"WARNING: no communication", MYRANK, "<--", q - 1}));
+            if (rcv.NNODE == 0) vuv7mpi_stop::every_process(fio::list_record({"WARNING: no communication", MYRANK, "<--", q - 1}));
             RingList& snd = nb.SNDLEV[static_cast<std::size_t>(k - 1)];
             VUV7MPIGETOVERLAP(PARTIC1(q, 1), PARTIC2(q, 1), PARTIR1(q, 1), PARTIR2(q, 1), vuv7mpi_ring_stencil(k), k,
                               list.data(), nmax, n, iside);
             fill_ring(snd, list.data(), nmax, n, PARTIC1(MYPROC, 1), PARTIC2(MYPROC, 1), PARTIR1(MYPROC, 1),
                       PARTIR2(MYPROC, 1));
-            if (snd.NNODE == 0) vuv7mpi_stop::console(fio::list_record({"WARNING: no communication", MYRANK, "-->", q - 1}));
+            if (snd.NNODE == 0) vuv7mpi_stop::every_process(fio::list_record({"WARNING: no communication", MYRANK, "-->", q - 1}));
             totsnd += snd.NNODE;
             totrcv += rcv.NNODE;
         }

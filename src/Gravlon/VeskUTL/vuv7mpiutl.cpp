@@ -11,6 +11,7 @@
 #include "vesk_console.hpp"
 #include "vesk_stop.hpp"
 #include "text_fields.hpp"
+#include "vuv7mpistop.hpp"
 
 namespace vuv7mpiutl {
 
@@ -45,6 +46,20 @@ void mpi_console_line(std::string_view text) {
     std::cout.flush();
 }
 
+// The console lines of a report written since the listing's last line:
+// when one of them names the file read last, the stop need not name it again.
+std::vector<std::string>& reported() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void stop_report_line(std::string_view text) {
+    last_block().clear();
+    if (reported().size() == kBlockLines) reported().erase(reported().begin());
+    reported().emplace_back(text);
+    mpi_stop::report(text);
+}
+
 std::string_view trim_right(std::string_view s) {
     const std::size_t n = s.find_last_not_of(' ');
     return s.substr(0, n == std::string_view::npos ? 0 : n + 1);
@@ -63,6 +78,7 @@ void assign_line(std::string& line, const std::string& record) {
 }
 
 void remember(std::string_view text) {
+    reported().clear();
     std::vector<std::string>& block = last_block();
     if (is_blank(text)) {
         block.clear();
@@ -79,12 +95,12 @@ void remember(std::string_view text) {
 std::string show_last_block() {
     const std::vector<std::string> block = std::move(last_block());
     last_block().clear();
-    for (const std::string& l : block) mpi_console_line(l);
+    for (const std::string& l : block) stop_report_line(l);
     const fio::InputPlace at = fio::last_input_place();
     if (at.file.empty()) return {};
     const std::size_t slash = at.file.find_last_of('/');
     const std::string base = slash == std::string::npos ? at.file : at.file.substr(slash + 1);
-    for (const std::string& l : block) {
+    for (const std::string& l : reported()) {
         if (l.find(base) != std::string::npos) return {};
     }
     return " STOPPED AFTER READING RECORD " + std::to_string(at.record) + " OF FILE " + at.file;
@@ -94,12 +110,19 @@ std::string show_last_block() {
 
 void forget_listing_block() { last_block().clear(); }
 
+void report_line(std::string_view text) { stop_report_line(text); }
+
+void console_line(std::string_view text) { mpi_console_line(text); }
+
 void listing_line(int iout, std::string_view text) {
     if (iout > 0) {
         remember(text);
         fio::write_line(iout, text);
     } else {
-        mpi_console_line(text);
+        // Without a listing file its lines go to the console; every process
+        // of a partitioned run writes the same ones (the stop that mostly
+        // follows them among them): once on the console.
+        stop_report_line(text);
     }
 }
 
@@ -198,14 +221,22 @@ void URWORD(std::string& LINE, int& ICOL, int& ISTART, int& ISTOP, int NCODE, in
                              : std::string(" KEYBOARD INPUT : ERROR CONVERTING \"");
     msg.append(word);
     msg += "\" TO " + type + " IN LINE:";
-    listing_line(IOUT, "");
-    listing_line(IOUT, msg);
-    listing_line(IOUT, " " + std::string(vuv7mpiutl::trim_right(LINE)));
+    // Without a listing the lines are the console's report of the stop.
+    auto say = [IOUT](std::string_view text) {
+        if (IOUT > 0) {
+            listing_line(IOUT, text);
+        } else {
+            vuv7mpiutl::report_line(text);
+        }
+    };
+    say("");
+    say(msg);
+    say(" " + std::string(vuv7mpiutl::trim_right(LINE)));
     // The unit number alone does not tell the user which file to mend.
     if (const fio::Unit* u = IN > 0 ? fio::find_unit(IN) : nullptr; u != nullptr && !u->is_console()) {
         std::string where = " IN FILE " + u->name();
         if (const long long rec = fio::unit(IN).record_number(); rec > 0) where += ", RECORD " + std::to_string(rec);
-        listing_line(IOUT, where);
+        say(where);
     }
     if (IOUT > 0) fio::unit(IOUT).flush();
     // A word that is no number is an input error: the run must not end as
@@ -236,7 +267,7 @@ void SSWR_RD_COMM(int IU) {
     std::string line;
     for (;;) {
         if (u.read_record(line) != 0) {
-            vuv7mpiutl::mpi_console_line(" COULD NOT READ FROM UNIT Iu");
+            vuv7mpiutl::report_line(" COULD NOT READ FROM UNIT Iu");
             PKSSTOP(" ", 1);
         }
         if (line.size() > vuv7mpiutl::kShortLine) line.resize(vuv7mpiutl::kShortLine);
@@ -276,7 +307,7 @@ namespace {
 [[noreturn]] void flow_model_stop(const std::string& STOPMESS, int status, bool wait) {
     std::string where;
     if (!vuv7mpiutl::is_blank(STOPMESS)) {
-        vuv7mpiutl::mpi_console_line(" " + std::string(vuv7mpiutl::trim_right(STOPMESS)));
+        vuv7mpiutl::report_line(" " + std::string(vuv7mpiutl::trim_right(STOPMESS)));
     } else {
         where = vuv7mpiutl::show_last_block();
     }
@@ -309,7 +340,7 @@ struct CloseOnExit {
 
 }  // namespace
 
-void U1DRELDUM(int IN, int JJ) {
+void U1DRELDUM(int IN, int JJ, std::vector<double>* VALUES) {
     std::string CNTRL(vuv7mpiutl::kShortLine, ' ');
     {
         fio::Unit& u = fio::unit(IN);
@@ -323,6 +354,7 @@ void U1DRELDUM(int IN, int JJ) {
     int N = 0;
     float R = 0.0f;
     int LOCAT = 0;
+    float cnstnt = 0.0f;
     std::string FMTIN = vuv7mpiutl::field("", 20);
     CloseOnExit guard;
 
@@ -350,6 +382,7 @@ void U1DRELDUM(int IN, int JJ) {
             guard.opened = true;
         }
         URWORD(CNTRL, ICOL, ISTART, ISTOP, 3, N, R, 0, IN);
+        cnstnt = R;
         if (LOCAT != 0) {
             URWORD(CNTRL, ICOL, ISTART, ISTOP, 1, N, R, 0, IN);
             FMTIN = vuv7mpiutl::field(std::string_view(CNTRL).substr(static_cast<std::size_t>(ISTART - 1),
@@ -359,19 +392,19 @@ void U1DRELDUM(int IN, int JJ) {
             URWORD(CNTRL, ICOL, ISTART, ISTOP, 2, N, R, 0, IN);
         }
     } else {
-        float cnstnt = 0.0f;
         int iprn = 0;
         static const fio::Format kFixed("(I10,F10.0,A20,I10)");
         if (fio::read_formatted(CNTRL, kFixed, {fio::FTarget(&LOCAT), fio::FTarget(&cnstnt),
                                                 fio::FTarget(&FMTIN), fio::FTarget(&iprn)}) != 0) {
-            vuv7mpiutl::mpi_console_line("");
-            vuv7mpiutl::mpi_console_line(" ERROR READING ARRAY CONTROL RECORD FOR :");
-            vuv7mpiutl::mpi_console_line(" " + CNTRL);
+            vuv7mpiutl::report_line("");
+            vuv7mpiutl::report_line(" ERROR READING ARRAY CONTROL RECORD FOR :");
+            vuv7mpiutl::report_line(" " + CNTRL);
             PKSSTOP(" ", 1);
         }
         FMTIN = vuv7mpiutl::field(FMTIN, 20);
     }
 
+    if (VALUES != nullptr) VALUES->assign(static_cast<std::size_t>(std::max(JJ, 0)), static_cast<double>(cnstnt));
     if (LOCAT <= 0 || JJ <= 0) return;
     std::vector<double> discard(static_cast<std::size_t>(JJ));
     fio::UnitRecordSource src(LOCAT);
@@ -385,4 +418,9 @@ void U1DRELDUM(int IN, int JJ) {
         e = rd.read_array(fio::cached_format(vuv7mpiutl::trim_right(FMTIN)), std::span<double>(discard), &err);
     }
     if (e != 0) fio::fatal(LOCAT, err.empty() ? fio::ios_text(e) : err);
+    if (VALUES == nullptr) return;
+    for (double& v : discard) {
+        if (cnstnt != 0.0f) v *= static_cast<double>(cnstnt);
+    }
+    *VALUES = std::move(discard);
 }

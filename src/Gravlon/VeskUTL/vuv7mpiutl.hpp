@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vuv7mpiutl {
 // Declared length of the line buffers of the comment skipper and of the
@@ -27,6 +28,12 @@ void listing_line(int iout, std::string_view text);
 // The console has said something since the listing's last lines: a stop
 // with a blank message must not show those lines again as its reason.
 void forget_listing_block();
+// A console line of an error report that a stop follows: once on the console
+// of a partitioned run, however many processes meet the error (see
+// vuv7mpistop.hpp).
+void report_line(std::string_view text);
+// A console line this process writes at once, whatever the others write.
+void console_line(std::string_view text);
 }  // namespace vuv7mpiutl
 
 // Finds the next word of LINE from column ICOL (1-based) and returns its first
@@ -115,5 +122,6 @@ void UMESPR(const std::string& TEXT1, const std::string& TEXT2, int IOUT);
 // Reads the array control record of a 1-D array of JJ values from IN and the
 // values that follow it, and discards them (the MPI layer reads the
 // discretization for its own purposes). Conversion errors go to the console.
-// Prints nothing on success.
-void U1DRELDUM(int IN, int JJ);
+// Prints nothing on success. VALUES, when given, receives the JJ values as
+// the array holds them (the constant, or those read times the multiplier).
+void U1DRELDUM(int IN, int JJ, std::vector<double>* VALUES = nullptr);

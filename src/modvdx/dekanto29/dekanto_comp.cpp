@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <string>
 
 #include "dekanto.hpp"
 #include "dekanto_data.hpp"
 #include "fio_format.hpp"
 #include "pvdx_util.hpp"
+#include "text_fields.hpp"
 #include "tervik.hpp"
 #include "timing.hpp"
 #include "tvk_data.hpp"
@@ -17,13 +20,33 @@
 
 namespace dekanto {
 
+namespace {
+
+// The column step of one unit, and the stop over a balance that is no
+// finite number: it would pass NaN into every salt result and into the
+// next step's profile, so the run stops before the step's records are
+// written.
+void checked_step(int TASK, int K, int SVAT) {
+    DEKANTO29(TASK, K, SVAT);
+    if (TASK != 2) return;
+    const DEKANTOVAR_T& v = dekantovar();
+    if (K < 1 || K > v.NODEQSAT_M.extent(1) || v.NODEQSAT_M(K) < 2) return;  // no solute column
+    bool finite = std::isfinite(v.AMCREATE_M(K)) && std::isfinite(v.FLCREATE_M(K));
+    for (int j = 0; j < v.NODEQSAT_M(K) && finite; ++j) finite = std::isfinite(v.COLIII_M(K, j));
+    if (finite) return;
+    vdx::stop_non_finite("the salt of unit " + std::to_string(SVAT) + " at time " +
+                         text_fields::ltrim(postvdx::detail::fline("(F10.2)", {dekantocol().TITO})) + " d");
+}
+
+}  // namespace
+
 void DEKANTO_CONNECT() {
     postvdx::DEKANTOSIDE& s = postvdx::dekantoside();
     s.allocate = [](int NSVAT, int NUCP, int& IERR) { DEKANTO_ALLOCATE(NSVAT, NUCP, IERR); };
     s.vdx2dekanto = &VDX2DEKANTO;
     s.getsolute = &GETSOLUTE;
     s.putsolute = &PUTSOLUTE;
-    s.step = &DEKANTO29;
+    s.step = &checked_step;
     s.concentration = [](int K, int IC) -> float {
         const DEKANTOVAR_T& v = dekantovar();
         if (!v.COLIII_M.allocated()) return kNoData;

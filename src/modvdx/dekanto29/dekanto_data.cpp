@@ -2,9 +2,13 @@
 
 #include <cmath>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "fio_units.hpp"
+#include "convt.hpp"
 #include "pvdx_util.hpp"
+#include "vuv7mpi.hpp"
 
 namespace dekanto {
 
@@ -55,6 +59,36 @@ void DEKANTO_ALLOCATE(int NSVAT, int NUCP, int& STATUS) {
     v.NOCOLUMN_LOGGED.assign(static_cast<std::size_t>(n) + 1, 0);
 }
 
+namespace {
+
+// The file the console's fatal message sends the user to: each fatal
+// message of the run as the solute model's log has it. It is made by the
+// first fatal message of a run (one file per process of a partitioned run)
+// and stays open to the end of the run.
+void message_file(const std::vector<std::string>& lines) {
+    static int unit = 0;
+    static std::string name;
+    if (unit <= 0 || !fio::is_open(unit) || fio::unit_name(unit) != name) {
+        std::string file = "MESSAGE.OUT";
+        int len = static_cast<int>(file.size());
+        VUV7MPIFNAME(file, len);
+        unit = vdx::IGETUNIT(1001, 10000);
+        fio::OpenSpec spec;
+        spec.action = fio::Action::Write;
+        spec.status = fio::Status::Replace;
+        if (unit <= 0 || fio::open(unit, file, spec) != 0) {
+            // The message stays in the log and on the console.
+            unit = 0;
+            return;
+        }
+        name = fio::unit_name(unit);
+    }
+    for (const std::string& l : lines) fio::write_line(unit, l);
+    fio::unit(unit).flush();
+}
+
+}  // namespace
+
 std::string errhandl_value(float v) {
     const float a = std::fabs(v);
     if (a >= 1.0f && a <= 100000.0f) return postvdx::detail::fline("(F12.3)", {v});
@@ -69,8 +103,10 @@ void ERRHANDL(int UNIT, int SWITCH, int LEVEL, const std::string& MODULE, const 
     const std::string head = "  " + std::string(kLevel[lv - 1]) + "   Produced by module  " + MODULE;
     const std::string msg = "      " + MESSAGE;
     const bool open = UNIT > 0 && fio::is_open(UNIT);
+    std::vector<std::string> lines;
     auto out = [&](const std::string& l) {
         if (open) fio::write_line(UNIT, l);
+        lines.push_back(l);
     };
     out(head);
     out(msg);
@@ -80,6 +116,7 @@ void ERRHANDL(int UNIT, int SWITCH, int LEVEL, const std::string& MODULE, const 
     }
     if (lv != 3) return;
     out("      *** SIMULATION INTERRUPTED ***");
+    message_file(lines);
     postvdx::detail::pcon_all(head);
     postvdx::detail::pcon_all(msg);
     postvdx::detail::pcon_all("      verify output file MESSAGE.OUT");

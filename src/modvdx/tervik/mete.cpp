@@ -1,5 +1,6 @@
 #include "mete.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -107,6 +108,23 @@ int st_read_data() {
     }
 }
 
+std::string mete_place();
+
+// A value beyond the range of a real (1e40 in a field) is no weather: it
+// would reach the balances of the columns as infinity and turn them into
+// NaN. The record is refused, naming the file and the record.
+bool st_finite(int nf, const StationRec& r) {
+    const int nv = nf >= 12 ? NMETEVAR : nf >= 8 ? TEMP + 1 : EVGR + 1;
+    for (int v = 0; v < nv; ++v) {
+        if (std::isfinite(r.v[v])) continue;
+        const std::string l = " Value beyond the range of a real number in mete_svat.inp (" + mete_place() + ")";
+        log_line(l);
+        con_line(l);
+        return false;
+    }
+    return std::isfinite(r.day);
+}
+
 // Parses METELINE: nf = 5 (time and station), 8 or 12 fields. A blank
 // station field is station 1, blank temperature fields are missing values.
 bool st_parse(int nf, StationRec& r) {
@@ -130,7 +148,7 @@ bool st_parse(int nf, StationRec& r) {
         if (ISBL(l, 61, 70)) r.v[TEMPMX] = -9999.0f;
         if (ISBL(l, 71, 80)) r.v[TEMP] = -9999.0f;
     }
-    return true;
+    return st_finite(nf, r);
 }
 
 int station_vars() { return full() ? NMETEVAR : TEMP + 1; }
@@ -277,8 +295,11 @@ int open_station(double tbegin) {
     st_seek(prev);
     const int nv = station_vars();
     const int nfb = reduced ? 8 : 12;
+    m.RECNRREC.assign(static_cast<std::size_t>(m.NMSTAT) + 1, 0);
+    m.RECNRNXT.assign(static_cast<std::size_t>(m.NMSTAT) + 1, 0);
     for (int pass = 0; pass < 2; ++pass) {
         auto& target = pass == 0 ? m.METESTREC : m.METESTNXT;
+        auto& recnr = pass == 0 ? m.RECNRREC : m.RECNRNXT;
         for (int k = 1; k <= m.NMSTAT; ++k) {
             if (st_read_data() != 0) {
                 e56();
@@ -295,6 +316,7 @@ int open_station(double tbegin) {
             double t = 0.0;
             CONVT(1, r.day, r.year, t);
             for (int v = 0; v < nv; ++v) target[static_cast<std::size_t>(v)](s) = r.v[v];
+            if (s >= 1 && s < static_cast<int>(recnr.size())) recnr[static_cast<std::size_t>(s)] = line;
             if (pass == 1) m.TMETENXT = t;
         }
     }
@@ -488,8 +510,21 @@ void READMETE(int IUMETE, double T0, double T1, int& IERR) {
         }
         if (avg[v]) std::fill(miss(v), miss(v) + size_of(v), 0.0f);
     }
+    // The records of the step's weather: those in force for a part of the
+    // step of some length.
+    m.STEPREC1 = m.STEPREC2 = 0;
+    auto in_force = [&](double share) {
+        if (grid || !(share > 0.0)) return;
+        for (std::size_t i = 1; i < m.RECNRREC.size(); ++i) {
+            const int x = m.RECNRREC[i];
+            if (x <= 0) continue;
+            if (m.STEPREC1 == 0 || x < m.STEPREC1) m.STEPREC1 = x;
+            m.STEPREC2 = std::max(m.STEPREC2, x);
+        }
+    };
     double tb = T0;
     while (T1 - kTolEnd > m.TMETENXT) {
+        in_force(m.TMETENXT - tb);
         for (int v = 0; v < NMETEVAR; ++v)
             if (avg[v]) accumulate(rec(v), cur(v), miss(v), size_of(v), m.TMETENXT - tb);
         tb = m.TMETENXT;
@@ -498,6 +533,8 @@ void READMETE(int IUMETE, double T0, double T1, int& IERR) {
             for (int i = 1; i <= m.NMSTAT; ++i) {
                 for (int v = 0; v < nv; ++v)
                     m.METESTREC[static_cast<std::size_t>(v)](i) = m.METESTNXT[static_cast<std::size_t>(v)](i);
+                if (static_cast<std::size_t>(i) < m.RECNRREC.size() && static_cast<std::size_t>(i) < m.RECNRNXT.size())
+                    m.RECNRREC[static_cast<std::size_t>(i)] = m.RECNRNXT[static_cast<std::size_t>(i)];
                 StationRec r;
                 // The end of the data is a failed read or a line whose time
                 // columns are blank; comment records are skipped.
@@ -542,6 +579,7 @@ void READMETE(int IUMETE, double T0, double T1, int& IERR) {
                     return;
                 }
                 for (int v = 0; v < nv; ++v) m.METESTNXT[static_cast<std::size_t>(v)](i) = r.v[v];
+                if (static_cast<std::size_t>(i) < m.RECNRNXT.size()) m.RECNRNXT[static_cast<std::size_t>(i)] = mete_record();
             }
         } else {
             for (int v = 0; v < NMETEVAR; ++v) {
@@ -587,6 +625,7 @@ void READMETE(int IUMETE, double T0, double T1, int& IERR) {
             }
         }
     }
+    in_force(T1 - tb);
     for (int v = 0; v < NMETEVAR; ++v) {
         if (!avg[v]) continue;
         accumulate(rec(v), cur(v), miss(v), size_of(v), T1 - tb);

@@ -139,6 +139,12 @@ struct METEVAR_T {
     // Per SVAT (local index): station position and the two factors.
     IArr MSTATSV;
     RArr PFACSV, ETFACSV;
+    // The records of the station file that the values in force and those
+    // read ahead came from, per station position (0 where not known), and
+    // the first and last record of the weather of the latest step: a stop
+    // over a step names them.
+    std::vector<int> RECNRREC, RECNRNXT;
+    int STEPREC1 = 0, STEPREC2 = 0;
 };
 
 // Coupling records between flow-model cells and SVATs.

@@ -97,6 +97,28 @@ void log_realtime() {
     log_line("");
 }
 
+std::string mete_step_place() {
+    const METEVAR_T& m = metevar();
+    std::string name = fio::unit_name(m.IUMETE);
+    if (name.empty()) name = m.METEGRID != 0 ? "mete_grid.inp" : "mete_svat.inp";
+    const std::string file = "file " + name;
+    if (m.STEPREC1 <= 0) return file;
+    if (m.STEPREC2 <= m.STEPREC1) return file + ", record " + std::to_string(m.STEPREC1);
+    return file + ", records " + std::to_string(m.STEPREC1) + " to " + std::to_string(m.STEPREC2);
+}
+
+void stop_non_finite(const std::string& what) {
+    const std::string l1 = ld("The balance of " + what + " is no finite number:");
+    const std::string l2 = ld("what comes into the columns is beyond the range of the model's numbers; the step's "
+                              "weather is " + mete_step_place());
+    for (const std::string& l : {l1, l2}) {
+        log_line(l);
+        con_line(l);
+    }
+    log_flush();
+    KILL_PROCESS(0);
+}
+
 void KILL_PROCESS(int ICODE) {
     // Code 0 is no allocation status (those are positive): a stop that
     // reaches here with 0 is still a stop for an error, and it must not be

@@ -56,6 +56,17 @@ void msg_lines(std::string_view label, std::string_view first, std::initializer_
 // The "RealTime:" block of the info log (empty line, date line, empty line).
 void log_realtime();
 
+// The weather input of the latest step, for a stop over that step: "file
+// mete_svat.inp, record 366" (or "records 365 to 366"), or the file alone
+// where the records are not known.
+std::string mete_step_place();
+
+// Stops the run over a value that is no finite number in the balance of
+// WHAT (a column or unit and the step): the console and the info log say so
+// and name the step's weather input, which carries what comes into the
+// columns from outside; then the process ends as KILL_PROCESS(0) ends it.
+[[noreturn]] void stop_non_finite(const std::string& what);
+
 // Stops the process for an error code of the model: writes the reason and
 // ends with status 9. Never returns.
 [[noreturn]] void KILL_PROCESS(int ICODE);

@@ -1,15 +1,21 @@
 // Ends a run through the stop path of main, for the exit-status tests:
-//   stop_one_rank RANK STATUS [collective|error|throw]
+//   stop_one_rank RANK STATUS [collective|error|throw|report|busy]
 // RANK is the rank that stops ("all": every rank; with "collective" all
 // stop together with one reason); the others wait in a barrier that the
-// stopping rank never reaches.
+// stopping rank never reaches. "report": the stopping ranks write a report
+// line before they stop, as the flow model's stops do; "busy": rank 0
+// computes for three seconds without a call into MPI before it enters the
+// barrier, so that it cannot take up another rank's stop.
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "vesk_main_guard.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpi.hpp"
+#include "vuv7mpistop.hpp"
 
 int main(int argc, char** argv) {
     const std::string who = argc > 1 ? argv[1] : "0";
@@ -25,8 +31,13 @@ int main(int argc, char** argv) {
             if (how == "collective") throw vesk::VeskStop(status, "stop on every rank", true);
             if (how == "error") VUV7MPIWRPERROR("STOP_ONE_RANK", msg);
             if (how == "throw") throw std::runtime_error(msg);
+            if (how == "report") {
+                mpi_stop::report(" the report of a stop");
+                vesk::stop(status);
+            }
             vesk::stop(status, msg);
         }
+        if (how == "busy" && me == 0) std::this_thread::sleep_for(std::chrono::seconds(3));
         VUV7MPIBARRIER();
         return 0;
     });

@@ -15,6 +15,7 @@
 #include "gwf2bas7.hpp"
 #include "rdrs_fsplit.hpp"
 #include "timing.hpp"
+#include "utl7.hpp"
 #include "vesk_utl_msg.hpp"
 #include "vuv7mpi.hpp"
 #include "vuv7mpiutl.hpp"
@@ -99,6 +100,10 @@ void GV2005_FINISHTIMESTEP(int& IRES, bool LMAXITER, int& NNOTCONV) {
 
         SPLITFILES(G.IOUT, igrid);
     }
+    // What the step saved (heads, drawdowns, budgets) goes to the files
+    // now, not when a buffer fills: a run killed later keeps every step it
+    // completed.
+    utl7::write_through_saved();
     TIMING_TOC("Gravlon", "OTBD");
 }
 

@@ -83,33 +83,7 @@ int read_name(const std::string& args, std::string& name) {
     return 0;
 }
 
-// Exactly one solver must solve the cell equations: without one the heads
-// would never change and every step would end as converged at its first
-// iteration; with two, each would undo the other's work.
-bool solvers_ok(const GLOBAL::GLOBAL_DATA& G) {
-    std::string active;
-    int n = 0;
-    for (const gv2005_comp::PackageRow& r : gv2005_comp::package_table()) {
-        if (r.solve != nullptr && G.IPKUNIT(r.slot) > 0) {
-            ++n;
-            active += (active.empty() ? "" : ", ") + std::string(r.key);
-        }
-    }
-    if (n == 1) return true;
-    const std::string msg = n == 0 ? " ERROR, the name file activates no solver package (one of PCG, SIP, DE4, VUV)"
-                                   : " ERROR, the name file activates more than one solver package: " + active;
-    listing_out::line(G.IOUT, "");
-    // The multigrid slot takes its name-file key but solves nothing; named
-    // as the only solver it would let every step "converge" untouched.
-    if (n == 0 && G.IPKUNIT(M_GV2005_IU::IUGMG) > 0) {
-        const std::string gmg = " ERROR, the multigrid solver slot GMG solves no equations";
-        listing_out::line(G.IOUT, gmg);
-        listing_out::master(gmg);
-    }
-    listing_out::line(G.IOUT, msg);
-    listing_out::master(msg);
-    return false;
-}
+bool solvers_ok(const GLOBAL::GLOBAL_DATA& G) { return gv2005_comp::one_solver(G.IPKUNIT, G.IOUT); }
 
 // Every active package must have a row in the package table; anything else
 // would be silently left out of the model.
@@ -211,10 +185,11 @@ void GV2005_INITCOMPONENT(const std::string& ARGS, int& ISTAT) {
         const std::string msg = " ERROR, multi-node wells (" + wells +
                                 ") cannot take their cells' transmissivities from HUF2 with variable-direction "
                                 "anisotropy (LVDA)";
+        // The refusal is about the name file's choice of packages, not about
+        // the input read last: its reason is the last line, on the console
+        // and in the listing.
         listing_out::line(G.IOUT, " ");
-        listing_out::line(G.IOUT, msg);
-        listing_out::master(msg);
-        USTOP(" ");
+        vesk::stop(99, msg);
     }
     if (G.IPKUNIT(IUVDF) > 0 && gv2005_comp::density_refused(G.IPKUNIT)) {
         listing_out::line(G.IOUT, fio::list_record({"VDF package is not supported for packages: "}));

@@ -196,8 +196,18 @@ std::array<std::string, 100> package_keys();
 const std::vector<const PackageRow*>& phase_order(Phase phase);
 
 // In a partitioned run, stops the run at the first active package that
-// cannot keep its box; nothing in a serial run.
-void refuse_unpartitioned(const vesk::Array<int, 1>& IPKUNIT);
+// cannot keep its box, and a name file that does not activate exactly one
+// solver as the serial run ends it; nothing in a serial run. IOUT is the
+// listing unit.
+void refuse_unpartitioned(const vesk::Array<int, 1>& IPKUNIT, int IOUT);
+
+// Whether the name file activates exactly one solver package; when not, the
+// listing (IOUT) and the console say so.
+bool one_solver(const vesk::Array<int, 1>& IPKUNIT, int IOUT);
+
+// The exit status of a run whose name file does not activate exactly one
+// solver: the driver's for a simulation that could not start.
+inline constexpr int kStatusNoSolver = 10;
 
 // The keys of the active rows whose packages keep state between steps, each
 // with a blank before it, in table order (empty when there is none).

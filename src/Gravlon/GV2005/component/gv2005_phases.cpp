@@ -10,6 +10,7 @@
 
 #include "fio_input_place.hpp"
 #include "grid_store.hpp"
+#include "listing_out.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpi.hpp"
 #include "vuv7mpi_gxch.hpp"
@@ -163,7 +164,7 @@ bool active(const PackageRow& r, const vesk::Array<int, 1>& IPKUNIT) {
 
 }  // namespace
 
-void refuse_unpartitioned(const vesk::Array<int, 1>& IPKUNIT) {
+void refuse_unpartitioned(const vesk::Array<int, 1>& IPKUNIT, int IOUT) {
     bool lpar = false;
     VUV7MPIACTIVE(lpar);
     if (!lpar) return;
@@ -172,6 +173,40 @@ void refuse_unpartitioned(const vesk::Array<int, 1>& IPKUNIT) {
         if (r.partitioned || r.source == nullptr || !active(r, IPKUNIT)) continue;
         VUV7MPINOTSUPPORTED(std::string(r.key) + " package");
     }
+    // Serially the solver is counted after the input has been read. A
+    // partitioned run cannot read that far without its solver: the VUV
+    // file gives the whole grid that the boxes are cut from. So the count
+    // comes first here, with the serial run's reason and status. Every
+    // process reads the same name file and stops here together.
+    if (!one_solver(IPKUNIT, IOUT)) vesk::stop_together(kStatusNoSolver);
+}
+
+// Exactly one solver must solve the cell equations: without one the heads
+// would never change and every step would end as converged at its first
+// iteration; with two, each would undo the other's work.
+bool one_solver(const vesk::Array<int, 1>& IPKUNIT, int IOUT) {
+    std::string names;
+    int n = 0;
+    for (const PackageRow& r : package_table()) {
+        if (r.solve != nullptr && IPKUNIT(r.slot) > 0) {
+            ++n;
+            names += (names.empty() ? "" : ", ") + std::string(r.key);
+        }
+    }
+    if (n == 1) return true;
+    const std::string msg = n == 0 ? " ERROR, the name file activates no solver package (one of PCG, SIP, DE4, VUV)"
+                                   : " ERROR, the name file activates more than one solver package: " + names;
+    listing_out::line(IOUT, "");
+    // The multigrid slot takes its name-file key but solves nothing; named
+    // as the only solver it would let every step "converge" untouched.
+    if (n == 0 && IPKUNIT(M_GV2005_IU::IUGMG) > 0) {
+        const std::string gmg = " ERROR, the multigrid solver slot GMG solves no equations";
+        listing_out::line(IOUT, gmg);
+        listing_out::master(gmg);
+    }
+    listing_out::line(IOUT, msg);
+    listing_out::master(msg);
+    return false;
 }
 
 std::string state_keepers(const vesk::Array<int, 1>& IPKUNIT) {

@@ -17,10 +17,10 @@ namespace gwf2bas7 {
 
 // What the component hands the basic package before it reads a name file:
 // the check of the packages the name file activates, made before anything
-// else is read (a partitioned run refuses those that cannot keep their box).
-// Unset, every package is taken.
+// else is read (a partitioned run refuses those that cannot keep their box);
+// IOUT is the listing unit. Unset, every package is taken.
 struct Services {
-    void (*check_packages)(const vesk::Array<int, 1>& IPKUNIT) = nullptr;
+    void (*check_packages)(const vesk::Array<int, 1>& IPKUNIT, int IOUT) = nullptr;
 };
 
 inline Services services;

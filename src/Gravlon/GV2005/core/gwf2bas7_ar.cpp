@@ -325,7 +325,7 @@ void GWF2BAS7AR(int INUNIT, std::span<const std::string> CUNIT, const std::strin
 
     // Packages that a partitioned run cannot handle are refused before
     // anything is read; a serial run takes them all.
-    if (gwf2bas7::services.check_packages != nullptr) gwf2bas7::services.check_packages(G.IPKUNIT);
+    if (gwf2bas7::services.check_packages != nullptr) gwf2bas7::services.check_packages(G.IPKUNIT, IOUT);
 
     listing_out::line(IOUT, "");
     listing_out::lines(IOUT, "(1X,'BAS -- BASIC PACKAGE OF THE GRAVLON FLOW MODEL, VERSION 7.0, 2024-06-01',"

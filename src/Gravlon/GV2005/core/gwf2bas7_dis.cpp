@@ -152,16 +152,32 @@ void dis_sizes_and_elevations(GLOBAL::GLOBAL_DATA& G, int IN, int IOUT, int IGRI
         U1DREL(std::span<double>(G.DELC.data(), static_cast<std::size_t>(G.NUMROW)), "                    DELC",
                G.NUMROW, IN, IOUT);
     } else {
-        VUV7MPISETDELRDELC(G.DELR.data(), G.DELC.data(), G.NUMCOL, G.NUMROW, IN, IOUT);
+        // The partitioned grid takes its widths from the VUV file; the
+        // discretization's own are checked all the same, as a serial run
+        // of the same files checks them.
+        std::vector<double> file_delr, file_delc;
+        VUV7MPISETDELRDELC(G.DELR.data(), G.DELC.data(), G.NUMCOL, G.NUMROW, IN, IOUT, &file_delr, &file_delc);
+        const auto check_file = [&](const std::vector<double>& d, const char* what) {
+            for (std::size_t i = 0; i < d.size(); ++i) {
+                if (d[i] > 0.0) continue;
+                vesk::stop(1, " " + std::string(what) + " " + std::to_string(i + 1) + " IS NOT POSITIVE (" +
+                                  listing_out::edit("(1P,G12.5)", {d[i]}) + ") IN FILE " + fio::unit_name(IN));
+            }
+        };
+        check_file(file_delr, "WIDTH (DELR) OF COLUMN");
+        check_file(file_delc, "HEIGHT (DELC) OF ROW");
     }
     // A column or row without width gives cells without area and
     // conductances that divide by zero: the grid is refused.
-    // The message numbers the column or row in the whole grid.
+    // The message numbers the column or row in the whole grid, and names
+    // the file the widths came from (a partitioned grid's are the VUV
+    // file's).
+    const std::string source = nrproc < 2 || PKSMPI_ZOR::VUVFILE.empty() ? fio::unit_name(IN) : PKSMPI_ZOR::VUVFILE;
     const auto check_sizes = [&](const vesk::Array<double, 1>& d, const char* what, int n, int (*whole)(int)) {
         for (int i = 1; i <= n; ++i) {
             if (d(i) > 0.0) continue;
             const std::string msg = std::string(what) + " " + std::to_string(whole(i)) + " IS NOT POSITIVE (" +
-                                    listing_out::edit("(1P,G12.5)", {d(i)}) + ") IN FILE " + fio::unit_name(IN);
+                                    listing_out::edit("(1P,G12.5)", {d(i)}) + ") IN FILE " + source;
             vesk::stop(1, " " + msg);  // main shows it on the console and in the listing
         }
     };

@@ -675,8 +675,10 @@ int RDRS_RDDATA_VPF(const std::string& FNAME, int IOUT, int ILAY) {
     bool announced = false;
     while (!fio::exists(fio::resolve_input_path(name))) {
         // The folder it is looked for in is the current one, which is not
-        // always the folder the user thinks of: name the whole path.
-        if (!announced) {
+        // always the folder the user thinks of: name the whole path. Every
+        // process of a partitioned run reads the same point files and waits
+        // alike: the first says so for all.
+        if (!announced && VUV7MPIMASTERWRITE()) {
             console("Veskflux keeps trying to find " +
                     std::filesystem::absolute(fio::normalize_path(name)).lexically_normal().string());
         }

@@ -45,6 +45,14 @@ std::span<const T> layer(const vesk::Array<T, 3>& a, vesk::index_t k) {
 // Unit of every OPEN/CLOSE file of array control records and list blocks.
 inline constexpr int kOpenCloseUnit = 99;
 
+// The savers below note each unit they write to; at the end of every time
+// step that saved something, write_through_saved() writes the noted units'
+// buffered records to their files, so that a run killed or crashed later
+// keeps every completed step. A failed write stops the run as an I/O error
+// naming the file.
+void note_saved(int unit);
+void write_through_saved();
+
 }  // namespace utl7
 
 // ---------------------------------------------------------------- readers

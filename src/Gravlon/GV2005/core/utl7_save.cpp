@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "listing_out.hpp"
+#include "fio_units.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2met1.hpp"
 #include "utl7.hpp"
@@ -16,13 +17,22 @@ namespace {
 
 constexpr std::size_t kLabelLen = 16;
 
+// The units saved to since the last write-through: few per step (a head
+// file, a budget file or two), so a short list.
+std::vector<int>& saved_units() {
+    static std::vector<int> units;
+    return units;
+}
+
 void utl_save_put(fio::URecordWriter& w, int unit) {
     if (int e = w.write(unit)) fio::fatal(unit, e);
+    utl7::note_saved(unit);
 }
 
 template <class T>
 void put_values(int unit, std::span<const T> values) {
     if (int e = fio::unit(unit).write_unformatted(std::as_bytes(values))) fio::fatal(unit, e);
+    utl7::note_saved(unit);
 }
 
 // Header H1 of every budget term; the compact forms negate the layer count.
@@ -69,6 +79,22 @@ std::size_t count(int a, int b, int c = 1) {
 }
 
 }  // namespace
+
+void utl7::note_saved(int unit) {
+    std::vector<int>& units = saved_units();
+    if (std::find(units.begin(), units.end(), unit) == units.end()) units.push_back(unit);
+}
+
+void utl7::write_through_saved() {
+    std::vector<int>& units = saved_units();
+    for (int u : units) {
+        // A unit closed since (a package that closes its file) has written
+        // its records already.
+        if (!fio::is_open(u)) continue;
+        if (int e = fio::unit(u).flush()) fio::fatal(u, e);
+    }
+    units.clear();
+}
 
 void UBUDSV(int KSTP, int KPER, const std::string& TEXT, int IBDCHN, std::span<const double> BUFF, int NCOL,
             int NROW, int NLAY, int IOUT) {
@@ -208,6 +234,7 @@ void ULASV2(std::span<const double> BUFF, const std::string& TEXT, int KSTP, int
     utl7::detail::require(BUFF.size(), static_cast<long long>(count(NCOL, NROW)), "ULASV2");
     if (LBLSAV != 0) label_line(TEXT, KSTP, KPER, PERTIM, TOTIM, NCOL, NROW, ILAY, ICHN, FMTOUT);
     save_rows(BUFF, NCOL, NROW, ICHN, FMTOUT);
+    utl7::note_saved(ICHN);
 }
 
 void ULASV3(std::span<const int> IBUFF, const std::string& TEXT, int KSTP, int KPER, float PERTIM, float TOTIM,
@@ -215,4 +242,5 @@ void ULASV3(std::span<const int> IBUFF, const std::string& TEXT, int KSTP, int K
     utl7::detail::require(IBUFF.size(), static_cast<long long>(count(NCOL, NROW)), "ULASV3");
     if (LBLSAV != 0) label_line(TEXT, KSTP, KPER, PERTIM, TOTIM, NCOL, NROW, ILAY, ICHN, FMTOUT);
     save_rows(IBUFF, NCOL, NROW, ICHN, FMTOUT);
+    utl7::note_saved(ICHN);
 }

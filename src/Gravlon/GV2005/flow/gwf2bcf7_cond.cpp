@@ -17,6 +17,7 @@
 #include "gwf2bas7zor.hpp"
 #include "gwf2bcf7.hpp"
 #include "gwf2bcf7_internal.hpp"
+#include "text_fields.hpp"
 #include "vesk_stop.hpp"
 
 namespace {
@@ -82,9 +83,11 @@ namespace gwf2bcf7::detail {
 void harmonic(GLOBAL::GLOBAL_DATA& G, int K, int IFLAG, float FLOOR, double ANIS) {
     // A non-positive anisotropy would give zero or negative conductances
     // along columns; the harmonic form cannot run with it.
+    // The stop text names the value too: a negative one is no zero.
     if (!(ANIS > 0.0)) {
-        vesk::stop(99, "TRPY.EQ.0\n TRPY OF LAYER " + std::to_string(K) + " READ FROM FILE " +
-                           package_file::of_slot(&G, M_GV2005_IU::IUBCF6));
+        vesk::stop(99, "TRPY.EQ.0\n TRPY OF LAYER " + std::to_string(K) + " IS " +
+                           text_fields::ltrim(listing_out::edit("(1P,E15.7)", {ANIS})) +
+                           ", NOT ABOVE 0, READ FROM FILE " + package_file::of_slot(&G, M_GV2005_IU::IUBCF6));
     }
     const float anis2 = static_cast<float>(2.0 * ANIS);
     const bool floor_on = IFLAG == 1;

@@ -7,12 +7,20 @@
 // process with that status; a stop that every process reaches together
 // (stop_together) finalises MPI instead of aborting the others.
 //
+// In a partitioned run the console gets each stop once: the first process
+// (rank 0) writes the reason, whether it found the stop itself or another
+// process sent it one (the stop exchange of the MPI layer); the other
+// processes keep their own copy in their listing. A stop raised on rank 0
+// for another process's reason is Relayed; one raised on a process that
+// rank 0 told to end, while it waited, is Follower and says nothing.
+//
 // The stop carries what its caller knew: the status, the message for the
 // console and the listing (empty when the caller has reported already), and
 // the input it is about, file and record, where known. Code that catches a
 // stop (tests, a driver that reports it) reads them from the exception.
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace vesk {
 
@@ -25,8 +33,14 @@ struct StopPlace {
 
 class VeskStop : public std::runtime_error {
 public:
-    VeskStop(int status, std::string message, bool collective = false, StopPlace place = {})
-        : std::runtime_error(message), status_(status), collective_(collective), place_(std::move(place)) {}
+    enum class Origin { Own, Relayed, Follower };
+    VeskStop(int status, std::string message, bool collective = false, StopPlace place = {},
+             Origin origin = Origin::Own)
+        : std::runtime_error(message),
+          status_(status),
+          collective_(collective),
+          place_(std::move(place)),
+          origin_(origin) {}
     int status() const noexcept { return status_; }
     // True when every rank of a parallel run reaches this stop together, so
     // MPI can be finalised instead of aborting the other ranks.
@@ -34,11 +48,14 @@ public:
     std::string message() const { return what(); }
     const std::string& file() const noexcept { return place_.file; }
     long long record() const noexcept { return place_.record; }
+    // Whose stop this is on this process (see above).
+    Origin origin() const noexcept { return origin_; }
 
 private:
     int status_;
     bool collective_;
     StopPlace place_;
+    Origin origin_;
 };
 
 // Ends the run on this process (and so on every process of a partitioned

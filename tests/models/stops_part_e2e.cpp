@@ -1,0 +1,373 @@
+// The bad-input cases run serially and partitioned: on 1, 2 and 4
+// processes a stop ends with the same status and the same reason, the
+// reason reaches the console once however many processes meet it, the
+// console's last lines name the file (and record) to mend, and each
+// process's listing keeps its own copy. A partitioned case gets a VUV file
+// of its grid in the place of the PCG file; the serial run takes the same
+// name file, so that the process count is all that differs. The wait for a
+// file another program writes is announced once as well.
+//
+// CTest starts this program once (see tests/CMakeLists.txt); it runs
+// veskflux under mpiexec itself.
+#include <chrono>
+#include <csignal>
+#include <optional>
+#include <regex>
+
+#include "model_case.hpp"
+
+namespace {
+
+using namespace modeltest;
+
+// A VUV file for a grid of NCOL x NROW cells of DELR x DELC, split into
+// strips of columns (rows where the columns are fewer than the processes).
+struct Grid {
+    int ncol = 0, nrow = 0;
+    double delr = 0, delc = 0;
+    const char* solver = "MXITER 50\nINNERIT 100\nISOLVER 1\nNPC 2\n";
+};
+
+std::string vuv_text(const Grid& g, int np) {
+    std::ostringstream v;
+    v << "# the parallel solver for the grid of the case\n"
+      << "PARTOPT 2\nPARTDATA\n"
+      << (g.ncol >= np ? np : 1) << ' ' << (g.ncol >= np ? 1 : np) << '\n'
+      << "NOVLAPIMPSOL 1\nSTENIMPSOL 1\n"
+      << "GNCOL " << g.ncol << "\nGNROW " << g.nrow << "\nGDELR\n" << g.delr << "\nGDELC\n" << g.delc << '\n'
+      << g.solver << "HCLOSEPKS 1.0E-6\nRCLOSEPKS 1.0E-6\nEND\n";
+    return v.str();
+}
+
+// A change of one input file of the copy: FROM replaced by TO (FROM must be
+// there), or, with KEEP above 0, the file cut after its first KEEP lines,
+// or the file deleted; or the named folders made, so that a file of
+// that name cannot be opened.
+struct Edit {
+    std::string file, from, to;
+    int keep = 0;
+    bool remove = false;
+    std::vector<std::string> folders;
+};
+Edit replaced(std::string file, std::string from, std::string to) {
+    return {std::move(file), std::move(from), std::move(to), 0, false, {}};
+}
+Edit cut_after(std::string file, int keep) { return {std::move(file), "", "", keep, false, {}}; }
+Edit deleted(std::string file) { return {std::move(file), "", "", 0, true, {}}; }
+Edit folders_in_the_way(std::vector<std::string> names) { return {"", "", "", 0, false, std::move(names)}; }
+
+struct StopCase {
+    const char* what;
+    const char* folder;  // below tests/models, or below the examples
+    bool example;
+    std::string args;    // name file, run file or components file
+    std::vector<Edit> edits;
+    std::optional<Grid> grid;  // the case's PCG line becomes a VUV file of this grid
+    std::vector<int> nps;
+    int status;
+    std::string reason;   // a console line, exactly once (its start, with PREFIX)
+    bool prefix = false;
+    std::string names;    // what the last console lines hold: the file (and record)
+    bool last = false;    // the reason is the last line of the program's
+    std::string listing;  // a line of the listing of each process that meets the stop, "" for none
+    std::string lst;      // the listing's name
+    // Whether every process meets the stop (a file all of them read), or
+    // only those whose box holds the cell at fault; the others end with
+    // them, and at least one listing holds the line.
+    bool every = true;
+};
+
+fs::path examples_dir() { return cases_dir().parent_path().parent_path() / "examples"; }
+
+// What the launcher says when it aborts a run: no line of the program's.
+bool launcher_line(const std::string& l) {
+    static const std::regex kLauncher(
+        R"(^(Abort\(\d+\) on node |=+$|\s*(BAD TERMINATION|PID \d+ RUNNING AT|EXIT CODE:|CLEANING UP REMAINING|)"
+        R"(YOUR APPLICATION TERMINATED|This typically refers|Please see the FAQ)))");
+    return std::regex_search(l, kLauncher);
+}
+
+std::vector<std::string> program_lines(const std::string& console) {
+    std::vector<std::string> out;
+    std::istringstream in(console);
+    for (std::string l; std::getline(in, l);) {
+        if (l.find_first_not_of(" \t\r") == std::string::npos || launcher_line(l)) continue;
+        out.push_back(l);
+    }
+    return out;
+}
+
+fs::path prepare(const StopCase& c, int np) {
+    const fs::path src = c.example ? examples_dir() / c.folder : cases_dir() / c.folder;
+    const fs::path dir = scratch(std::string("stops_") + c.what + "_np" + std::to_string(np));
+    fs::copy(src, dir, fs::copy_options::recursive);
+    for (const Edit& e : c.edits) {
+        for (const std::string& f : e.folders) fs::create_directories(dir / f);
+        if (e.file.empty()) continue;
+        if (e.remove) {
+            fs::remove(dir / e.file);
+            continue;
+        }
+        if (e.keep > 0) {
+            const std::vector<std::string> lines = vesk_test::read_lines(dir / e.file);
+            std::string t;
+            for (std::size_t i = 0; i < lines.size() && i < static_cast<std::size_t>(e.keep); ++i) t += lines[i] + "\n";
+            vesk_test::write_file(dir / e.file, t);
+            continue;
+        }
+        edit_file(dir, e.file, e.from, e.to);
+    }
+    if (c.grid) {
+        const std::regex pcg(R"((^|\n)PCG([ \t]+)([0-9]+)[^\n]*)");
+        const std::string nam = read_file(dir / c.args);
+        EXPECT_TRUE(std::regex_search(nam, pcg)) << c.args << " names no PCG file";
+        vesk_test::write_file(dir / c.args, std::regex_replace(nam, pcg, "$1VUV$2$3  part.vuv"));
+        vesk_test::write_file(dir / "part.vuv", vuv_text(*c.grid, np));
+    }
+    return dir;
+}
+
+RunResult run_on(const fs::path& dir, const std::string& args, int np) {
+    if (np == 1) return run_in(dir, args);
+    vesk_test::ProgramRun p = vesk_test::run_program(
+        dir, VESK_MPIEXEC, "-n " + std::to_string(np) + " '" + std::string(VESK_EXE) + "' " + args);
+    RunResult r;
+    r.status = p.status;
+    r.console = std::move(p.console);
+    r.dir = dir;
+    return r;
+}
+
+std::string listing_of(const std::string& lst, int np, int rank) {
+    if (np == 1) return lst;
+    char sfx[8];
+    std::snprintf(sfx, sizeof sfx, ".p%03d", rank);
+    return lst + sfx;
+}
+
+void check(const StopCase& c) {
+    for (const int np : c.nps) {
+        SCOPED_TRACE(std::string(c.what) + " on " + std::to_string(np) + " process(es)");
+        const fs::path dir = prepare(c, np);
+        const auto t0 = std::chrono::steady_clock::now();
+        const RunResult r = run_on(dir, c.args, np);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_EQ(r.status, c.status) << r.console;
+        const std::vector<std::string> lines = program_lines(r.console);
+        std::size_t n = 0;
+        for (const std::string& l : lines) n += c.prefix ? l.rfind(c.reason, 0) == 0 : l == c.reason;
+        EXPECT_EQ(n, 1u) << "the reason \"" << c.reason << "\" on the console\n" << r.console;
+        std::string tail;
+        for (std::size_t i = lines.size() > 3 ? lines.size() - 3 : 0; i < lines.size(); ++i) tail += lines[i] + "\n";
+        EXPECT_NE(tail.find(c.names), std::string::npos) << "the last lines do not name \"" << c.names << "\":\n"
+                                                         << tail;
+        if (c.last && !lines.empty()) {
+            EXPECT_EQ(c.prefix ? lines.back().substr(0, c.reason.size()) : lines.back(), c.reason) << r.console;
+        }
+        EXPECT_EQ(r.console.find("Normal termination"), std::string::npos) << r.console;
+        int holding = 0;
+        for (int p = 0; p < np && !c.listing.empty(); ++p) {
+            const bool has = has_line(read_file(dir / listing_of(c.lst, np, p)), c.listing);
+            holding += has ? 1 : 0;
+            if (c.every) {
+                EXPECT_TRUE(has) << listing_of(c.lst, np, p) << " lacks \"" << c.listing << "\"";
+            }
+        }
+        if (!c.listing.empty()) {
+            EXPECT_GE(holding, 1) << "no listing holds \"" << c.listing << "\"";
+        }
+        // A stop ends every process at once: the launcher's start and the
+        // abort's grace take well under this.
+        EXPECT_LT(seconds, 20.0);
+    }
+}
+
+const Grid kStrip5{5, 1, 100.0, 100.0};
+const Grid kStrip11{11, 1, 100.0, 100.0};
+const std::vector<int> kAll{1, 2, 4};
+
+// The bad-input table: input the readers refuse, each on every process.
+TEST(StopsOnAnyProcessCount, BadInput) {
+    const std::vector<StopCase> cases = {
+        {"row", "badinput", false, "row.nam", {}, kStrip5, kAll, 99,
+         "  Row number in list is outside of the grid           2", false,
+         " ENTRY 2 OF THE LIST READ FROM FILE row.riv", false, " ENTRY 2 OF THE LIST READ FROM FILE row.riv", "row.lst", false},
+        {"layer", "badinput", false, "layer.nam", {}, kStrip5, kAll, 99,
+         "  Layer number in list is outside of the grid           2", false,
+         " ENTRY 1 OF THE LIST READ FROM FILE layer.drn", false, " ENTRY 1 OF THE LIST READ FROM FILE layer.drn",
+         "layer.lst", false},
+        {"column", "badinput", false, "column.nam", {}, kStrip5, kAll, 99, " ERROR: Column number is outside of the grid",
+         false, " ENTRY 1 OF THE LIST READ FROM FILE column.drt", false,
+         " ENTRY 1 OF THE LIST READ FROM FILE column.drt", "column.lst", false},
+        {"count", "badinput", false, "count.nam", {}, kStrip5, kAll, 99,
+         " THE NUMBER OF ACTIVE WELLS (     3) IS GREATER THAN MXACTW(     2)", false,
+         " STRESS PERIOD LINE READ FROM FILE count.wel", false, " STRESS PERIOD LINE READ FROM FILE count.wel",
+         "count.lst", false},
+        {"huge", "badinput", false, "huge.nam", {}, kStrip5, kAll, 99,
+         " Error: 2147483647 list entries of 5 values need more memory than this machine has", false,
+         " LIST SIZE READ FROM FILE huge.wel", false, " LIST SIZE READ FROM FILE huge.wel", "huge.lst"},
+        {"scd", "badinput", false, "scd.nam", {}, kStrip5, kAll, 99,
+         " THE LIST READ FROM FILE scd.ghb HAS MORE ENTRIES (3) THAN THE LIST CAN HOLD (2)", false, "scd.ghb", false,
+         " THE LIST READ FROM FILE scd.ghb HAS MORE ENTRIES (3) THAN THE LIST CAN HOLD (2)", "scd.lst", false},
+        {"undefined", "badinput", false, "undefined.nam", {}, kStrip5, kAll, 99,
+         "  The GHB file specifies an undefined parameter: GX", false, " PARAMETER LINE READ FROM FILE undefined.ghb",
+         false, " PARAMETER LINE READ FROM FILE undefined.ghb", "undefined.lst"},
+        {"short", "badinput", false, "short.nam", {}, kStrip5, kAll, 2,
+         "Error reading file short.ghb, record 8: end of file", false, "short.ghb, record 8", true,
+         "Error reading file short.ghb, record 8: end of file", "short.lst"},
+    };
+    for (const StopCase& c : cases) check(c);
+}
+
+// The stops of the exit-status table, the solver that does not converge
+// and the name file without a solver.
+TEST(StopsOnAnyProcessCount, ExitStatuses) {
+    const std::string q = "\"";
+    const std::vector<StopCase> cases = {
+        {"missing", "exits", false, "missing.nam", {}, kStrip11, kAll, 99,
+         " *** ERROR OPENING FILE " + q + "absent.bcf" + q + " ON UNIT    10", false,
+         " STOPPED AFTER READING RECORD 4 OF FILE missing.nam", false, "", ""},
+        {"upw", "exits", false, "upw.nam", {}, kStrip11, kAll, 99, " ILLEGAL FILE TYPE IN NAME FILE: UPW", false,
+         " STOPPED AFTER READING RECORD 4 OF FILE upw.nam", false, " STOPPED AFTER READING RECORD 4 OF FILE upw.nam",
+         "upw.lst"},
+        {"nolist", "exits", false, "nolist.nam", {}, std::nullopt, kAll, 99,
+         " FIRST ENTRY IN NAME FILE MUST BE " + q + "LIST" + q + ".", false,
+         " STOPPED AFTER READING RECORD 1 OF FILE nolist.nam", false, "", ""},
+        {"badoc", "exits", false, "badoc.nam", {}, kStrip11, kAll, 99, " ERROR READING OUTPUT CONTROL INPUT DATA:",
+         false, " STOPPED AFTER READING RECORD 3 OF FILE badoc.oc", false,
+         " STOPPED AFTER READING RECORD 3 OF FILE badoc.oc", "badoc.lst"},
+        {"badnum", "exits", false, "badnum.nam", {}, kStrip11, kAll, 1,
+         " FILE UNIT   12 : ERROR CONVERTING " + q + "thirty" + q + " TO AN INTEGER IN LINE:", false, "badnum.oc",
+         false, " FILE UNIT   12 : ERROR CONVERTING " + q + "thirty" + q + " TO AN INTEGER IN LINE:", "badnum.lst"},
+        {"short_bcf", "exits", false, "short.nam", {}, kStrip11, kAll, 2,
+         "Error reading file short.bcf, record 5: end of file", false, "short.bcf, record 5", true,
+         "Error reading file short.bcf, record 5: end of file", "short.lst"},
+        {"absent", "exits", false, "absent.nam", {}, std::nullopt, kAll, 2,
+         " ERROR, cannot open NAME file absent.nam: No such file or directory", false, "absent.nam", true, "", ""},
+        {"nonconvergence", "nonconvergence", false, "stop.nam", {},
+         Grid{11, 1, 100.0, 100.0, "MXITER 1\nINNERIT 1\nISOLVER 1\nNPC 0\n"}, kAll, 99,
+         " FAILURE TO MEET SOLVER CONVERGENCE CRITERIA", false, " STOPPING SIMULATION", false,
+         " FAILURE TO MEET SOLVER CONVERGENCE CRITERIA", "stop.lst"},
+        {"nosolver", "refused", false, "nosolver.nam", {}, std::nullopt, kAll, 10,
+         " ERROR, the name file activates no solver package (one of PCG, SIP, DE4, VUV)", false,
+         "no solver package", false, " ERROR, the name file activates no solver package (one of PCG, SIP, DE4, VUV)",
+         "nosolver.lst"},
+    };
+    for (const StopCase& c : cases) check(c);
+}
+
+// The valley example as its partitioned name file stands, damaged: a file
+// every process reads ends early, holds a word where a number belongs, or
+// the name file has a record of no package type or no solver; the listing
+// files cannot be made.
+TEST(StopsOnAnyProcessCount, Valley) {
+    const std::vector<StopCase> cases = {
+        {"valley_dis", "valley", true, "valley_part.nam", {cut_after("valley.dis", 2)}, std::nullopt, kAll, 2,
+         "Error reading file valley.dis, record 3: End of file on valley.dis", false, "valley.dis, record 3", true,
+         "Error reading file valley.dis, record 3: End of file on valley.dis", "valley_part.lst"},
+        // A partitioned grid takes its widths from the VUV file, but the
+        // discretization's are checked as the serial run checks them.
+        {"valley_delr", "valley", true, "valley_part.nam",
+         {replaced("valley.dis", "0 0\nCONSTANT 250.0\n", "0 0\nCONSTANT -1.0\n")}, std::nullopt, kAll, 1,
+         " WIDTH (DELR) OF COLUMN 1 IS NOT POSITIVE ( -1.0000    ) IN FILE valley.dis", false, "valley.dis", true,
+         " WIDTH (DELR) OF COLUMN 1 IS NOT POSITIVE ( -1.0000    ) IN FILE valley.dis", "valley_part.lst"},
+        {"valley_nam", "valley", true, "valley_part.nam", {replaced("valley_part.nam", "RIV          14", "RIVX         14")},
+         std::nullopt, kAll, 99, " ILLEGAL FILE TYPE IN NAME FILE: RIVX", false,
+         " STOPPED AFTER READING RECORD 10 OF FILE valley_part.nam", false,
+         " STOPPED AFTER READING RECORD 10 OF FILE valley_part.nam", "valley_part.lst"},
+        {"valley_riv", "valley", true, "valley_part.nam", {replaced("valley.riv", "\n30\n1 1 39", "\n1O\n1 1 39")},
+         std::nullopt, kAll, 2,
+         "Error reading file valley.riv, record 4: Bad INTEGER value \"1O\" for item 1 in list input (record 1 of "
+         "internal)",
+         false, "valley.riv, record 4", true, "", ""},
+        {"valley_nosolver", "valley", true, "valley_part.nam", {replaced("valley_part.nam", "VUV          11  valley.vuv\n", "")},
+         std::nullopt, kAll, 10, " ERROR, the name file activates no solver package (one of PCG, SIP, DE4, VUV)",
+         false, "no solver package", false,
+         " ERROR, the name file activates no solver package (one of PCG, SIP, DE4, VUV)", "valley_part.lst"},
+        {"valley_listing", "valley", true, "valley_part.nam",
+         {folders_in_the_way({"valley_part.lst", "valley_part.lst.p000", "valley_part.lst.p001",
+                              "valley_part.lst.p002", "valley_part.lst.p003"})},
+         std::nullopt, kAll, 2, "Error opening listing file valley_part.lst", true, "valley_part.lst", true, "", ""},
+    };
+    for (const StopCase& c : cases) check(c);
+}
+
+// The polder run file with the parallel solver (a negative first value on
+// line 5, no buffer on line 6), damaged.
+TEST(StopsOnAnyProcessCount, PolderRunFile) {
+    const Edit parallel = replaced("polder.run", "\n100 50 0.0001 1.0 0.98\n1000.0 1000.0 5000.0 4000.0 100.0 100.0\n",
+                                   "\n-100 50 0.0001 1.0 0.98\n1000.0 1000.0 5000.0 4000.0 100.0 0.0\n");
+    const std::vector<StopCase> cases = {
+        {"polder_buffer", "polder", true, "polder.run", {replaced("polder.run", "\n100 50 0.0001", "\n-100 50 0.0001")},
+         std::nullopt, kAll, 1, "ERROR It is not allowed to combine a BUFEER>0 with VUV", false,
+         "(run file polder.run, line 6)", false, "", ""},
+        {"polder_wel", "polder", true, "polder.run",
+         {parallel, replaced("polder.run", "20000101 1\n1 (rch)\n1,1.0,0.0,0.8\n1 (wel)",
+                             "20000101 1\n1 (rch)\n1,1.0,0.0,0.8\n-2147483648 (wel)")},
+         std::nullopt, kAll, 1,
+         "The block count -2147483648 of package WELLS (WEL) is no number of entry lines (0 or more, or -1 to repeat "
+         "the previous period)",
+         false, "(run file polder.run, line 39)", false, "", ""},
+        {"polder_vcw", "polder", true, "polder.run", {parallel, replaced("polder.run", "\n1 (vcw)\n", "\n-2147483648 (vcw)\n")},
+         std::nullopt, kAll, 1,
+         "The block count -2147483648 of module VERTICAL_RESIST._VALUES (VCW) is no number of entry lines (0 or more)",
+         false, "(run file polder.run, line 26)", false, "", ""},
+        {"polder_obs", "polder", true, "polder.run", {parallel, deleted("obs2.txt")}, std::nullopt, kAll, 1,
+         " Measurement file obs2.txt of point obs2 (line 2 of the points of points.vpf) is missing", false,
+         "obs2.txt", false, "", ""},
+    };
+    for (const StopCase& c : cases) check(c);
+}
+
+// Refusals of package combinations: the reason is the last line, and no
+// input record is blamed for it.
+TEST(StopsOnAnyProcessCount, Refusals) {
+    const std::vector<StopCase> cases = {
+        {"mnw2", "mnw", false, "vuv.nam", {}, std::nullopt, {2, 4}, 1, " Unsupported VUV feature : MNW2 package",
+         false, "MNW2 package", true, " Unsupported VUV feature : MNW2 package", "vuv.lst"},
+        {"lvda_mnw2", "huf", false, "three_mnw2_huf.nam",
+         {replaced("three_mnw2_huf.nam", "MNW2         20", "LVDA         17  a0.lvda\nMNW2         20")}, std::nullopt, {1},
+         99,
+         " ERROR, multi-node wells (MNW2) cannot take their cells' transmissivities from HUF2 with variable-direction "
+         "anisotropy (LVDA)",
+         false, "(LVDA)", true, "", ""},
+        {"trpy", "damaged", false, "trpy.nam", {replaced("trpy.bcf", "CONSTANT 0.0", "CONSTANT -2147483648")}, kStrip11, kAll,
+         99, " TRPY OF LAYER 1 IS -2.1474836E+09, NOT ABOVE 0, READ FROM FILE trpy.bcf", false, "trpy.bcf", true, "",
+         ""},
+    };
+    for (const StopCase& c : cases) check(c);
+}
+
+// Rain beyond the range of the model's numbers in the coupled example: the
+// unsaturated zone's stop, naming the weather record.
+TEST(StopsOnAnyProcessCount, CoupledWeather) {
+    const StopCase c{"weather", "coupled", true, "-components model.cmp",
+                     {replaced("vdx/mete_svat.inp", "    364.0000000 2001      2.96", "    364.0000000 2001      1e40")},
+                     std::nullopt, {1, 2}, 9, " killing process for labelled error condition", false,
+                     "killing process for labelled error condition", true, "", ""};
+    check(c);
+}
+
+// A run file's data file that is not there is waited for (another program
+// may be writing it): the console says so once, whatever the process count.
+TEST(StopsOnAnyProcessCount, TheWaitForAFileIsAnnouncedOnce) {
+    for (const int np : {1, 2, 4}) {
+        SCOPED_TRACE(np);
+        const fs::path dir = scratch("stops_wait_np" + std::to_string(np));
+        fs::copy(examples_dir() / "polder", dir, fs::copy_options::recursive);
+        edit_file(dir, "polder.run", "\n100 50 0.0001 1.0 0.98\n1000.0 1000.0 5000.0 4000.0 100.0 100.0\n",
+                  "\n-100 50 0.0001 1.0 0.98\n1000.0 1000.0 5000.0 4000.0 100.0 0.0\n");
+        fs::remove(dir / "well.vpf");
+        std::vector<std::string> argv{VESK_EXE, "polder.run"};
+        if (np > 1) argv.insert(argv.begin(), {VESK_MPIEXEC, "-n", std::to_string(np)});
+        vesk_test::RunningProgram run(dir, argv);
+        const std::string line = "Veskflux keeps trying to find " + (dir / "well.vpf").lexically_normal().string();
+        ASSERT_TRUE(run.wait_for(line, 60.0)) << run.console();
+        // Every process has come to the wait by now: they run in step.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        run.end_with(SIGTERM);
+        EXPECT_EQ(count_lines(run.console(), line), 1u) << run.console();
+    }
+}
+
+}  // namespace
