@@ -252,6 +252,72 @@ LeafTable ar_act_table(CORVALCURVAR_T& c) {
     return {c.leafclass_weight_act, c.leafclass_age_act, c.leafclass_sla_act, c.leafclass_count_act, c.leafclass_reach_act};
 }
 
+// One run of the crop, the potential or the actual, seen through its own
+// weights (kg/ha), rates (kg/ha/d) and leaf areas.
+struct ArableRun {
+    double &wlv, &lai_leaves, &lai;
+    double &wst, &wst_rate, &dwst, &dwst_rate;
+    double &wrt, &wrt_rate, &dwrt, &dwrt_rate;
+    double &dwlv, &dwlv_rate;
+    double &storg;
+    double &bulbs, &bulbs_dead, &bulbdeath_rate;
+    double &above, &above_total;
+};
+
+ArableRun ar_pot_run(CORVALCURVAR_T& c) {
+    return {c.wlvpot,          c.lai_leaves_pot,    c.lai_pot,
+            c.wstpot,          c.wstpot_rate,       c.dwstpot,         c.dwstpot_rate,
+            c.wrtpot,          c.wrtpot_rate,       c.dwrtpot,         c.dwrtpot_rate,
+            c.dwlvpot,         c.dwlvpot_rate,
+            c.Wstorg_organs_pot,
+            c.Wbulbs_pot,      c.Wbulbs_dead_pot,   c.bulbdeath_rate_pot,
+            c.Wabove_ground_pot, c.Wabove_ground_total_pot};
+}
+ArableRun ar_act_run(CORVALCURVAR_T& c) {
+    return {c.wlv,             c.lai_leaves_act,    c.lai_act,
+            c.wst,             c.wst_rate,          c.dwst,            c.dwst_rate,
+            c.wrt,             c.wrt_rate,          c.dwrt,            c.dwrt_rate,
+            c.dwlv,            c.dwlv_rate,
+            c.Wstorg_organs_act,
+            c.Wbulbs_act,      c.Wbulbs_dead_act,   c.bulbdeath_rate_act,
+            c.Wabove_ground_act, c.Wabove_ground_total_act};
+}
+
+// The bulbs' share of the day's growth of a run: from development stage 1
+// on, none, and the bulbs die at once. The net growth of the bulbs.
+double ar_bulb_growth(const CORVALCURVAR_T& c, const ArableRun& w, RunGrowth& g) {
+    if (c.swbulb == 1) {
+        if (c.dvs >= 1.0) {
+            w.bulbdeath_rate = w.bulbs;
+            g.bulb = 0.0;
+        } else {
+            g.bulb = c.partition_bulbs * g.above;
+        }
+    }
+    return g.bulb - w.bulbdeath_rate;
+}
+
+// The end of a run's day: the leaf classes die, age and take the new
+// leaves at specific leaf area sla; the organs add their rates, gbulb the
+// bulbs' net growth; the totals and the leaf area follow.
+void ar_add_day(const CORVALCURVAR_T& c, const ArableRun& w, const LeafTable& t, double stress, double ageinc,
+                const RunGrowth& g, double sla, double gbulb) {
+    leaf_lvdth(t, stress, c.span, false);
+    leaf_lvshft(t, ageinc, g.leaf, sla);
+    leaf_lvwgli(t, w.wlv, w.lai_leaves);
+    w.storg += g.storg;
+    w.wrt += w.wrt_rate;
+    w.wst += w.wst_rate;
+    if (c.swbulb == 1) w.bulbs += gbulb;
+    w.above = w.wlv + w.wst + w.storg + (c.swbulb == 1 ? w.bulbs : 0.0);
+    w.dwrt += w.dwrt_rate;
+    w.dwlv += w.dwlv_rate;
+    w.dwst += w.dwst_rate;
+    if (c.swbulb == 1) w.bulbs_dead += w.bulbdeath_rate;
+    w.above_total = w.wlv + w.dwlv + w.wst + w.dwst + w.storg + (c.swbulb == 1 ? w.bulbs + w.bulbs_dead : 0.0);
+    w.lai = c.ssa * w.wst + w.lai_leaves + c.spa * w.storg;
+}
+
 // Step 5 of a day, the potential run; also the IND run's day.
 void ar_potential(const DayRates& r) {
     CORVALCURVAR_T& c = corvalcurvar();
@@ -271,32 +337,11 @@ void ar_potential(const DayRates& r) {
     const double sla_pot = sla;
     c.dwstpot_rate = crop_table(c.rdrstb, 30, c.dvs) * c.wstpot;
     c.wstpot_rate = g.stem - c.dwstpot_rate;
-    if (c.swbulb == 1) {
-        if (c.dvs >= 1.0) {
-            c.bulbdeath_rate_pot = c.Wbulbs_pot;
-            g.bulb = 0.0;
-        } else {
-            g.bulb = c.partition_bulbs * g.above;
-        }
-    }
-    const double gwblpot = g.bulb - c.bulbdeath_rate_pot;
-    leaf_lvdth(t, stress, c.span, false);
-    leaf_lvshft(t, r.ageinc, g.leaf, sla_pot);
-    leaf_lvwgli(t, c.wlvpot, c.lai_leaves_pot);
-    c.Wstorg_organs_pot += g.storg;
+    const ArableRun w = ar_pot_run(c);
+    const double gwblpot = ar_bulb_growth(c, w, g);
+    ar_add_day(c, w, t, stress, r.ageinc, g, sla_pot, gwblpot);
     c.lai_exp += c.lai_exp_rate;
-    c.wstpot += c.wstpot_rate;
-    c.wrtpot += c.wrtpot_rate;
-    if (c.swbulb == 1) c.Wbulbs_pot += gwblpot;
-    c.Wabove_ground_pot = c.wlvpot + c.wstpot + c.Wstorg_organs_pot + (c.swbulb == 1 ? c.Wbulbs_pot : 0.0);
-    c.dwrtpot += c.dwrtpot_rate;
-    c.dwlvpot += c.dwlvpot_rate;
-    c.dwstpot += c.dwstpot_rate;
-    if (c.swbulb == 1) c.Wbulbs_dead_pot += c.bulbdeath_rate_pot;
-    c.Wabove_ground_total_pot = c.wlvpot + c.dwlvpot + c.wstpot + c.dwstpot + c.Wstorg_organs_pot +
-                                (c.swbulb == 1 ? c.Wbulbs_pot + c.Wbulbs_dead_pot : 0.0);
     c.assim_cum_pot += g.gass;
-    c.lai_pot = c.ssa * c.wstpot + c.lai_leaves_pot + c.spa * c.Wstorg_organs_pot;
     c.mainresp_cum_pot += g.mres;
 }
 
@@ -422,15 +467,8 @@ void ar_day(int day_number, double latitude, double trel, double trel_dry, doubl
     if (c.swrd == 3 && c.wrt > c.wrtmax) c.dwrt_rate = std::max(c.dwrt_rate, g.root);
     c.wrt_rate = g.root - c.dwrt_rate;
     c.wst_rate = g.stem - c.dwst_rate;
-    if (c.swbulb == 1) {
-        if (c.dvs >= 1.0) {
-            c.bulbdeath_rate_act = c.Wbulbs_act;
-            g.bulb = 0.0;
-        } else {
-            g.bulb = c.partition_bulbs * g.above;
-        }
-    }
-    const double gwbl = g.bulb - c.bulbdeath_rate_act;
+    const ArableRun w = ar_act_run(c);
+    const double gwbl = ar_bulb_growth(c, w, g);
     double sla = std::min(crop_table(c.slatb, 30, c.dvs), crop_table(c.slatb, 30, c.dvs));
     {
         // The potential run's new specific leaf area limits the actual one.
@@ -442,23 +480,9 @@ void ar_day(int day_number, double latitude, double trel, double trel_dry, doubl
         sla = std::min(trel * c.lai_exp * c.rgrlai * std::max(0.0, c.temp_mean - c.tbase), sla * g.leaf) / g.leaf;
     c.dvs = std::min(c.dvs + r.dvr, c.dvsend);
     c.Tsumcrop += r.dti;
-    leaf_lvdth(t, stress, c.span, false);
-    leaf_lvshft(t, r.ageinc, g.leaf, sla);
-    leaf_lvwgli(t, c.wlv, c.lai_leaves_act);
-    c.Wstorg_organs_act += g.storg;
-    c.wrt += c.wrt_rate;
-    c.wst += c.wst_rate;
-    if (c.swbulb == 1) c.Wbulbs_act += gwbl;
-    c.Wabove_ground_act = c.wlv + c.wst + c.Wstorg_organs_act + (c.swbulb == 1 ? c.Wbulbs_act : 0.0);
-    c.dwrt += c.dwrt_rate;
-    c.dwlv += c.dwlv_rate;
-    c.dwst += c.dwst_rate;
-    if (c.swbulb == 1) c.Wbulbs_dead_act += c.bulbdeath_rate_act;
+    ar_add_day(c, w, t, stress, r.ageinc, g, sla, gwbl);
     c.dwlv_kept += (1.0 - c.FraDeceasedLvToSoil) * c.dwlv_rate;
     c.dwlv_soil += c.FraDeceasedLvToSoil * c.dwlv_rate;
-    c.Wabove_ground_total_act = c.wlv + c.dwlv + c.wst + c.dwst + c.Wstorg_organs_act +
-                                (c.swbulb == 1 ? c.Wbulbs_act + c.Wbulbs_dead_act : 0.0);
-    c.lai_act = c.ssa * c.wst + c.lai_leaves_act + c.spa * c.Wstorg_organs_act;
     c.assim_cum_act += g.gass;
     c.assimloss_dry_cum += loss_dry;
     c.assimloss_wet_cum += loss_wet;
