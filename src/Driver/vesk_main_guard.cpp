@@ -76,8 +76,13 @@ int end_run(int status, bool collective) {
             close_units();
             mpi_stop::end_as_follower(s.status());
         case vesk::VeskStop::Origin::Relayed:
-            // Another process's reason: this listing did not see it.
-            if (!msg.empty()) console_line(msg);
+            // Another process's reason, which came before this process met
+            // it too (a file every process reads): the master's listing,
+            // which holds the run's budget, ends with the reason as well.
+            if (!msg.empty()) {
+                echo_to_listing(msg);
+                console_line(msg);
+            }
             close_units();
             mpi_stop::end_on_master(s.status());
         case vesk::VeskStop::Origin::Own:

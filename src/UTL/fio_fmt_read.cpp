@@ -1,11 +1,206 @@
-// Fixed-field input by an edit list.
+// Fixed-field input: the decodes of single fields, and the reads by an edit
+// list. A field goes through std::from_chars on a small stack buffer, so that
+// no field allocates.
 #include "fio_fmt_internal.hpp"
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string_view>
+#include <system_error>
+
+namespace fio::detail {
+
+// ---------------------------------------------------------------- input
+
+namespace {
+
+inline bool is_edit_blank(char c) { return c == ' ' || c == '\t'; }
+
+inline char edit_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Moves i past the leading blanks; false when nothing else is left (an
+// all-blank numeric field reads as zero).
+inline bool skip_leading_blanks(std::string_view field, std::size_t& i) {
+    // Numbers stand right-aligned in wide fields: eight blanks at a time
+    // first, then one by one (tabs included).
+    constexpr std::uint64_t kEightBlanks = 0x2020202020202020ull;
+    while (i + 8 <= field.size()) {
+        std::uint64_t w;
+        std::memcpy(&w, field.data() + i, 8);
+        const std::uint64_t other = w ^ kEightBlanks;  // non-zero bytes: no blank
+        if (other != 0) {
+            if constexpr (std::endian::native == std::endian::little) i += static_cast<std::size_t>(std::countr_zero(other)) / 8;
+            break;
+        }
+        i += 8;
+    }
+    while (i < field.size() && is_edit_blank(field[i])) ++i;
+    return i < field.size();
+}
+
+// Takes a sign at field[i], if there is one; true for a minus.
+inline bool take_sign(std::string_view field, std::size_t& i) {
+    if (i >= field.size() || (field[i] != '+' && field[i] != '-')) return false;
+    return field[i++] == '-';
+}
+
+// Blanks inside a numeric field are dropped, or read as zeros under BZ.
+// False for a blank that is dropped.
+inline bool apply_blank_rule(char& c, bool bz) {
+    if (!is_edit_blank(c)) return true;
+    if (!bz) return false;
+    c = '0';
+    return true;
+}
+
+template <class T>
+bool decode_real_t(std::string_view field, int d, int k, bool bz, T& out) {
+    std::size_t i = 0;
+    const std::size_t n = field.size();
+    if (!skip_leading_blanks(field, i)) {
+        out = 0;
+        return true;
+    }
+    if (n - i > 2 * static_cast<std::size_t>(kMaxNumericWidth)) return false;  // longer than buf
+    // "NaN", "Inf" and "Infinity" are refused like any other word that is no
+    // number: a non-finite value read from a model file would run through
+    // every later computation and end as a run that looks normal.
+
+    // The number goes into buf as [-]digits[.digits]e<exp> for from_chars.
+    char buf[2 * kMaxNumericWidth + 32];
+    int nb = 0;
+    const bool neg = take_sign(field, i);
+    if (neg) buf[nb++] = '-';
+    int ndigits = 0;
+    int int_digits = -1;  // digits before the point; -1 while no point seen
+    int first_nonzero = -1;
+    bool exp_seen = false;
+    // The digits as one integer while it stays exact, for the short route
+    // below.
+    std::uint64_t mantissa = 0;
+    bool mantissa_exact = true;
+    for (; i < n; ++i) {
+        char c = field[i];
+        if (!apply_blank_rule(c, bz)) continue;
+        if (c >= '0' && c <= '9') {
+            if (c != '0' && first_nonzero < 0) first_nonzero = ndigits;
+            if (first_nonzero >= 0) {
+                if (ndigits - first_nonzero < 19) mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+                else mantissa_exact = false;
+            }
+            buf[nb++] = c;
+            ++ndigits;
+        } else if (c == '.' && int_digits < 0) {
+            int_digits = ndigits;
+            buf[nb++] = '.';
+        } else {
+            exp_seen = true;
+            break;
+        }
+    }
+    if (ndigits == 0) return false;
+    bool has_point = int_digits >= 0;
+    if (!has_point) int_digits = ndigits;
+    long exponent = 0;
+    if (exp_seen) {
+        char c = edit_upper(field[i]);
+        if (c == 'E' || c == 'D' || c == 'Q') {
+            ++i;
+            while (i < n && is_edit_blank(field[i]) && !bz) ++i;
+        } else if (c != '+' && c != '-') {
+            return false;
+        }
+        const bool eneg = take_sign(field, i);
+        int edigits = 0;
+        for (; i < n; ++i) {
+            char e = field[i];
+            if (!apply_blank_rule(e, bz)) continue;
+            if (e < '0' || e > '9') return false;
+            if (exponent < 100000) exponent = exponent * 10 + (e - '0');
+            ++edigits;
+        }
+        if (edigits == 0) return false;
+        if (eneg) exponent = -exponent;
+    } else {
+        exponent = -k;  // the scale factor divides a field without exponent
+    }
+    if (!has_point) exponent -= d;
+    if (first_nonzero < 0) {
+        out = neg ? -T(0) : T(0);
+        return true;
+    }
+    if (mantissa_exact && exact_real(mantissa, exponent - static_cast<long>(ndigits - int_digits), neg, out))
+        return true;
+    buf[nb++] = 'e';
+    auto er = std::to_chars(buf + nb, buf + sizeof buf, exponent);
+    nb = static_cast<int>(er.ptr - buf);
+    T v{};
+    auto r = std::from_chars(buf, buf + nb, v);
+    if (r.ec == std::errc::result_out_of_range) {
+        long magnitude = static_cast<long>(int_digits - first_nonzero) + exponent;
+        if (magnitude > 0) return false;  // overflow
+        v = neg ? -T(0) : T(0);          // underflow
+    } else if (r.ec != std::errc() || r.ptr != buf + nb) {
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+bool decode_int_general(std::string_view field, bool bz, std::int64_t& out) {
+    std::size_t i = 0;
+    const std::size_t n = field.size();
+    if (!skip_leading_blanks(field, i)) {
+        out = 0;
+        return true;
+    }
+    const bool neg = take_sign(field, i);
+    std::uint64_t acc = 0;
+    const std::uint64_t limit = neg ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+    int ndigits = 0;
+    for (; i < n; ++i) {
+        char c = field[i];
+        if (!apply_blank_rule(c, bz)) continue;
+        if (c < '0' || c > '9') return false;
+        auto dgt = static_cast<std::uint64_t>(c - '0');
+        // 18 digits cannot overflow; only longer numbers need the test.
+        if (ndigits >= 18 && acc > (limit - dgt) / 10) return false;
+        acc = acc * 10 + dgt;
+        ++ndigits;
+    }
+    if (ndigits == 0) return false;
+    out = neg ? static_cast<std::int64_t>(0 - acc) : static_cast<std::int64_t>(acc);
+    return true;
+}
+
+bool decode_real_general(std::string_view field, int d, int k, bool bz, double& out) {
+    return decode_real_t(field, d, k, bz, out);
+}
+
+bool decode_real_general(std::string_view field, int d, int k, bool bz, float& out) {
+    return decode_real_t(field, d, k, bz, out);
+}
+
+bool decode_logical(std::string_view field, bool& out) {
+    std::size_t i = 0;
+    skip_leading_blanks(field, i);
+    if (i < field.size() && field[i] == '.') ++i;
+    if (i >= field.size()) return false;
+    char c = edit_upper(field[i]);
+    if (c == 'T') out = true;
+    else if (c == 'F') out = false;
+    else return false;
+    return true;
+}
+
+
+}  // namespace fio::detail
 
 namespace fio {
 

@@ -1,11 +1,15 @@
 // Formatted output: values written under a compiled edit list, records of
-// list-directed output.
+// list-directed output, and the storage and texts of the record writer's
+// records (its numeric fields are beside the edits, fio_fmt_edit.cpp).
 #include "fio_format.hpp"
 
 #include "fio_fmt_internal.hpp"
+#include "fio_units.hpp"
 #include "vesk_stop.hpp"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace fio {
 
@@ -301,6 +305,83 @@ std::string list_record(const std::vector<FValue>& values) {
         out.append(buf, static_cast<std::size_t>(len));
     }
     return out;
+}
+
+// ---------------------------------------------------------------- record storage
+
+// A record of fields is built in the free room of its unit's buffer where it
+// has room, else in storage of its own.
+FieldRecord::FieldRecord(const FieldRecord& other)
+    : buf_(other.data_, other.data_ + other.len_),
+      data_(buf_.data()),
+      cap_(buf_.size()),
+      len_(other.len_),
+      line_ends_(other.line_ends_) {}
+
+FieldRecord& FieldRecord::operator=(const FieldRecord& other) {
+    if (this != &other) {
+        FieldRecord copy(other);
+        buf_.swap(copy.buf_);
+        data_ = buf_.data();
+        cap_ = buf_.size();
+        len_ = copy.len_;
+        line_ends_ = copy.line_ends_;
+        unit_ = nullptr;
+        in_unit_ = false;
+    }
+    return *this;
+}
+
+void FieldRecord::to_own_storage() {
+    if (!in_unit_) return;
+    in_unit_ = false;
+    // What was edited in the unit's buffer goes on in the record's storage.
+    if (buf_.size() < len_ + kEditRoom) buf_.resize(std::max(len_ + kEditRoom, 2 * buf_.size()));
+    if (len_ != 0) std::memcpy(buf_.data(), data_, len_);
+    data_ = buf_.data();
+    cap_ = buf_.size();
+}
+
+void FieldRecord::grow(std::size_t n) {
+    // A record that outgrows the room the unit's buffer has left goes on in
+    // its own storage, and to the unit the usual way.
+    to_own_storage();
+    // An edit may use its whole scratch space before it settles on w columns.
+    const std::size_t need = len_ + std::max(n, kEditRoom);
+    if (need > buf_.size()) buf_.resize(std::max(need, 2 * buf_.size()));
+    data_ = buf_.data();
+    cap_ = buf_.size();
+}
+
+void FieldRecord::put_apart(Unit* also) {
+    // Out of the unit's buffer first: a second put to that same unit would
+    // write over the text it reads.
+    to_own_storage();
+    if (unit_ != nullptr) write_line(*unit_, *this);
+    if (also != nullptr) write_line(*also, *this);
+    clear();
+}
+
+FieldRecord& FieldRecord::text(std::string_view s) {
+    if (s.empty()) return *this;
+    std::memcpy(room(s.size()), s.data(), s.size());
+    len_ += s.size();
+    for (const char* p = s.data(), *end = p + s.size();
+         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr; ++p)
+        ++line_ends_;
+    return *this;
+}
+
+FieldRecord& FieldRecord::text(const FieldRecord& piece) {
+    const std::size_t n = piece.len_;
+    if (n == 0) return *this;
+    // Storage first: the piece may be this record, its data read after the
+    // storage has grown.
+    char* p = room(n);
+    std::memcpy(p, piece.data_, n);
+    len_ += n;
+    line_ends_ += piece.line_ends_;
+    return *this;
 }
 
 }  // namespace fio

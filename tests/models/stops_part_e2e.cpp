@@ -73,7 +73,11 @@ struct StopCase {
     std::string lst;      // the listing's name
     // Whether every process meets the stop (a file all of them read), or
     // only those whose box holds the cell at fault; the others end with
-    // them, and at least one listing holds the line.
+    // them, and at least one listing holds the line. When every process
+    // meets it, the first process's listing holds it always (its own copy,
+    // or the report of a process that came there first) and, on an idle
+    // machine, every listing does; a process that the others' stop ends
+    // before it comes there itself has no copy.
     bool every = true;
 };
 
@@ -169,7 +173,7 @@ void check(const StopCase& c) {
         for (int p = 0; p < np && !c.listing.empty(); ++p) {
             const bool has = has_line(read_file(dir / listing_of(c.lst, np, p)), c.listing);
             holding += has ? 1 : 0;
-            if (c.every) {
+            if (c.every && p == 0) {
                 EXPECT_TRUE(has) << listing_of(c.lst, np, p) << " lacks \"" << c.listing << "\"";
             }
         }

@@ -182,11 +182,14 @@ void WRITEDXC(int IU, const vesk::Array<int, 3>& IDXC, int NCOL, int NROW, int N
 
 // --------------------------------------------------------------- unit builder
 
-void VADOREX_EXPORT4(const UnitGrid& G, const UnitFiles& F, int IVDXOPT, const std::string& TMPDIR) {
-    const int ncol = G.NCOL, nrow = G.NROW, nlay = G.NLAY;
-    vesk::Array<int, 3> IDXC;
-    IDXC.allocate(std::max(ncol, 0), std::max(nrow, 0), std::max(nlay, 0));
+namespace {
 
+// The cells' parameters as the unit files take them: land uses outside the
+// classes kept become 1 (22 becomes 12), soil units 22 and 23 become 9, the
+// root zone is at least 10, the areas taken off the rural unit are not
+// negative, and without a point file a recharge layer lies within the
+// model's layers (layer 0 takes no recharge).
+void settle_cells(int iarmwp, int nlay) {
     for (VDXCELLREC& c : VDXCELL) {
         const int lu = c.LGN;
         const bool keep = (lu >= 1 && lu <= 7) || (lu >= 9 && lu <= 17) || (lu >= 27 && lu <= 44);
@@ -199,11 +202,152 @@ void VADOREX_EXPORT4(const UnitGrid& G, const UnitFiles& F, int IVDXOPT, const s
         c.WTA = std::max(0.0, c.WTA);
         c.UBA = std::max(0.0, c.UBA);
         if (c.SFU == 22 || c.SFU == 23) c.SFU = 9;
-        if (G.IARMWP == 0) {
+        if (iarmwp == 0) {
             c.ARL = std::min(c.ARL, nlay);
             if (c.ARL == 0 && c.ART != 0) c.ART = 0;
         }
     }
+}
+
+// The sprinkling of a rural unit: its kind (1 from groundwater, 2 from
+// surface water, else none), the layer it is pumped from, its capacity and
+// the cell of the well, column or row 0 where the well lies outside the
+// model (the unit then has no sprinkling).
+struct Sprinkling {
+    int type = 0, layer = 0, col = 0, row = 0;
+    double capacity = 0.0;
+};
+
+// The cell's own parameters give it without a point file; with one, the
+// point the cell names, whose well is located in the grid. A point layer
+// outside the model is reported when `tell`.
+Sprinkling sprinkling_of(const VDXCELLREC& c, const UnitGrid& G, const std::vector<ARTPNTREC>& pts, int r, int col,
+                         bool tell) {
+    Sprinkling s;
+    s.col = col;
+    s.row = r;
+    if (G.IARMWP == 0) {
+        s.type = c.ART;
+        s.layer = c.ARL;
+        s.capacity = c.ARC;
+    } else if (c.ART >= 1 && c.ART <= static_cast<int>(pts.size())) {
+        const ARTPNTREC& p = pts[static_cast<std::size_t>(c.ART - 1)];
+        s.type = 1;
+        s.layer = p.ILAY;
+        s.capacity = p.CAP;
+        s.col = vdx_locate(G.XEDGE, G.NCOL, p.X);
+        s.row = vdx_locate(G.YEDGE, G.NROW, p.Y);
+        if (s.col >= G.NCOL + 1 || s.col < 1) s.col = 0;
+        if (s.row >= G.NROW + 1 || s.row < 1) s.row = 0;
+        // A point layer outside the model has no coupling cell: its
+        // sprinkling is dropped with a message rather than writing beyond
+        // the cell table.
+        if (s.layer > G.NLAY || s.layer < 1) {
+            if (tell) {
+                master("Well point " + std::to_string(c.ART) + " has layer " + std::to_string(s.layer) +
+                       " outside 1.." + std::to_string(G.NLAY) + "; its sprinkling is skipped");
+            }
+            s.col = 0;
+        }
+    }
+    return s;
+}
+
+// The records of the unit files, edited field by field (Iw, Fw.d, nX as the
+// format interpreter edits them) straight into their units' buffers: the
+// files hold a record or more per land unit, far too many to build values
+// and run each through the interpreter. Edited here, the widths are
+// constants where the integer edits are made.
+class UnitRecords {
+public:
+    UnitRecords(const UnitGrid& G, const UnitFiles& F, int icol1, int icol2, int irow1, int irow2)
+        : grv2svat_(F.GRV2SVAT), grvtvk_(F.GRVTVK), vgf_(F.VGF), sel_(F.SEL), area_(F.AREA), roff_(F.ROFF),
+          infi_(F.INFI), scap_(F.SCAP), uscl_(F.USCL), icol1_(icol1), icol2_(icol2), irow1_(irow1), irow2_(irow2),
+          pwtact_(G.PWTACT), pwtnodata_(G.PWTNODATA) {}
+
+    // The records every unit of a cell has: its place in the window of
+    // interest, its selection, its area and its runoff.
+    void common(const VDXCELLREC& c, int nsvat, int r, int col, double xc, double yc, double area, bool urban) {
+        if (col >= icol1_ && col <= icol2_ && r >= irow1_ && r <= irow2_) {
+            rec_.start(*vgf_).i(nsvat, 10).i(r - irow1_ + 1, 10).i(col - icol1_ + 1, 10).f(xc, 15, 3).f(yc, 15, 3);
+            rec_.put();
+        }
+        rec_.start(*sel_).i(nsvat, 10).put();
+        if (urban) {
+            // (I10,F10.1,F8.3,8X,I6,16X,I6,F8.3,I10,2F8.2)
+            rec_.start(*area_).i(nsvat, 10).f(area, 10, 1).f(c.SEV, 8, 3).x(8).i(c.SFU, 6).text(urban_area_tail_);
+            rec_.i(c.MET, 10).text(urban_met_tail_).put();
+            rec_.start(*roff_).i(nsvat, 10).i(0, 10).f(c.PDU, 8, 3).f(c.OFU, 8, 1).f(c.ONU, 8, 1).put();
+        } else {
+            // (I10,F10.1,F8.3,8X,I6,8X,8X,I6,F8.3,I10,2F8.3)
+            rec_.start(*area_).i(nsvat, 10).f(area, 10, 1).f(c.SEV, 8, 3).x(8).i(c.SFU, 6).x(16).i(c.LGN, 6);
+            rec_.f(c.RTZ / 100.0, 8, 3).i(c.MET, 10).text(rural_met_tail_).put();
+            rec_.start(*roff_).i(nsvat, 10).i(0, 10).f(c.PDR, 8, 3).f(c.OFR, 8, 1).f(c.ONR, 8, 1).put();
+        }
+    }
+
+    void infiltration(int nsvat, double q) { rec_.start(*infi_).i(nsvat, 10).f(q, 8, 3).text(infi_tail_).put(); }
+
+    // The unit's scaling of its soil, with the depth of a perched water
+    // table where the cell has one.
+    void scaling(const VDXCELLREC& c, int nsvat, int r, int col) {
+        if (pwtact_ != 0 && pwtact_ != 1) return;
+        if (pwtact_ == 1 && c.PWT != pwtnodata_) {
+            rec_.start(*uscl_).i(nsvat, 10).f(c.SFC, 8, 3).f(c.CFC, 8, 3).f(1.0, 8, 3).f(c.SEV - c.PWT, 8, 3);
+            rec_.i(col, 10).i(r, 10).put();
+        } else {
+            rec_.start(*uscl_).i(nsvat, 10).f(c.SFC, 8, 3).f(c.CFC, 8, 3).f(1.0, 8, 3).x(8).i(col, 10).i(r, 10).put();
+        }
+    }
+
+    // A sprinkling of capacity q > 0 from groundwater (type 1, pumped from
+    // `layer`) or from surface water.
+    void sprinkling(int nsvat, int type, double q, int layer) {
+        if (type == 1) {
+            rec_.start(*scap_).i(nsvat, 10).f(q, 8, 2).x(24).i(nsvat, 10).i(layer, 6).put();
+        } else {
+            rec_.start(*scap_).i(nsvat, 10).x(8).f(q, 8, 2).x(32).i(0, 10).put();
+        }
+    }
+
+    // The unit's coupling cell `id` in layer `lay`.
+    void coupling(int id, int nsvat, int lay) {
+        rec_.start(*grv2svat_).i(id, 10).x(2).i(nsvat, 10).i(lay, 5).put(*grvtvk_);
+    }
+
+private:
+    // The fields every record of a kind ends with, edited once.
+    static fio::FieldRecord tail_of_infiltration() {
+        fio::FieldRecord t;
+        for (int k = 0; k < 4; ++k) t.f(-9999.0, 8, 1);
+        return t;
+    }
+    static fio::FieldRecord tail_of_urban_area() {
+        fio::FieldRecord t;
+        t.x(16).i(18, 6).f(0.1, 8, 3);
+        return t;
+    }
+    static fio::FieldRecord tail_of_met(int d) {
+        fio::FieldRecord t;
+        t.f(1.0, 8, d).f(1.0, 8, d);
+        return t;
+    }
+
+    fio::FieldRecord rec_;
+    const UnitOut grv2svat_, grvtvk_, vgf_, sel_, area_, roff_, infi_, scap_, uscl_;
+    const fio::FieldRecord infi_tail_ = tail_of_infiltration(), urban_area_tail_ = tail_of_urban_area(),
+                           urban_met_tail_ = tail_of_met(2), rural_met_tail_ = tail_of_met(3);
+    const int icol1_, icol2_, irow1_, irow2_, pwtact_;
+    const double pwtnodata_;
+};
+
+}  // namespace
+
+void VADOREX_EXPORT4(const UnitGrid& G, const UnitFiles& F, int IVDXOPT, const std::string& TMPDIR) {
+    const int ncol = G.NCOL, nrow = G.NROW, nlay = G.NLAY;
+    vesk::Array<int, 3> IDXC;
+    IDXC.allocate(std::max(ncol, 0), std::max(nrow, 0), std::max(nlay, 0));
+    settle_cells(G.IARMWP, nlay);
 
     std::vector<ARTPNTREC> pts;
     if (G.IARMWP == 1) pts = vdx_read_points(G.VPFFILE);
@@ -212,77 +356,18 @@ void VADOREX_EXPORT4(const UnitGrid& G, const UnitFiles& F, int IVDXOPT, const s
     window_of_interest(G.XEDGE, G.YEDGE, ncol, nrow, G.XMIN, G.YMIN, G.XMAX, G.YMAX, icol1, icol2, irow1, irow2);
 
     int NDXC = 0;
-    const bool pwt_depth = G.PWTACT == 1;
     auto edge = [](const std::vector<double>& v, int i) { return v[static_cast<std::size_t>(i)]; };
-
-    // A unit file's record edited field by field (Iw, Fw.d, nX as the format
-    // interpreter edits them) straight into its unit's buffer: the files hold
-    // a record or more per land unit, far too many to build values and run
-    // each through the interpreter. Edited here, the widths are constants
-    // where the integer edits are made.
-    fio::FieldRecord rec;
-    const UnitOut grv2svat(F.GRV2SVAT), grvtvk(F.GRVTVK), vgf(F.VGF), sel(F.SEL), area_out(F.AREA), roff(F.ROFF),
-        infi(F.INFI), scap(F.SCAP), uscl(F.USCL);
-    // The fields every record of a kind ends with, edited once.
-    const fio::FieldRecord infi_tail = [] {
-        fio::FieldRecord t;
-        for (int k = 0; k < 4; ++k) t.f(-9999.0, 8, 1);
-        return t;
-    }();
-    const fio::FieldRecord urban_area_tail = [] {
-        fio::FieldRecord t;
-        t.x(16).i(18, 6).f(0.1, 8, 3);
-        return t;
-    }();
-    const fio::FieldRecord urban_met_tail = [] {
-        fio::FieldRecord t;
-        t.f(1.0, 8, 2).f(1.0, 8, 2);
-        return t;
-    }();
-    const fio::FieldRecord rural_met_tail = [] {
-        fio::FieldRecord t;
-        t.f(1.0, 8, 3).f(1.0, 8, 3);
-        return t;
-    }();
+    UnitRecords out(G, F, icol1, icol2, irow1, irow2);
+    // The first pass marks the coupling cells, which are numbered between
+    // the passes; the second writes the units' records with those numbers.
     for (int IPASS = 1; IPASS <= 2; ++IPASS) {
         // The number of the unit at hand leads each of its records (I10).
         int NSVAT = 0;
         const bool write = IPASS == 2;
-        auto next_unit = [&] { ++NSVAT; };
         auto couple = [&](int lay, int row, int col) {
             int id = 0;
             STOREDXC(IDXC, ncol, nrow, nlay, lay, row, col, id, IPASS);
-            if (!write) return;
-            rec.start(*grv2svat).i(id, 10).x(2).i(NSVAT, 10).i(lay, 5).put(*grvtvk);
-        };
-        auto common_records = [&](const VDXCELLREC& c, int r, int col, double xc, double yc, double area, bool urban) {
-            if (col >= icol1 && col <= icol2 && r >= irow1 && r <= irow2) {
-                rec.start(*vgf).i(NSVAT, 10).i(r - irow1 + 1, 10).i(col - icol1 + 1, 10).f(xc, 15, 3).f(yc, 15, 3).put();
-            }
-            rec.start(*sel).i(NSVAT, 10).put();
-            if (urban) {
-                // (I10,F10.1,F8.3,8X,I6,16X,I6,F8.3,I10,2F8.2)
-                rec.start(*area_out).i(NSVAT, 10).f(area, 10, 1).f(c.SEV, 8, 3).x(8).i(c.SFU, 6).text(urban_area_tail);
-                rec.i(c.MET, 10).text(urban_met_tail).put();
-                rec.start(*roff).i(NSVAT, 10).i(0, 10).f(c.PDU, 8, 3).f(c.OFU, 8, 1).f(c.ONU, 8, 1).put();
-            } else {
-                // (I10,F10.1,F8.3,8X,I6,8X,8X,I6,F8.3,I10,2F8.3)
-                rec.start(*area_out).i(NSVAT, 10).f(area, 10, 1).f(c.SEV, 8, 3).x(8).i(c.SFU, 6).x(16).i(c.LGN, 6);
-                rec.f(c.RTZ / 100.0, 8, 3).i(c.MET, 10).text(rural_met_tail).put();
-                rec.start(*roff).i(NSVAT, 10).i(0, 10).f(c.PDR, 8, 3).f(c.OFR, 8, 1).f(c.ONR, 8, 1).put();
-            }
-        };
-        auto infiltration = [&](double q) {
-            rec.start(*infi).i(NSVAT, 10).f(q, 8, 3).text(infi_tail).put();
-        };
-        auto scaling = [&](const VDXCELLREC& c, int r, int col) {
-            if (G.PWTACT != 0 && G.PWTACT != 1) return;
-            if (pwt_depth && c.PWT != G.PWTNODATA) {
-                rec.start(*uscl).i(NSVAT, 10).f(c.SFC, 8, 3).f(c.CFC, 8, 3).f(1.0, 8, 3).f(c.SEV - c.PWT, 8, 3);
-                rec.i(col, 10).i(r, 10).put();
-            } else {
-                rec.start(*uscl).i(NSVAT, 10).f(c.SFC, 8, 3).f(c.CFC, 8, 3).f(1.0, 8, 3).x(8).i(col, 10).i(r, 10).put();
-            }
+            if (write) out.coupling(id, NSVAT, lay);
         };
         for (int r = 1; r <= nrow; ++r) {
             for (int col = 1; col <= ncol; ++col) {
@@ -295,64 +380,34 @@ void VADOREX_EXPORT4(const UnitGrid& G, const UnitFiles& F, int IVDXOPT, const s
 
                 const double R = A - c.WTA - c.UBA;
                 if (R > 0.0) {
-                    next_unit();
+                    ++NSVAT;
                     if (write) {
-                        common_records(c, r, col, xc, yc, R, false);
-                        infiltration(c.QIR);
+                        out.common(c, NSVAT, r, col, xc, yc, R, false);
+                        out.infiltration(NSVAT, c.QIR);
                     }
                     couple(1, r, col);
-
-                    int tybe = 0, lybe = 0, wcol = col, wrow = r;
-                    double qber = 0.0;
-                    if (G.IARMWP == 0) {
-                        tybe = c.ART;
-                        lybe = c.ARL;
-                        qber = c.ARC;
-                    } else if (c.ART >= 1 && c.ART <= static_cast<int>(pts.size())) {
-                        const ARTPNTREC& p = pts[static_cast<std::size_t>(c.ART - 1)];
-                        tybe = 1;
-                        lybe = p.ILAY;
-                        qber = p.CAP;
-                        wcol = vdx_locate(G.XEDGE, ncol, p.X);
-                        wrow = vdx_locate(G.YEDGE, nrow, p.Y);
-                        if (wcol >= ncol + 1 || wcol < 1) wcol = 0;
-                        if (wrow >= nrow + 1 || wrow < 1) wrow = 0;
-                        // A point layer outside the model has no coupling cell:
-                        // its sprinkling is dropped with a message rather than
-                        // writing beyond the cell table.
-                        if (lybe > nlay || lybe < 1) {
-                            if (write) {
-                                master("Well point " + std::to_string(c.ART) + " has layer " + std::to_string(lybe) +
-                                       " outside 1.." + std::to_string(nlay) + "; its sprinkling is skipped");
-                            }
-                            wcol = 0;
+                    const Sprinkling s = sprinkling_of(c, G, pts, r, col, write);
+                    if (s.col != 0 && s.row != 0) {
+                        const double X = (s.type == 1 || s.type == 2) ? s.capacity : 0.0;
+                        if (X > 0.0 && write) out.sprinkling(NSVAT, s.type, X, s.layer);
+                        if (s.type == 1 && s.layer > 1) {
+                            if (G.IARMWP == 1)
+                                VUV_VESK_UTL::VUV_VESK_UTL_IARMWP_XCH_STORE(r, col, s.layer, s.row, s.col, IDXC, ncol,
+                                                                            nrow, nlay, IPASS);
+                            couple(s.layer, s.row, s.col);
                         }
                     }
-                    if (wcol != 0 && wrow != 0) {
-                        const double X = (tybe == 1 || tybe == 2) ? qber : 0.0;
-                        if (X > 0.0 && write) {
-                            if (tybe == 1) {
-                                rec.start(*scap).i(NSVAT, 10).f(X, 8, 2).x(24).i(NSVAT, 10).i(lybe, 6).put();
-                            } else {
-                                rec.start(*scap).i(NSVAT, 10).x(8).f(X, 8, 2).x(32).i(0, 10).put();
-                            }
-                        }
-                        if (tybe == 1 && lybe > 1) {
-                            if (G.IARMWP == 1) VUV_VESK_UTL::VUV_VESK_UTL_IARMWP_XCH_STORE(r, col, lybe, wrow, wcol, IDXC, ncol, nrow, nlay, IPASS);
-                            couple(lybe, wrow, wcol);
-                        }
-                    }
-                    if (write) scaling(c, r, col);
+                    if (write) out.scaling(c, NSVAT, r, col);
                 }
 
                 const double U = std::min(A, c.UBA);
                 if (U > 0.0) {
-                    next_unit();
-                    if (write) common_records(c, r, col, xc, yc, U, true);
+                    ++NSVAT;
+                    if (write) out.common(c, NSVAT, r, col, xc, yc, U, true);
                     couple(1, r, col);
                     if (write) {
-                        scaling(c, r, col);
-                        infiltration(c.QIU);
+                        out.scaling(c, NSVAT, r, col);
+                        out.infiltration(NSVAT, c.QIU);
                     }
                 }
             }

@@ -378,8 +378,10 @@ constexpr int kStopTold = 3;      // from rank 0: end, with this status
 // longer only while processes it has not heard of yet may still answer.
 constexpr std::chrono::milliseconds kStopGrace{200};
 constexpr std::chrono::milliseconds kStopHearFrom{1000};
-// A rank that stopped waits this long for rank 0 to take up its stop.
-constexpr std::chrono::milliseconds kStopMasterAnswer{1000};
+// A rank that stopped waits this long for rank 0 to take up its stop: rank
+// 0 polls in every wait of the call layer, so only a rank 0 that computes
+// long without one (or gets no core on a busy machine) lets it pass.
+constexpr std::chrono::milliseconds kStopMasterAnswer{5000};
 // A rank rank 0 has answered waits this long to be ended.
 constexpr std::chrono::milliseconds kStopEndedWithin{10000};
 constexpr std::chrono::microseconds kStopNap{2000};

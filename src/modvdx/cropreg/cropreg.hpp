@@ -185,6 +185,16 @@ inline constexpr double kNone = 0.0;
 inline constexpr double kTrue = -1.0;
 
 enum class CropShape { ONE, SEVEN, THIRTYSIX, LEAF };
+// Entries per slot of an array of shape s, the leaf tables kept in nx bins.
+inline int crop_rows_of(CropShape s, int nx) {
+    switch (s) {
+    case CropShape::ONE: return 1;
+    case CropShape::SEVEN: return 7;
+    case CropShape::THIRTYSIX: return 36;
+    case CropShape::LEAF: return nx;
+    }
+    return 1;
+}
 
 // One array of the unit registry and, where it has one, its twin of the IND
 // registry: both hold the same working variable (none for the registry's

@@ -14,33 +14,24 @@
 
 namespace dekanto {
 
-void DEKANTO29(int TASK, int K, int SVAT) {
-    DEKANTOVAR_T& v = dekantovar();
-    DEKANTOCOL_T& c = dekantocol();
-    if (TASK == -1) {
-        v.STEP_START_COPIED = false;
-        // The step-start copy holds the whole profile of every unit (taken
-        // at set-up and at every step), so units without a step keep theirs.
-        if (v.COLIIIOLD_M.allocated())
-            v.COLIII_M = v.COLIIIOLD_M;
-        else
-            v.COLIII_M.deallocate();
-        return;
-    }
-    const int n = v.NODEQSAT_M(K) - 1;
-    if (n < 1) {
-        // No record in solute_bnd.csv.inp: the unit has no solute column.
-        char& logged = v.NOCOLUMN_LOGGED[static_cast<std::size_t>(K)];
-        if (!logged) {
-            logged = 1;
-            postvdx::detail::plog(" Dekanto: unit " + std::to_string(SVAT) +
-                                  " has no record in solute_bnd.csv.inp and no solute column; it is not computed");
-            postvdx::detail::plog_flush();
-        }
-        return;
-    }
-    c.NUCPCOL = n;
-    HYDROLO(SVAT);
+namespace {
+
+// Every profile back to the start of its latest step.
+void restore_step_start(DEKANTOVAR_T& v) {
+    v.STEP_START_COPIED = false;
+    // The step-start copy holds the whole profile of every unit (taken
+    // at set-up and at every step), so units without a step keep theirs.
+    if (v.COLIIIOLD_M.allocated())
+        v.COLIII_M = v.COLIIIOLD_M;
+    else
+        v.COLIII_M.deallocate();
+}
+
+// The concentrations at the column's top and bottom and in its n
+// compartments at the start of the step (the mobile part where salt is
+// partly immobile, fraction fm mobile), and the step-start copy of the
+// profile. Returns the salt of the water that runs off at once.
+float start_concentrations(DEKANTOVAR_T& v, DEKANTOCOL_T& c, int K, int n, float fm, bool allmobile) {
     const std::size_t f = static_cast<std::size_t>(1 - c.IPOND);
     const std::size_t nn = static_cast<std::size_t>(n);
     c.CONCBOT = v.CONGW_M(K);
@@ -57,8 +48,6 @@ void DEKANTO29(int TASK, int K, int SVAT) {
     c.CONCTOP = c.QINTOP[f] > 0.0f
                     ? std::max(0.0f, (top_salt + c.FLRUON * v.CONINF_M(K) - runoff_salt) / c.QINTOP[f])
                     : 0.0f;
-    const float fm = postvdx::postvdxswitch().FMOBILE_SALT;
-    const bool allmobile = fm > 0.9999f;
     c.COINI[0] = v.COLIII_M(K, 0);
     for (int j = 1; j <= n; ++j) {
         const std::size_t i = static_cast<std::size_t>(j);
@@ -69,17 +58,13 @@ void DEKANTO29(int TASK, int K, int SVAT) {
     if (!v.STEP_START_COPIED)
         for (int j = v.COLIII_M.lbound(2); j <= v.COLIII_M.ubound(2); ++j) v.COLIIIOLD_M(K, j) = v.COLIII_M(K, j);
     c.COINI[nn + 1] = v.CONGW_M(K);
+    return runoff_salt;
+}
 
-    int failed = 0;
-    if (TRANSPORT(SVAT, failed) == 1220) {
-        const std::string msg = " Dekanto: negative concentration in compartment " + std::to_string(failed) +
-                                " of unit " + std::to_string(SVAT) + " at time " +
-                                postvdx::detail::fline("(F10.2)", {c.TITO}) + " d; simulation interrupted";
-        postvdx::detail::plog(msg);
-        postvdx::detail::plog_flush();
-        postvdx::detail::pcon_all(msg);
-        vesk::stop(1, msg);
-    }
+// The step's water and salt in at the top, through the bottom and to the
+// roots, and the column's storage at the start and the end of the step.
+void book_top_bottom_storage(DEKANTOVAR_T& v, const DEKANTOCOL_T& c, int K, int n) {
+    const std::size_t nn = static_cast<std::size_t>(n);
     const float dt = c.DT;
     v.AMTP_M(K) = (c.FLINPR * v.CONPR_M(K) + c.FLINSW * v.CONIRR_M(K) + c.FLINGW * v.CONGW_M(K)) * dt;
     v.FLTP_M(K) = (c.FLINPR + c.FLINSW + c.FLINGW - c.FLEVIC - c.FLEVSO - c.FLEVPN) * dt;
@@ -104,6 +89,13 @@ void DEKANTO29(int TASK, int K, int SVAT) {
     v.FLSTOR_M(K) = fls;
     v.AMSTOROLD_M(K) = amso;
     v.AMSTOR_M(K) = ams;
+}
+
+// The water and salt of the drainage systems and of runoff and run-on, in
+// and out, with their concentrations, and the new profile.
+void book_systems_and_profile(DEKANTOVAR_T& v, const DEKANTOCOL_T& c, int K, int n, float runoff_salt, float fm,
+                              bool allmobile) {
+    const float dt = c.DT;
     // The system columns (1..5 the drainage systems, 6 runoff and run-on)
     // are summed in the step's own arrays and the unit's rows written once:
     // the water per system is needed only for its concentration and the
@@ -161,6 +153,49 @@ void DEKANTO29(int TASK, int K, int SVAT) {
     }
     v.CONDRRU_M(K) = ratio(amdr, fldr);
     v.CONINRU_M(K) = ratio(amin, flin);
+}
+
+}  // namespace
+
+void DEKANTO29(int TASK, int K, int SVAT) {
+    DEKANTOVAR_T& v = dekantovar();
+    DEKANTOCOL_T& c = dekantocol();
+    if (TASK == -1) {
+        restore_step_start(v);
+        return;
+    }
+    const int n = v.NODEQSAT_M(K) - 1;
+    if (n < 1) {
+        // No record in solute_bnd.csv.inp: the unit has no solute column.
+        char& logged = v.NOCOLUMN_LOGGED[static_cast<std::size_t>(K)];
+        if (!logged) {
+            logged = 1;
+            postvdx::detail::plog(" Dekanto: unit " + std::to_string(SVAT) +
+                                  " has no record in solute_bnd.csv.inp and no solute column; it is not computed");
+            postvdx::detail::plog_flush();
+        }
+        return;
+    }
+    c.NUCPCOL = n;
+    HYDROLO(SVAT);
+    const float fm = postvdx::postvdxswitch().FMOBILE_SALT;
+    const bool allmobile = fm > 0.9999f;
+    const float runoff_salt = start_concentrations(v, c, K, n, fm, allmobile);
+
+    int failed = 0;
+    if (TRANSPORT(SVAT, failed) == 1220) {
+        const std::string msg = " Dekanto: negative concentration in compartment " + std::to_string(failed) +
+                                " of unit " + std::to_string(SVAT) + " at time " +
+                                postvdx::detail::fline("(F10.2)", {c.TITO}) + " d; simulation interrupted";
+        postvdx::detail::plog(msg);
+        postvdx::detail::plog_flush();
+        postvdx::detail::pcon_all(msg);
+        vesk::stop(1, msg);
+    }
+    book_top_bottom_storage(v, c, K, n);
+    book_systems_and_profile(v, c, K, n, runoff_salt, fm, allmobile);
+    // What the step created of salt and of water: what went out and what
+    // the column gained less what came in, 0 for a balance that closes.
     v.AMCREATE_M(K) = -v.AMTP_M(K) + v.AMTR_M(K) + v.AMDRRU_M(K) - v.AMINRU_M(K) + v.AMBTOU_M(K) - v.AMBTIN_M(K) +
                       v.AMSTOR_M(K) - v.AMSTOROLD_M(K);
     v.FLCREATE_M(K) = -v.FLTP_M(K) + v.FLTR_M(K) + v.FLDRRU_M(K) - v.FLINRU_M(K) + v.FLBTOU_M(K) - v.FLBTIN_M(K) +

@@ -464,9 +464,110 @@ void OPENMETE(bool& LMETE, bool& LMETEERR, int& IUMETE, double TBEGIN, int& IERR
     log_flush();
 }
 
-void READMETE(int IUMETE, double T0, double T1, int& IERR) {
+namespace {
+
+// The stations' next records: the values read ahead become each station's
+// record, and every station's next record is read ahead. Past the end of
+// the data the values stay, and the next time moves on by a flow step.
+// False after an error, which is reported.
+bool next_station_records() {
     auto& m = metevar();
     const auto& c = tvkctrl();
+    const bool fl = full();
+    const int nv = station_vars();
+    for (int i = 1; i <= m.NMSTAT; ++i) {
+        for (int v = 0; v < nv; ++v)
+            m.METESTREC[static_cast<std::size_t>(v)](i) = m.METESTNXT[static_cast<std::size_t>(v)](i);
+        if (static_cast<std::size_t>(i) < m.RECNRREC.size() && static_cast<std::size_t>(i) < m.RECNRNXT.size())
+            m.RECNRREC[static_cast<std::size_t>(i)] = m.RECNRNXT[static_cast<std::size_t>(i)];
+        StationRec r;
+        // The end of the data is a failed read or a line whose time
+        // columns are blank; comment records are skipped.
+        bool end = st_read_data() != 0 || ISBL(m.METELINE, 1, 15);
+        if (!end && !st_parse(fl ? 12 : 8, r)) {
+            e55();
+            return false;
+        }
+        if (end) {
+            ++m.NENDMETE;
+            if (i == 1) {
+                m.TMETENXT += c.DTGW;
+                if (m.NENDMETE > m.NMSTAT) {
+                    log_line("");
+                    log_line(ld("Run is beyond mete_svat.inp + dtgw ..."));
+                    log_line(ld("Meteo variables remain the same"));
+                    log_line("");
+                    con_line("");
+                    con_line(ld("Run is beyond mete_svat.inp + dtgw ..."));
+                    con_line(ld("Meteo variables remain the same"));
+                    con_line("");
+                    log_flush();
+                }
+            }
+            continue;
+        }
+        int s = r.station;
+        if (!CTRL_VAL("mete_svat", mete_record(), s, "me", "r_me", "meteorological station number")) return false;
+        if (s != i) {
+            log_line(ld("missing meteo record! (" + mete_place() + ")"));
+            con_line(ld("missing meteo record! (" + mete_place() + ")"));
+            log_close();
+            return false;
+        }
+        if (!take_record_time(r.day, r.year)) return false;
+        for (int v = 0; v < nv; ++v) m.METESTNXT[static_cast<std::size_t>(v)](i) = r.v[v];
+        if (static_cast<std::size_t>(i) < m.RECNRNXT.size()) m.RECNRNXT[static_cast<std::size_t>(i)] = mete_record();
+    }
+    return true;
+}
+
+// The same for the grids: the grids read ahead become the records, and the
+// next record of the grid list and its grids are read ahead.
+bool next_grid_record() {
+    auto& m = metevar();
+    const auto& c = tvkctrl();
+    const bool fl = full();
+    for (int v = 0; v < NMETEVAR; ++v) {
+        bool renew = v == PREC || v == EVGR || v == TEMP ||
+                     ((v == TEMPMN || v == TEMPMX) ? c.VEGETATION_MDL >= 2 : (v > TEMP && fl));
+        if (renew) m.METEGRREC[static_cast<std::size_t>(v)] = m.METEGRNXT[static_cast<std::size_t>(v)];
+    }
+    bool end = grid_read(true) != 0 || ISBL(m.METELINE, 1, 15);
+    GridRec r;
+    if (!end && !grid_parse(fl ? 9 : 5, r)) {
+        // An unreadable record leaves no complete means to hand on.
+        marker("Openmete Marker 2071");
+        e55();
+        return false;
+    }
+    if (end) {
+        ++m.NENDMETE;
+        m.TMETENXT += c.DTGW;
+        if (m.NENDMETE > 1) {
+            for (int pass = 0; pass < 2; ++pass) {
+                auto out = pass == 0 ? log_line : con_line;
+                out("");
+                out(ld("Run is beyond mete_grid.inp + dtgw ..."));
+                out(ld("Meteo variables remain the same"));
+                out("");
+            }
+            log_flush();
+        }
+        return true;
+    }
+    if (!take_record_time(r.day, r.year)) return false;
+    bool stop_rest = false;
+    for (int v = 0; v < NMETEVAR && !stop_rest; ++v) {
+        if (v > TEMP && !fl) break;
+        if (grid_load(v, true, stop_rest) != 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void READMETE(int IUMETE, double T0, double T1, int& IERR) {
+    auto& m = metevar();
     (void)IUMETE;
     IERR = 0;
     const double D = T1 - T0;
@@ -528,101 +629,9 @@ void READMETE(int IUMETE, double T0, double T1, int& IERR) {
         for (int v = 0; v < NMETEVAR; ++v)
             if (avg[v]) accumulate(rec(v), cur(v), miss(v), size_of(v), m.TMETENXT - tb);
         tb = m.TMETENXT;
-        if (!grid) {
-            const int nv = station_vars();
-            for (int i = 1; i <= m.NMSTAT; ++i) {
-                for (int v = 0; v < nv; ++v)
-                    m.METESTREC[static_cast<std::size_t>(v)](i) = m.METESTNXT[static_cast<std::size_t>(v)](i);
-                if (static_cast<std::size_t>(i) < m.RECNRREC.size() && static_cast<std::size_t>(i) < m.RECNRNXT.size())
-                    m.RECNRREC[static_cast<std::size_t>(i)] = m.RECNRNXT[static_cast<std::size_t>(i)];
-                StationRec r;
-                // The end of the data is a failed read or a line whose time
-                // columns are blank; comment records are skipped.
-                bool end = st_read_data() != 0 || ISBL(m.METELINE, 1, 15);
-                if (!end && !st_parse(fl ? 12 : 8, r)) {
-                    e55();
-                    IERR = -1;
-                    return;
-                }
-                if (end) {
-                    ++m.NENDMETE;
-                    if (i == 1) {
-                        m.TMETENXT += c.DTGW;
-                        if (m.NENDMETE > m.NMSTAT) {
-                            log_line("");
-                            log_line(ld("Run is beyond mete_svat.inp + dtgw ..."));
-                            log_line(ld("Meteo variables remain the same"));
-                            log_line("");
-                            con_line("");
-                            con_line(ld("Run is beyond mete_svat.inp + dtgw ..."));
-                            con_line(ld("Meteo variables remain the same"));
-                            con_line("");
-                            log_flush();
-                        }
-                    }
-                    continue;
-                }
-                int s = r.station;
-                if (!CTRL_VAL("mete_svat", mete_record(), s, "me", "r_me", "meteorological station number")) {
-                    IERR = -1;
-                    return;
-                }
-                if (s != i) {
-                    log_line(ld("missing meteo record! (" + mete_place() + ")"));
-                    con_line(ld("missing meteo record! (" + mete_place() + ")"));
-                    log_close();
-                    IERR = -1;
-                    return;
-                }
-                if (!take_record_time(r.day, r.year)) {
-                    IERR = -1;
-                    return;
-                }
-                for (int v = 0; v < nv; ++v) m.METESTNXT[static_cast<std::size_t>(v)](i) = r.v[v];
-                if (static_cast<std::size_t>(i) < m.RECNRNXT.size()) m.RECNRNXT[static_cast<std::size_t>(i)] = mete_record();
-            }
-        } else {
-            for (int v = 0; v < NMETEVAR; ++v) {
-                bool renew = v == PREC || v == EVGR || v == TEMP ||
-                             ((v == TEMPMN || v == TEMPMX) ? c.VEGETATION_MDL >= 2 : (v > TEMP && fl));
-                if (renew) m.METEGRREC[static_cast<std::size_t>(v)] = m.METEGRNXT[static_cast<std::size_t>(v)];
-            }
-            bool end = grid_read(true) != 0 || ISBL(m.METELINE, 1, 15);
-            GridRec r;
-            if (!end && !grid_parse(fl ? 9 : 5, r)) {
-                // An unreadable record leaves no complete means to hand on.
-                marker("Openmete Marker 2071");
-                e55();
-                IERR = -1;
-                return;
-            }
-            if (end) {
-                ++m.NENDMETE;
-                m.TMETENXT += c.DTGW;
-                if (m.NENDMETE > 1) {
-                    for (int pass = 0; pass < 2; ++pass) {
-                        auto out = pass == 0 ? log_line : con_line;
-                        out("");
-                        out(ld("Run is beyond mete_grid.inp + dtgw ..."));
-                        out(ld("Meteo variables remain the same"));
-                        out("");
-                    }
-                    log_flush();
-                }
-            } else {
-                if (!take_record_time(r.day, r.year)) {
-                    IERR = -1;
-                    return;
-                }
-                bool stop_rest = false;
-                for (int v = 0; v < NMETEVAR && !stop_rest; ++v) {
-                    if (v > TEMP && !fl) break;
-                    if (grid_load(v, true, stop_rest) != 0) {
-                        IERR = -1;
-                        return;
-                    }
-                }
-            }
+        if (!(grid ? next_grid_record() : next_station_records())) {
+            IERR = -1;
+            return;
         }
     }
     in_force(T1 - tb);

@@ -201,77 +201,66 @@ const std::string& VGF_CROPUNIT(int m) {
     return u.at(static_cast<std::size_t>(m - 1));
 }
 
-void PRNVGFKEY() {
+namespace {
+
+// The grid cell of every SVAT from vgf_svat.inp, (3I10) records of the
+// SVAT's number, row and column read a field at a time; the crop cell only
+// where the SVAT has a crop. A SVAT this process does not hold has no cell.
+void prnvgf_read_cells() {
     PRNVGF_T& g = prnvgf();
-    TVKCTRL_T& c = tvkctrl();
+    const TVKCTRL_T& c = tvkctrl();
     const TVKVAR_T& v = tvkvar();
     const VDX1VAR_T& x = vdx1var();
-    const KEYTAB_T& t = keytab();
-
-    g.VGF_IXE.allocate({0, v.NXKREC});
-    g.VGF_IYE.allocate({0, v.NXKREC});
-    g.VGF_CRPE.allocate({0, v.NXKREC});
-    g.VGF_FRAC.allocate(v.NXK);
-    g.VGF_FRACC.allocate(v.NXK);
-    g.VGF_WORK.allocate(v.NXK);
-    g.VGF_WRITELAY = {false, true};
-
-    static constexpr std::array<std::string_view, 9> kBudget{"Pm",    "Psgw", "Pssw", "ETact", "decStot",
-                                                              "qrun",  "qdr",  "qspgw", "qgrvf"};
-    g.VGF_BDG.fill(0);
-    for (int k = 1; k <= t.NKEYVAR && k <= MAXKEYVAR; ++k) {
-        const std::string n = prnvgf_trim(t.KEYVAR[static_cast<std::size_t>(k - 1)]);
-        if (std::find(kBudget.begin(), kBudget.end(), n) != kBudget.end()) g.VGF_BDG[static_cast<std::size_t>(k - 1)] = -1;
-    }
-
     const int u = IGETUNIT(1001, 10000);
     if (u <= 0 || OSD_OPEN2(u, 1, "vgf_svat.inp", "OLD,FORMATTED,SEQUENTIAL,SHARED") != 0)
         prnvgf_stop_svatlog(" File vgf_svat.inp needed for vgf_par=1");
-    {
-        // (3I10) records, a field at a time.
-        std::string spill;
-        std::string_view line;
-        fio::Unit& in = fio::unit(u);
-        while (in.read_record_view(line, spill) == 0) {
-            std::array<std::int32_t, 3> rec{};
-            if (!fio::read_int_fields(line, 10, rec)) break;
-            const int e = rec[0], y = rec[1], xc = rec[2];
-            // Numbers outside the SVAT range cannot be placed; they are skipped.
-            if (e < 0 || e > v.NXKREC) continue;
-            // Row 0 is a SVAT without a cell; a cell needs a row and a column
-            // of 1 or more, or the window of the grids would start before its
-            // first cell.
-            if (y < 0 || (y > 0 && xc < 1)) {
-                const std::string where =
-                    ", in vgf_svat.inp, record " + std::to_string(fio::unit(u).record_number());
-                fio::close(u);
-                prnvgf_stop_svatlog(y < 0 ? " vgf-ROW-id of svat= " + fmt1("I10", e) + " is below 0" + where
-                                          : " vgf-COL-id of svat= " + fmt1("I10", e) + " is below 1 in a row of the grid" +
-                                                where);
-            }
-            g.VGF_IYE(e) = y;
-            g.VGF_IXE(e) = xc;
-            const int k = (v.KMAP.allocated() && e >= 1 && e <= v.KMAP.size()) ? v.KMAP(e) : 0;
-            if (k < 1) {
-                g.VGF_IXE(e) = 0;
-                g.VGF_IYE(e) = 0;
-                g.VGF_CRPE(e) = 0;
-                continue;
-            }
-            if (x.QINFSV(k) > 1.0e-6f) {
-                g.VGF_CRPE(e) = y;
-                if (y > c.VGFNROW)
-                    prnvgf_stop_svatlog(" vgf-ROW-id of svat= " + fmt1("I10", e) + " is greater than vgf_nrow");
-                if (xc > c.VGFNCOL)
-                    prnvgf_stop_svatlog(" vgf-COL-id of svat= " + fmt1("I10", e) + " is greater than vgf_ncol");
-            } else {
-                g.VGF_CRPE(e) = 0;
-            }
+    std::string spill;
+    std::string_view line;
+    fio::Unit& in = fio::unit(u);
+    while (in.read_record_view(line, spill) == 0) {
+        std::array<std::int32_t, 3> rec{};
+        if (!fio::read_int_fields(line, 10, rec)) break;
+        const int e = rec[0], y = rec[1], xc = rec[2];
+        // Numbers outside the SVAT range cannot be placed; they are skipped.
+        if (e < 0 || e > v.NXKREC) continue;
+        // Row 0 is a SVAT without a cell; a cell needs a row and a column
+        // of 1 or more, or the window of the grids would start before its
+        // first cell.
+        if (y < 0 || (y > 0 && xc < 1)) {
+            const std::string where = ", in vgf_svat.inp, record " + std::to_string(fio::unit(u).record_number());
+            fio::close(u);
+            prnvgf_stop_svatlog(y < 0 ? " vgf-ROW-id of svat= " + fmt1("I10", e) + " is below 0" + where
+                                      : " vgf-COL-id of svat= " + fmt1("I10", e) + " is below 1 in a row of the grid" +
+                                            where);
         }
-        fio::close(u);
+        g.VGF_IYE(e) = y;
+        g.VGF_IXE(e) = xc;
+        const int k = (v.KMAP.allocated() && e >= 1 && e <= v.KMAP.size()) ? v.KMAP(e) : 0;
+        if (k < 1) {
+            g.VGF_IXE(e) = 0;
+            g.VGF_IYE(e) = 0;
+            g.VGF_CRPE(e) = 0;
+            continue;
+        }
+        if (x.QINFSV(k) > 1.0e-6f) {
+            g.VGF_CRPE(e) = y;
+            if (y > c.VGFNROW)
+                prnvgf_stop_svatlog(" vgf-ROW-id of svat= " + fmt1("I10", e) + " is greater than vgf_nrow");
+            if (xc > c.VGFNCOL)
+                prnvgf_stop_svatlog(" vgf-COL-id of svat= " + fmt1("I10", e) + " is greater than vgf_ncol");
+        } else {
+            g.VGF_CRPE(e) = 0;
+        }
     }
+    fio::close(u);
+}
 
-    // Bounding box of the cells that hold SVATs of this process.
+// The grid clipped to the bounding box of the cells that hold SVATs of this
+// process, and the SVATs' cells counted from its corner.
+void prnvgf_clip_to_svats() {
+    PRNVGF_T& g = prnvgf();
+    TVKCTRL_T& c = tvkctrl();
+    const TVKVAR_T& v = tvkvar();
     int cmin = 1000000000, cmax = 0, rmin = 1000000000, rmax = 0;
     for (int i = 1; i <= v.NUK; ++i) {
         const int e = v.EK(i);
@@ -296,12 +285,14 @@ void PRNVGFKEY() {
     }
     prnvgf_clip_axis(c.VGFSX, c.VGFXMIN, c.VGFNCOL, cmin, cmax, false, "x");
     prnvgf_clip_axis(c.VGFSY, c.VGFYMIN, c.VGFNROW, rmin, rmax, true, "y");
+}
 
-    g.VGF_X.allocate(c.VGFNCOL, c.VGFNROW);
-    g.VGF_VAR.allocate(c.VGFNCOL, c.VGFNROW, {-1, 1});
-    g.VGF_AREA.allocate(c.VGFNCOL, c.VGFNROW, {-1, 1});
-    g.VGF_AREAC.allocate(c.VGFNCOL, c.VGFNROW, {-1, 1});
-
+// The area of every cell and layer, of all its SVATs and of those with a
+// crop, and each SVAT's fraction of it.
+void prnvgf_area_fractions() {
+    PRNVGF_T& g = prnvgf();
+    const TVKVAR_T& v = tvkvar();
+    const VDX1VAR_T& x = vdx1var();
     const SvatCells cell_of;
     for (int pass = 0; pass < 2; ++pass) {
         for (int i = 1; i <= v.NUK; ++i) {
@@ -318,7 +309,14 @@ void PRNVGFKEY() {
             }
         }
     }
+}
 
+// The folder of every selected key, with its area raster, and those of the
+// selected crop variables.
+void prnvgf_key_folders() {
+    PRNVGF_T& g = prnvgf();
+    const TVKCTRL_T& c = tvkctrl();
+    const KEYTAB_T& t = keytab();
     // Every selected key gets the same area raster: it is built, its range
     // taken and its values converted to 4-byte reals once, then written to
     // each key's files.
@@ -352,6 +350,41 @@ void PRNVGFKEY() {
             std::filesystem::create_directories(fio::normalize_path(g.VGF_DIRCRP[ms]), ec);
         }
     }
+}
+
+}  // namespace
+
+void PRNVGFKEY() {
+    PRNVGF_T& g = prnvgf();
+    const TVKCTRL_T& c = tvkctrl();
+    const TVKVAR_T& v = tvkvar();
+    const KEYTAB_T& t = keytab();
+
+    g.VGF_IXE.allocate({0, v.NXKREC});
+    g.VGF_IYE.allocate({0, v.NXKREC});
+    g.VGF_CRPE.allocate({0, v.NXKREC});
+    g.VGF_FRAC.allocate(v.NXK);
+    g.VGF_FRACC.allocate(v.NXK);
+    g.VGF_WORK.allocate(v.NXK);
+    g.VGF_WRITELAY = {false, true};
+
+    // The keys of the water balance, whose rasters go to the budget folders.
+    static constexpr std::array<std::string_view, 9> kBudget{"Pm",    "Psgw", "Pssw", "ETact", "decStot",
+                                                              "qrun",  "qdr",  "qspgw", "qgrvf"};
+    g.VGF_BDG.fill(0);
+    for (int k = 1; k <= t.NKEYVAR && k <= MAXKEYVAR; ++k) {
+        const std::string n = prnvgf_trim(t.KEYVAR[static_cast<std::size_t>(k - 1)]);
+        if (std::find(kBudget.begin(), kBudget.end(), n) != kBudget.end()) g.VGF_BDG[static_cast<std::size_t>(k - 1)] = -1;
+    }
+
+    prnvgf_read_cells();
+    prnvgf_clip_to_svats();
+    g.VGF_X.allocate(c.VGFNCOL, c.VGFNROW);
+    g.VGF_VAR.allocate(c.VGFNCOL, c.VGFNROW, {-1, 1});
+    g.VGF_AREA.allocate(c.VGFNCOL, c.VGFNROW, {-1, 1});
+    g.VGF_AREAC.allocate(c.VGFNCOL, c.VGFNROW, {-1, 1});
+    prnvgf_area_fractions();
+    prnvgf_key_folders();
 }
 
 void PRNVGFVARIXIYLYINIT() {

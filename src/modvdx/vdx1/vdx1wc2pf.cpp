@@ -36,6 +36,63 @@ inline void check_profile(int K) {
     if (v.CNPSV(K) < 1 || v.CNPSV(K) > u.NCNPTB || v.ISOILSV(K) < 1 || v.ISOILSV(K) > u.NSPU) profile_stop(K);
 }
 
+// Whether box b (of soil unit s) lies above the groundwater, where its
+// storage is inverted; for the uniform head (TASK 2) only the top box is.
+template <int TASK>
+[[gnu::always_inline]] inline bool inverted_box(const UNSATB_T& u, int b, int s, float dpgw, float dprz) {
+    bool above;
+    if (b == 1) above = dpgw > 0.0f;
+    else if (TASK == 2) above = false;
+    else if (b == 2) above = dprz < dpgw;
+    else if (b == 3) above = dprz + u.DPBOX2(s) < dpgw;
+    else above = -bottom_of_box(u, dprz, s, b - 1) < dpgw;
+    return above;
+}
+
+// The table position of storage sb: ip and the fraction fr towards ip + 1,
+// where W(ip) >= sb >= W(ip + 1) (storage falls along the table). The
+// search starts at the box's last position (*phrz, *iprz, *fiprz) and walks
+// up the table where the storage there exceeds sb, down where it falls
+// short; false where it leaves the table.
+template <class Storage>
+[[gnu::always_inline]] inline bool storage_position(const Storage& W, float sb, int nlip, int nuip,
+                                                    const float* phrz, const int* iprz, const float* fiprz, int& ip,
+                                                    float& fr) {
+    ip = std::fabs(*phrz + 9999.0f) < 0.001f ? nlip : std::clamp(*iprz, nlip, nuip - 1);
+    int dir = 1;
+    const float wstart = W(ip);
+    if (wstart < sb) {
+        dir = -1;
+        ip = std::min(nuip - 1, *fiprz >= 0.999999f ? *iprz : *iprz - 1);
+        ip = std::max(ip, nlip);
+    }
+    fr = 0.0f;
+    // Both start positions lie in nlip..nuip - 1. The storages at ip and
+    // ip + 1; a step keeps the one the next position shares.
+    float w0 = dir > 0 ? wstart : W(ip), w1 = W(ip + 1);
+    for (;;) {
+        if (w1 - 1e-6f <= sb && sb <= w0 + 1e-6f) {
+            fr = std::fabs(w1 - w0) > 1e-4f ? (sb - w0) / (w1 - w0) : 0.0f;
+            fr = std::clamp(fr, 0.0f, 1.0f);
+            return true;
+        }
+        if (dir < 0 && ip < 0 && w0 - w1 < 1e-6f) {
+            ++ip;
+            fr = 0.0f;
+            return true;
+        }
+        ip += dir;
+        if (ip < nlip || ip >= nuip) return false;
+        if (dir > 0) {
+            w0 = w1;
+            w1 = W(ip + 1);
+        } else {
+            w1 = w0;
+            w0 = W(ip);
+        }
+    }
+}
+
 }  // namespace
 
 void Wc2pfColumns::position_message(int K, int B, float PRZ, int IPRZ, float FIPRZ) {
@@ -129,13 +186,7 @@ void Wc2pfColumns::invert(int K0, int K1) {
         // nlip: boxes lie side by side (box b is element b - 1).
         const float* const stor = &u.STORBTB(1, ig, nlip, ts);
         for (int b = 1; b <= u.NBOX; ++b) {
-            // Only the top box is inverted for the uniform head.
-            bool above;
-            if (b == 1) above = dpgw > 0.0f;
-            else if (TASK == 2) above = false;
-            else if (b == 2) above = dprz < dpgw;
-            else if (b == 3) above = dprz + u.DPBOX2(s) < dpgw;
-            else above = -bottom_of_box(u, dprz, s, b - 1) < dpgw;
+            const bool above = inverted_box<TASK>(u, b, s, dpgw, dprz);
             bool found = false, placed = false;
             if (above) {
                 // The box's storage at a position of the column's row.
@@ -154,43 +205,10 @@ void Wc2pfColumns::invert(int K0, int K1) {
                         found = true;
                     }
                 } else {
-                    int ip = std::fabs(phrz[b - 1] + 9999.0f) < 0.001f ? nlip
-                                                                        : std::clamp(iprz[b - 1], nlip, nuip - 1);
-                    int dir = 1;
-                    const float wstart = W(ip);
-                    if (wstart < sb) {
-                        dir = -1;
-                        ip = std::min(nuip - 1, fiprz[b - 1] >= 0.999999f ? iprz[b - 1] : iprz[b - 1] - 1);
-                        ip = std::max(ip, nlip);
-                    }
+                    int ip = 0;
                     float fr = 0.0f;
-                    // Both start positions lie in nlip..nuip - 1. The storages
-                    // at ip and ip + 1; a step keeps the one the next
-                    // position shares.
-                    float w0 = dir > 0 ? wstart : W(ip), w1 = W(ip + 1);
-                    for (;;) {
-                        if (w1 - 1e-6f <= sb && sb <= w0 + 1e-6f) {
-                            fr = std::fabs(w1 - w0) > 1e-4f ? (sb - w0) / (w1 - w0) : 0.0f;
-                            fr = std::clamp(fr, 0.0f, 1.0f);
-                            found = true;
-                            break;
-                        }
-                        if (dir < 0 && ip < 0 && w0 - w1 < 1e-6f) {
-                            ++ip;
-                            fr = 0.0f;
-                            found = true;
-                            break;
-                        }
-                        ip += dir;
-                        if (ip < nlip || ip >= nuip) break;
-                        if (dir > 0) {
-                            w0 = w1;
-                            w1 = W(ip + 1);
-                        } else {
-                            w1 = w0;
-                            w0 = W(ip);
-                        }
-                    }
+                    found =
+                        storage_position(W, sb, nlip, nuip, phrz + (b - 1), iprz + (b - 1), fiprz + (b - 1), ip, fr);
                     if (found) {
                         const float h = VDX1PHPOS(u, ip, fr);
                         if (TASK == 1) {
