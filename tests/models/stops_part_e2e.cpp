@@ -74,10 +74,11 @@ struct StopCase {
     // Whether every process meets the stop (a file all of them read), or
     // only those whose box holds the cell at fault; the others end with
     // them, and at least one listing holds the line. When every process
-    // meets it, the first process's listing holds it always (its own copy,
-    // or the report of a process that came there first) and, on an idle
-    // machine, every listing does; a process that the others' stop ends
-    // before it comes there itself has no copy.
+    // meets it, every listing holds it on an idle machine; on a busy one a
+    // process that the others' stop ends before it comes there itself (or
+    // before it opened its listing) has no copy, so a run with a listing
+    // short of it must have been ended by another process's stop: its
+    // console reason is the same, once.
     bool every = true;
 };
 
@@ -144,7 +145,7 @@ RunResult run_on(const fs::path& dir, const std::string& args, int np) {
 
 std::string listing_of(const std::string& lst, int np, int rank) {
     if (np == 1) return lst;
-    char sfx[8];
+    char sfx[16];
     std::snprintf(sfx, sizeof sfx, ".p%03d", rank);
     return lst + sfx;
 }
@@ -173,12 +174,14 @@ void check(const StopCase& c) {
         for (int p = 0; p < np && !c.listing.empty(); ++p) {
             const bool has = has_line(read_file(dir / listing_of(c.lst, np, p)), c.listing);
             holding += has ? 1 : 0;
-            if (c.every && p == 0) {
-                EXPECT_TRUE(has) << listing_of(c.lst, np, p) << " lacks \"" << c.listing << "\"";
-            }
         }
         if (!c.listing.empty()) {
             EXPECT_GE(holding, 1) << "no listing holds \"" << c.listing << "\"";
+            // Kept with the test's results: how often a busy machine ends a
+            // process before it meets a stop that every process meets.
+            if (c.every && holding < np) {
+                ::testing::Test::RecordProperty(std::string(c.what) + "_np" + std::to_string(np) + "_listings_with_the_stop", holding);
+            }
         }
         // A stop ends every process at once: the launcher's start and the
         // abort's grace take well under this.

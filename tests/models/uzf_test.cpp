@@ -285,7 +285,7 @@ TEST(Uzf, EvapotranspirationDriesTheUnsaturatedZoneAndThePackageTableCloses) {
 // full is 500 in the column of rates, and the step's own volumes add up
 // to half a day of infiltration.
 TEST(Uzf, ThePackageTableGivesRatesPerDayInHalfDaySteps) {
-    const RunResult r = run_edited("uzf", "etuzhalf", "etuz.nam", "front.dis", "20.0 20 1.0 TR", "20.0 40 1.0 TR");
+    const RunResult r = modeltest::run_edited("uzf", "etuzhalf", "etuz.nam", "front.dis", "20.0 20 1.0 TR", "20.0 40 1.0 TR");
     ASSERT_EQ(r.status, 0) << r.console;
     const std::string lst = r.text("etuz.lst");
     for (int step : {12, 20}) {

@@ -1,32 +1,35 @@
+// The box function of the groundwater storages: a box's storage at a row
+// of the table, from its pressure position there, and the table positions
+// of pressure heads.
 #include "vdx1gwln.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
-#include <vector>
 #include <string>
 
 #include "fio_units.hpp"
 #include "tvk_data.hpp"
 #include "tvk_msg.hpp"
 #include "unsatb.hpp"
-#include "vdx1lanes.hpp"
+#include "vdx1gwln_box.hpp"
 #include "vdx1uzio.hpp"
 #include "vdx1var.hpp"
 
 namespace vdx {
 
-namespace {
+namespace gwln_detail {
 
-int lu_svgwln = 0, lu_sgwln = 0;
-// Lines written to either log: a sum that wrote one is never held (see
-// sgwln_hold_begin), so that every access writes its lines as before.
 long gwln_lines = 0;
 
+}  // namespace gwln_detail
+
+using namespace gwln_detail;
+
+namespace {
+
+int lu_svgwln = 0;
 
 int svgwln_log() { return diag_log_unit(lu_svgwln, "info_svgwln.out", "Log of errors in svgwlnfu"); }
-int sgwln_log() { return diag_log_unit(lu_sgwln, "info_sgwln.out", "Log of errors in vdx1sgwln"); }
 
 // Unflushed diagnostics would be lost at a stop, so each line of the box
 // function goes out at once.
@@ -79,10 +82,11 @@ inline __attribute__((always_inline)) void pftb_raw(const UNSATB_T& u, float P, 
     }
 }
 
-// The profile, row and position of a lookup must lie in the tables; a state
-// that points outside them is a fault to stop on, not to read past.
-// The stop names the first index of the four that is out of range.
-[[noreturn]] __attribute__((noinline, cold)) void lookup_stop(int B, int IG, int IP, int TS, int K) {
+}  // namespace
+
+namespace gwln_detail {
+
+void lookup_stop(int B, int IG, int IP, int TS, int K) {
     const UNSATB_T& u = unsatb();
     if (B > u.NBOX) gwln_index_stop("box " + std::to_string(B), K);
     if (TS < 1 || TS > u.NCNPTB) gwln_index_stop("profile " + std::to_string(TS), K);
@@ -90,187 +94,16 @@ inline __attribute__((always_inline)) void pftb_raw(const UNSATB_T& u, float P, 
     gwln_index_stop("pressure position " + std::to_string(IP), K);
 }
 
-// Called several times per box and column: the test alone stays inline.
-inline __attribute__((always_inline)) void check_lookup(const UNSATB_T& u, int B, int IG, int IP, int TS, int K) {
-    if (B > u.NBOX || TS < 1 || TS > u.NCNPTB || IG < -2 || IG > u.IGMAX || IP < u.IPMIN || IP >= u.IPMAX)
-        lookup_stop(B, IG, IP, TS, K);
-}
-// The same check once the box, profile and row passed it (gwln_column):
-// only the position is left to fail, and the stop names it as before.
-inline void check_position(const UNSATB_T& u, int B, int IG, int IP, int TS, int K) {
-    if (IP < u.IPMIN || IP >= u.IPMAX) lookup_stop(B, IG, IP, TS, K);
-}
-
-}  // namespace
-
-void VDX1PFTB(float P, int& IP, float& FIP) {
-    float x = 0.0f;
-    pftb_raw(unsatb(), P, IP, FIP, x);
-    FIP = std::clamp(FIP, 0.0f, 1.0f);
-}
-
-int pftb_index(float P) {
-    // A suction head's index is the whole part of its position x, the
-    // float log10 of -100 P over the pF step. The natural logarithm in
-    // double gives x to within 1e-14; the float log10 and the division lie
-    // within a few units in the last place of a float of x, below 2e-5 for
-    // every position of the table. So a position more than a thousandth
-    // from a whole number has the same whole part either way; those nearer
-    // one, and heads outside the suction range, take the float log10.
-    if (P <= -0.01f) {
-        constexpr double kLog10e = 0.43429448190325182765;
-        constexpr double kMargin = 1e-3;
-        const UNSATB_T& u = unsatb();
-        const double x = std::log(static_cast<double>(-100.0f * P)) * (kLog10e / u.DPSTEP);
-        if (x > kMargin && x < 1e6) {
-            const int n = static_cast<int>(x);
-            const double r = x - n;
-            if (r > kMargin && r < 1.0 - kMargin) return std::min(n, u.IPMAX - 1);
-        }
-    }
-    int ip = 0;
-    float f = 0.0f;
-    VDX1PFTB(P, ip, f);
-    return ip;
-}
-
-
-
-namespace {
-
-[[noreturn]] __attribute__((noinline, cold)) void soil_unit_stop(int s, int K) {
+void soil_unit_stop(int s, int K) {
     gwln_index_stop("soil unit " + std::to_string(s), K);
 }
 
-// A box whose pressure head was never set starts at equilibrium with the
-// groundwater.
-__attribute__((noinline, cold)) void svgwln_first_head(VDX1VAR_T& v, int B, int IG, int K, float d) {
+void svgwln_first_head(VDX1VAR_T& v, int B, int IG, int K, float d) {
     float& prz = v.PHRZ(B, K);
     prz = 0.5f * d - v.DPGWSV(K);
     log3("Value  prz, b=", B, IG, K, ",prz=", prz, v.DPGWSV(K), d);
 }
 
-// Where the heads and positions of column K's boxes lie (box B at index
-// B - 1): found once per row sum instead of at every box.
-struct ColumnBoxes {
-    const float* phrz = nullptr;
-    const int* iprz = nullptr;
-    const float* fiprz = nullptr;
-};
-inline ColumnBoxes column_boxes(const VDX1VAR_T& v, int K) { return {&v.PHRZ(1, K), &v.IPRZ(1, K), &v.FIPRZ(1, K)}; }
-
-// What the box function reads of column K at row IG besides the box's own
-// state (its head, position and flux): the same for every box of a row
-// sum, so taken once per row, and its column's part once for the rows of
-// the column summed in one call.
-struct GwlnColumn {
-    int K = 0, IG = 0, s = 0, ts = 0;
-    bool keep = false;  // the groundwater rose to the row or the root zone is dry: every box keeps its position
-    bool quiet = false;  // neither equilibrium head is out of range (nothing to report for them)
-    float d = 0.0f, dg = 0.0f, dgold = 0.0f, peq = 0.0f, pqt = 0.0f, sclth = 0.0f;
-    ColumnBoxes boxes;
-    // The storage table at row IG and profile ts: element (B, ip) lies at
-    // stor[(B - 1) + (ip - ipmin) * pstep].
-    const float* stor = nullptr;
-    vesk::index_t pstep = 0;
-    int ipmin = 0;
-};
-
-// Soil unit s of column K must be one the tables hold: a fault to stop on.
-inline void check_soil(const UNSATB_T& u, int s, int K) {
-    if (s < 1 || s > u.NSPU) soil_unit_stop(s, K);
-}
-
-// The values of column K that no row changes.
-inline __attribute__((always_inline)) GwlnColumn gwln_column_part(const UNSATB_T& u, const VDX1VAR_T& v,
-                                                                   const ColumnBoxes& boxes, int K, int s, int ts,
-                                                                   float d) {
-    // Built whole: filled member by member after a default start, the
-    // value was first zeroed in memory at every row sum.
-    const float dgold = v.DPGW_OLD(K);
-    return {.K = K, .s = s, .ts = ts, .d = d, .dgold = dgold, .peq = 0.5f * d - dgold,
-            .sclth = v.USCLTHSV(K), .boxes = boxes, .ipmin = u.IPMIN};
-}
-
-// The column's values moved to row IG, once the lookup of box B at that
-// row passed its range check (CHECKED: known to pass, C being at another
-// row of the same table already, whose position step it keeps).
-inline __attribute__((always_inline)) void gwln_column_row(const UNSATB_T& u, const VDX1VAR_T& v, GwlnColumn& c,
-                                                          int B, int IG, bool checked = false) {
-    if (!checked) check_lookup(u, B, IG, u.IPMIN, c.ts, c.K);
-    c.stor = &u.STORBTB(1, IG, u.IPMIN, c.ts);
-    if (!checked) c.pstep = &u.STORBTB(1, IG, u.IPMIN + 1, c.ts) - c.stor;
-    c.IG = IG;
-    c.dg = u.DPGWTB(IG);
-    c.pqt = 0.5f * c.d - c.dg;
-    c.keep = v.IGW_OLD(c.K) >= IG || v.LRZDRY(c.K) != 0;
-    c.quiet = !(c.peq < -9998.0f) && !(c.pqt < -9998.0f);
-}
-
-// The column's values at row IG, once the lookup of box B at that row
-// passed its range check.
-inline __attribute__((always_inline)) GwlnColumn gwln_column(const UNSATB_T& u, const VDX1VAR_T& v,
-                                                              const ColumnBoxes& boxes, int B, int IG, int K, int s,
-                                                              int ts, float d) {
-    GwlnColumn c = gwln_column_part(u, v, boxes, K, s, ts, d);
-    gwln_column_row(u, v, c, B, IG);
-    return c;
-}
-
-// Depths below the surface of the top and the bottom of a box (the
-// negated bottoms of the box above and of the box itself): a row sum takes
-// each box's bottom once and hands it on as the top of the next.
-// Column K's root-zone depth d and soil unit s give them.
-struct BoxReach {
-    float top = 0.0f, bot = 0.0f;
-};
-inline __attribute__((always_inline)) BoxReach box_reach(const UNSATB_T& u, float d, int s, int B) {
-    return {-bottom_of_box(u, d, s, B - 1), -bottom_of_box(u, d, s, B)};
-}
-inline __attribute__((always_inline)) BoxReach next_box(const UNSATB_T& u, float d, int s, int B,
-                                                        const BoxReach& above) {
-    return {above.bot, -bottom_of_box(u, d, s, B)};
-}
-
-// A box whose pressure head was never set takes its first one before
-// anything reads it.
-inline void svgwln_head(VDX1VAR_T& v, const ColumnBoxes& boxes, int B, int IG, int K, float d) {
-    if (boxes.phrz[B - 1] < -9998.0f) svgwln_first_head(v, B, IG, K, d);
-}
-
-// The rows at which box B holds no deficit (the groundwater at or above
-// its top) or the root zone lies wholly above a row at or above the
-// surface. True with OUT set when that settles the box. Every box below
-// the first compares the row with its top (for box 2 the root-zone depth,
-// for box 3 that plus the second box's depth).
-inline __attribute__((always_inline)) bool svgwln_settled(const GwlnColumn& c, int B, const BoxReach& r,
-                                                          float& OUT) {
-    const float dg = c.dg;
-    OUT = 0.0f;
-    if (B == 1) {
-        if (c.IG >= 1) return false;
-        OUT = -dg;
-        return true;
-    }
-    return dg <= r.top;
-}
-
-// Whether the box's position follows the new row: never where it keeps it
-// (c.keep); else when the level of the step's start lies above the box's
-// reach, or the box lies around it and is wetter than equilibrium with the
-// new row.
-inline __attribute__((always_inline)) bool svgwln_adjusts(const GwlnColumn& c, int B, const BoxReach& r,
-                                                          float prz) {
-    if (c.keep) return false;
-    const float d = c.d, dgold = c.dgold;
-    const float dub = B == 1 ? 0.9f * d : d + 0.3f;
-    return dub >= dgold || (prz > c.pqt + 1e-4f && r.top < dgold && dgold <= r.bot);
-}
-
-// The box function past svgwln_settled: the box's pressure position at the
-// new row and its storage there. The row's values come by value: taken by
-// reference they were written to memory at every row sum, for the few
-// boxes that come here.
 float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, GwlnColumn c, int B, BoxReach r) {
     const int IG = c.IG, K = c.K, ts = c.ts;
     const float d = c.d;
@@ -366,35 +199,38 @@ float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, GwlnColumn c, int B, BoxReac
     return (s0 + f * (s1 - s0)) * c.sclth;
 }
 
-// The box function past svgwln_settled. Most boxes keep their position at
-// the new row (the groundwater rose to it, the root zone is dry, or the
-// box does not follow the row) with a fraction in range and nothing to
-// report: their storage is the table's at that position, taken here
-// without the whole search; svgwln_moved does the rest and gives the same
-// value for these.
-inline __attribute__((always_inline)) bool svgwln_keeps(const UNSATB_T& u, const GwlnColumn& c, int B,
-                                                        const BoxReach& r) {
-    const int ip = c.boxes.iprz[B - 1];
-    const float f = c.boxes.fiprz[B - 1];
-    return c.quiet && f >= 0.0f && f <= 1.0f && ip < u.IPMAX && !svgwln_adjusts(c, B, r, c.boxes.phrz[B - 1]);
-}
-// The storage of a box that svgwln_keeps at its position, once the
-// position passed its range check.
-inline __attribute__((always_inline)) float svgwln_kept(const GwlnColumn& c, int B) {
-    const int ip = c.boxes.iprz[B - 1];
-    const float f = c.boxes.fiprz[B - 1];
-    const float* x = c.stor + (B - 1) + (ip - c.ipmin) * c.pstep;
-    const float s0 = x[0], s1 = x[c.pstep];
-    return (s0 + f * (s1 - s0)) * c.sclth;
-}
-inline __attribute__((always_inline)) float svgwln_box(const UNSATB_T& u, VDX1VAR_T& v, const GwlnColumn& c,
-                                                       int B, const BoxReach& r) {
-    if (!svgwln_keeps(u, c, B, r)) return svgwln_moved(u, v, c, B, r);
-    check_position(u, B, c.IG, c.boxes.iprz[B - 1], c.ts, c.K);
-    return svgwln_kept(c, B);
+}  // namespace gwln_detail
+
+void VDX1PFTB(float P, int& IP, float& FIP) {
+    float x = 0.0f;
+    pftb_raw(unsatb(), P, IP, FIP, x);
+    FIP = std::clamp(FIP, 0.0f, 1.0f);
 }
 
-}  // namespace
+int pftb_index(float P) {
+    // A suction head's index is the whole part of its position x, the
+    // float log10 of -100 P over the pF step. The natural logarithm in
+    // double gives x to within 1e-14; the float log10 and the division lie
+    // within a few units in the last place of a float of x, below 2e-5 for
+    // every position of the table. So a position more than a thousandth
+    // from a whole number has the same whole part either way; those nearer
+    // one, and heads outside the suction range, take the float log10.
+    if (P <= -0.01f) {
+        constexpr double kLog10e = 0.43429448190325182765;
+        constexpr double kMargin = 1e-3;
+        const UNSATB_T& u = unsatb();
+        const double x = std::log(static_cast<double>(-100.0f * P)) * (kLog10e / u.DPSTEP);
+        if (x > kMargin && x < 1e6) {
+            const int n = static_cast<int>(x);
+            const double r = x - n;
+            if (r > kMargin && r < 1.0 - kMargin) return std::min(n, u.IPMAX - 1);
+        }
+    }
+    int ip = 0;
+    float f = 0.0f;
+    VDX1PFTB(P, ip, f);
+    return ip;
+}
 
 float SVGWLNFU(int B, int IG, int K) {
     if (B < 1) {
@@ -415,560 +251,6 @@ float SVGWLNFU(int B, int IG, int K) {
     const BoxReach r = box_reach(u, d, s, B);
     if (svgwln_settled(c, B, r, out)) return out;
     return svgwln_box(u, v, c, B, r);
-}
-
-namespace {
-
-// The slot of row IG of column K among the box storages the row sums
-// keep, and the tag it holds while it stands for that row.
-inline std::size_t box_slot(int K, int IG) {
-    return 2 * static_cast<std::size_t>(K) + static_cast<std::size_t>(IG & 1);
-}
-inline std::uint32_t box_tag(const VDX1VAR_T& v, int IG) {
-    return v.SGWLNBOXGEN * 64u + static_cast<std::uint32_t>(IG + 2);
-}
-
-// Every slot kept so far stands for no row any more.
-void next_box_generation(VDX1VAR_T& v) {
-    if (++v.SGWLNBOXGEN >= (1u << 26)) {
-        v.SGWLNBOXGEN = 1;
-        std::fill(v.SGWLNBOXROW.begin(), v.SGWLNBOXROW.end(), 0u);
-    }
-}
-
-// The box storages the last row sum of row IG kept for column K, or none.
-inline const float* kept_boxes(const VDX1VAR_T& v, int K, int IG, int nbox) {
-    const std::size_t slot = box_slot(K, IG);
-    if (IG < -2 || IG > 61 || slot >= v.SGWLNBOXROW.size() || v.SGWLNBOXROW[slot] != box_tag(v, IG)) return nullptr;
-    return &v.SGWLNBOXES[slot * static_cast<std::size_t>(nbox)];
-}
-
-}  // namespace
-
-void svgwln_level_storages(int K, int IG, float FR) {
-    const UNSATB_T& u = unsatb();
-    VDX1VAR_T& v = vdx1var();
-    // A row summed under the hold without a line: each box's storage there
-    // is what the box function gives again, the box states having stood
-    // still since, so the sum's values are taken. Nor would the box
-    // function write a line or set a head for that row: what it writes for
-    // the other row stays as it was.
-    const float* k0 = kept_boxes(v, K, IG, u.NBOX);
-    const float* k1 = kept_boxes(v, K, IG + 1, u.NBOX);
-    if (k0 != nullptr && k1 != nullptr) {
-        for (int b = 1; b <= u.NBOX; ++b) {
-            const float s0 = k0[b - 1], s1 = k1[b - 1];
-            v.SSD(b, K) = s0 + (s1 - s0) * FR;
-        }
-        return;
-    }
-    const int s = v.ISOILSV(K), ts = v.CNPSV(K);
-    if (u.NBOX >= 1) check_soil(u, s, K);
-    const float d = v.RZDPRVSV(K);
-    const ColumnBoxes boxes = u.NBOX >= 1 ? column_boxes(v, K) : ColumnBoxes{};
-    GwlnColumn c0, c1;
-    BoxReach r;
-    // Box b's storage at row G: the row's kept value, else SVGWLNFU(b, G, K).
-    auto at = [&](const float* kept, GwlnColumn& c, int b, int G) __attribute__((always_inline)) {
-        if (kept != nullptr) return kept[b - 1];
-        svgwln_head(v, boxes, b, G, K, d);
-        if (b == 1) c = gwln_column(u, v, boxes, b, G, K, s, ts, d);
-        float out = 0.0f;
-        if (!svgwln_settled(c, b, r, out)) out = svgwln_box(u, v, c, b, r);
-        return out;
-    };
-    for (int b = 1; b <= u.NBOX; ++b) {
-        // The calls of SVGWLNFU(b, IG, K) and SVGWLNFU(b, IG + 1, K) in turn.
-        r = b == 1 ? box_reach(u, d, s, 1) : next_box(u, d, s, b, r);
-        const float s0 = at(k0, c0, b, IG);
-        const float s1 = at(k1, c1, b, IG + 1);
-        v.SSD(b, K) = s0 + (s1 - s0) * FR;
-    }
-}
-
-namespace {
-
-// Column K's values for its row sums, once its soil unit passed.
-inline __attribute__((always_inline)) GwlnColumn row_column(const UNSATB_T& u, const VDX1VAR_T& v, int K) {
-    const int s = v.ISOILSV(K), ts = v.CNPSV(K);
-    if (u.NBOX >= 1) check_soil(u, s, K);
-    const float d = v.RZDPRVSV(K);
-    const ColumnBoxes boxes = u.NBOX >= 1 ? column_boxes(v, K) : ColumnBoxes{};
-    return gwln_column_part(u, v, boxes, K, s, ts, d);
-}
-
-// Whether row IG of column K is held: summed under the hold to an entry
-// that reads as not computed.
-inline bool row_held(const VDX1VAR_T& v, int K, int IG) {
-    return v.SGWLNHOLD && (v.SGWLNHELD[static_cast<std::size_t>(K)] & sgwln_held_bit(IG)) != 0;
-}
-
-// A row sum of VDX1SGWLNKIG under way: the row, the box storages so far
-// and where they are kept.
-struct RowSum {
-    int IG = 0;
-    std::uint64_t bit = 0;  // the row's bit in the records of rows summed
-    long lines = 0;         // gwln_lines when the sum began
-    float* keep = nullptr;
-    std::uint32_t* tag = nullptr;
-    double sum = 0.0;
-};
-
-// The start of the row sum of row IG of column K. Under the hold the box
-// storages go to the row's slot as well, which stands for the row once the
-// sum wrote no line. Rows 0 and 1, which the exchange's test against the
-// surface sums whatever the level, are not kept: they would push out the
-// rows around the level. Nor is the deepest row of the refresh, which the
-// rows around the level summed after it mostly push out.
-template <bool Cleared>
-inline __attribute__((always_inline)) RowSum row_sum_begin(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
-    RowSum s;
-    s.IG = IG;
-    s.bit = sgwln_held_bit(IG);
-    s.lines = gwln_lines;
-    if (!Cleared && v.SGWLNHOLD && u.NBOX >= 1 && IG >= 2 && IG <= 61) {
-        const std::size_t slot = box_slot(K, IG);
-        s.tag = &v.SGWLNBOXROW[slot];
-        *s.tag = 0;
-        s.keep = &v.SGWLNBOXES[slot * static_cast<std::size_t>(u.NBOX)];
-    }
-    return s;
-}
-
-// Box b's storage SB added to the row sum S (its line written when out of
-// range).
-inline __attribute__((always_inline)) void row_sum_add(RowSum& s, int K, int b, float sb) {
-    if (s.keep != nullptr) s.keep[b - 1] = sb;
-    if (sb < -100.0f || sb > 0.0f) {
-        ++gwln_lines;
-        fmt_unit(sgwln_log(), "(A12,E15.7,A3,I2,A4,I3,A3,I10)",
-                 {"svgwlnfu_r4=", sb, ",b=", b, ",ig=", s.IG, ",k=", tvkvar().EK(K)});
-    }
-    s.sum += sb;
-}
-
-// Boxes B0..NBOX of the row sum S on column C's values, R the reach of
-// box B0; with CHECKED the row's lookup is known to pass its range check.
-inline __attribute__((always_inline)) void row_sum_boxes(const UNSATB_T& u, VDX1VAR_T& v, GwlnColumn& c,
-                                                         RowSum& s, int b0, BoxReach r, bool checked) {
-    const int K = c.K, IG = s.IG;
-    svgwln_head(v, c.boxes, b0, IG, K, c.d);
-    // The row's values, once the first box has its head: every box of the
-    // row passes the same checks as the first.
-    if (b0 == 1) gwln_column_row(u, v, c, 1, IG, checked);
-    for (int b = b0; b <= u.NBOX; ++b) {
-        if (b > b0) {
-            r = next_box(u, c.d, c.s, b, r);
-            svgwln_head(v, c.boxes, b, IG, K, c.d);
-        }
-        float sb = 0.0f;
-        if (!svgwln_settled(c, b, r, sb)) sb = svgwln_box(u, v, c, b, r);
-        row_sum_add(s, K, b, sb);
-    }
-}
-
-// The row sum S stored for column K.
-inline __attribute__((always_inline)) void row_sum_end(const UNSATB_T& u, VDX1VAR_T& v, int K, const RowSum& s) {
-    sgwln_put(u, v, K, s.IG, static_cast<float>(s.sum));
-    // A box that took its first head here would take another one at the
-    // next access; a sum that wrote a line would write it again.
-    // Either way the next refresh finds the row to clear: among the rows
-    // held, or else in the record.
-    const bool quiet = s.lines == gwln_lines;
-    if (v.SGWLNHOLD && quiet) v.SGWLNHELD[static_cast<std::size_t>(K)] |= s.bit;
-    else v.SGWLNROWS(K) |= s.bit;
-    if (s.tag != nullptr && quiet) *s.tag = box_tag(v, s.IG);
-}
-
-// The row sum of VDX1SGWLNKIG past its test, on column C's values; with
-// CHECKED the row's lookup is known to pass its range check. Cleared, the
-// entry is summed whatever it holds: the refresh sums each column's
-// deepest row in place of clearing it first.
-template <bool Cleared>
-inline __attribute__((always_inline)) void sum_row(const UNSATB_T& u, VDX1VAR_T& v, GwlnColumn& c, int IG,
-                                                   bool checked = false) {
-    RowSum s = row_sum_begin<Cleared>(u, v, c.K, IG);
-    if (u.NBOX >= 1) row_sum_boxes(u, v, c, s, 1, box_reach(u, c.d, c.s, 1), checked);
-    row_sum_end(u, v, c.K, s);
-}
-
-// Box B's storage SB at C's row when the box function gives it without a
-// line, a stop or the moved-box search: the box has its head, and it is
-// settled or keeps its position, in range, with a storage in range.
-inline __attribute__((always_inline)) bool svgwln_quiet(const UNSATB_T& u, const GwlnColumn& c, int B,
-                                                        const BoxReach& r, float& SB) {
-    if (c.boxes.phrz[B - 1] < -9998.0f) return false;
-    if (!svgwln_settled(c, B, r, SB)) {
-        if (!svgwln_keeps(u, c, B, r) || c.boxes.iprz[B - 1] < u.IPMIN) return false;
-        SB = svgwln_kept(c, B);
-    }
-    return !(SB < -100.0f || SB > 0.0f);
-}
-
-// Rows IG and IG + 1 of column K summed in one pass over the boxes, each
-// box's reach, head and position taken once for both. Row IG + 1 goes
-// along while its boxes are quiet (svgwln_quiet): nothing it does then is
-// seen before row IG ends. From its first box that is not, it is summed
-// after row IG as on its own, so that the lines and stops of the two sums
-// come one row after the other, and the box states it reads are those row
-// IG left.
-inline __attribute__((always_inline)) void sum_two_rows(const UNSATB_T& u, VDX1VAR_T& v, GwlnColumn& c,
-                                                        int IG) {
-    const int K = c.K;
-    RowSum s0 = row_sum_begin<false>(u, v, K, IG), s1 = row_sum_begin<false>(u, v, K, IG + 1);
-    BoxReach r = box_reach(u, c.d, c.s, 1), rest_reach;
-    svgwln_head(v, c.boxes, 1, IG, K, c.d);
-    gwln_column_row(u, v, c, 1, IG);
-    // Row IG + 1 lies in the tables where row IG's lookup passed.
-    GwlnColumn c1 = c;
-    gwln_column_row(u, v, c1, 1, IG + 1, true);
-    int rest = 0;  // the first box of row IG + 1 left to sum after row IG
-    for (int b = 1; b <= u.NBOX; ++b) {
-        if (b > 1) {
-            r = next_box(u, c.d, c.s, b, r);
-            svgwln_head(v, c.boxes, b, IG, K, c.d);
-        }
-        float sb = 0.0f;
-        if (!svgwln_settled(c, b, r, sb)) sb = svgwln_box(u, v, c, b, r);
-        row_sum_add(s0, K, b, sb);
-        if (rest == 0) {
-            float sb1 = 0.0f;
-            if (svgwln_quiet(u, c1, b, r, sb1)) {
-                row_sum_add(s1, K, b, sb1);
-            } else {
-                rest = b;
-                rest_reach = r;
-            }
-        }
-    }
-    row_sum_end(u, v, K, s0);
-    // Row IG + 1 wrote nothing so far: its lines count from here.
-    s1.lines = gwln_lines;
-    if (rest != 0) row_sum_boxes(u, v, c1, s1, rest, rest_reach, true);
-    row_sum_end(u, v, K, s1);
-}
-
-// The row sum of VDX1SGWLNKIG on the instances its callers hold.
-template <bool Cleared = false>
-void sgwln_row(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
-    if constexpr (!Cleared) {
-        if (std::fabs(v.SGWLN(IG, K)) > 1e-6f) return;
-        if (row_held(v, K, IG)) return;
-    }
-    GwlnColumn c = row_column(u, v, K);
-    sum_row<Cleared>(u, v, c, IG);
-}
-
-// Rows IG and IG + 1 <= IGMAX of column K as the caller's reads of row IG
-// and then row IG + 1 sum them, E0 and E1 telling whether the entry read
-// for each (the row's or its copy, which holds the same) is below 1e-6 in
-// absolute value: the column's values are taken once for both rows.
-void sgwln_rows(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG, bool E0, bool E1) {
-    // Row IG's sum leaves row IG + 1's entry and bit as they were.
-    const bool sum0 = E0 && !row_held(v, K, IG), sum1 = E1 && !row_held(v, K, IG + 1);
-    if (!sum0 && !sum1) return;
-    GwlnColumn c = row_column(u, v, K);
-    if (sum0 && sum1 && u.NBOX >= 1) {
-        sum_two_rows(u, v, c, IG);
-        return;
-    }
-    if (sum0) sum_row<false>(u, v, c, IG);
-    // Row IG + 1 lies in the tables where row IG's lookup passed.
-    if (sum1) sum_row<false>(u, v, c, IG + 1, sum0);
-}
-
-}  // namespace
-
-void VDX1SGWLNKIG(int K, int IG) { sgwln_row(unsatb(), vdx1var(), K, IG); }
-
-namespace {
-
-// The hold on the columns 0..N - 1, with no entry held yet but for those
-// of SGWLNHELD the caller still clears itself.
-void hold_start(VDX1VAR_T& v, std::size_t n) {
-    v.SGWLNHOLD = true;
-    const std::size_t nbox = static_cast<std::size_t>(std::max(unsatb().NBOX, 0));
-    if (v.SGWLNBOXROW.size() != 2 * n || v.SGWLNBOXES.size() != 2 * n * nbox) {
-        v.SGWLNBOXROW.assign(2 * n, 0u);
-        v.SGWLNBOXES.assign(2 * n * nbox, 0.0f);
-    }
-    next_box_generation(v);
-}
-
-// The entries held are let go for the columns 0..N - 1. They were summed:
-// the record of the rows to clear keeps them.
-void let_go_held(VDX1VAR_T& v, std::size_t n) {
-    const std::size_t m = std::min(v.SGWLNHELD.size(), static_cast<std::size_t>(v.SGWLNROWS.size()));
-    for (std::size_t k = 0; k < m; ++k) v.SGWLNROWS(static_cast<vesk::index_t>(k)) |= v.SGWLNHELD[k];
-    v.SGWLNHELD.assign(n, 0);
-}
-
-}  // namespace
-
-void sgwln_hold_begin(int NXK) {
-    VDX1VAR_T& v = vdx1var();
-    const std::size_t n = static_cast<std::size_t>(std::max(NXK, 0) + 1);
-    let_go_held(v, n);
-    hold_start(v, n);
-}
-
-void sgwln_refresh(int NUK, int NXK) {
-    const UNSATB_T& u = unsatb();
-    VDX1VAR_T& v = vdx1var();
-    const std::size_t n = static_cast<std::size_t>(std::max(NXK, 0) + 1);
-    const int nuk = std::min(NUK, NXK), nuig = u.IGMAX;
-    // The rows held and the record of the other rows written tell, column
-    // by column, which of the rows 1..IGMAX a sum filled since the last
-    // refresh (a few around the level): only those are set back to 0, and
-    // each column's entries held are let go in the same pass, instead of
-    // sweeping every row of every column and then the held entries once
-    // more.
-    if (v.SGWLNHELD.size() == n) {
-        v.SGWLNHELD[0] = 0;
-        std::fill(v.SGWLNHELD.begin() + std::max(nuk, 0) + 1, v.SGWLNHELD.end(), 0);
-    } else {
-        let_go_held(v, n);
-    }
-    hold_start(v, n);
-    // Bit IG + 2 of a record is row IG, at offset IG + 2 from row -2.
-    const std::uint64_t rows = nuig >= 1 ? ((std::uint64_t{1} << nuig) - 1) << 3 : 0;  // rows 1..nuig
-    if (nuk < 1) return;
-    std::uint64_t* held = v.SGWLNHELD.data();
-    std::uint64_t* written = &v.SGWLNROWS(0);
-    const vesk::index_t step = v.SGWLN.extent(1);  // the rows of a column
-    float* col = &v.SGWLN(-2, 1);
-    const std::uint64_t deepest = sgwln_held_bit(nuig);
-    for (int k = 1; k <= nuk; ++k, col += step) {
-        // An active column's deepest row is summed at once, over what it holds.
-        const bool active = v.ISVACT(k) > 0;
-        const std::uint64_t clear = (written[k] | held[k]) & (active ? rows & ~deepest : rows);
-        for (std::uint64_t m = clear; m != 0; m &= m - 1) col[std::countr_zero(m)] = 0.0f;
-        if ((clear & deepest) != 0) v.SGWLNENDS(2, k) = 0.0f;
-        if ((clear & sgwln_held_bit(1)) != 0) v.SGWLNTOP(2, k) = 0.0f;
-        written[k] = 0;
-        held[k] = 0;
-        if (active) sgwln_row<true>(u, v, k, nuig);
-    }
-}
-
-void sgwln_hold_end() { vdx1var().SGWLNHOLD = false; }
-
-void sgwln_boxes_drop() { next_box_generation(vdx1var()); }
-
-namespace {
-
-inline __attribute__((always_inline)) float cached(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
-    if (std::fabs(v.SGWLN(IG, K)) < 1e-6f) sgwln_row(u, v, K, IG);
-    return v.SGWLN(IG, K);
-}
-
-}  // namespace
-
-float sgwln_at_filling(int K, int IG, float FR) {
-    const UNSATB_T& u = unsatb();
-    VDX1VAR_T& v = vdx1var();
-    if (IG >= u.IGMAX) return cached(u, v, K, IG);
-    const bool e0 = std::fabs(v.SGWLN(IG, K)) < 1e-6f, e1 = std::fabs(v.SGWLN(IG + 1, K)) < 1e-6f;
-    if (e0 || e1) sgwln_rows(u, v, K, IG, e0, e1);
-    return sgwln_at_ready(u, v, K, IG, FR);
-}
-
-float sgwln_surface(int K) {
-    const UNSATB_T& u = unsatb();
-    VDX1VAR_T& v = vdx1var();
-    const bool e0 = std::fabs(v.SGWLNTOP(1, K)) < 1e-6f;
-    if (u.IGMAX <= 0) {
-        if (e0) sgwln_row(u, v, K, 0);
-    } else {
-        const bool e1 = std::fabs(v.SGWLNTOP(2, K)) < 1e-6f;
-        if (e0 || e1) sgwln_rows(u, v, K, 0, e0, e1);
-    }
-    return sgwln_surface_as_is(u, v, K);
-}
-
-float sgwln_slope(int K, int IG) {
-    const UNSATB_T& u = unsatb();
-    VDX1VAR_T& v = vdx1var();
-    IG = std::min(IG, u.IGMAX - 1);
-    return (cached(u, v, K, IG) - cached(u, v, K, IG + 1)) / (u.DPGWTB(IG + 1) - u.DPGWTB(IG));
-}
-
-namespace {
-
-// The level search of VDX1GWINT over the columns c0..c1. Guarded, it takes
-// the column storages as they stand and stops before a column whose search
-// would need a row sum (which may write a line or stop the run) or ends in
-// an error, leaving that column as it was.
-template <bool Guard>
-int gwint_columns(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Array<int, 1>& IGV,
-                  vesk::Array<float, 1>& FIGV, int c0, int c1, const vesk::Array<int, 1>& KIND, bool LSTORE,
-                  int& IERR) {
-    IERR = 0;
-    const UNSATB_T& u = unsatb();
-    VDX1VAR_T& v = vdx1var();
-    const int top = -2, bot = u.IGMAX;
-    // The columns' arrays one pointer each (Sweep, entry c - c0 of column
-    // c), the end rows' copies as the boxes 1 and 2 of each column: a
-    // column reads none of these arrays' descriptors.
-    if (c0 > c1) return c1 + 1;
-    const Sweep at{c0, c1};
-    float *const sv = at(S), *const hgwv = at(HGW), *const figv = at(FIGV);
-    int* const igv = at(IGV);
-    const int* const kind = at(KIND);
-    const float *const surf = at(v.SURFLSV), *const qnet = at(v.QGWNET);
-    const SweepBoxes<float> ends = at.boxes(v.SGWLNENDS);
-    for (int c = c0; c <= c1; ++c) {
-        const std::ptrdiff_t i = c - c0;
-        if (kind[i] != 1 && kind[i] != 2) continue;
-        bool missing = false;
-        // The reads and searches below are forced inline: called from
-        // several places they were made calls, one or more per column.
-        auto row = [&](int a) __attribute__((always_inline)) {
-            if constexpr (Guard) {
-                if (!sgwln_ready(v, c, a)) missing = true;
-                return v.SGWLN(a, c);
-            } else {
-                return cached(u, v, c, a);
-            }
-        };
-        // An end row as row(a) reads it, from its copy (E 1 the top, 2 the
-        // deepest row).
-        const float* const endc = ends[i];
-        auto end = [&](int a, int e) __attribute__((always_inline)) {
-            if constexpr (Guard) {
-                if (!sgwln_ready(v, c, a, endc[e - 1])) missing = true;
-            } else {
-                if (std::fabs(endc[e - 1]) < 1e-6f) sgwln_row(u, v, c, a);
-            }
-            return endc[e - 1];
-        };
-        const float sc = sv[i];
-        // Both ends of the table are filled when still empty: an entry never
-        // computed would read as a saturated column.
-        const float ttop = end(top, 1);
-        const float tbot = end(bot, 2);
-        if (missing) return c;
-        // The range test in double: at the top of the table (a storage of
-        // about 1000 m) the tolerance vanishes in single precision, and a
-        // storage at the top would be taken for one below the bottom.
-        const double scd = sc, ttopd = ttop, tbotd = tbot;
-        if (!(ttopd > scd && scd > tbotd - 1.1e-5)) {
-            if (scd > ttopd - 1.1e-5) {
-                if constexpr (Guard) return c;
-                const int lus = tvkctrl().LUNINFOSVAT;
-                auto both = [&](std::string_view f, std::initializer_list<fio::FValue> vals) {
-                    fmt_con(f, vals);
-                    fmt_unit(lus, f, vals);
-                };
-                both("(' The groundwater level has jumped to the sky',/,' Check water balance terms, k=',I10)", {c});
-                both("(' Rechasl =',F15.3,' qinf =',F15.3,' Tact =',F15.3,' Ebs =',F15.3)",
-                     {v.RECHASL(c), v.QINFDTGW(c), v.TACTDTGW(c), v.EBSDTGW(c)});
-                both("(' qdr =',F15.3,' qspgw =',F15.3,' qgrvf =',F15.3)",
-                     {v.QDRDTGW(c), v.QSPGWDTGW(c), v.QGRVF(c)});
-                both("(' Sarg =',F15.3,' sgwln_nlig-1 =',F15.3,' sgwln_nuig =',F15.3)", {sc, ttop, tbot});
-                if (lus > 0 && fio::is_open(lus)) fio::close(lus);
-                IERR = -1;
-                return c;
-            }
-            sv[i] = tbot;
-            hgwv[i] = surf[i] - u.DPGWTB(bot);
-            figv[i] = 1.0f;
-            igv[i] = bot - 1;
-            continue;
-        }
-        // Rows a with a bracket between a and a + 1.
-        const int w = std::min(std::max(top, igv[i]), bot - 1);
-        // Whether rows a and a + 1 bracket the storage, ra() and rb() reading
-        // them; the rows of the last bracket tried stay in t0 and t1.
-        float t0 = 0.0f, t1 = 0.0f;
-        auto brackets = [&](auto&& ra, auto&& rb) __attribute__((always_inline)) {
-            t0 = ra();
-            if (!(sc <= t0 + 1e-6f)) return false;
-            t1 = rb();
-            return sc >= t1 - 1e-6f;
-        };
-        // Row a read once more. Guarded, a read takes the row as it stands
-        // and so gives what the one before gave; unguarded, it may fill it.
-        auto again = [&](int a, float before) __attribute__((always_inline)) {
-            if constexpr (Guard) {
-                (void)a;
-                return before;
-            } else {
-                return row(a);
-            }
-        };
-        auto down = [&](int& r) __attribute__((always_inline)) {
-            for (int a = w; a <= bot - 1; ++a) {
-                const float ra = row(a);
-                if (ra + 1e-6f < sc) return false;
-                if (brackets([&]() __attribute__((always_inline)) { return again(a, ra); },
-                             [&]() __attribute__((always_inline)) { return row(a + 1); })) {
-                    r = a;
-                    return true;
-                }
-            }
-            return false;
-        };
-        auto up = [&](int& r) __attribute__((always_inline)) {
-            for (int a = w; a >= top; --a) {
-                const float rb = row(a + 1);
-                if (rb - 1e-6f > sc) return false;
-                if (brackets([&]() __attribute__((always_inline)) { return row(a); },
-                             [&]() __attribute__((always_inline)) { return again(a + 1, rb); })) {
-                    r = a;
-                    return true;
-                }
-            }
-            return false;
-        };
-        int a = 0;
-        const bool upfirst = qnet[i] >= 0.0f;
-        bool found = upfirst ? (up(a) || down(a)) : (down(a) || up(a));
-        if (missing) return c;
-        if (!found) {
-            // Only a storage within the tolerance below the deepest row can
-            // escape both searches on a table that does not increase with
-            // depth: it sits at the bottom.
-            if (sc <= end(bot, 2) + 1.1e-5f) {
-                a = bot - 1;
-            } else {
-                if constexpr (Guard) return c;
-                con_line(ld("No groundwater level found for the column storage, k=" + std::to_string(c)));
-                KILL_PROCESS(-1);
-            }
-        }
-        // Guarded, a found bracket's rows are those just read: reading them
-        // again would give the same. Unguarded, a read may fill its row.
-        if (!Guard || !found) {
-            t0 = row(a);
-            t1 = row(a + 1);
-        }
-        if (missing) return c;
-        const float dlt = t1 - t0;
-        float fr = std::fabs(dlt) > 1e-6f ? (sc - t0) / dlt : 0.0f;
-        if (!found) fr = 1.0f;
-        const float depth = u.DPGWTB(a) + fr * (u.DPGWTB(a + 1) - u.DPGWTB(a));
-        hgwv[i] = surf[i] - depth;
-        if (LSTORE) {
-            igv[i] = a;
-            figv[i] = fr;
-        }
-    }
-    return c1 + 1;
-}
-
-}  // namespace
-
-int gwint_range(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Array<int, 1>& IGV,
-                vesk::Array<float, 1>& FIGV, int C0, int C1, const vesk::Array<int, 1>& KIND, bool LSTORE, bool GUARD,
-                int& IERR) {
-    return GUARD ? gwint_columns<true>(S, HGW, IGV, FIGV, C0, C1, KIND, LSTORE, IERR)
-                 : gwint_columns<false>(S, HGW, IGV, FIGV, C0, C1, KIND, LSTORE, IERR);
-}
-
-void VDX1GWINT(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Array<int, 1>& IGV,
-               vesk::Array<float, 1>& FIGV, int N, const vesk::Array<int, 1>& KIND, bool LSTORE, int& IERR) {
-    gwint_columns<false>(S, HGW, IGV, FIGV, 1, N, KIND, LSTORE, IERR);
 }
 
 }  // namespace vdx

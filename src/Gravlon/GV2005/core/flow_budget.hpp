@@ -265,6 +265,102 @@ struct NeverPerched {
     bool operator()(int) const { return false; }
 };
 
+// The flows out of constant-head cell (j,i,k) at head h through its six
+// faces (toward column j-1, j+1, row i-1, i+1, layer k-1, k+1) as the
+// flow package forms them, to every neighbour that counts(IBOUND) takes;
+// variable[f] tells a variable-head neighbour.
+template <class Faces, class Raise, class Counts>
+void chd_face_flows(const GLOBAL::GLOBAL_DATA& G, const Faces& faces, Raise raise, Counts counts, int j, int i, int k,
+                    double h, float (&x)[6], bool (&variable)[6]) {
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+    const int nl = G.NLAY;
+    const bool mp = faces.multipoint();
+    double fl = 0.0;
+    double fr = 0.0;
+    double fb = 0.0;
+    double ff = 0.0;
+    if (mp) faces.flows(j, i, k, fl, fr, fb, ff);
+    if (j > 1 && counts(G.IBOUND(j - 1, i, k))) {
+        x[0] = mp ? static_cast<float>(-fl) : G.CONDR(j - 1, i, k) * static_cast<float>(h - G.HNEW(j - 1, i, k));
+        variable[0] = G.IBOUND(j - 1, i, k) > 0;
+    }
+    if (j < nc && counts(G.IBOUND(j + 1, i, k))) {
+        x[1] = mp ? static_cast<float>(fr) : G.CONDR(j, i, k) * static_cast<float>(h - G.HNEW(j + 1, i, k));
+        variable[1] = G.IBOUND(j + 1, i, k) > 0;
+    }
+    if (i > 1 && counts(G.IBOUND(j, i - 1, k))) {
+        x[2] = mp ? static_cast<float>(-fb) : G.CONDC(j, i - 1, k) * static_cast<float>(h - G.HNEW(j, i - 1, k));
+        variable[2] = G.IBOUND(j, i - 1, k) > 0;
+    }
+    if (i < nr && counts(G.IBOUND(j, i + 1, k))) {
+        x[3] = mp ? static_cast<float>(ff) : G.CONDC(j, i, k) * static_cast<float>(h - G.HNEW(j, i + 1, k));
+        variable[3] = G.IBOUND(j, i + 1, k) > 0;
+    }
+    if (k > 1 && counts(G.IBOUND(j, i, k - 1))) {
+        const double hu = head_or_top(h, raise(k), G.ZBOT(j, i, G.LAYBOT(k) - 1));
+        x[4] = G.CONDV(j, i, k - 1) * static_cast<float>(hu - G.HNEW(j, i, k - 1));
+        variable[4] = G.IBOUND(j, i, k - 1) > 0;
+    }
+    if (k < nl && counts(G.IBOUND(j, i, k + 1))) {
+        const double hl = head_or_top(G.HNEW(j, i, k + 1), raise(k + 1), G.ZBOT(j, i, G.LAYBOT(k + 1) - 1));
+        x[5] = G.CONDV(j, i, k) * static_cast<float>(h - hl);
+        variable[5] = G.IBOUND(j, i, k + 1) > 0;
+    }
+}
+
+// The same flows with variable density: the buoyancy part added, a cell
+// of a perched layer below its top taking water from above by the upper
+// cell's own-fluid head, and mass[f] the flow weighed by the density of the
+// cell it leaves.
+template <class Raise, class Perched, class Counts>
+void chd_density_flows(const GLOBAL::GLOBAL_DATA& G, const VDFMODULE::VDFMODULE_DATA& V, Raise raise,
+                       Perched perched, Counts counts, int j, int i, int k, double h, float (&x)[6],
+                       float (&mass)[6]) {
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+    const int nl = G.NLAY;
+    const float r0 = V.DENSEREF;
+    const float rc = V.DENSE(j, i, k);
+    const float zc = V.ZCELL(j, i, k);
+    // Flow into the constant-head cell from neighbour (jn,in,kn).
+    auto inflow = [&](int f, int jn, int in, int kn, float C) {
+        const float rn = V.DENSE(jn, in, kn);
+        const float zn = V.ZCELL(jn, in, kn);
+        const double hn = G.HNEW(jn, in, kn);
+        float qin = 0.0f;
+        if (f < 4) {
+            const float rf = f < 2 ? vdf_faces::horizontal_density(rc, rn, G.DELR(j), G.DELR(jn))
+                                   : vdf_faces::horizontal_density(rc, rn, G.DELC(i), G.DELC(in));
+            qin = C * (static_cast<float>(hn) - static_cast<float>(h)) + vdf_faces::buoyancy(rf, r0, C, zc, zn);
+        } else if (f == 4) {
+            const float rf = vdf_faces::vertical_density(G, V, j, i, k - 1);
+            const float top = vdf_faces::layer_top(G, j, i, k);
+            const double hc = head_or_top(h, raise(k), top);
+            qin = C * static_cast<float>(hn - hc) + vdf_faces::buoyancy(rf, r0, C, zc, zn);
+            if (perched(k) && VDFMODULE::SALTHEAD(h, rc, zc, r0) < top) {
+                qin = rn / r0 * C * (VDFMODULE::SALTHEAD(hn, rn, zn, r0) - top);
+            }
+        } else {
+            const float rf = vdf_faces::vertical_density(G, V, j, i, k);
+            const float top = vdf_faces::layer_top(G, j, i, k + 1);
+            const double hl = head_or_top(hn, raise(k + 1), top);
+            qin = C * static_cast<float>(hl - h) + vdf_faces::buoyancy(rf, r0, C, zc, zn);
+            if (perched(k + 1) && VDFMODULE::SALTHEAD(hn, rn, zn, r0) < top) {
+                qin = rc / r0 * C * (top - VDFMODULE::SALTHEAD(h, rc, zc, r0));
+            }
+        }
+        x[f] = -qin;
+        mass[f] = -qin * (qin < 0.0f ? rc : rn);
+    };
+    if (j > 1 && counts(G.IBOUND(j - 1, i, k))) inflow(0, j - 1, i, k, G.CONDR(j - 1, i, k));
+    if (j < nc && counts(G.IBOUND(j + 1, i, k))) inflow(1, j + 1, i, k, G.CONDR(j, i, k));
+    if (i > 1 && counts(G.IBOUND(j, i - 1, k))) inflow(2, j, i - 1, k, G.CONDC(j, i - 1, k));
+    if (i < nr && counts(G.IBOUND(j, i + 1, k))) inflow(3, j, i + 1, k, G.CONDC(j, i, k));
+    if (k > 1 && counts(G.IBOUND(j, i, k - 1))) inflow(4, j, i, k - 1, G.CONDV(j, i, k - 1));
+    if (k < nl && counts(G.IBOUND(j, i, k + 1))) inflow(5, j, i, k + 1, G.CONDV(j, i, k));
+}
+
 // Flow between every constant-head cell and its variable-head neighbours.
 // raise(k): a cell of layer k exchanges water with the layer above it at its
 // top when its head lies below that top. ani_chd: the cross-term flows of the
@@ -334,85 +430,9 @@ void constant_head(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, i
                 auto counts = [&](int ib) { return ib > 0 || (pairs && ib < 0); };
                 float x[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
                 bool variable[6] = {false, false, false, false, false, false};
-                const bool mp = faces.multipoint();
-                double fl = 0.0;
-                double fr = 0.0;
-                double fb = 0.0;
-                double ff = 0.0;
-                if (mp) faces.flows(j, i, k, fl, fr, fb, ff);
-                if (j > 1 && counts(G.IBOUND(j - 1, i, k))) {
-                    x[0] = mp ? static_cast<float>(-fl)
-                              : G.CONDR(j - 1, i, k) * static_cast<float>(h - G.HNEW(j - 1, i, k));
-                    variable[0] = G.IBOUND(j - 1, i, k) > 0;
-                }
-                if (j < nc && counts(G.IBOUND(j + 1, i, k))) {
-                    x[1] = mp ? static_cast<float>(fr) : G.CONDR(j, i, k) * static_cast<float>(h - G.HNEW(j + 1, i, k));
-                    variable[1] = G.IBOUND(j + 1, i, k) > 0;
-                }
-                if (i > 1 && counts(G.IBOUND(j, i - 1, k))) {
-                    x[2] = mp ? static_cast<float>(-fb)
-                              : G.CONDC(j, i - 1, k) * static_cast<float>(h - G.HNEW(j, i - 1, k));
-                    variable[2] = G.IBOUND(j, i - 1, k) > 0;
-                }
-                if (i < nr && counts(G.IBOUND(j, i + 1, k))) {
-                    x[3] = mp ? static_cast<float>(ff) : G.CONDC(j, i, k) * static_cast<float>(h - G.HNEW(j, i + 1, k));
-                    variable[3] = G.IBOUND(j, i + 1, k) > 0;
-                }
-                if (k > 1 && counts(G.IBOUND(j, i, k - 1))) {
-                    const double hu = head_or_top(h, raise(k), G.ZBOT(j, i, G.LAYBOT(k) - 1));
-                    x[4] = G.CONDV(j, i, k - 1) * static_cast<float>(hu - G.HNEW(j, i, k - 1));
-                    variable[4] = G.IBOUND(j, i, k - 1) > 0;
-                }
-                if (k < nl && counts(G.IBOUND(j, i, k + 1))) {
-                    const double hl =
-                        head_or_top(G.HNEW(j, i, k + 1), raise(k + 1), G.ZBOT(j, i, G.LAYBOT(k + 1) - 1));
-                    x[5] = G.CONDV(j, i, k) * static_cast<float>(h - hl);
-                    variable[5] = G.IBOUND(j, i, k + 1) > 0;
-                }
+                chd_face_flows(G, faces, raise, counts, j, i, k, h, x, variable);
                 float mass[6] = {x[0], x[1], x[2], x[3], x[4], x[5]};
-                if (vdf != nullptr) {
-                    const VDFMODULE::VDFMODULE_DATA& V = *vdf;
-                    const float r0 = V.DENSEREF;
-                    const float rc = V.DENSE(j, i, k);
-                    const float zc = V.ZCELL(j, i, k);
-                    // Flow into the constant-head cell from neighbour (jn,in,kn).
-                    auto inflow = [&](int f, int jn, int in, int kn, float C) {
-                        const float rn = V.DENSE(jn, in, kn);
-                        const float zn = V.ZCELL(jn, in, kn);
-                        const double hn = G.HNEW(jn, in, kn);
-                        float qin = 0.0f;
-                        if (f < 4) {
-                            const float rf = f < 2 ? vdf_faces::horizontal_density(rc, rn, G.DELR(j), G.DELR(jn))
-                                                   : vdf_faces::horizontal_density(rc, rn, G.DELC(i), G.DELC(in));
-                            qin = C * (static_cast<float>(hn) - static_cast<float>(h)) +
-                                  vdf_faces::buoyancy(rf, r0, C, zc, zn);
-                        } else if (f == 4) {
-                            const float rf = vdf_faces::vertical_density(G, V, j, i, k - 1);
-                            const float top = vdf_faces::layer_top(G, j, i, k);
-                            const double hc = head_or_top(h, raise(k), top);
-                            qin = C * static_cast<float>(hn - hc) + vdf_faces::buoyancy(rf, r0, C, zc, zn);
-                            if (perched(k) && VDFMODULE::SALTHEAD(h, rc, zc, r0) < top) {
-                                qin = rn / r0 * C * (VDFMODULE::SALTHEAD(hn, rn, zn, r0) - top);
-                            }
-                        } else {
-                            const float rf = vdf_faces::vertical_density(G, V, j, i, k);
-                            const float top = vdf_faces::layer_top(G, j, i, k + 1);
-                            const double hl = head_or_top(hn, raise(k + 1), top);
-                            qin = C * static_cast<float>(hl - h) + vdf_faces::buoyancy(rf, r0, C, zc, zn);
-                            if (perched(k + 1) && VDFMODULE::SALTHEAD(hn, rn, zn, r0) < top) {
-                                qin = rc / r0 * C * (top - VDFMODULE::SALTHEAD(h, rc, zc, r0));
-                            }
-                        }
-                        x[f] = -qin;
-                        mass[f] = -qin * (qin < 0.0f ? rc : rn);
-                    };
-                    if (j > 1 && counts(G.IBOUND(j - 1, i, k))) inflow(0, j - 1, i, k, G.CONDR(j - 1, i, k));
-                    if (j < nc && counts(G.IBOUND(j + 1, i, k))) inflow(1, j + 1, i, k, G.CONDR(j, i, k));
-                    if (i > 1 && counts(G.IBOUND(j, i - 1, k))) inflow(2, j, i - 1, k, G.CONDC(j, i - 1, k));
-                    if (i < nr && counts(G.IBOUND(j, i + 1, k))) inflow(3, j, i + 1, k, G.CONDC(j, i, k));
-                    if (k > 1 && counts(G.IBOUND(j, i, k - 1))) inflow(4, j, i, k - 1, G.CONDV(j, i, k - 1));
-                    if (k < nl && counts(G.IBOUND(j, i, k + 1))) inflow(5, j, i, k + 1, G.CONDV(j, i, k));
-                }
+                if (vdf != nullptr) chd_density_flows(G, *vdf, raise, perched, counts, j, i, k, h, x, mass);
                 float rate = 0.0f;
                 // Cells of the overlap count in their owner's budget.
                 const bool own = G.own(j, i);

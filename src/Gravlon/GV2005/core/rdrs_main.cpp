@@ -1,4 +1,5 @@
-// Raster, point and polygon input of the array readers.
+// Raster and polygon input of the array readers (the point files are read
+// in rdrs_vpf.cpp).
 #include "rdrs_main.hpp"
 
 #include <algorithm>
@@ -58,17 +59,6 @@ const GLOBAL::GLOBAL_DATA& rdrs_grid() {
     return *GLOBAL::g;
 }
 
-// The point table the point reader fills; it exists only while the derived
-// list input reads an item.
-GCDMODULE::LISTTYPE* current_point_table() {
-    using namespace GCDMODULE;
-    if (!GCDLISTS.allocated() || IGCD < GCDLISTS.lbound(1) || IGCD > GCDLISTS.ubound(1) ||
-        IGCDCOL < GCDLISTS.lbound(2) || IGCDCOL > GCDLISTS.ubound(2)) {
-        return nullptr;
-    }
-    return &GCDLISTS(IGCD, IGCDCOL);
-}
-
 // The lower-left-corner grid of the model as a raster object.
 void describe_model_grid(VESK_VGF::VGFOBJECT& M, const GLOBAL::GLOBAL_DATA& G,
                          const GWFMETMODULE::GWFMETMODULE_DATA& met) {
@@ -125,43 +115,6 @@ int write_debug_raster(const std::string& fname, const GWFMETMODULE::GWFMETMODUL
     const bool ok = VESK_VGF::VGFWRITE(VGFMODULE::VGFMODEL, name, 0);
     VESK_VGF::VGFWRITEMODE = mode;
     return ok ? 0 : 1;
-}
-
-// Items of one point line: split at commas when it holds one, else words
-// separated by blanks (quotes removed either way). 0 on success; the item
-// number of an empty comma item, or -1 when the line has too few items.
-int split_items(const std::string& line, int ncols, std::vector<std::string>& items) {
-    items.assign(static_cast<std::size_t>(ncols), std::string());
-    if (line.find(',') == std::string::npos) {
-        std::vector<fio::FTarget> t;
-        for (std::string& s : items) t.emplace_back(&s);
-        return fio::read_list(line, t) == 0 ? 0 : -1;
-    }
-    std::size_t pos = 0;
-    for (int j = 1; j <= ncols; ++j) {
-        std::size_t end = line.size();
-        if (j < ncols) {
-            end = line.find(',', pos);
-            if (end == std::string::npos) return j;  // fewer items than columns
-        }
-        const std::string raw = line.substr(pos, end - pos);
-        if (raw.find_first_not_of(' ') == std::string::npos) return j;
-        std::string& item = items[static_cast<std::size_t>(j - 1)];
-        if (fio::read_list(raw, {&item}) != 0) item = text_fields::trim(raw);
-        pos = std::min(end + 1, line.size());
-    }
-    return 0;
-}
-
-[[noreturn]] void vpf_item_stop(const std::string& fname, const std::string& what, const std::string& shown) {
-    console(what + " " + text_fields::trim(fname));
-    console(shown);
-    USTOP(what);
-}
-
-template <class T>
-bool read_number(const std::string& item, T& v) {
-    return fio::read_list(item, {&v}) == 0;
 }
 
 // An integer operator result must fit an integer: a zone or IBOUND array
@@ -250,6 +203,15 @@ void apply_operators(std::span<int> a, const std::array<bool, 5>& flags, const s
 }
 
 }  // namespace
+
+GCDMODULE::LISTTYPE* rdrs_point_table() {
+    using namespace GCDMODULE;
+    if (!GCDLISTS.allocated() || IGCD < GCDLISTS.lbound(1) || IGCD > GCDLISTS.ubound(1) ||
+        IGCDCOL < GCDLISTS.lbound(2) || IGCDCOL > GCDLISTS.ubound(2)) {
+        return nullptr;
+    }
+    return &GCDLISTS(IGCD, IGCDCOL);
+}
 
 // ---------------------------------------------------------------------------
 
@@ -567,7 +529,7 @@ int VESK_VGFREAD(const std::string& FNAME, std::span<int> IARR, std::span<float>
 void APPLYARITHOPER(const std::string& FNAME, std::span<float> A, int N1, int N2, const std::array<bool, 5>& OPFLAGS,
                     const std::array<float, 5>& OPVALUES) {
     if (RDRS_KIND(FNAME) == RdrsKind::Vpf) {
-        GCDMODULE::LISTTYPE* t = current_point_table();
+        GCDMODULE::LISTTYPE* t = rdrs_point_table();
         if (t == nullptr || !t->PTDATA.allocated()) return;
         std::vector<float> vals(static_cast<std::size_t>(std::max(t->NPTS, 0)));
         for (int p = 1; p <= t->NPTS; ++p) vals[static_cast<std::size_t>(p - 1)] = t->PTDATA(3, p);
@@ -583,200 +545,4 @@ void APPLYARITHOPER_INT(const std::string& FNAME, std::span<int> IA, int N1, int
                         const std::array<bool, 5>& OPFLAGS, const std::array<int, 5>& IOPVALUES) {
     const auto n = static_cast<std::size_t>(std::max(N1, 0)) * static_cast<std::size_t>(std::max(N2, 0));
     apply_operators(IA.first(std::min(n, IA.size())), OPFLAGS, IOPVALUES, FNAME);
-}
-
-// ---------------------------------------------------------------------------
-
-namespace {
-
-// The point lines of a point file: points outside the grid are skipped,
-// the value is the line's own or read from its time series for the period.
-// Returns the number of points stored.
-int vpf_points(int iu, const std::string& name, int nrows, int ncols, int iext, const std::string& ext,
-               const std::string& folder, std::int64_t stime, std::int64_t etime, int ILAY,
-               const GLOBAL::GLOBAL_DATA& G, GWFMETMODULE::GWFMETMODULE_DATA& met, GCDMODULE::LISTTYPE* table,
-               const std::vector<double>& xedge, const std::vector<double>& yedge, int ieq) {
-    std::vector<std::string> items;
-    int stored = 0;
-    for (int line_no = 1; line_no <= nrows; ++line_no) {
-        std::string line;
-        if (int e = fio::unit(iu).read_record(line)) fio::fatal(iu, e);
-        if (line.size() > 2048) line.resize(2048);
-        const int bad = split_items(line, ncols, items);
-        if (bad > 0) {
-            console("");
-            console("STOP ERROR READING VPF FILE");
-            console("  " + name);
-            console(listing_out::edit("(2(A,I10))", {"AT LINE ", line_no, " ITEM ", bad}));
-            console("LINE:");
-            console("  " + line);
-            USTOP("Error reading VPF file");
-        }
-        if (bad < 0) {
-            listing_out::list(0, {"ERROR. Reading vpf ", name});
-            console(line);
-            USTOP("Error reading VPF file");
-        }
-        double x = 0.0;
-        double y = 0.0;
-        if (!read_number(items[0], x)) vpf_item_stop(name, "ERROR. Reading X-crd from vpf", line);
-        if (!read_number(items[1], y)) vpf_item_stop(name, "ERROR. Reading Y-crd from vpf", line);
-        int icol = 0;
-        int irow = 0;
-        VESK_UTL::VESK_UTL_GETICIR(x, y, icol, irow, G.NUMCOL, G.NUMROW, xedge, yedge, G.DELR(1), ieq);
-        if (icol < 1 || icol > G.NUMCOL || irow < 1 || irow > G.NUMROW) continue;
-        float top = 0.0f;
-        float bot = 0.0f;
-        if (ILAY == 0) {
-            if (!read_number(items[3], top)) vpf_item_stop(name, "ERROR. Reading TopFilter from vpf", items[3]);
-            if (!read_number(items[4], bot)) vpf_item_stop(name, "ERROR. Reading BotFilter from vpf", items[4]);
-        }
-        float value = 0.0f;
-        if (iext == 0) {
-            if (!read_number(items[2], value)) vpf_item_stop(name, "ERROR. Reading value from vpf", items[2]);
-        } else {
-            const std::string series = folder + text_fields::trim(items[static_cast<std::size_t>(iext - 1)]) + "." + ext;
-            VESK_UTL::VESK_UTL_READVPF(stime, etime, value, series, met.IALLSS.value_or(2));
-        }
-        ++stored;
-        table->PTDATA(1, stored) = static_cast<float>(irow);
-        table->PTDATA(2, stored) = static_cast<float>(icol);
-        table->PTDATA(3, stored) = value;
-        if (ILAY == 0) {
-            table->PTDATA(4, stored) = top;
-            table->PTDATA(5, stored) = bot;
-        }
-    }
-    return stored;
-}
-
-}  // namespace
-
-int RDRS_RDDATA_VPF(const std::string& FNAME, int IOUT, int ILAY) {
-    (void)IOUT;
-    if (GLOBAL::g == nullptr || !gwf2met1::met_active(*GLOBAL::g)) return -20;
-    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    GWFMETMODULE::GWFMETMODULE_DATA& met = *GWFMETMODULE::g;
-    if (!met.COORD_XLL || !met.COORD_YLL) return -10;
-    const int iu = CFN_GETLUN(10, 99);
-    if (iu < 0) {
-        console(" ERROR. no free lun found for opening file.");
-        return -12;
-    }
-    std::string name = text_fields::trim(FNAME);
-    // Points land in the table of the derived item being read; anywhere else
-    // there is no table to hold them.
-    GCDMODULE::LISTTYPE* table = current_point_table();
-    if (table == nullptr) {
-        console(" ERROR. Point file " + name + " can only be used in derived list input (GCD)");
-        USTOP("Error reading VPF file");
-    }
-
-    bool announced = false;
-    while (!fio::exists(fio::resolve_input_path(name))) {
-        // The folder it is looked for in is the current one, which is not
-        // always the folder the user thinks of: name the whole path. Every
-        // process of a partitioned run reads the same point files and waits
-        // alike: the first says so for all.
-        if (!announced && VUV7MPIMASTERWRITE()) {
-            console("Veskflux keeps trying to find " +
-                    std::filesystem::absolute(fio::normalize_path(name)).lexically_normal().string());
-        }
-        announced = true;
-        vesk::clock().sleep_seconds(10.0);
-    }
-    if (const int ios = OSD_OPEN2(iu, 0, name, "old,formatted,readonly,shared"); ios != 0) {
-        listing_out::list(0, {" ERROR. opening file. ", "I/O status: ", ios});
-        return -11;
-    }
-    struct Closer {
-        int iu;
-        ~Closer() {
-            if (fio::is_open(iu)) fio::close(iu);
-        }
-    } closer{iu};
-
-    fio::UnitRecordSource src(iu);
-    int nrows = 0;
-    int ncols = 0;
-    std::string err;
-    if (int e = fio::read_list(src, {&nrows}, &err)) fio::fatal(iu, err.empty() ? fio::ios_text(e) : err);
-    if (int e = fio::read_list(src, {&ncols}, &err)) fio::fatal(iu, err.empty() ? fio::ios_text(e) : err);
-    // The table is sized from these counts: check them before anything is
-    // stored.
-    const int need = ILAY == 0 ? 5 : 3;
-    if (nrows < 0 || ncols < need) {
-        console(" ERROR. Point file " + name + " holds " + std::to_string(nrows) + " points of " +
-                std::to_string(ncols) + " columns; at least " + std::to_string(need) + " columns are needed");
-        USTOP("Error reading VPF file");
-    }
-    // A column name and a point are a record each: counts the rest of the
-    // file cannot hold would size the table for nothing.
-    if (fio::count_beyond_file(iu, static_cast<long long>(ncols) + nrows)) {
-        console(" ERROR. Point file " + name + " holds " + std::to_string(nrows) + " points of " +
-                std::to_string(ncols) + " columns, more than the file can hold");
-        USTOP("Error reading VPF file");
-    }
-    for (int c = 1; c <= ncols; ++c) {
-        std::string skip;
-        if (int e = fio::unit(iu).read_record(skip)) fio::fatal(iu, e);
-    }
-    int iext = 0;
-    std::string ext;
-    if (int e = fio::read_list(src, {&iext, &ext}, &err)) fio::fatal(iu, err.empty() ? fio::ios_text(e) : err);
-    ext = text_fields::trim(ext.substr(0, std::min<std::size_t>(ext.size(), 3)));
-    if (iext < 0 || iext > ncols) {
-        console(" ERROR. Point file " + name + ": the column of associated files (" + std::to_string(iext) +
-                ") is not one of its " + std::to_string(ncols) + " columns");
-        USTOP("Error reading VPF file");
-    }
-
-    const int kper = GWFBASMODULE::g != nullptr && GWFBASMODULE::g->KPER > 0 ? GWFBASMODULE::g->KPER : 1;
-    const bool steady = G.ISSPER.allocated() && kper <= G.ISSPER.ubound(1) ? G.ISSPER(kper) != 0 : true;
-    met.IALLSS = steady ? 1 : 2;
-    if (steady) iext = 0;
-
-    std::string folder;
-    std::int64_t stime = 0;
-    std::int64_t etime = 0;
-    if (iext != 0) {
-        OSD_S_FILENAME(name);
-        std::string base;
-        OSD_FSPLIT(name, folder, base);
-        if (!met.CDATEPERBEGIN || text_fields::trim(*met.CDATEPERBEGIN).empty()) {
-            console(" ERROR. Point file " + name + " names time series, which need a STARTTIME in the MET file");
-            USTOP("Error reading VPF file");
-        }
-        const std::string begin = vuv7mpiutl::field(*met.CDATEPERBEGIN, 14);
-        int idate = 0;
-        int ih = 0;
-        int im = 0;
-        int is = 0;
-        if (fio::read_list(begin.substr(0, 8), {&idate}) != 0 ||
-            fio::read_formatted(begin.substr(8, 6), fio::cached_format("(3I2)"), {&ih, &im, &is}) != 0) {
-            console(" ERROR. Cannot read the period's start date " + *met.CDATEPERBEGIN);
-            USTOP("Error reading VPF file");
-        }
-        idate = VESK_UTL::VESK_UTL_JDATETOIDATE(VESK_UTL::VESK_UTL_IDATETOJDATE(idate));
-        stime = static_cast<std::int64_t>(idate) * 1000000 + ih * 10000 + im * 100 + is;
-        const float delt = GWFBASMODULE::g != nullptr ? GWFBASMODULE::g->DELT : 0.0f;
-        VESK_UTL::VESK_UTL_STIMETOETIME(stime, delt, etime);
-    }
-
-    table->PTDATA.deallocate();
-    table->PTDATA.allocate(ncols, std::max(nrows, 1));
-    table->NPTS = nrows;
-
-    const std::vector<double> xedge(met.XEDGE.begin(), met.XEDGE.end());
-    const std::vector<double> yedge(met.YEDGE.begin(), met.YEDGE.end());
-    if (xedge.size() < static_cast<std::size_t>(G.NUMCOL) + 1 || yedge.size() < static_cast<std::size_t>(G.NUMROW) + 1) {
-        vesk::stop(1, "Program error: point file " + name + " read before the MET grid edges were set");
-    }
-    const int ieq = met.IEQ.value_or(0);
-
-    const int stored = vpf_points(iu, name, nrows, ncols, iext, ext, folder, stime, etime, ILAY, G, met, table, xedge,
-                                  yedge, ieq);
-    table->NPTS = stored;
-    if (stored < nrows) listing_out::list(0, {"Items skipped for ", name, nrows - stored});
-    return 0;
 }

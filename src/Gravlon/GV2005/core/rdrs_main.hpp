@@ -40,6 +40,13 @@ int VESK_VGFREAD(const std::string& FNAME, std::span<int> IARR, std::span<float>
 // free unit, -11 the file cannot be opened.
 int RDRS_RDDATA_VPF(const std::string& FNAME, int IOUT, int ILAY);
 
+namespace GCDMODULE {
+struct LISTTYPE;
+}
+// The point table the point reader fills: that of the derived list item
+// being read, none outside its input.
+GCDMODULE::LISTTYPE* rdrs_point_table();
+
 // The file operators in slot order (multiply, add, add, divide unless 0,
 // power) on every value that is not RDRSNODATA: of A (N1 x N2 values), or,
 // for a vpf FNAME, of the values of the current point table.

@@ -14,6 +14,8 @@
 //   GWF2ANI8BD_CHD(IGRID, terms)            inside the constant-head budget
 //   GWF2ANI8BD_CHDFACES(IGRID)              the same, face by face
 //   GWF2ANI3DA(IGRID)                       release
+#include <algorithm>
+
 #include "flow_budget_ani.hpp"
 #include "vesk_array.hpp"
 
@@ -74,6 +76,19 @@ namespace gwf2ani3 {
 // Allocates the package's arrays for the current grid's size (couplings,
 // tensors, flows and work arrays cleared).
 void allocate(GWFANIMODULE::GWFANIMODULE_DATA& A, int ncol, int nrow, int nlay);
+
+// Whether the cell and its face neighbours in the layer are all isotropic
+// (an index outside the grid names the cell itself).
+inline bool isotropic(const vesk::Array<float, 3>& f, int c, int r, int l, int nc, int nr) {
+    return f(c, r, l) >= 1.0f && f(c, std::max(r - 1, 1), l) >= 1.0f && f(c, std::min(r + 1, nr), l) >= 1.0f &&
+           f(std::min(c + 1, nc), r, l) >= 1.0f && f(std::max(c - 1, 1), r, l) >= 1.0f;
+}
+
+// The same, from the owners' flags in a partitioned run.
+inline bool isotropic(const GWFANIMODULE::GWFANIMODULE_DATA& A, int c, int r, int l, int nc, int nr) {
+    if (A.ANIISO.allocated()) return A.ANIISO(c, r, l) != 0;
+    return isotropic(A.ANIFCT, c, r, l, nc, nr);
+}
 
 // The set-up steps on the grid G and A: rotation of the
 // tensors, couplings from the corner systems, and the five-point part taken

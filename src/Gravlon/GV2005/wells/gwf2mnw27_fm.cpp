@@ -65,52 +65,62 @@ double MNW2CAPACITY(GWFMNW2MODULE_DATA& D, int iw) {
     return q;
 }
 
-// The well head and node flows of well iw for iteration kiter.
-void SMNW2SEEP(GWFMNW2MODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int iw, int kiter) {
-    const double hdry = GWFBASMODULE::g->HDRYC;
-    const int first = mnwi(D.WELLTAB(IFIRSTNOD, iw));
-    const int nn = std::abs(mnwi(D.WELLTAB(NNODES, iw)));
-    const double qdes = D.WELLTAB(Qdes, iw);
-    const double sol = D.HCLOSEMNW;
-    const double tol = std::fabs(qdes) * sol;
-    const double qlimit = D.WELLTAB(Qlimit, iw), hlim = D.WELLTAB(Hlim, iw);
-    const std::string& name = D.WELLID[static_cast<std::size_t>(iw - 1)];
-    D.NODETAB(HSEEP, first) = 1.0e31;
-    if (kiter > 2 && qlimit != 0.0 && D.WELLTAB(QCUT, iw) != 0.0) {
-        double fmin = D.WELLTAB(Qfrcmn, iw), fmax = D.WELLTAB(Qfrcmx, iw);
-        if (D.WELLTAB(QCUT, iw) > 0 && qdes != 0.0) {
-            fmin = std::fabs(fmin / qdes);
-            fmax = std::fabs(fmax / qdes);
-        }
-        double c = 0.0, ch = 0.0, s = 0.0;
-        for (int n = first; n < first + nn; ++n) {
-            const MCell m = mcell(D, n);
-            if (G.IBOUND(m.j, m.i, m.k) == 0) continue;
-            c += D.NODETAB(CWCCALC, n);
-            ch += D.NODETAB(CWCCALC, n) * G.HNEW(m.j, m.i, m.k);
-            s += D.NODETAB(QNODE, n);
-        }
-        double a = c * hlim - ch;
-        const double u = std::fabs(qdes) > sol ? a / qdes : 1.0;
-        double t = u;
-        if (u > 0.9999) {
-            t = 1.0;
-            a = qdes;
-        }
-        if (fmin > t && D.WELLTAB(IHLIMST, iw) >= 0) {
-            D.WELLTAB(IHLIMST, iw) = -1;
-            D.WELLTAB(QHLIM, iw) = 0.0;
-        } else if (t > fmax && std::fabs(s) < tol && D.WELLTAB(IHLIMST, iw) <= 0) {
-            D.WELLTAB(QHLIM, iw) = a;
-            D.WELLTAB(IHLIMST, iw) = 1;
-        } else if (fmax > t && t > fmin && D.WELLTAB(IHLIMST, iw) != -1) {
-            // Between the fractions a stopped well stays stopped, and a
-            // running one takes what its limiting head leaves it, following
-            // the heads from one iteration to the next.
-            D.WELLTAB(QHLIM, iw) = a;
-            D.WELLTAB(IHLIMST, iw) = 2;
-        }
+// What the seepage step of well iw reads of the well's table: its nodes
+// first..first + nn - 1, the desired rate, the closure and its tolerance on
+// the rate, the limiting head with its rate (0: no limit) and the sign of
+// the desired rate.
+struct SeepWell {
+    int iw = 0, first = 0, nn = 0, kiter = 0;
+    double qdes = 0.0, sol = 0.0, tol = 0.0, qlimit = 0.0, hlim = 0.0, sg = 0.0, hdry = 0.0;
+};
+
+// The cut-off band of a head-limited well from the third iteration on: a
+// well whose limiting head leaves it less than the lower fraction of its
+// desired rate stops, one that gets more than the upper fraction while
+// it stands still runs again at what the limiting head leaves it.
+void mnw2_cutoff_band(GWFMNW2MODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const SeepWell& w) {
+    const int iw = w.iw, first = w.first, nn = w.nn;
+    const double qdes = w.qdes, sol = w.sol, tol = w.tol, hlim = w.hlim;
+    double fmin = D.WELLTAB(Qfrcmn, iw), fmax = D.WELLTAB(Qfrcmx, iw);
+    if (D.WELLTAB(QCUT, iw) > 0 && qdes != 0.0) {
+        fmin = std::fabs(fmin / qdes);
+        fmax = std::fabs(fmax / qdes);
     }
+    double c = 0.0, ch = 0.0, s = 0.0;
+    for (int n = first; n < first + nn; ++n) {
+        const MCell m = mcell(D, n);
+        if (G.IBOUND(m.j, m.i, m.k) == 0) continue;
+        c += D.NODETAB(CWCCALC, n);
+        ch += D.NODETAB(CWCCALC, n) * G.HNEW(m.j, m.i, m.k);
+        s += D.NODETAB(QNODE, n);
+    }
+    double a = c * hlim - ch;
+    const double u = std::fabs(qdes) > sol ? a / qdes : 1.0;
+    double t = u;
+    if (u > 0.9999) {
+        t = 1.0;
+        a = qdes;
+    }
+    if (fmin > t && D.WELLTAB(IHLIMST, iw) >= 0) {
+        D.WELLTAB(IHLIMST, iw) = -1;
+        D.WELLTAB(QHLIM, iw) = 0.0;
+    } else if (t > fmax && std::fabs(s) < tol && D.WELLTAB(IHLIMST, iw) <= 0) {
+        D.WELLTAB(QHLIM, iw) = a;
+        D.WELLTAB(IHLIMST, iw) = 1;
+    } else if (fmax > t && t > fmin && D.WELLTAB(IHLIMST, iw) != -1) {
+        // Between the fractions a stopped well stays stopped, and a
+        // running one takes what its limiting head leaves it, following
+        // the heads from one iteration to the next.
+        D.WELLTAB(QHLIM, iw) = a;
+        D.WELLTAB(IHLIMST, iw) = 2;
+    }
+}
+
+// The rate the well runs at this iteration: the desired one, or the one its
+// limiting head or its pump capacity leaves it.
+double mnw2_rate(GWFMNW2MODULE_DATA& D, const SeepWell& w) {
+    const int iw = w.iw;
+    const double qdes = w.qdes, tol = w.tol;
     double q = 0.0;
     if (D.WELLTAB(IHLIMST, iw) == 0 && D.WELLTAB(ICAPDONE, iw) == 0) {
         q = std::fabs(D.WELLTAB(QAPPLIED, iw) - qdes) <= tol ? qdes : D.WELLTAB(QAPPLIED, iw);
@@ -126,95 +136,136 @@ void SMNW2SEEP(GWFMNW2MODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int iw, int 
         }
         q = D.WELLTAB(QAPPLIED, iw);
     }
-    const double sg = std::fabs(qdes) <= 1.0e-25 ? 0.0 : (qdes > 0 ? 1.0 : -1.0);
-    double hw = 0.0;
-    if (nn == 1) {
-        const int n = first;
-        const MCell m = mcell(D, n);
-        const double h = G.HNEW(m.j, m.i, m.k);
-        if (G.IBOUND(m.j, m.i, m.k) == 0) {
-            // A well whose only cell is inactive takes no water.
-            D.NODETAB(CWCCALC, n) = 0.0;
-            D.NODETAB(QNODE, n) = 0.0;
-            D.NODETAB(HSEEP, n) = hdry;
-            D.WELLTAB(hwell, iw) = h;
-            return;
+    return q;
+}
+
+// The well head of a one-node well at rate q and its node's flow; false
+// when its cell is inactive (the well then takes no water).
+bool mnw2_single_node(GWFMNW2MODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const SeepWell& w, double q, double& hw) {
+    const int iw = w.iw, first = w.first, kiter = w.kiter;
+    const double qdes = w.qdes, sol = w.sol, qlimit = w.qlimit, hlim = w.hlim, sg = w.sg, hdry = w.hdry;
+    const int n = first;
+    const MCell m = mcell(D, n);
+    const double h = G.HNEW(m.j, m.i, m.k);
+    if (G.IBOUND(m.j, m.i, m.k) == 0) {
+        // A well whose only cell is inactive takes no water.
+        D.NODETAB(CWCCALC, n) = 0.0;
+        D.NODETAB(QNODE, n) = 0.0;
+        D.NODETAB(HSEEP, n) = hdry;
+        D.WELLTAB(hwell, iw) = h;
+        return false;
+    }
+    const double c = D.NODETAB(CWCCALC, n), ch = c * h;
+    hw = c > 1.0e-25 ? (q + ch) / c : h;
+    if (qlimit != 0.0 && sg * hlim < sg * hw) {
+        hw = hlim;
+        q = hlim * c - ch;
+        const double ratio = std::fabs(qdes) > sol ? q / qdes : 1.0;
+        if (kiter > 2 && ratio < 1.0e-5) {
+            q = 0.0;
+            hw = c > 0.0 ? ch / c : h;
         }
-        const double c = D.NODETAB(CWCCALC, n), ch = c * h;
-        hw = c > 1.0e-25 ? (q + ch) / c : h;
+    }
+    D.NODETAB(QNODE, n) = q;
+    D.NODETAB(HSEEP, n) = hw;
+    return true;
+}
+
+// The well head of a well of several nodes at rate q: a node whose cell's
+// bottom lies above the head the first pass estimates is a seepage face,
+// its flow driven by the bottom; the others share the rest at the well
+// head. A well whose every node is deactivated is deactivated itself.
+double mnw2_multi_node(GWFMNW2MODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const SeepWell& w, double q,
+                       const std::string& name) {
+    const int iw = w.iw, first = w.first, nn = w.nn, kiter = w.kiter;
+    const double qdes = w.qdes, sol = w.sol, qlimit = w.qlimit, hlim = w.hlim, sg = w.sg, hdry = w.hdry;
+    double hw = 0.0;
+    double hest = 0.0;
+    for (int pass = 0; pass <= 1; ++pass) {
+        double c = 0.0, ch = 0.0, e = 0.0;
+        if (pass == 0) {
+            for (int n = first; n < first + nn; ++n) D.NODETAB(HSEEP, n) = 1.0e31;
+        }
+        int lastn = first;
+        for (int n = first; n < first + nn; ++n) {
+            const MCell m = mcell(D, n);
+            lastn = n;
+            const double h = G.HNEW(m.j, m.i, m.k);
+            const double bot = mbot(G, m);
+            if (G.IBOUND(m.j, m.i, m.k) == 0) {
+                D.NODETAB(QNODE, n) = 0.0;
+                D.NODETAB(HSEEP, n) = hdry;
+                if (pass == 1 && D.MNWPRNT > 0) {
+                    listing_out::lines(G.IOUT, "(A,I3,A,A20)", {"Node no. ", n - first + 1, "  of Multi-Node Well ", name});
+                    listing_out::line(G.IOUT, "  deactivated this time step because IBOUND=0");
+                }
+            } else if (h <= bot) {
+                D.NODETAB(QNODE, n) = 0.0;
+                D.NODETAB(CWCCALC, n) = 0.0;
+                D.NODETAB(HSEEP, n) = hdry;
+            } else if (pass == 0 || bot <= hest) {
+                c += D.NODETAB(CWCCALC, n);
+                ch += D.NODETAB(CWCCALC, n) * h;
+            } else {
+                D.NODETAB(QNODE, n) = (bot - h) * D.NODETAB(CWCCALC, n);
+                D.NODETAB(HSEEP, n) = bot;
+                e += D.NODETAB(QNODE, n);
+            }
+        }
+        const MCell ml = mcell(D, lastn);
+        const double hlast = G.HNEW(ml.j, ml.i, ml.k);
+        hw = c > 1.0e-25 ? (q - e + ch) / c : hlast;
         if (qlimit != 0.0 && sg * hlim < sg * hw) {
             hw = hlim;
-            q = hlim * c - ch;
+            q = e + (hlim * c - ch);
             const double ratio = std::fabs(qdes) > sol ? q / qdes : 1.0;
             if (kiter > 2 && ratio < 1.0e-5) {
                 q = 0.0;
-                hw = c > 0.0 ? ch / c : h;
+                hw = c > 0.0 ? (ch - e) / c : hlast;
             }
         }
-        D.NODETAB(QNODE, n) = q;
-        D.NODETAB(HSEEP, n) = hw;
+        hest = hw;
+    }
+    double wsum = 0.0;
+    for (int n = first; n < first + nn; ++n) {
+        wsum += D.NODETAB(CWCCALC, n);
+        if (D.NODETAB(HSEEP, n) > 1.0000000150474662e30) {
+            const MCell m = mcell(D, n);
+            D.NODETAB(QNODE, n) = (hw - G.HNEW(m.j, m.i, m.k)) * D.NODETAB(CWCCALC, n);
+            D.NODETAB(HSEEP, n) = hw;
+        }
+    }
+    if (wsum == 0.0) {
+        D.WELLTAB(WACTIVE, iw) = 0;
+        listing_out::line(G.IOUT, "");
+        listing_out::lines(G.IOUT, "(A,A20,A)", {"Multi-Node Well ", name, "DEACTIVATED THIS STRESS PERIOD BECAUSE ALL NODES WERE DEACTIVATED"});
+        listing_out::line(G.IOUT, "");
+    }
+    return hw;
+}
+
+// The well head and node flows of well iw for iteration kiter.
+void SMNW2SEEP(GWFMNW2MODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int iw, int kiter) {
+    SeepWell w;
+    w.iw = iw;
+    w.kiter = kiter;
+    w.hdry = GWFBASMODULE::g->HDRYC;
+    w.first = mnwi(D.WELLTAB(IFIRSTNOD, iw));
+    w.nn = std::abs(mnwi(D.WELLTAB(NNODES, iw)));
+    w.qdes = D.WELLTAB(Qdes, iw);
+    w.sol = D.HCLOSEMNW;
+    w.tol = std::fabs(w.qdes) * w.sol;
+    w.qlimit = D.WELLTAB(Qlimit, iw);
+    w.hlim = D.WELLTAB(Hlim, iw);
+    D.NODETAB(HSEEP, w.first) = 1.0e31;
+    if (kiter > 2 && w.qlimit != 0.0 && D.WELLTAB(QCUT, iw) != 0.0) mnw2_cutoff_band(D, G, w);
+    const double q = mnw2_rate(D, w);
+    w.sg = std::fabs(w.qdes) <= 1.0e-25 ? 0.0 : (w.qdes > 0 ? 1.0 : -1.0);
+    double hw = 0.0;
+    if (w.nn == 1) {
+        if (!mnw2_single_node(D, G, w, q, hw)) return;
     } else {
-        double hest = 0.0;
-        for (int pass = 0; pass <= 1; ++pass) {
-            double c = 0.0, ch = 0.0, e = 0.0;
-            if (pass == 0) {
-                for (int n = first; n < first + nn; ++n) D.NODETAB(HSEEP, n) = 1.0e31;
-            }
-            int lastn = first;
-            for (int n = first; n < first + nn; ++n) {
-                const MCell m = mcell(D, n);
-                lastn = n;
-                const double h = G.HNEW(m.j, m.i, m.k);
-                const double bot = mbot(G, m);
-                if (G.IBOUND(m.j, m.i, m.k) == 0) {
-                    D.NODETAB(QNODE, n) = 0.0;
-                    D.NODETAB(HSEEP, n) = hdry;
-                    if (pass == 1 && D.MNWPRNT > 0) {
-                        listing_out::lines(G.IOUT, "(A,I3,A,A20)", {"Node no. ", n - first + 1, "  of Multi-Node Well ", name});
-                        listing_out::line(G.IOUT, "  deactivated this time step because IBOUND=0");
-                    }
-                } else if (h <= bot) {
-                    D.NODETAB(QNODE, n) = 0.0;
-                    D.NODETAB(CWCCALC, n) = 0.0;
-                    D.NODETAB(HSEEP, n) = hdry;
-                } else if (pass == 0 || bot <= hest) {
-                    c += D.NODETAB(CWCCALC, n);
-                    ch += D.NODETAB(CWCCALC, n) * h;
-                } else {
-                    D.NODETAB(QNODE, n) = (bot - h) * D.NODETAB(CWCCALC, n);
-                    D.NODETAB(HSEEP, n) = bot;
-                    e += D.NODETAB(QNODE, n);
-                }
-            }
-            const MCell ml = mcell(D, lastn);
-            const double hlast = G.HNEW(ml.j, ml.i, ml.k);
-            hw = c > 1.0e-25 ? (q - e + ch) / c : hlast;
-            if (qlimit != 0.0 && sg * hlim < sg * hw) {
-                hw = hlim;
-                q = e + (hlim * c - ch);
-                const double ratio = std::fabs(qdes) > sol ? q / qdes : 1.0;
-                if (kiter > 2 && ratio < 1.0e-5) {
-                    q = 0.0;
-                    hw = c > 0.0 ? (ch - e) / c : hlast;
-                }
-            }
-            hest = hw;
-        }
-        double wsum = 0.0;
-        for (int n = first; n < first + nn; ++n) {
-            wsum += D.NODETAB(CWCCALC, n);
-            if (D.NODETAB(HSEEP, n) > 1.0000000150474662e30) {
-                const MCell m = mcell(D, n);
-                D.NODETAB(QNODE, n) = (hw - G.HNEW(m.j, m.i, m.k)) * D.NODETAB(CWCCALC, n);
-                D.NODETAB(HSEEP, n) = hw;
-            }
-        }
-        if (wsum == 0.0) {
-            D.WELLTAB(WACTIVE, iw) = 0;
-            listing_out::line(G.IOUT, "");
-            listing_out::lines(G.IOUT, "(A,A20,A)", {"Multi-Node Well ", name, "DEACTIVATED THIS STRESS PERIOD BECAUSE ALL NODES WERE DEACTIVATED"});
-            listing_out::line(G.IOUT, "");
-        }
+        hw = mnw2_multi_node(D, G, w, q, D.WELLID[static_cast<std::size_t>(iw - 1)]);
     }
     D.WELLTAB(hwell, iw) = hw;
 }
