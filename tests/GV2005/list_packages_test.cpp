@@ -37,6 +37,9 @@ struct ListPackage {
     void (*rp)(int in);
     void (*bd)();
     void (*da)();
+    // The package's entries in force and its list.
+    int (*active)();
+    const vesk::Array<float, 2>& (*list)();
 };
 
 void PrintTo(const ListPackage& p, std::ostream* os) { *os << p.key; }
@@ -50,19 +53,24 @@ std::string trimmed(const std::string& s) {
 const ListPackage kListPackages[] = {
     {"WEL", "-2.0", "WELLS", "MXACTW", "           WELLS", nullptr, nullptr,
      [](int in) { GWF2WEL7AR(in, 1); }, [](int in) { GWF2WEL7RP(in, 1); },
-     [] { GWF2WEL7BD(1, 1, 1); }, [] { GWF2WEL7DA(1); }},
+     [] { GWF2WEL7BD(1, 1, 1); }, [] { GWF2WEL7DA(1); },
+     [] { return GWFWELMODULE::g->NWELACT; }, []() -> const vesk::Array<float, 2>& { return GWFWELMODULE::g->WELLIST; }},
     {"DRN", "4.0 1.0", "DRAINS", "MXACTD", "          DRAINS", "DSUBSYS", "       DRAINS",
      [](int in) { GWF2DRN7AR(in, 1); }, [](int in) { GWF2DRN7RP(in, 1, 0); },
-     [] { GWF2DRN7BD(1, 1, 1); }, [] { GWF2DRN7DA(1); }},
+     [] { GWF2DRN7BD(1, 1, 1); }, [] { GWF2DRN7DA(1); },
+     [] { return GWFDRNMODULE::g->NDRNACT; }, []() -> const vesk::Array<float, 2>& { return GWFDRNMODULE::g->DRNLIST; }},
     {"RIV", "7.0 1.0 0.0", "REACHES", "MXACTR", "   RIVER LEAKAGE", "RSUBSYS", "RIV LEAKAGE",
      [](int in) { GWF2RIV7AR(in, 1); }, [](int in) { GWF2RIV7RP(in, 1); },
-     [] { GWF2RIV7BD(1, 1, 1); }, [] { GWF2RIV7DA(1); }},
+     [] { GWF2RIV7BD(1, 1, 1); }, [] { GWF2RIV7DA(1); },
+     [] { return GWFRIVMODULE::g->NRIVACT; }, []() -> const vesk::Array<float, 2>& { return GWFRIVMODULE::g->RIVLIST; }},
     {"GHB", "7.0 1.0", "GHB CELLS", "MXACTB", " HEAD DEP BOUNDS", nullptr, nullptr,
      [](int in) { GWF2GHB7AR(in, 1); }, [](int in) { GWF2GHB7RP(in, 1); },
-     [] { GWF2GHB7BD(1, 1, 1); }, [] { GWF2GHB7DA(1); }},
+     [] { GWF2GHB7BD(1, 1, 1); }, [] { GWF2GHB7DA(1); },
+     [] { return GWFGHBMODULE::g->NGHBACT; }, []() -> const vesk::Array<float, 2>& { return GWFGHBMODULE::g->GHBLIST; }},
     {"CHD", "6.0 6.0", "CHD CELLS", "MXACTC", nullptr, nullptr, nullptr,
      [](int in) { GWF2CHD7AR(in, 1); }, [](int in) { GWF2CHD7RP(in, 1); },
-     nullptr, [] { GWF2CHD7DA(1); }},
+     nullptr, [] { GWF2CHD7DA(1); },
+     [] { return GWFCHDMODULE::g->NCHDACT; }, []() -> const vesk::Array<float, 2>& { return GWFCHDMODULE::g->CHDLIST; }},
 };
 // clang-format on
 
@@ -78,10 +86,15 @@ protected:
     // period, each a cell of the 3 x 2 x 2 grid with its subsystem last when
     // given.
     void load(int max, const std::string& options, const std::vector<std::string>& entries) {
-        const ListPackage& p = GetParam();
-        std::string text = std::to_string(max) + (p.bd != nullptr ? " 40" : "") + options + "\n" +
-                           std::to_string(entries.size()) + "\n";
+        std::string text = std::to_string(entries.size()) + "\n";
         for (const std::string& e : entries) text += e + "\n";
+        load_periods(max, options, text);
+    }
+
+    // The header line as load writes it, then the periods' input as given.
+    void load_periods(int max, const std::string& options, const std::string& periods) {
+        const ListPackage& p = GetParam();
+        const std::string text = std::to_string(max) + (p.bd != nullptr ? " 40" : "") + options + "\n" + periods;
         make_model({{p.key, kListUnit, text}});
         p.ar(kListUnit);
         loaded_ = true;
@@ -152,6 +165,26 @@ TEST_P(ListPackages, SubsystemRecordsOnePerSubsystemOrOneUnderTheBudgetLabel) {
     EXPECT_EQ(terms[0].at(3, 2, 1), 0.0f);
     EXPECT_NE(terms[1].at(3, 2, 1), 0.0f);
     EXPECT_EQ(terms[1].at(1, 1, 1), 0.0f);
+}
+
+TEST_P(ListPackages, ADerivedListKeepsTheRoomItGrewForTheLaterPeriods) {
+    // Room for one entry; period 1 derives an entry for each of the six
+    // cells of layer 1, period 2 for the twelve cells of both layers.
+    const ListPackage& p = GetParam();
+    std::string columns;
+    for (std::size_t at = 0; at != std::string::npos; at = std::string(p.values).find(' ', at + 1)) {
+        columns += "CONSTANT 3.0\n";
+    }
+    load_periods(1, "", "1\nGCD\n1\n1 0\n" + columns + "1\nGCD\n2\n1 0\n" + columns + "2 0\n" + columns);
+    p.rp(kListUnit);
+    ASSERT_EQ(p.active(), 6);
+    const vesk_test::StopOutcome s = vesk_test::run_captured([&] { p.rp(kListUnit); });
+    ASSERT_FALSE(s.stopped) << "status " << s.status;
+    ASSERT_EQ(p.active(), 12);
+    for (int n = 1; n <= 12; ++n) {
+        EXPECT_EQ(p.list()(1, n), n <= 6 ? 1.0f : 2.0f) << "entry " << n;
+        EXPECT_EQ(p.list()(4, n), 3.0f) << "entry " << n;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryListPackage, ListPackages, ::testing::ValuesIn(kListPackages),

@@ -429,7 +429,8 @@ protected:
         for (int i = 1; i <= std::max(numinst, 1); ++i) {
             if (numinst > 0) UINSRP(i, kIn, kLst, ip, 1);
             int n = nent;
-            ULSTRD(n, rlist, first + (i - 1) * nent, kLdim, kCap, 1, kIn, kLst, kLabel, aux, 0, 1, 5, 5, 2, 5, 5, 1,
+            int cap = kCap;
+            ULSTRD(n, rlist, first + (i - 1) * nent, kLdim, cap, 1, kIn, kLst, kLabel, aux, 0, 1, 5, 5, 2, 5, 5, 1,
                    isubs);
         }
         return ip;

@@ -53,7 +53,8 @@ protected:
         std::vector<std::string> aux(20, std::string(16, ' '));
         for (std::size_t a = 0; a < auxnames.size(); ++a) aux[a] = utl7_test::padded(auxnames[a], 16);
         int n = 1;
-        ULSTRD(n, rlist, lstbeg, ldim, mxlist < 0 ? slots : mxlist, ial, kIn, kLst, label, aux,
+        last_slot = mxlist < 0 ? slots : mxlist;
+        ULSTRD(n, rlist, lstbeg, ldim, last_slot, ial, kIn, kLst, label, aux,
                static_cast<int>(auxnames.size()), 1, kNcol, kNrow, 2, 4, 4, 1, isubs);
         fio::close(kIn);
         return n;
@@ -69,6 +70,7 @@ protected:
     }
 
     vesk::Array<float, 2> rlist;
+    int last_slot = 0;  // the room given to the last read, as the read leaves it
     vesk::Array<int, 1> isubs;
     vesk_test::StdinSwap no_console_;
 };
@@ -93,7 +95,8 @@ TEST_F(DerivedList, DrainFromRastersEqualsTheSameCellsAsAList) {
     vesk::Array<float, 2> given(6, 40);
     given.fill(-7.0f);
     int m = 11;
-    ULSTRD(m, given, 1, 6, 40, 1, kIn, kLst, kDrain, aux, 0, 1, kNcol, kNrow, 2, 5, 5, 1, isubs);
+    int room = 40;
+    ULSTRD(m, given, 1, 6, room, 1, kIn, kLst, kDrain, aux, 0, 1, kNcol, kNrow, 2, 5, 5, 1, isubs);
     ASSERT_EQ(m, n);
     for (int e = 1; e <= n; ++e) {
         for (int f = 1; f <= 6; ++f) EXPECT_EQ(derived(f, e), given(f, e)) << "entry " << e << " field " << f;
@@ -263,6 +266,7 @@ TEST_F(DerivedList, LimitsOfDerivedLists) {
     const std::string text = "GCD\n1\n1 0\nCONSTANT 1.0\nCONSTANT 2.0\n";
     EXPECT_EQ(read(kDrain, 6, 1, {}, text, 4), 12);
     EXPECT_EQ(rlist.ubound(2), 12);
+    EXPECT_EQ(last_slot, 12) << "the caller learns the room the list has now";
     EXPECT_EQ(rlist(6, 12), 0.0f) << "fields not read of new slots start at 0";
     EXPECT_EQ(rlist(6, 4), -7.0f) << "the slots the list had keep their fields not read";
     EXPECT_EQ(rlist(5, 4), 1.0f);

@@ -210,10 +210,11 @@ TEST(Compaction, CreepLawsCompactAsWorkedByHand) {
             EXPECT_NEAR(sub[static_cast<std::size_t>(p)].at(1), l.c[p], 2e-5 * (1 + l.c[p])) << "period " << p + 1;
             EXPECT_NEAR(sys[static_cast<std::size_t>(p)].at(1), l.c[p], 2e-5 * (1 + l.c[p])) << "period " << p + 1;
         }
-        // Every increment is released once (ALPHA 1): the water in is the
-        // final compaction times the porosity factor over the cell.
+        // The first step releases nothing and each later one its own
+        // increment (ALPHA 1): the water in is the compaction gained after
+        // step 1 times the porosity factor over the cell.
         const std::string lst = r.text(base + ".lst");
-        EXPECT_NEAR(cumulative_in(lst, "INTERBED STORAGE"), l.c[3] * 100.0 * 0.7 / 1.7, 2e-3);
+        EXPECT_NEAR(cumulative_in(lst, "INTERBED STORAGE"), (l.c[3] - l.c[0]) * 100.0 * 0.7 / 1.7, 2e-3);
         // The trace: the header, a line per transient step.
         const std::string trace = r.text("trace.dat");
         std::istringstream in(trace);
@@ -233,6 +234,79 @@ TEST(Compaction, CreepLawsCompactAsWorkedByHand) {
             EXPECT_NEAR(t, std::pow(10.0, p - 1), 1e-3 * std::pow(10.0, p - 1));
             EXPECT_NEAR(s, l.c[p - 1], 1e-4 * (1 + l.c[p - 1]));
         }
+    }
+}
+
+// The release lags the compaction. Global step 1 releases nothing, step 2
+// the increment c(2) - c(1), and every later step ALPHA (c(n) - c(n-1)) +
+// (1 - ALPHA) (c(n-1) - c(n-2)). The compactions are the isotache ones above
+// (times 1, 10, 100 and 1000; the release does not move the held head); the
+// cell of 100 m2 with void ratio 0.7 gives 100 x 0.7 / 1.7 = 41.176 m3 per
+// metre. With ALPHA 1 the run releases c(4) - c(1) = 0.592799 m, 24.409 m3,
+// with ALPHA 0 c(3) - c(1) + c(2) - c(1) = 0.544867 m, 22.436 m3.
+TEST(Compaction, TheFirstStepReleasesNothingAndLaterStepsTheirBlend) {
+    const double c[5] = {0.0, 0.163277, 0.329547, 0.541604, 0.756076};
+    const double per_metre = 100.0 * 0.7 / 1.7;
+    const double delt[5] = {0.0, 1.0, 9.0, 90.0, 900.0};
+    for (const char* alpha : {"1.0", "0.0", "0.5"}) {
+        SCOPED_TRACE(std::string("alpha ") + alpha);
+        const double a = std::atof(alpha);
+        const fs::path dir = copy_case(kCase, "compaction_release");
+        edit_file(dir, "isotache.scr", "42 1 1 1 0 0 1 0 1.0", std::string("42 1 1 1 0 0 1 0 ") + alpha);
+        const RunResult r = run_in(dir, "isotache.nam");
+        ASSERT_EQ(r.status, 0) << r.console;
+        std::istringstream in(r.text("trace.dat"));
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        ASSERT_EQ(lines.size(), 5u);
+        double want_total = 0.0;
+        for (int n = 1; n <= 4; ++n) {
+            std::istringstream w(lines[static_cast<std::size_t>(n)]);
+            int col = 0, row = 0, sys = 0;
+            double t = 0, thk = 0, hold = 0, hnew = 0, ns = 0, os = 0, pcs = 0, sub = 0, dblq = 0, strg = 0;
+            w >> col >> row >> sys >> t >> thk >> hold >> hnew >> ns >> os >> pcs >> sub >> dblq >> strg;
+            double want = 0.0;
+            if (n == 2) want = c[2] - c[1];
+            if (n >= 3) want = a * (c[n] - c[n - 1]) + (1.0 - a) * (c[n - 1] - c[n - 2]);
+            EXPECT_NEAR(sub, c[n], 1e-4 * c[4]) << "step " << n << ": the compaction is recorded all the same";
+            EXPECT_NEAR(dblq, want, 1e-4 * c[4]) << "step " << n;
+            EXPECT_NEAR(strg, want * per_metre, 1e-4 * c[4] * per_metre) << "step " << n;
+            want_total += want;
+        }
+        EXPECT_NEAR(want_total, c[2] - c[1] + a * (c[4] - c[2]) + (1.0 - a) * (c[3] - c[1]), 1e-9);
+        const std::string lst = r.text("isotache.lst");
+        EXPECT_NEAR(cumulative_in(lst, "INTERBED STORAGE"), want_total * per_metre, 2e-4 * c[4] * per_metre);
+        // The rates of the four budgets: 0 in the first, the step's volume
+        // over its length after it.
+        const auto tables = read_budget_tables(dir / "isotache.lst");
+        ASSERT_EQ(tables.size(), 4u);
+        for (int n = 1; n <= 4; ++n) {
+            double want = 0.0;
+            if (n == 2) want = c[2] - c[1];
+            if (n >= 3) want = a * (c[n] - c[n - 1]) + (1.0 - a) * (c[n - 1] - c[n - 2]);
+            EXPECT_NEAR(tables[static_cast<std::size_t>(n - 1)].in.at("INTERBED STORAGE"), want * per_metre / delt[n],
+                        1e-4 * per_metre)
+                << "step " << n;
+        }
+    }
+}
+
+// After a steady first period of one step the first transient step, global
+// step 2, releases all it compacts, whatever ALPHA: the steady step kept a
+// compaction of 0.
+TEST(Compaction, TheFirstTransientStepAfterASteadyOneReleasesItsWholeCompaction) {
+    const double per_metre = 100.0 * 0.7 / 1.7;
+    for (const char* alpha : {"1.0", "0.5", "0.0"}) {
+        SCOPED_TRACE(std::string("alpha ") + alpha);
+        const fs::path dir = copy_case(kCase, "compaction_steady_release");
+        edit_file(dir, "steady.scr", "42 1 1 0 0 0 1 1 1.0", std::string("42 1 1 0 0 0 1 1 ") + alpha);
+        const RunResult r = run_in(dir, "steady_scr.nam");
+        ASSERT_EQ(r.status, 0) << r.console;
+        const auto sys = saved(r, "steady_scr.sav", "SYSTM COMPACTION");
+        ASSERT_EQ(sys.size(), 2u);
+        const double c2 = sys[1].at(1);
+        ASSERT_GT(c2, 1e-3) << "the transient period compacts";
+        EXPECT_NEAR(cumulative_in(r.text("steady_scr.lst"), "INTERBED STORAGE"), c2 * per_metre, 1e-4 * c2 * per_metre);
     }
 }
 

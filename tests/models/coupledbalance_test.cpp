@@ -233,35 +233,14 @@ void expect_cells_balance(const fs::path& dir, const std::map<int, int>& cell_of
 // storage is both columns' coefficients by their areas, it draws water from
 // its neighbours, and every cell balances with the columns on it.
 TEST(CoupledBalance, TwoColumnsOnOneCellShareWhatItsBoundariesBring) {
-    std::string area, grv, infi, sel, dldra, coliii = "6\nsvat,concentrations\n", bnd = "6\nsvat,conpr,congw\n", dq;
     const double areas[6] = {1e4, 1e4, 6e3, 1e4, 1e4, 4e3};
     const int node[6] = {1, 2, 3, 4, 5, 3};
-    for (int k = 1; k <= 6; ++k) {
-        char b[256];
-        std::snprintf(b, sizeof b, "%10d%10.1f%8.2f    0.00     1                     3    0.20         1\n", k,
-                      areas[k - 1], 10.0);
-        area += b;
-        std::snprintf(b, sizeof b, "%10d  %10d%5d\n", node[k - 1], k, 1);
-        grv += b;
-        std::snprintf(b, sizeof b, "%10d   0.100 -9999.0 -9999.0    -1.0 -9999.0\n", k);
-        infi += b;
-        sel += std::to_string(k) + "\n";
-        dldra += std::to_string(k) + " 1 1 1 1 1 10 10 10 10 10\n";
-        coliii += std::to_string(k) + ",0.000000,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000\n";
-        bnd += std::to_string(k) + ",0.000000,0.000000\n";
-        dq += std::to_string(k) + " 0.5000\n";
-    }
-    const fs::path dir = balance_copy(
-        "twoinone", {{"model.nam", read_file(balance_case() / "model.nam") + "WEL 13 one.wel\n"},
-                     {"one.wel", "1 40\n1\n1 1 3 -20.0\n"},
-                     {"vdx/area_svat.inp", area},
-                     {"vdx/grv2svat.inp", grv},
-                     {"vdx/infi_svat.inp", infi},
-                     {"vdx/sel_svat_csv.inp", sel},
-                     {"vdx/DLdra_svat.inp", dldra},
-                     {"vdx/solute_coliii.csv.inp", coliii},
-                     {"vdx/solute_bnd.csv.inp", bnd},
-                     {"vdx/dqsat_svat.inp", dq}});
+    ColumnFiles columns;
+    for (int k = 1; k <= 6; ++k) columns.add(k, areas[k - 1], node[k - 1], 3);
+    std::map<std::string, std::string> files = columns.files;
+    files["model.nam"] = read_file(balance_case() / "model.nam") + "WEL 13 one.wel\n";
+    files["one.wel"] = "1 40\n1\n1 1 3 -20.0\n";
+    const fs::path dir = balance_copy("twoinone", files);
     const RunResult r = run_in(dir, "-components model.cmp");
     ASSERT_EQ(r.status, 0) << r.console;
     expect_cells_balance(dir, {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 3}});

@@ -82,40 +82,21 @@ fs::path uptake_run(const std::string& tag, const std::map<std::string, std::str
     const fs::path example = cases_dir().parent_path().parent_path() / "examples" / "coupled" / "vdx";
     fs::copy(example, dir / "vdx", fs::copy_options::recursive);
     fs::copy(cases_dir() / "coupledbalance", dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    std::string area, grv, infi, sel, dldra, dq, coliii = "6\nsvat,concentrations\n", bnd = "6\nsvat,conpr,congw\n";
+    ColumnFiles columns;
     for (int k = 1; k <= kColumns; ++k) {
         const auto i = static_cast<std::size_t>(k - 1);
-        char b[256];
-        std::snprintf(b, sizeof b, "%10d%10.1f%8.2f    0.00     1                     %d    0.20         1\n", k,
-                      kArea[i], 10.0, kLandUse[i]);
-        area += b;
-        std::snprintf(b, sizeof b, "%10d  %10d%5d\n", kCell[i], k, 1);
-        grv += b;
-        std::snprintf(b, sizeof b, "%10d   0.100 -9999.0 -9999.0    -1.0 -9999.0\n", k);
-        infi += b;
-        sel += std::to_string(k) + "\n";
-        dldra += std::to_string(k) + " 1 1 1 1 1 10 10 10 10 10\n";
-        coliii += std::to_string(k) + ",0.000000,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000\n";
-        bnd += std::to_string(k) + ",0.000000,0.000000\n";
-        dq += std::to_string(k) + " 0.5000\n";
+        columns.add(k, kArea[i], kCell[i], kLandUse[i]);
     }
     std::string bas = read_file(dir / "model.bas");
     bas.replace(bas.find("CONSTANT 8.5"), 12, "CONSTANT 9.0");
     std::string bcf = read_file(dir / "model.bcf");
     bcf.replace(bcf.find("CONSTANT 20.0"), 13, "CONSTANT 1.0E-6");
-    const std::map<std::string, std::string> own{
+    std::map<std::string, std::string> own = columns.files;
+    const std::map<std::string, std::string> case_files{
         {"model.bas", bas},
         {"model.bcf", bcf},
         {"model.nam", read_file(dir / "model.nam") + "GHB 13 surface.ghb\n"},
         {"surface.ghb", "1 40\n1\n1 1 5 10.0 10000.0\n"},
-        {"vdx/area_svat.inp", area},
-        {"vdx/grv2svat.inp", grv},
-        {"vdx/infi_svat.inp", infi},
-        {"vdx/sel_svat_csv.inp", sel},
-        {"vdx/DLdra_svat.inp", dldra},
-        {"vdx/dqsat_svat.inp", dq},
-        {"vdx/solute_coliii.csv.inp", coliii},
-        {"vdx/solute_bnd.csv.inp", bnd},
         {"vdx/para_sim.inp", read_file(dir / "vdx" / "para_sim.inp") + "oxygenstress_mdl = 2\n"},
         {"vdx/arable.crp", oxygen_crop(read_file(dir / "vdx" / "arable.crp"))},
         {"vdx/mete_svat.inp", dry_weather(read_file(dir / "vdx" / "mete_svat.inp"))},
@@ -123,6 +104,7 @@ fs::path uptake_run(const std::string& tag, const std::map<std::string, std::str
         // lies wetter than that.
         {"vdx/db/1/loam_sptab.csv", read_file(dir / "vdx" / "db" / "1" / "loam_sptab.csv") + "21,-1.0E-8,0.45,1.0,0.0001,0.0\n"},
     };
+    for (const auto& [name, text] : case_files) own[name] = text;
     for (const auto& [name, text] : own) vesk_test::write_file(dir / name, text);
     for (const auto& [name, text] : files) vesk_test::write_file(dir / name, text);
     const RunResult r = run_in(dir, "-components model.cmp");

@@ -275,18 +275,33 @@ TEST(HostileInput, IsRefusedNamingTheDamagedFile) {
 }
 
 // Values far outside their range that no reader refuses on its own: the
-// run may end normally only with finite results. A creep coefficient of
-// -2147483648 made the interbed storage infinite; a rate of -2147483648 on a
-// horizontal well dried its cells and printed NaN radius ratios.
+// run may end normally only with finite results. A compression index of
+// -2147483648 compacts the interbeds without bound in the first step, which
+// releases nothing of it: the compaction itself stops the run there. A rate
+// of -2147483648 on a horizontal well dried its cells and printed NaN radius
+// ratios.
 TEST(HostileInput, NoNormalEndWithNonFiniteResults) {
-    {
-        const Hostile c{"scr_coefficient", "compaction", "isotache.nam", "isotache.scr", "CONSTANT 0.01\n",
-                        "CONSTANT -2147483648\n", 99, ""};
-        const RunResult r = run_damaged(c);
+    for (const char* nam : {"isotache.nam", "isotache1.nam"}) {
+        // The case as it is, and with one transient step alone, which would
+        // have nothing left to release the compaction in.
+        SCOPED_TRACE(nam);
+        const fs::path dir = copy_case("compaction", std::string("hostile_scr_index_") + nam);
+        edit_file(dir, "isotache.scr", "CONSTANT 0.1\n", "CONSTANT -2147483648\n");
+        if (std::string(nam) == "isotache1.nam") {
+            std::string dis = read_file(dir / "creep.dis");
+            dis.replace(dis.find("1 1 1 4 4 2"), 11, "1 1 1 1 4 2");
+            std::ofstream(dir / "creep1.dis") << dis;
+            std::string n = read_file(dir / "isotache.nam");
+            n.replace(n.find("creep.dis"), 9, "creep1.dis");
+            std::ofstream(dir / nam) << n;
+        }
+        const RunResult r = run_in(dir, nam);
         EXPECT_EQ(r.status, 99) << r.console;
-        EXPECT_NE(last_lines(r.console, 2).find("BUDGET TERM INTERBED STORAGE OF TIME STEP"), std::string::npos)
+        EXPECT_NE(last_lines(r.console, 2).find("COMPACTION OF SYSTEM   1 AT (ROW,COL) (    1,    1) OF TIME STEP  1 "
+                                                "IN STRESS PERIOD   1 IS NOT A FINITE NUMBER"),
+                  std::string::npos)
             << r.console;
-        EXPECT_NE(r.console.find("IS NOT A FINITE NUMBER"), std::string::npos) << r.console;
+        EXPECT_EQ(r.console.find("Normal termination"), std::string::npos) << r.console;
     }
     {
         // Precipitation of 1e308 on a lake without aquifer cells: the lake's

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -325,5 +326,31 @@ inline std::vector<BudgetTable> read_budget_tables(const fs::path& listing) {
     }
     return out;
 }
+
+// The per-column input of a coupled case's unsaturated zone, a line per
+// column: its area, land surface at 10 m, land use and 0.2 m root zone
+// (area_svat.inp), its link to a cell (grv2svat.inp), infiltration,
+// selections, drains, and the solute model's starting concentration 1 and
+// clean rain and groundwater. FILES names them below the case folder.
+struct ColumnFiles {
+    std::map<std::string, std::string> files{{"vdx/solute_coliii.csv.inp", "6\nsvat,concentrations\n"},
+                                             {"vdx/solute_bnd.csv.inp", "6\nsvat,conpr,congw\n"}};
+    void add(int k, double area, int node, int land_use) {
+        char b[256];
+        std::snprintf(b, sizeof b, "%10d%10.1f%8.2f    0.00     1                     %d    0.20         1\n", k, area,
+                      10.0, land_use);
+        files["vdx/area_svat.inp"] += b;
+        std::snprintf(b, sizeof b, "%10d  %10d%5d\n", node, k, 1);
+        files["vdx/grv2svat.inp"] += b;
+        std::snprintf(b, sizeof b, "%10d   0.100 -9999.0 -9999.0    -1.0 -9999.0\n", k);
+        files["vdx/infi_svat.inp"] += b;
+        const std::string n = std::to_string(k);
+        files["vdx/sel_svat_csv.inp"] += n + "\n";
+        files["vdx/DLdra_svat.inp"] += n + " 1 1 1 1 1 10 10 10 10 10\n";
+        files["vdx/solute_coliii.csv.inp"] += n + ",0.000000,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000\n";
+        files["vdx/solute_bnd.csv.inp"] += n + ",0.000000,0.000000\n";
+        files["vdx/dqsat_svat.inp"] += n + " 0.5000\n";
+    }
+};
 
 }  // namespace modeltest

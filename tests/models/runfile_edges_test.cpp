@@ -33,6 +33,10 @@
 //   h2 = 10 x 100 / (100 + 100) = 5 m, 9 x 100 x 5 = 4500 m3/d through the
 //   drains. A transient period of creep, with a well pumping from layer 2,
 //   then runs as the name-file model of the same numbers runs.
+// - Drain blocks given in two periods, the second larger: the list that
+//   the first grew keeps its room, and grows again for the second. Each
+//   drain takes what leaks from a fixed layer above through 100 m2/d; the
+//   name-file model with room for all drains gives the same.
 // - What a translated model leaves out is said in its listing: a layer
 //   without a vertical anisotropy takes 1, and a specified head on a cell
 //   that is not a fixed-head cell is dropped. An 11 x 1 strip held at 10 m
@@ -352,10 +356,14 @@ TEST(RunFileCreep, TwoLayersRunWithTheirVerticalResistance) {
     // effective stress.
     vesk_test::write_file(dir / "well.vpf", "1\n3\nX\nY\nQ\n0 txt\n150.0 150.0 -2000.0\n");
     e.headers += "1 0 (wel)\n";
-    // The translated file releases each step the compaction of the step
-    // before (its weighting factor is 0): a second transient period shows it.
-    e.periods = "1 0.0 STEADY-STATE 1\n1 (drn)\n2,1.0,0.0,100.0\n2,1.0,0.0,0.0\n0 (wel)\n2 10.0 20000101 1\n"
-                "-1 (drn)\n1 (wel)\n2,1.0,0.0,.\\well.vpf\n3 10.0 20000111 1\n-1 (drn)\n-1 (wel)\n";
+    // The translated file's weighting factor is 0: the first transient step
+    // releases all it compacts, as it does after a steady step whatever the
+    // factor, and a second transient period releases the increment of the
+    // step before it.
+    // Every period gives its drains again.
+    const std::string drains = "1 (drn)\n2,1.0,0.0,100.0\n2,1.0,0.0,0.0\n";
+    e.periods = "1 0.0 STEADY-STATE 1\n" + drains + "0 (wel)\n2 10.0 20000101 1\n" + drains +
+                "1 (wel)\n2,1.0,0.0,.\\well.vpf\n3 10.0 20000111 1\n" + drains + "-1 (wel)\n";
     std::string run = edge_run_text(e);
     run.replace(run.find("2 2 1 0 1 0 0 0"), 15, "2 2 3 0 1 0 0 0");
     vesk_test::write_file(dir / "model.run", run);
@@ -435,6 +443,101 @@ TEST(RunFileCreep, TwoLayersRunWithTheirVerticalResistance) {
         }
         VESK_VGF::VGFDEALLOCATEX(v);
     }
+}
+
+// ---- drain blocks given again in a later period -----------------------------------
+
+TEST(RunFileDrains, ALargerDerivedBlockInALaterPeriodGrowsTheList) {
+    // Layer 1 fixed at 10 m over layer 2, whose active cells (the corners
+    // and the centre of 3 x 3) have no active neighbour: each drains only
+    // the leakance A / c = 100 m2/d from layer 1. Period 1 drains cells
+    // (1,1) and (2,2) at 0 m through 100 m2/d: 10 x 100 x 100 / 200 = 500
+    // m3/d each, h2 = 5 m. Period 2 gives every cell a drain at 2 m of 300
+    // m2/d: 8 x 100 x 300 / 400 = 600 m3/d at each of the five active
+    // cells, h2 = (100 x 10 + 300 x 2) / 400 = 4 m. The translated file
+    // holds room for one drain; the derived blocks need 2, then 9.
+    const fs::path dir = scratch("edge_drains_again");
+    EdgeRun e;
+    e.nlay = 2;
+    e.ncol = 3;
+    e.nrow = 3;
+    const auto active = [](int j, int i) { return (j + i) % 2 == 0; };
+    edge_raster(dir / "bnd2.vgf", e, [&](int j, int i) { return active(j, i) ? 1.0 : 0.0; });
+    edge_raster(dir / "drn1.vgf", e, [](int j, int i) { return j == i && j <= 2 ? 100.0 : kEdgeNoData; });
+    e.headers = "1 0 (bnd)\n1 1 0 (shd)\n1 0 (kdw)\n1 0 (vcw)\n1 0 (drn)\n";
+    e.modules = "2 (bnd)\n1,1.0,0.0,-1\n2,1.0,0.0,.\\bnd2.vgf\n2 (shd)\n1,1.0,0.0,10.0\n2,1.0,0.0,10.0\n"
+                "2 (kdw)\n1,1.0,0.0,100.0\n2,1.0,0.0,100.0\n1 (vcw)\n1,1.0,0.0,100.0\n";
+    e.periods = "1 0.0 STEADY-STATE 1\n1 (drn)\n2,1.0,0.0,.\\drn1.vgf\n2,1.0,0.0,0.0\n"
+                "2 0.0 STEADY-STATE 1\n1 (drn)\n2,1.0,0.0,300.0\n2,1.0,0.0,2.0\n";
+    std::string run = edge_run_text(e);
+    run.replace(run.find("2 2 1 0 1 0 0 0"), 15, "2 2 2 0 1 0 0 0");
+    vesk_test::write_file(dir / "model.run", run);
+    const RunResult r = run_in(dir, "model.run");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("out/gv2005_tmp/model.list");
+    EXPECT_EQ(count_lines(lst, " MAXIMUM OF        1 ACTIVE DRAINS AT ONE TIME"), 1u) << lst;
+    EXPECT_EQ(count_lines(lst, "        2 DRAINS"), 1u) << lst;
+    EXPECT_EQ(count_lines(lst, "        9 DRAINS"), 1u) << lst;
+    const auto tables = edge_budgets(r);
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_NEAR(edge_period(tables, 1).out.at("DRAINS"), 1000.0, 1e-2);
+    EXPECT_NEAR(edge_period(tables, 1).in.at("CONSTANT HEAD"), 1000.0, 1e-2);
+    EXPECT_NEAR(edge_period(tables, 2).out.at("DRAINS"), 3000.0, 1e-2);
+    EXPECT_NEAR(edge_period(tables, 2).in.at("CONSTANT HEAD"), 3000.0, 1e-2);
+    // Both periods write the same result name: the raster holds period 2.
+    VESK_VGF::VGFOBJECT v;
+    VESK_VGF::VGFNULLIFY(v);
+    ASSERT_TRUE(VESK_VGF::VGFREAD(v, (r.dir / "out" / "head" / "head_steady-state_l2.vgf").string(), 1));
+    for (int i = 1; i <= 3; ++i) {
+        for (int j = 1; j <= 3; ++j) {
+            if (active(j, i)) {
+                EXPECT_NEAR(v.X(j, i), 4.0, 1e-4) << "column " << j << " row " << i;
+            }
+        }
+    }
+
+    // The name-file model of the same numbers, its list given room for the
+    // nine drains from the start, runs as the translated one.
+    const fs::path ref = dir / "ref";
+    fs::create_directories(ref);
+    vesk_test::write_file(ref / "ref.dis", "2 3 3 2 4 2\n0 0\nCONSTANT 100\nCONSTANT 100\nCONSTANT 20\nCONSTANT 0\n"
+                                           "CONSTANT -50\n1.0 1 1.0 SS\n1.0 1 1.0 SS\n");
+    vesk_test::write_file(ref / "ref.bas", "FREE\nCONSTANT -1\nINTERNAL 1 (FREE) 0\n1 0 1\n0 1 0\n1 0 1\n1.0E30\n"
+                                           "CONSTANT 10\nCONSTANT 10\n");
+    vesk_test::write_file(ref / "ref.bcf", "0 1.0E30 0 0 0 0\n0 0\nCONSTANT 1\nCONSTANT 100\nCONSTANT 0.01\n"
+                                           "CONSTANT 100\n");
+    std::string drn = "9 0\n2\n2 1 1 0.0 100.0\n2 2 2 0.0 100.0\n9\n";
+    for (int i = 1; i <= 3; ++i) {
+        for (int j = 1; j <= 3; ++j) drn += "2 " + std::to_string(i) + " " + std::to_string(j) + " 2.0 300.0\n";
+    }
+    vesk_test::write_file(ref / "ref.drn", drn);
+    vesk_test::write_file(ref / "ref.pcg", "100 50 1\n0.000001 0.001 0.98 1 1 0 1\n");
+    vesk_test::write_file(ref / "ref.oc", "HEAD SAVE UNIT 50\nPERIOD 1 STEP 1\nSAVE HEAD\nPRINT BUDGET\n"
+                                          "PERIOD 2 STEP 1\nSAVE HEAD\nPRINT BUDGET\n");
+    vesk_test::write_file(ref / "ref.nam", "LIST 7 ref.lst\nBAS6 8 ref.bas\nDIS 9 ref.dis\nBCF6 10 ref.bcf\n"
+                                           "PCG 11 ref.pcg\nOC 12 ref.oc\nDRN 13 ref.drn\nDATA(BINARY) 50 ref.hds\n");
+    const RunResult rr = run_in(ref, "ref.nam");
+    ASSERT_EQ(rr.status, 0) << rr.console;
+    const auto want = read_budget_tables(ref / "ref.lst");
+    ASSERT_EQ(want.size(), 2u);
+    for (int kper = 1; kper <= 2; ++kper) {
+        SCOPED_TRACE("period " + std::to_string(kper));
+        for (const char* term : {"DRAINS", "CONSTANT HEAD"}) {
+            const double x = edge_period(tables, kper).in.at(term) + edge_period(tables, kper).out.at(term);
+            const double y = edge_period(want, kper).in.at(term) + edge_period(want, kper).out.at(term);
+            EXPECT_NEAR(x, y, 1e-4 * std::max(1.0, y)) << term;
+        }
+    }
+    const auto heads = read_heads(ref / "ref.hds");
+    ASSERT_EQ(heads.size(), 4u);
+    for (int i = 1; i <= 3; ++i) {
+        for (int j = 1; j <= 3; ++j) {
+            if (active(j, i)) {
+                EXPECT_NEAR(v.X(j, i), heads[3].at(j, i), 1e-4) << "column " << j << " row " << i;
+            }
+        }
+    }
+    VESK_VGF::VGFDEALLOCATEX(v);
 }
 
 // ---- what the listing notes ---------------------------------------------------------

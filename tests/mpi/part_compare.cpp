@@ -174,9 +174,12 @@ bool same_to_printing(const std::string& a, const std::string& b, bool exact, do
         const double vy = std::strtod(y.c_str(), &ey);
         if (*ex != '\0' || *ey != '\0') return false;
         if (residue > 0.0 && std::fabs(vx - vy) <= std::max(8.0 * 1.1920929e-7, rel) * residue) continue;
-        if (x.find('E') != std::string::npos) return false;
-        const std::size_t dot = x.find('.');
-        const int decimals = dot == std::string::npos ? 0 : static_cast<int>(x.size() - dot - 1);
+        // An E-form value's last printed digit is that of its mantissa.
+        const std::size_t e = x.find('E');
+        const std::string mantissa = x.substr(0, e);
+        const std::size_t dot = mantissa.find('.');
+        int decimals = dot == std::string::npos ? 0 : static_cast<int>(mantissa.size() - dot - 1);
+        if (e != std::string::npos) decimals -= std::atoi(x.c_str() + e + 1);
         // The table holds single-precision values: a few units of their
         // last bit are the finest difference it can show.
         const double ulps = std::max(4.0 * 1.1920929e-7, rel) * std::fabs(vx);

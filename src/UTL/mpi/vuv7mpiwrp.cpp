@@ -21,12 +21,12 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <utility>
 #include <vector>
 
 // Header-only: this library links nothing of the utility library.
 #include "vesk_stop.hpp"
 #include "vuv7mpistop.hpp"
+#include "vuv7mpiwrp_internal.hpp"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -47,7 +47,25 @@ static_assert(sizeof(MPI_Fint) == sizeof(int), "Fortran handles must fit the int
 
 extern char** environ;
 
+// Shared with the stop exchange (vuv7mpiwrp_internal.hpp).
+bool vuv7mpiwrp_internal::mpi_running() {
+    int initialized = 0;
+    int finalized = 0;
+    MPI_Initialized(&initialized);
+    MPI_Finalized(&finalized);
+    return initialized != 0 && finalized == 0;
+}
+
+void vuv7mpiwrp_internal::flush_output() {
+    std::cout.flush();
+    std::fflush(stdout);
+}
+
 namespace {
+
+using vuv7mpiwrp_internal::flush_output;
+using vuv7mpiwrp_internal::mpi_running;
+using vuv7mpiwrp_internal::ring_world_rank;
 
 // A run that no launcher started is ended by VUV7MPIWRPFINALIZE without MPI
 // ever running; VUV7MPIWRPFINALIZED must still say the run has ended.
@@ -57,23 +75,8 @@ bool serial_run_ended = false;
 constexpr int kWaitChunk = 64;
 std::array<MPI_Status, kWaitChunk> MPISTATUS;
 
-// True between start-up and finalisation of MPI. Outside that window the
-// wrappers answer as a one-process run.
-bool mpi_running() {
-    int initialized = 0;
-    int finalized = 0;
-    MPI_Initialized(&initialized);
-    MPI_Finalized(&finalized);
-    return initialized != 0 && finalized == 0;
-}
-
 MPI_Comm comm_of(int handle) { return MPI_Comm_f2c(handle); }
 MPI_Comm world() { return comm_of(PKSMPIWRP_ZOR::MPICOMM); }
-
-void flush_output() {
-    std::cout.flush();
-    std::fflush(stdout);
-}
 
 [[noreturn]] void no_peer(const char* routine) {
     vesk::stop(1, std::string("Program error: ") + routine + " needs a second process, but MPI is not running");
@@ -111,12 +114,15 @@ void ring(int q) {
     if (std::atomic_ref<std::uint32_t>(b.asleep).load() != 0) futex(&b.rung, FUTEX_WAKE, 1, nullptr);
 }
 
-// Rings the bell of world rank DEST when it runs on this node.
-void ring_world_rank(int dest) {
+}  // namespace
+
+void vuv7mpiwrp_internal::ring_world_rank(int dest) {
     if (node_bells.bells == nullptr || dest < 0 || dest >= static_cast<int>(node_bells.of_world.size())) return;
     const int q = node_bells.of_world[static_cast<std::size_t>(dest)];
     if (q >= 0 && q != node_bells.own) ring(q);
 }
+
+namespace {
 
 // A collective may hand data to any rank of the node.
 void ring_node() {
@@ -367,147 +373,6 @@ void close_bells() {
     if (nb.node != MPI_COMM_NULL) MPI_Comm_free(&nb.node);
 }
 
-// The stop exchange (vuv7mpistop.hpp). Its messages travel on a
-// communicator of their own, so that no tag or wildcard receive of the
-// model's exchanges can meet them.
-constexpr int kStopNotice = 1;    // to rank 0: status, whether a follower, report
-constexpr int kStopAnswer = 2;    // to a rank whose notice rank 0 took up
-constexpr int kStopTold = 3;      // from rank 0: end, with this status
-// Rank 0 waits this long after its console report before the abort, so that
-// the launcher has forwarded it and the others have flushed their files;
-// longer only while processes it has not heard of yet may still answer.
-constexpr std::chrono::milliseconds kStopGrace{200};
-constexpr std::chrono::milliseconds kStopHearFrom{1000};
-// A rank that stopped waits this long for rank 0 to take up its stop: rank
-// 0 polls in every wait of the call layer, so only a rank 0 that computes
-// long without one (or gets no core on a busy machine) lets it pass.
-constexpr std::chrono::milliseconds kStopMasterAnswer{5000};
-// A rank rank 0 has answered waits this long to be ended.
-constexpr std::chrono::milliseconds kStopEndedWithin{10000};
-constexpr std::chrono::microseconds kStopNap{2000};
-
-struct StopExchange {
-    MPI_Comm comm = MPI_COMM_NULL;
-    bool ending = false;           // a stop is being ended: no more polls
-    std::string held;              // report lines held on a rank other than 0
-    std::vector<char> heard;       // rank 0: processes that sent their notice
-    std::vector<MPI_Request> sends;
-    int told_status = 0;           // buffer of the ends rank 0 sends
-};
-StopExchange stop_exchange;
-
-void open_stop_exchange() {
-    StopExchange& x = stop_exchange;
-    MPI_Comm_dup(MPI_COMM_WORLD, &x.comm);
-    x.heard.assign(static_cast<std::size_t>(std::max(PKSMPIWRP_ZOR::WRPNRPROC, 1)), 0);
-}
-
-void close_stop_exchange() {
-    StopExchange& x = stop_exchange;
-    if (x.comm != MPI_COMM_NULL) MPI_Comm_free(&x.comm);
-}
-
-void stop_nap() {
-    const timespec ts{0, static_cast<long>(kStopNap.count() * 1000)};
-    nanosleep(&ts, nullptr);
-}
-
-void console_text(const std::string& text) {
-    if (text.empty()) return;
-    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-    flush_output();
-}
-
-struct StopNotice {
-    int source = -1;
-    int status = 0;
-    bool follower = false;
-    std::string report;
-};
-
-// Receives the notice whose envelope ST an probe found.
-StopNotice receive_notice(MPI_Status& st) {
-    int bytes = 0;
-    MPI_Get_count(&st, MPI_BYTE, &bytes);
-    std::vector<char> buf(static_cast<std::size_t>(std::max(bytes, 0)));
-    MPI_Recv(buf.data(), bytes, MPI_BYTE, st.MPI_SOURCE, kStopNotice, stop_exchange.comm, MPI_STATUS_IGNORE);
-    StopNotice n;
-    n.source = st.MPI_SOURCE;
-    std::int32_t head[2] = {1, 0};
-    if (buf.size() >= sizeof head) {
-        std::memcpy(head, buf.data(), sizeof head);
-        n.report.assign(buf.data() + sizeof head, buf.size() - sizeof head);
-    }
-    n.status = head[0];
-    n.follower = head[1] != 0;
-    if (n.source >= 0 && n.source < static_cast<int>(stop_exchange.heard.size())) {
-        stop_exchange.heard[static_cast<std::size_t>(n.source)] = 1;
-    }
-    return n;
-}
-
-bool probe(int source, int tag, MPI_Status& st) {
-    int flag = 0;
-    MPI_Iprobe(source, tag, stop_exchange.comm, &flag, &st);
-    return flag != 0;
-}
-
-// Takes a message of ints from rank 0 with TAG, when one has come.
-bool take_from_master(int tag, int& value) {
-    MPI_Status st;
-    if (!probe(0, tag, st)) return false;
-    MPI_Recv(&value, 1, MPI_INT, 0, tag, stop_exchange.comm, MPI_STATUS_IGNORE);
-    return true;
-}
-
-void send_to(int dest, int tag, int& value) {
-    MPI_Request r = MPI_REQUEST_NULL;
-    MPI_Isend(&value, 1, MPI_INT, dest, tag, stop_exchange.comm, &r);
-    stop_exchange.sends.push_back(r);
-    ring_world_rank(dest);
-}
-
-void progress_sends() {
-    for (MPI_Request& r : stop_exchange.sends) {
-        if (r == MPI_REQUEST_NULL) continue;
-        int done = 0;
-        MPI_Test(&r, &done, MPI_STATUS_IGNORE);
-    }
-}
-
-[[noreturn]] void send_notice_and_wait(int status, bool follower, const std::string& report) {
-    StopExchange& x = stop_exchange;
-    x.ending = true;
-    flush_output();
-    std::string msg(2 * sizeof(std::int32_t), '\0');
-    const std::int32_t head[2] = {status, follower ? 1 : 0};
-    std::memcpy(msg.data(), head, sizeof head);
-    msg += report;
-    MPI_Request r = MPI_REQUEST_NULL;
-    MPI_Isend(msg.data(), static_cast<int>(msg.size()), MPI_BYTE, 0, kStopNotice, x.comm, &r);
-    x.sends.push_back(r);
-    ring_world_rank(0);
-    using clock = std::chrono::steady_clock;
-    bool answered = follower;
-    auto deadline = clock::now() + (follower ? kStopEndedWithin : kStopMasterAnswer);
-    for (;;) {
-        progress_sends();
-        int value = 0;
-        if (!answered && (take_from_master(kStopAnswer, value) || take_from_master(kStopTold, value))) {
-            answered = true;
-            deadline = clock::now() + kStopEndedWithin;
-        }
-        if (clock::now() >= deadline) break;
-        stop_nap();
-    }
-    if (!answered) {
-        // Rank 0 is busy without waiting: the report must not wait for it.
-        console_text(report);
-        std::this_thread::sleep_for(kStopGrace);
-    }
-    VUV7MPIWRPABORT(status);
-}
-
 }  // namespace
 
 namespace vuv7mpiwrp_detail {
@@ -566,7 +431,7 @@ void VUV7MPIWRPINIT() {
     {
         VESK_MPI_LIBRARY_MEMORY;
         open_bells();
-        open_stop_exchange();
+        vuv7mpiwrp_internal::open_stop_exchange();
     }
     // The naps of a waiting rank are short; the default slack of the timer
     // would stretch each one by tens of microseconds.
@@ -588,7 +453,7 @@ void VUV7MPIWRPFINALIZE() {
     // early wait here instead, napping.
     VUV7MPIWRPBARRIER();
     VESK_MPI_LIBRARY_MEMORY;
-    close_stop_exchange();
+    vuv7mpiwrp_internal::close_stop_exchange();
     close_bells();
     MPI_Finalize();
 }
@@ -713,93 +578,4 @@ void VUV7MPIWRPREDUCERSUM(const float* SBUF, float* RBUF, int COUNT, int ROOT) {
 
 void VUV7MPIWRPREDUCERMAX(const float* SBUF, float* RBUF, int COUNT, int ROOT) {
     reduce_to_root(SBUF, RBUF, COUNT, MPI_FLOAT, MPI_MAX, ROOT);
-}
-
-// ---------------------------------------------------------------------------
-// The stop exchange
-
-bool mpi_stop::active() {
-    return stop_exchange.comm != MPI_COMM_NULL && PKSMPIWRP_ZOR::WRPNRPROC > 1 && mpi_running();
-}
-
-bool mpi_stop::holding() { return !stop_exchange.ending && PKSMPIWRP_ZOR::WRPMYRANK != 0 && active(); }
-
-void mpi_stop::hold(std::string_view text) {
-    if (holding()) {
-        stop_exchange.held.append(text);
-    } else {
-        console_text(std::string(text));
-    }
-}
-
-void mpi_stop::report(std::string_view lines) {
-    std::string text(lines);
-    text += '\n';
-    // One write, flushed: the launcher merges the processes' lines, and
-    // a process aborted next would lose what it had not flushed.
-    hold(text);
-}
-
-std::string mpi_stop::take_held() { return std::exchange(stop_exchange.held, std::string()); }
-
-void mpi_stop::release_held() {
-    if (stop_exchange.held.empty()) return;
-    console_text(take_held());
-}
-
-void mpi_stop::poll() {
-    StopExchange& x = stop_exchange;
-    if (x.ending || !active()) return;
-    release_held();
-    MPI_Status st;
-    if (PKSMPIWRP_ZOR::WRPMYRANK == 0) {
-        if (!probe(MPI_ANY_SOURCE, kStopNotice, st)) return;
-        StopNotice n = receive_notice(st);
-        x.ending = true;
-        x.told_status = n.status;
-        send_to(n.source, kStopAnswer, x.told_status);
-        while (!n.report.empty() && n.report.back() == '\n') n.report.pop_back();
-        throw vesk::VeskStop(n.status, n.report, false, {}, vesk::VeskStop::Origin::Relayed);
-    }
-    int status = 0;
-    if (!take_from_master(kStopTold, status)) return;
-    x.ending = true;
-    throw vesk::VeskStop(status, std::string(), false, {}, vesk::VeskStop::Origin::Follower);
-}
-
-void mpi_stop::end_on_master(int status) {
-    StopExchange& x = stop_exchange;
-    x.ending = true;
-    flush_output();
-    if (!active()) VUV7MPIWRPABORT(status);
-    x.told_status = status;
-    const int n = PKSMPIWRP_ZOR::WRPNRPROC;
-    for (int q = 1; q < n; ++q) {
-        if (x.heard[static_cast<std::size_t>(q)] == 0) send_to(q, kStopTold, x.told_status);
-    }
-    using clock = std::chrono::steady_clock;
-    const auto start = clock::now();
-    for (;;) {
-        progress_sends();
-        MPI_Status st;
-        while (probe(MPI_ANY_SOURCE, kStopNotice, st)) receive_notice(st);
-        const bool all = std::count(x.heard.begin() + 1, x.heard.end(), 1) == n - 1;
-        const auto spent = clock::now() - start;
-        if ((all && spent >= kStopGrace) || spent >= kStopHearFrom) break;
-        stop_nap();
-    }
-    VUV7MPIWRPABORT(status);
-}
-
-void mpi_stop::end_on_worker(int status, const std::string& report) {
-    if (!active()) {
-        console_text(report);
-        VUV7MPIWRPABORT(status);
-    }
-    send_notice_and_wait(status, false, report);
-}
-
-void mpi_stop::end_as_follower(int status) {
-    if (!active()) VUV7MPIWRPABORT(status);
-    send_notice_and_wait(status, true, std::string());
 }

@@ -4,8 +4,9 @@
 // stop together with one reason); the others wait in a barrier that the
 // stopping rank never reaches. "report": the stopping ranks write a report
 // line before they stop, as the flow model's stops do; "busy": rank 0
-// computes for three seconds without a call into MPI before it enters the
-// barrier, so that it cannot take up another rank's stop.
+// computes for seven seconds without a call into MPI before it enters the
+// barrier, longer than a stopped rank waits for it to take up its stop (five
+// seconds), so that the stopped rank has to write its report itself.
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
             }
             vesk::stop(status, msg);
         }
-        if (how == "busy" && me == 0) std::this_thread::sleep_for(std::chrono::seconds(3));
+        if (how == "busy" && me == 0) std::this_thread::sleep_for(std::chrono::seconds(7));
         VUV7MPIBARRIER();
         return 0;
     });

@@ -200,7 +200,7 @@ void check_period_count(int iout, int in, std::string_view what, std::string_vie
 }
 
 int read_period_list(const ListInput& spec, const GLOBAL::GLOBAL_DATA& G, int in, int iout, bool with_params,
-                     vesk::Array<float, 2>& list, int ncol, int maxact, const AuxNames& aux, int naux, int iprt,
+                     vesk::Array<float, 2>& list, int ncol, int& maxact, const AuxNames& aux, int naux, int iprt,
                      vesk::Array<int, 1>& subid, int& nlst, bool& fresh) {
     int nlstper = 0;
     int nparper = 0;
@@ -245,7 +245,8 @@ void read_parameters(const ListInput& spec, const GLOBAL::GLOBAL_DATA& G, int in
     listing_out::line(iout, " " + iw(npar, 5) + spec.parameters_text);
     const std::span<const std::string> aux(s.aux.data(), s.aux.size());
     read_list_parameters(in, iout, npar, s.maxact + 1, s.ncap, spec.pack, spec.ptype, s.iprt, [&](int first, int n) {
-        ULSTRD(n, s.list, first, s.ncol, first + n - 1, spec.trailing, in, iout, spec.param_label, aux, s.naux,
+        int last = first + n - 1;
+        ULSTRD(n, s.list, first, s.ncol, last, spec.trailing, in, iout, spec.param_label, aux, s.naux,
                G.IFREE, G.NUMCOL, G.NUMROW, G.NLAY, spec.first_scaled, spec.last_scaled, s.iprt, s.subid);
     });
 }
@@ -268,10 +269,13 @@ void report_entries_in_inactive_corners(const std::string& pack, const GLOBAL::G
 }
 
 bool read_period(const ListInput& spec, const GLOBAL::GLOBAL_DATA& G, int in, int iout, bool with_params,
-                 const PeriodSlots& s, int& nlst, int& nact) {
+                 PeriodSlots& s, int& nlst, int& nact) {
     bool fresh = false;
     const int nparper = read_period_list(spec, G, in, iout, with_params, s.list, s.ncol, s.maxact, s.aux, s.naux,
                                          s.iprt, s.subid, nlst, fresh);
+    // Only a list without parameter slots grows, so all of it is the
+    // period's own room.
+    s.ncap = std::max(s.ncap, s.maxact);
     nact = nlst;
     activate_list_parameters(spec, in, iout, nparper, s.list, s.ncol, s.ncap, s.maxact, s.aux, s.naux, s.iprt, nact);
     // Estimation factors act on entries read now; kept entries carry theirs.

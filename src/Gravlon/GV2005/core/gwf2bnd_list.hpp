@@ -157,10 +157,12 @@ struct ListInput {
 // The period line (parameters to activate when with_params) and, unless the
 // period keeps the previous entries, the period's entries into slots 1 on:
 // nlst becomes the period's count, checked against maxact before anything
-// is read. Returns the number of parameters to activate; fresh tells whether
-// new entries were read (the estimation multipliers act on those only).
+// is read. A derived block with more entries than maxact grows a list that
+// has no parameter slots, and maxact becomes the grown list's size. Returns
+// the number of parameters to activate; fresh tells whether new entries
+// were read (the estimation multipliers act on those only).
 int read_period_list(const ListInput& spec, const GLOBAL::GLOBAL_DATA& G, int in, int iout, bool with_params,
-                     vesk::Array<float, 2>& list, int ncol, int maxact, const AuxNames& aux, int naux, int iprt,
+                     vesk::Array<float, 2>& list, int ncol, int& maxact, const AuxNames& aux, int naux, int iprt,
                      vesk::Array<int, 1>& subid, int& nlst, bool& fresh);
 
 // A package's list as its period input sees it.
@@ -186,9 +188,12 @@ void report_entries_in_inactive_corners(const std::string& pack, const GLOBAL::G
 // The period's list (read_period_list) followed by the entries of the
 // parameters the period activates: nlst becomes the count of the period's
 // own entries, nact that of all active entries. Returns whether new entries
-// were read.
+// were read. When a derived block has grown the list, s.maxact and s.ncap
+// hold its new size: the package keeps them, or the next period's block
+// would find a list larger than its maximum and take the slots beyond for
+// parameter entries.
 bool read_period(const ListInput& spec, const GLOBAL::GLOBAL_DATA& G, int in, int iout, bool with_params,
-                 const PeriodSlots& s, int& nlst, int& nact);
+                 PeriodSlots& s, int& nlst, int& nact);
 
 // Prints the number of parameters of the package file and reads their
 // definitions and entries into the slots from maxact + 1 on.

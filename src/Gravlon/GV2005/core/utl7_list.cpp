@@ -186,7 +186,7 @@ void ulstrd_keywords(int in, std::string& line, int& NLIST, vesk::Array<float, 2
 
 }  // namespace
 
-void ULSTRD(int& NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, int MXLIST, int IAL, int INPACK,
+void ULSTRD(int& NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, int& MXLIST, int IAL, int INPACK,
             int IOUT, const std::string& LABEL, std::span<const std::string> CAUX, int NAUX, int IFREFM, int NCOL,
             int NROW, int NLAY, int ILOC1, int ILOC2, int IPRFLG, vesk::Array<int, 1>& ISUBS) {
     ISUBS.deallocate();

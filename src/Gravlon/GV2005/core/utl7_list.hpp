@@ -29,11 +29,14 @@
 // Reads one list block into RLIST, entries from slot LSTBEG on.
 //   NLIST   in: the count of the period (0: nothing is read, not even a
 //           line); out: the number of entries stored.
-//   MXLIST  the last slot this read may fill. A count (the caller's or one
-//           from an SCD record) that needs a slot beyond it stops the run
+//   MXLIST  in: the last slot this read may fill. A count (the caller's or
+//           one from an SCD record) that needs a slot beyond it stops the run
 //           with a message naming the file; nothing is stored past it. A
 //           period list passes its maximum of active entries, a parameter
-//           block the end of its reserved slots.
+//           block the end of its reserved slots. out: a derived block with
+//           more entries grows a list that has no slots after MXLIST, and
+//           MXLIST becomes its new last slot; the package keeps it as its
+//           maximum, so that the grown list serves the later periods.
 //   IAL     trailing fields of an entry the reader leaves alone.
 //   CAUX    the package's auxiliary-name table (16 characters each; the
 //           first NAUX are in use). A value named "RFCT" is stored as its
@@ -47,7 +50,7 @@
 //           released (left unallocated) at every call.
 // A derived list input (GCD) block is read by RDGCD (rdrs_gcd.hpp); its
 // entries are then scaled, echoed and checked like entries read from lines.
-void ULSTRD(int& NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, int MXLIST, int IAL, int INPACK,
+void ULSTRD(int& NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, int& MXLIST, int IAL, int INPACK,
             int IOUT, const std::string& LABEL, std::span<const std::string> CAUX, int NAUX, int IFREFM, int NCOL,
             int NROW, int NLAY, int ILOC1, int ILOC2, int IPRFLG, vesk::Array<int, 1>& ISUBS);
 

@@ -353,12 +353,29 @@ ScrCell GWF2SCR7CSUB(int J, int I, int K, int KQ, int KPER, int KSTP, bool commi
     c.DEPSP = scr_primary(c.SOLD, c.SNEW, c.PCS, a, b, bj);
     const double eps = (D.EPSACC(J, I, KQ) + c.DEPSP) + c.EPSS;
     c.COMPAC = c.THK * (1.0 - std::exp(-eps));
-    // The release blends this step's increment with the previous step's;
-    // before the first step the compaction is 0, so every increment is
-    // released once in full over the run.
+    // The first step releases nothing of its compaction: without this stop
+    // a compaction beyond every range would reach the saved arrays of a run
+    // that ends normally.
+    if (commit && !std::isfinite(c.COMPAC)) {
+        using text_fields::iw;
+        gwf2bas7::stop_not_finite(G.IOUT, " COMPACTION OF SYSTEM" + iw(KQ, 4) + " AT (ROW,COL) (" +
+                                              iw(PART.grid_row(I), 5) + "," + iw(PART.grid_col(J), 5) +
+                                              ") OF TIME STEP" + iw(KSTP, 3) + " IN STRESS PERIOD" + iw(KPER, 4));
+    }
+    // The release lags the compaction: the first global step releases
+    // nothing (its compaction is only recorded), the second the increment
+    // since the first, and every later one blends its own increment with the
+    // previous step's. Steady steps keep a compaction of 0, so after a
+    // steady first step the first transient step releases all it compacts.
     const double cm1 = D.CMPPRV(J, I, KQ);
     const double cm2 = D.CMPPR2(J, I, KQ);
-    c.DBLQ = D.ALPHA * (c.COMPAC - cm1) + static_cast<double>(1.0f - D.ALPHA) * (cm1 - cm2);
+    if (n <= 1) {
+        c.DBLQ = 0.0;
+    } else if (n == 2) {
+        c.DBLQ = c.COMPAC - cm1;
+    } else {
+        c.DBLQ = D.ALPHA * (c.COMPAC - cm1) + static_cast<double>(1.0f - D.ALPHA) * (cm1 - cm2);
+    }
     const float p = e / (1.0f + e);
     c.STRG = c.DBLQ * G.DELR(J) * G.DELC(I) * p;
     return c;

@@ -102,7 +102,8 @@ void GWF2SCR7ST(int KPER, int IGRID, const vuv7mpi::Partition& PART = vuv7mpi::P
 void GWF2SCR7FM(int KPER, int KSTP, int IGRID);
 // The strain laws for cell (J,I,K) of system KQ. In the budget (commit) a
 // stress that is not positive stops the run naming cell, system and step;
-// within the iterations it is floored.
+// within the iterations it is floored. A compaction that is not a finite
+// number stops the budget too.
 ScrCell GWF2SCR7CSUB(int J, int I, int K, int KQ, int KPER, int KSTP, bool commit = false,
                      const vuv7mpi::Partition& PART = vuv7mpi::Partition::of_run());
 // WRITER: this process writes the trace file.

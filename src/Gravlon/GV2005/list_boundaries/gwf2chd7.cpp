@@ -7,6 +7,7 @@
 
 #include "vdfmodule.hpp"
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string>
@@ -124,7 +125,7 @@ void GWF2CHD7RP(int IN, int IGRID) {
     auto& G = *GLOBAL::g;
     auto& D = *GWFCHDMODULE::g;
     const int IOUT = G.IOUT;
-    const int MXACTC = D.ICHDPAR1 - 1;
+    int MXACTC = D.ICHDPAR1 - 1;
 
     int nlstper = 0;
     int nparper = 0;
@@ -148,6 +149,10 @@ void GWF2CHD7RP(int IN, int IGRID) {
         }
         ULSTRD(D.NCHDLST, D.CHDLIST, 1, D.NCHDCOL, MXACTC, kChdInput.trailing, IN, IOUT, kChdPeriodLabel, aux_names(D), naux,
                G.IFREE, G.NUMCOL, G.NUMROW, G.NLAY, kStart, kEnd, D.ICHDPRT, D.CHDSUBID);
+        // A derived list may have grown the list (one without parameter
+        // slots) for this period's entries: its size is the new maximum.
+        D.ICHDPAR1 = MXACTC + 1;
+        D.NCHDCAP = std::max(D.NCHDCAP, MXACTC);
     }
 
     if (D.INEGBND == 1) {

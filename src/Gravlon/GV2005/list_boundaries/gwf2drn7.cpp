@@ -230,11 +230,12 @@ void GWF2DRN7RP(int IN, int IGRID, int INRIV) {
     const auto& G = *GLOBAL::g;
     auto& D = *GWFDRNMODULE::g;
     const int IOUT = G.IOUT;
-    const int MXACTD = D.IDRNPAR1 - 1;
-
-    const bnd::PeriodSlots slots{D.DRNLIST, D.NDRNCOL, D.NDRNCAP, MXACTD, 
-                                 D.DRNAUXNAM, aux_count(D), D.IDRNPRT, D.DRNSUBID, D.IDSUBCOL};
+    bnd::PeriodSlots slots{D.DRNLIST, D.NDRNCOL, D.NDRNCAP, D.IDRNPAR1 - 1,
+                           D.DRNAUXNAM, aux_count(D), D.IDRNPRT, D.DRNSUBID, D.IDSUBCOL};
     bnd::read_period(kDrnInput, G, IN, IOUT, D.NDRNPAR > 0, slots, D.NDRNLST, D.NDRNACT);
+    // A derived list may have grown the list for this period's entries.
+    D.IDRNPAR1 = slots.maxact + 1;
+    D.NDRNCAP = slots.ncap;
 
     // The elevations as the period input leaves them: the data-exchange
     // package never lowers a drain below them.

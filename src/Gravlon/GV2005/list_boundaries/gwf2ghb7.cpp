@@ -180,11 +180,12 @@ void GWF2GHB7RP(int IN, int IGRID) {
     const auto& G = *GLOBAL::g;
     auto& D = *GWFGHBMODULE::g;
     const int IOUT = G.IOUT;
-    const int MXACTB = D.IGHBPAR1 - 1;
-
-    const bnd::PeriodSlots slots{D.GHBLIST, D.NGHBCOL, D.NGHBCAP, MXACTB, 
-                                 D.GHBAUXNAM, aux_count(D), D.IGHBPRT, D.GHBSUBID, D.IGSUBCOL};
+    bnd::PeriodSlots slots{D.GHBLIST, D.NGHBCOL, D.NGHBCAP, D.IGHBPAR1 - 1,
+                           D.GHBAUXNAM, aux_count(D), D.IGHBPRT, D.GHBSUBID, D.IGSUBCOL};
     bnd::read_period(kGhbInput, G, IN, IOUT, D.NGHBPAR > 0, slots, D.NGHBLST, D.NGHBACT);
+    // A derived list may have grown the list for this period's entries.
+    D.IGHBPAR1 = slots.maxact + 1;
+    D.NGHBCAP = slots.ncap;
 
     listing_out::line(IOUT, "");
     listing_out::line(IOUT, " " + iw(D.NGHBACT, 6) + " GHB CELLS");

@@ -284,11 +284,12 @@ void GWF2RIV7RP(int IN, int IGRID) {
     const auto& G = *GLOBAL::g;
     auto& D = *GWFRIVMODULE::g;
     const int IOUT = G.IOUT;
-    const int MXACTR = D.IRIVPAR1 - 1;
-
-    const bnd::PeriodSlots slots{D.RIVLIST, D.NRIVCOL, D.NRIVCAP, MXACTR, 
-                                 D.RIVAUXNAM, aux_count(D), D.IRIVPRT, D.RIVSUBID, D.IRSUBCOL, D.IRFACTCOL};
+    bnd::PeriodSlots slots{D.RIVLIST, D.NRIVCOL, D.NRIVCAP, D.IRIVPAR1 - 1,
+                           D.RIVAUXNAM, aux_count(D), D.IRIVPRT, D.RIVSUBID, D.IRSUBCOL, D.IRFACTCOL};
     bnd::read_period(kRivInput, G, IN, IOUT, D.NRIVPAR > 0, slots, D.NRIVLST, D.NRIVACT);
+    // A derived list may have grown the list for this period's entries.
+    D.IRIVPAR1 = slots.maxact + 1;
+    D.NRIVCAP = slots.ncap;
 
     listing_out::line(IOUT, "");
     listing_out::line(IOUT, " " + iw(D.NRIVACT, 6) + " RIVER REACHES");

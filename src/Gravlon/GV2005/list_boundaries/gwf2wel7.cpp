@@ -167,11 +167,12 @@ void GWF2WEL7RP(int IN, int IGRID) {
     const auto& G = *GLOBAL::g;
     auto& D = *GWFWELMODULE::g;
     const int IOUT = G.IOUT;
-    const int MXACTW = D.IWELPAR1 - 1;
-
-    const bnd::PeriodSlots slots{D.WELLIST, D.NWELCOL, D.NWELCAP, MXACTW, 
-                                 D.WELAUXNAM, aux_count(D), D.IWELPRT, D.WELSUBID, D.IWSUBCOL};
+    bnd::PeriodSlots slots{D.WELLIST, D.NWELCOL, D.NWELCAP, D.IWELPAR1 - 1,
+                           D.WELAUXNAM, aux_count(D), D.IWELPRT, D.WELSUBID, D.IWSUBCOL};
     bnd::read_period(kWelInput, G, IN, IOUT, D.NWELPAR > 0, slots, D.NWELLST, D.NWELACT);
+    // A derived list may have grown the list for this period's entries.
+    D.IWELPAR1 = slots.maxact + 1;
+    D.NWELCAP = slots.ncap;
 
     listing_out::line(IOUT, "");
     listing_out::line(IOUT, " " + iw(D.NWELACT, 6) + (D.NWELACT == 1 ? " WELL " : " WELLS"));
