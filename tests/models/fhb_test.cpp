@@ -53,6 +53,33 @@ TEST(FlowAndHead, FlowsAreStepMeansAndHeadsTheValueAtTheStepEnd) {
     }
 }
 
+// One flow auxiliary (conc) and one head auxiliary (temp), each read under
+// its own control record after its list's cells: the listing names each
+// under its own kind of cell, with the values of its own record.
+TEST(FlowAndHead, AuxiliaryValuesFollowTheirOwnListsUnderTheirNames) {
+    const RunResult r = run_case("fhb", "aux.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("aux.lst");
+    const std::string blocks[] = {
+        " CELL INDICIES AND SPECIFIED-FLOW RATES WILL BE READ ON UNIT  15. RATES WILL\n",
+        "    1    1    2    0   5.000       5.000    \n",
+        " CONC            FOR SPECIFIED-FLOW CELLS WILL BE READ ON UNIT  15.\n",
+        " LAYER  ROW  COL IAUX  CONC            \n",
+        "    1    1    2    0   7.000       8.000    \n",
+        " CELL INDICIES AND SPECIFIED-HEAD VALUES WILL BE READ ON UNIT  15. HEAD VALUES\n",
+        "    1    1    1    0   1.000       1.000    \n",
+        " TEMP            FOR SPECIFIED-HEAD CELLS WILL BE READ ON UNIT  15.\n",
+        " LAYER  ROW  COL IAUX  TEMP            \n",
+        "    1    1    1    0   11.00       12.00    \n",
+    };
+    std::size_t at = 0;
+    for (const std::string& b : blocks) {
+        const std::size_t next = lst.find(b, at);
+        ASSERT_NE(next, std::string::npos) << "after byte " << at << ": " << b << lst;
+        at = next + b.size();
+    }
+}
+
 TEST(FlowAndHead, BadInputStopsNamingTheFile) {
     const struct {
         std::string nam, text;

@@ -81,6 +81,15 @@ thread_local SpareX g_spare_x;
 
 std::string obj_itos(int i) { return vgf_detail::trim(VESK_UTL::ITOS(i)); }
 
+// A grid whose values do not fit in memory: the object is left without
+// values and the reason said; false for the caller to return.
+bool no_memory_for(VGFOBJECT& VGF) {
+    VGFDEALLOCATEX(VGF);
+    print_line("Can not allocate enough memory to store entire VGF (ncol=" + obj_itos(VGF.NCOL) + ";nrow=" +
+               obj_itos(VGF.NROW));
+    return false;
+}
+
 }  // namespace
 
 void VGFNULLIFY(VGFOBJECT& VGF) {
@@ -132,10 +141,7 @@ bool VGFALLOCATEX(VGFOBJECT& VGF) {
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
-    VGFDEALLOCATEX(VGF);
-    print_line("Can not allocate enough memory to store entire VGF (ncol=" + obj_itos(VGF.NCOL) + ";nrow=" +
-               obj_itos(VGF.NROW));
-    return false;
+    return no_memory_for(VGF);
 }
 
 bool vgf_detail::allocate_x_for_overwrite(VGFOBJECT& VGF) {
@@ -151,10 +157,7 @@ bool vgf_detail::allocate_x_for_overwrite(VGFOBJECT& VGF) {
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
-    VGFDEALLOCATEX(VGF);
-    print_line("Can not allocate enough memory to store entire VGF (ncol=" + obj_itos(VGF.NCOL) + ";nrow=" +
-               obj_itos(VGF.NROW));
-    return false;
+    return no_memory_for(VGF);
 }
 
 bool VGFALLOCATESXY(VGFOBJECT& VGF) {

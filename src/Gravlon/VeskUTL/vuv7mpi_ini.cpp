@@ -27,36 +27,7 @@ std::string next_line(int IN, int IOUT, bool skip_comments = true) {
     return line;
 }
 
-struct Words {
-    std::string& line;
-    int IOUT;
-    int IN;
-    int icol = 1;
-    std::string word() {
-        int a = 0;
-        int b = 0;
-        int n = 0;
-        float r = 0.0f;
-        URWORD(line, icol, a, b, 1, n, r, IOUT, IN);
-        return line.substr(static_cast<std::size_t>(a - 1), static_cast<std::size_t>(b - a + 1));
-    }
-    int integer() {
-        int a = 0;
-        int b = 0;
-        int n = 0;
-        float r = 0.0f;
-        URWORD(line, icol, a, b, 2, n, r, IOUT, IN);
-        return n;
-    }
-    float real() {
-        int a = 0;
-        int b = 0;
-        int n = 0;
-        float r = 0.0f;
-        URWORD(line, icol, a, b, 3, n, r, IOUT, IN);
-        return r;
-    }
-};
+using vuv7mpiutl::Words;
 
 void rewind(int IN) { fio::unit(IN).rewind(); }
 
@@ -99,20 +70,20 @@ void VUV7MPIINI2(int IN, int IOUT) {
     for (;;) {
         std::string line = next_line(IN, IOUT);
         Words w{line, IOUT, IN};
-        const std::string key = w.word();
+        const std::string key = w.next(1);
         if (key == "END") break;
         if (key == "PARTOPT") {
-            PARTOPT = w.integer();
+            PARTOPT = w.next_int();
         } else if (key == "NOVLAPIMPSOL") {
-            NOVLAPIMPSOL = w.integer();
+            NOVLAPIMPSOL = w.next_int();
         } else if (key == "STENIMPSOL") {
-            STENIMPSOL = w.integer();
+            STENIMPSOL = w.next_int();
         } else if (key == "VERBOSE") {
-            VERBOSE = w.integer();
+            VERBOSE = w.next_int();
         } else if (key == "GNCOL") {
-            GNCOL = w.integer();
+            GNCOL = w.next_int();
         } else if (key == "GNROW") {
-            GNROW = w.integer();
+            GNROW = w.next_int();
         } else if (key == "PRESSAKEY") {
             if (MYRANK == 0 && vesk::console_is_interactive()) vesk::wait_for_enter(" Press a key...");
             if (MPIPAR != 0) VUV7MPIWRPBARRIER();
@@ -141,15 +112,15 @@ void VUV7MPIINI2(int IN, int IOUT) {
     for (;;) {
         std::string line = next_line(IN, IOUT);
         Words w{line, IOUT, IN};
-        const std::string key = w.word();
+        const std::string key = w.next(1);
         if (key == "END") break;
         if (key != "PARTDATA") continue;
         std::string data = next_line(IN, IOUT);
         Words d{data, IOUT, IN};
         const int opt = std::abs(PARTOPT);
         if (opt == 1 || opt == 2) {
-            NRPROC_NCOL = d.integer();
-            NRPROC_NROW = d.integer();
+            NRPROC_NCOL = d.next_int();
+            NRPROC_NROW = d.next_int();
             if (NRPROC_NCOL < 1 || NRPROC_NROW < 1 || NRPROC_NCOL * NRPROC_NROW != nproc) {
                 vuv7mpi_stop::console(" STOP. wrong nrproc_ncol and/or nrproc_nrow.");
                 vuv7mpi_stop::error(" ");
@@ -159,10 +130,10 @@ void VUV7MPIINI2(int IN, int IOUT) {
             if (opt == 1) {
                 std::string l2 = next_line(IN, IOUT);
                 Words w2{l2, IOUT, IN};
-                for (int k = 0; k < NRPROC_NCOL; ++k) NRPROC_COL[static_cast<std::size_t>(k)] = w2.integer();
+                for (int k = 0; k < NRPROC_NCOL; ++k) NRPROC_COL[static_cast<std::size_t>(k)] = w2.next_int();
                 std::string l3 = next_line(IN, IOUT);
                 Words w3{l3, IOUT, IN};
-                for (int k = 0; k < NRPROC_NROW; ++k) NRPROC_ROW[static_cast<std::size_t>(k)] = w3.integer();
+                for (int k = 0; k < NRPROC_NROW; ++k) NRPROC_ROW[static_cast<std::size_t>(k)] = w3.next_int();
                 if (MYRANK == 0) {
                     vuv7mpi_stop::console(" partop = 1:");
                     std::vector<fio::FValue> c{"nrproc_col:"};
@@ -175,7 +146,7 @@ void VUV7MPIINI2(int IN, int IOUT) {
             }
         } else if (opt == 3) {
             PARTBOX.allocate(4, nproc);
-            const int count = d.integer();
+            const int count = d.next_int();
             if (count != nproc) {
                 vuv7mpi_stop::console(fio::list_record({"STOP. nrproc (", nproc, ") does not match for paropt 3."}));
                 vuv7mpi_stop::error(" ");
@@ -183,7 +154,7 @@ void VUV7MPIINI2(int IN, int IOUT) {
             for (int p = 1; p <= nproc; ++p) {
                 std::string b = next_line(IN, IOUT);
                 Words wb{b, IOUT, IN};
-                for (int i = 1; i <= 4; ++i) PARTBOX(i, p) = wb.integer();
+                for (int i = 1; i <= 4; ++i) PARTBOX(i, p) = wb.next_int();
             }
         }
     }
@@ -195,19 +166,19 @@ void VUV7MPIINI2(int IN, int IOUT) {
         for (;;) {
             std::string line = next_line(IN, IOUT);
             Words w{line, IOUT, IN};
-            const std::string key = w.word();
+            const std::string key = w.next(1);
             if (key == "END") break;
             if (key == "GDELR") {
                 std::string v = next_line(IN, IOUT, false);
                 Words wv{v, IOUT, IN};
-                GDELR.assign(1, wv.real());
+                GDELR.assign(1, wv.next_real());
             } else if (key == "GDELRS") {
                 GDELR.assign(static_cast<std::size_t>(GNCOL), 0.0f);
                 read_reals(IN, GDELR, "error reading gdelr");
             } else if (key == "GDELC") {
                 std::string v = next_line(IN, IOUT);
                 Words wv{v, IOUT, IN};
-                GDELC.assign(1, wv.real());
+                GDELC.assign(1, wv.next_real());
             } else if (key == "GDELCS") {
                 GDELC.assign(static_cast<std::size_t>(GNROW), 0.0f);
                 read_reals(IN, GDELC, "error reading gdelc");

@@ -48,6 +48,45 @@ void console_line(std::string_view text);
 void URWORD(std::string& LINE, int& ICOL, int& ISTART, int& ISTOP, int NCODE, int& N, float& R,
             int IOUT, int IN);
 
+namespace vuv7mpiutl {
+// The words of one line, taken one after the other with URWORD. Conversion
+// errors are reported on iout (silently, giving 0, when iout < 0).
+struct Words {
+    std::string& line;
+    int iout;
+    int in;
+    int icol = 1;
+    int istart = 0;
+    int istop = 0;
+
+    // Code 0 locates the word, 1 upper-cases it in the line.
+    std::string next(int code = 0) {
+        int n = 0;
+        float r = 0.0f;
+        URWORD(line, icol, istart, istop, code, n, r, iout, in);
+        return text();
+    }
+    int next_int() {
+        int n = 0;
+        float r = 0.0f;
+        URWORD(line, icol, istart, istop, 2, n, r, iout, in);
+        return n;
+    }
+    float next_real() {
+        int n = 0;
+        float r = 0.0f;
+        URWORD(line, icol, istart, istop, 3, n, r, iout, in);
+        return r;
+    }
+    // The last word; a line without a word left gives one blank.
+    std::string text() const {
+        if (istart < 1 || istop < istart || static_cast<std::size_t>(istop) > line.size()) return " ";
+        return line.substr(static_cast<std::size_t>(istart - 1), static_cast<std::size_t>(istop - istart + 1));
+    }
+    bool blank() const { return text().find_first_not_of(' ') == std::string::npos; }
+};
+}  // namespace vuv7mpiutl
+
 // Reads the next line of unit IN that does not start with "#" into LINE;
 // comment lines are echoed to IOUT (when above 0) as a blank and the line.
 // The end of the file or a read error stops the run (status 2).

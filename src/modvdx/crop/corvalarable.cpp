@@ -5,7 +5,6 @@
 #include <cmath>
 #include <string>
 
-#include "afgen.hpp"
 #include "crop_growth.hpp"
 #include "cropreg.hpp"
 #include "fio_format.hpp"
@@ -17,11 +16,6 @@
 namespace vdx {
 
 namespace {
-
-template <std::size_t N>
-double ar_tab(const std::array<double, N>& t, int n, double x) {
-    return AFGEN(t.data(), t.size(), n, x);
-}
 
 // One run's table of leaf age classes ([i-1], class 1 the youngest).
 struct LeafTable {
@@ -174,14 +168,14 @@ struct DayRates {
 DayRates ar_development(int day_number, double latitude) {
     CORVALCURVAR_T& c = corvalcurvar();
     DayRates r;
-    r.dti = ar_tab(c.dtsmtb, 30, c.temp_mean);
+    r.dti = crop_table(c.dtsmtb, 30, c.temp_mean);
     if (c.swsoybean == 0 && c.dvs < 1.0) {
         double dlf = 1.0;
         if (c.idsl >= 1) dlf = std::clamp((c.daylength - c.dlc) / (c.dlo - c.dlc), 0.0, 1.0);
         double vf = 1.0;
         if (c.idsl == 2 && !c.vernalised) {
             if (c.dvs < c.verndvs) {
-                r.vernrate = ar_tab(c.verntb, 30, c.temp_mean);
+                r.vernrate = crop_table(c.verntb, 30, c.temp_mean);
                 vf = INTERPOL(0.0, 1.0, (c.vernalisation_days - c.vernbase) / (c.vernsat - c.vernbase));
             } else {
                 c.vernalised = true;
@@ -213,11 +207,11 @@ DayRates ar_development(int day_number, double latitude) {
 // Fractions at the current development stage, checked.
 void ar_fractions() {
     CORVALCURVAR_T& c = corvalcurvar();
-    c.partition_roots = ar_tab(c.frtb, 30, c.dvs);
-    c.partition_leaves = ar_tab(c.fltb, 30, c.dvs);
-    c.partition_stems = ar_tab(c.fstb, 30, c.dvs);
-    c.partition_storg = ar_tab(c.fotb, 30, c.dvs);
-    if (c.swbulb == 1) c.partition_bulbs = ar_tab(c.fbltb, 30, c.dvs);
+    c.partition_roots = crop_table(c.frtb, 30, c.dvs);
+    c.partition_leaves = crop_table(c.fltb, 30, c.dvs);
+    c.partition_stems = crop_table(c.fstb, 30, c.dvs);
+    c.partition_storg = crop_table(c.fotb, 30, c.dvs);
+    if (c.swbulb == 1) c.partition_bulbs = crop_table(c.fbltb, 30, c.dvs);
     ar_chckprt(c.dvs, c.partition_roots, c.partition_leaves, c.partition_stems, c.partition_storg,
                c.swbulb == 1 ? c.partition_bulbs : 0.0);
 }
@@ -233,7 +227,7 @@ RunGrowth ar_growth(double gass, double wrt, double wlv, double wst, double wso,
     g.gass = gass;
     double m = c.rmr * wrt + c.rml * wlv + c.rms * wst + c.rmo * wso;
     if (c.swbulb == 1) m += c.rms * wbulb;
-    g.mres = std::min(gass, m * ar_tab(c.rfsetb, 30, c.dvs) * mtf);
+    g.mres = std::min(gass, m * crop_table(c.rfsetb, 30, c.dvs) * mtf);
     const double avail = gass - g.mres;
     ar_fractions();
     const double fr = c.partition_roots, fl = c.partition_leaves, fs = c.partition_stems, fo = c.partition_storg;
@@ -258,51 +252,96 @@ LeafTable ar_act_table(CORVALCURVAR_T& c) {
     return {c.leafclass_weight_act, c.leafclass_age_act, c.leafclass_sla_act, c.leafclass_count_act, c.leafclass_reach_act};
 }
 
+// One run of the crop, the potential or the actual, seen through its own
+// weights (kg/ha), rates (kg/ha/d) and leaf areas.
+struct ArableRun {
+    double &wlv, &lai_leaves, &lai;
+    double &wst, &wst_rate, &dwst, &dwst_rate;
+    double &wrt, &wrt_rate, &dwrt, &dwrt_rate;
+    double &dwlv, &dwlv_rate;
+    double &storg;
+    double &bulbs, &bulbs_dead, &bulbdeath_rate;
+    double &above, &above_total;
+};
+
+ArableRun ar_pot_run(CORVALCURVAR_T& c) {
+    return {c.wlvpot,          c.lai_leaves_pot,    c.lai_pot,
+            c.wstpot,          c.wstpot_rate,       c.dwstpot,         c.dwstpot_rate,
+            c.wrtpot,          c.wrtpot_rate,       c.dwrtpot,         c.dwrtpot_rate,
+            c.dwlvpot,         c.dwlvpot_rate,
+            c.Wstorg_organs_pot,
+            c.Wbulbs_pot,      c.Wbulbs_dead_pot,   c.bulbdeath_rate_pot,
+            c.Wabove_ground_pot, c.Wabove_ground_total_pot};
+}
+ArableRun ar_act_run(CORVALCURVAR_T& c) {
+    return {c.wlv,             c.lai_leaves_act,    c.lai_act,
+            c.wst,             c.wst_rate,          c.dwst,            c.dwst_rate,
+            c.wrt,             c.wrt_rate,          c.dwrt,            c.dwrt_rate,
+            c.dwlv,            c.dwlv_rate,
+            c.Wstorg_organs_act,
+            c.Wbulbs_act,      c.Wbulbs_dead_act,   c.bulbdeath_rate_act,
+            c.Wabove_ground_act, c.Wabove_ground_total_act};
+}
+
+// The bulbs' share of the day's growth of a run: from development stage 1
+// on, none, and the bulbs die at once. The net growth of the bulbs.
+double ar_bulb_growth(const CORVALCURVAR_T& c, const ArableRun& w, RunGrowth& g) {
+    if (c.swbulb == 1) {
+        if (c.dvs >= 1.0) {
+            w.bulbdeath_rate = w.bulbs;
+            g.bulb = 0.0;
+        } else {
+            g.bulb = c.partition_bulbs * g.above;
+        }
+    }
+    return g.bulb - w.bulbdeath_rate;
+}
+
+// The end of a run's day: the leaf classes die, age and take the new
+// leaves at specific leaf area sla; the organs add their rates, gbulb the
+// bulbs' net growth; the totals and the leaf area follow.
+void ar_add_day(const CORVALCURVAR_T& c, const ArableRun& w, const LeafTable& t, double stress, double ageinc,
+                const RunGrowth& g, double sla, double gbulb) {
+    leaf_lvdth(t, stress, c.span, false);
+    leaf_lvshft(t, ageinc, g.leaf, sla);
+    leaf_lvwgli(t, w.wlv, w.lai_leaves);
+    w.storg += g.storg;
+    w.wrt += w.wrt_rate;
+    w.wst += w.wst_rate;
+    if (c.swbulb == 1) w.bulbs += gbulb;
+    w.above = w.wlv + w.wst + w.storg + (c.swbulb == 1 ? w.bulbs : 0.0);
+    w.dwrt += w.dwrt_rate;
+    w.dwlv += w.dwlv_rate;
+    w.dwst += w.dwst_rate;
+    if (c.swbulb == 1) w.bulbs_dead += w.bulbdeath_rate;
+    w.above_total = w.wlv + w.dwlv + w.wst + w.dwst + w.storg + (c.swbulb == 1 ? w.bulbs + w.bulbs_dead : 0.0);
+    w.lai = c.ssa * w.wst + w.lai_leaves + c.spa * w.storg;
+}
+
 // Step 5 of a day, the potential run; also the IND run's day.
 void ar_potential(const DayRates& r) {
     CORVALCURVAR_T& c = corvalcurvar();
     RunGrowth g = ar_growth(c.assim_pot, c.wrtpot, c.wlvpot, c.wstpot, c.Wstorg_organs_pot, c.Wbulbs_pot, r.mtf);
-    c.dwrtpot_rate = c.wrtpot * ar_tab(c.rdrrtb, 30, c.dvs);
+    c.dwrtpot_rate = c.wrtpot * crop_table(c.rdrrtb, 30, c.dvs);
     if (c.swrd == 3 && c.wrtpot > c.wrtmax) c.dwrtpot_rate = std::max(c.dwrtpot_rate, g.root);
     c.wrtpot_rate = g.root - c.dwrtpot_rate;
     const LeafTable t = ar_pot_table(c);
     const double stress = leaf_shading(c.wlvpot, c.lai_pot, c.kdif);
     const double age = leaf_deatha(t, stress, c.span, false);
     c.dwlvpot_rate = stress + age;
-    double sla = ar_tab(c.slatb, 30, c.dvs);
+    double sla = crop_table(c.slatb, 30, c.dvs);
     if (c.lai_exp < 6.0) {
         c.lai_exp_rate = c.lai_exp * c.rgrlai * std::max(0.0, c.temp_mean - c.tbase);
         if (g.leaf > 0.0) sla = std::min(c.lai_exp_rate, sla * g.leaf) / g.leaf;
     }
     const double sla_pot = sla;
-    c.dwstpot_rate = ar_tab(c.rdrstb, 30, c.dvs) * c.wstpot;
+    c.dwstpot_rate = crop_table(c.rdrstb, 30, c.dvs) * c.wstpot;
     c.wstpot_rate = g.stem - c.dwstpot_rate;
-    if (c.swbulb == 1) {
-        if (c.dvs >= 1.0) {
-            c.bulbdeath_rate_pot = c.Wbulbs_pot;
-            g.bulb = 0.0;
-        } else {
-            g.bulb = c.partition_bulbs * g.above;
-        }
-    }
-    const double gwblpot = g.bulb - c.bulbdeath_rate_pot;
-    leaf_lvdth(t, stress, c.span, false);
-    leaf_lvshft(t, r.ageinc, g.leaf, sla_pot);
-    leaf_lvwgli(t, c.wlvpot, c.lai_leaves_pot);
-    c.Wstorg_organs_pot += g.storg;
+    const ArableRun w = ar_pot_run(c);
+    const double gwblpot = ar_bulb_growth(c, w, g);
+    ar_add_day(c, w, t, stress, r.ageinc, g, sla_pot, gwblpot);
     c.lai_exp += c.lai_exp_rate;
-    c.wstpot += c.wstpot_rate;
-    c.wrtpot += c.wrtpot_rate;
-    if (c.swbulb == 1) c.Wbulbs_pot += gwblpot;
-    c.Wabove_ground_pot = c.wlvpot + c.wstpot + c.Wstorg_organs_pot + (c.swbulb == 1 ? c.Wbulbs_pot : 0.0);
-    c.dwrtpot += c.dwrtpot_rate;
-    c.dwlvpot += c.dwlvpot_rate;
-    c.dwstpot += c.dwstpot_rate;
-    if (c.swbulb == 1) c.Wbulbs_dead_pot += c.bulbdeath_rate_pot;
-    c.Wabove_ground_total_pot = c.wlvpot + c.dwlvpot + c.wstpot + c.dwstpot + c.Wstorg_organs_pot +
-                                (c.swbulb == 1 ? c.Wbulbs_pot + c.Wbulbs_dead_pot : 0.0);
     c.assim_cum_pot += g.gass;
-    c.lai_pot = c.ssa * c.wstpot + c.lai_leaves_pot + c.spa * c.Wstorg_organs_pot;
     c.mainresp_cum_pot += g.mres;
 }
 
@@ -324,27 +363,27 @@ void ar_pot_depth() {
     if (c.swrd == 2) {
         if (c.partition_roots > 0.0 && c.assim_pot >= 1.0) c.dprz_pot += std::min(c.dprz_max - c.dprz_pot, c.rri);
     } else if (c.swrd == 3) {
-        c.dprz_pot = std::min(ar_tab(c.rlwtb, 22, c.wrtpot), c.dprz_max);
+        c.dprz_pot = std::min(crop_table(c.rlwtb, 22, c.wrtpot), c.dprz_max);
     }
 }
 
 void ar_init() {
     CORVALCURVAR_T& c = corvalcurvar();
-    if (c.swrd == 3) c.rdc = ar_tab(c.rlwtb, 22, c.wrtmax);
+    if (c.swrd == 3) c.rdc = crop_table(c.rlwtb, 22, c.wrtmax);
     c.dprz_max = std::min(c.dprz_max_soil, c.rdc);
     c.dvs = 0.0;
     c.anthesis_reached = false;
     c.Tsumcrop = 0.0;
-    c.partition_roots = ar_tab(c.frtb, 30, c.dvs);
-    c.partition_leaves = ar_tab(c.fltb, 30, c.dvs);
-    c.partition_stems = ar_tab(c.fstb, 30, c.dvs);
-    c.partition_storg = ar_tab(c.fotb, 30, c.dvs);
+    c.partition_roots = crop_table(c.frtb, 30, c.dvs);
+    c.partition_leaves = crop_table(c.fltb, 30, c.dvs);
+    c.partition_stems = crop_table(c.fstb, 30, c.dvs);
+    c.partition_storg = crop_table(c.fotb, 30, c.dvs);
     c.partition_bulbs = 0.0;
     if (c.swbulb == 1) {
-        c.partition_bulbs = ar_tab(c.fbltb, 30, c.dvs);
+        c.partition_bulbs = crop_table(c.fbltb, 30, c.dvs);
         c.bulb_reserve = c.plwti;
     }
-    const double sla0 = ar_tab(c.slatb, 30, c.dvs);
+    const double sla0 = crop_table(c.slatb, 30, c.dvs);
     c.leafclass_sla_act[0] = c.leafclass_sla_pot[0] = sla0;
     c.leafclass_age_act[0] = c.leafclass_age_pot[0] = 0.0;
     c.leafclass_count_act = c.leafclass_count_pot = 1;
@@ -384,7 +423,7 @@ void ar_init() {
     c.dwrt = c.dwrtpot = c.dwlv = c.dwlvpot = c.dwst = c.dwstpot = 0.0;
     c.dwlv_kept = c.dwlv_soil = 0.0;
     c.Wstems_leaves_act = c.Wstems_leaves_pot = c.Wstems_leaves_yld_act = c.wagptpot = c.Wstems_leaves_yld_rel = 0.0;
-    if (c.swrd == 3) c.rdi = ar_tab(c.rlwtb, 22, c.wrt);
+    if (c.swrd == 3) c.rdi = crop_table(c.rlwtb, 22, c.wrt);
     c.dprz_act = std::min(c.rdi, c.dprz_max);
     c.dprz_pot = c.dprz_act;
     c.assim_cum_act = c.assimloss_dry_cum = c.assimloss_wet_cum = c.assimloss_salt_cum = 0.0;
@@ -392,7 +431,7 @@ void ar_init() {
     c.Wabove_ground_total_act = c.Wabove_ground_total_pot = 0.0;
     c.vernalisation_days = 0.0;
     c.vernalised = false;
-    c.htvg_act = c.htvg_pot = ar_tab(c.chtb, 72, c.dvs);
+    c.htvg_act = c.htvg_pot = crop_table(c.chtb, 72, c.dvs);
     c.slcv_act = 1.0 - std::exp(-c.kdif * c.kdir * c.lai_act);
     c.slcv_pot = 1.0 - std::exp(-c.kdif * c.kdir * c.lai_pot);
     // The compartment of the non-oxic test depth, per unit; the first one
@@ -423,24 +462,17 @@ void ar_day(int day_number, double latitude, double trel, double trel_dry, doubl
     const LeafTable t = ar_act_table(c);
     const double stress = std::max((1.0 - trel) * c.wlv * c.perdl, leaf_shading(c.wlv, c.lai_act, c.kdif));
     c.dwlv_rate = stress + leaf_deatha(t, stress, c.span, true);
-    c.dwst_rate = c.wst * ar_tab(c.rdrstb, 30, c.dvs);
-    c.dwrt_rate = c.wrt * ar_tab(c.rdrrtb, 30, c.dvs);
+    c.dwst_rate = c.wst * crop_table(c.rdrstb, 30, c.dvs);
+    c.dwrt_rate = c.wrt * crop_table(c.rdrrtb, 30, c.dvs);
     if (c.swrd == 3 && c.wrt > c.wrtmax) c.dwrt_rate = std::max(c.dwrt_rate, g.root);
     c.wrt_rate = g.root - c.dwrt_rate;
     c.wst_rate = g.stem - c.dwst_rate;
-    if (c.swbulb == 1) {
-        if (c.dvs >= 1.0) {
-            c.bulbdeath_rate_act = c.Wbulbs_act;
-            g.bulb = 0.0;
-        } else {
-            g.bulb = c.partition_bulbs * g.above;
-        }
-    }
-    const double gwbl = g.bulb - c.bulbdeath_rate_act;
-    double sla = std::min(ar_tab(c.slatb, 30, c.dvs), ar_tab(c.slatb, 30, c.dvs));
+    const ArableRun w = ar_act_run(c);
+    const double gwbl = ar_bulb_growth(c, w, g);
+    double sla = std::min(crop_table(c.slatb, 30, c.dvs), crop_table(c.slatb, 30, c.dvs));
     {
         // The potential run's new specific leaf area limits the actual one.
-        double slapot = ar_tab(c.slatb, 30, c.dvs);
+        double slapot = crop_table(c.slatb, 30, c.dvs);
         if (c.leafclass_count_pot >= 1) slapot = c.leafclass_sla_pot[0];
         sla = std::min(sla, slapot);
     }
@@ -448,23 +480,9 @@ void ar_day(int day_number, double latitude, double trel, double trel_dry, doubl
         sla = std::min(trel * c.lai_exp * c.rgrlai * std::max(0.0, c.temp_mean - c.tbase), sla * g.leaf) / g.leaf;
     c.dvs = std::min(c.dvs + r.dvr, c.dvsend);
     c.Tsumcrop += r.dti;
-    leaf_lvdth(t, stress, c.span, false);
-    leaf_lvshft(t, r.ageinc, g.leaf, sla);
-    leaf_lvwgli(t, c.wlv, c.lai_leaves_act);
-    c.Wstorg_organs_act += g.storg;
-    c.wrt += c.wrt_rate;
-    c.wst += c.wst_rate;
-    if (c.swbulb == 1) c.Wbulbs_act += gwbl;
-    c.Wabove_ground_act = c.wlv + c.wst + c.Wstorg_organs_act + (c.swbulb == 1 ? c.Wbulbs_act : 0.0);
-    c.dwrt += c.dwrt_rate;
-    c.dwlv += c.dwlv_rate;
-    c.dwst += c.dwst_rate;
-    if (c.swbulb == 1) c.Wbulbs_dead_act += c.bulbdeath_rate_act;
+    ar_add_day(c, w, t, stress, r.ageinc, g, sla, gwbl);
     c.dwlv_kept += (1.0 - c.FraDeceasedLvToSoil) * c.dwlv_rate;
     c.dwlv_soil += c.FraDeceasedLvToSoil * c.dwlv_rate;
-    c.Wabove_ground_total_act = c.wlv + c.dwlv + c.wst + c.dwst + c.Wstorg_organs_act +
-                                (c.swbulb == 1 ? c.Wbulbs_act + c.Wbulbs_dead_act : 0.0);
-    c.lai_act = c.ssa * c.wst + c.lai_leaves_act + c.spa * c.Wstorg_organs_act;
     c.assim_cum_act += g.gass;
     c.assimloss_dry_cum += loss_dry;
     c.assimloss_wet_cum += loss_wet;
@@ -480,11 +498,11 @@ void ar_day(int day_number, double latitude, double trel, double trel_dry, doubl
         c.dprz_act += inc;
     } else if (c.swrd == 3) {
         ar_pot_depth();
-        c.dprz_act = std::min(ar_tab(c.rlwtb, 22, c.wrt), c.dprz_max);
+        c.dprz_act = std::min(crop_table(c.rlwtb, 22, c.wrt), c.dprz_max);
     }
     c.slcv_act = 1.0 - std::exp(-c.kdif * c.kdir * c.lai_act);
     c.slcv_pot = 1.0 - std::exp(-c.kdif * c.kdir * c.lai_pot);
-    c.htvg_act = c.htvg_pot = ar_tab(c.chtb, 72, c.dvs);
+    c.htvg_act = c.htvg_pot = crop_table(c.chtb, 72, c.dvs);
 }
 
 void ar_end_weights() {
@@ -559,7 +577,7 @@ void CORVALINDARABLELAND(int task, int, int day_number, double latitude, double)
         c.Tsumcrop += r.dti;
         ar_pot_depth();
         c.slcv_pot = 1.0 - std::exp(-c.kdif * c.kdir * c.lai_pot);
-        c.htvg_pot = ar_tab(c.chtb, 72, c.dvs);
+        c.htvg_pot = crop_table(c.chtb, 72, c.dvs);
     } else if (task == 3) {
         ar_end_weights();
         INITIALIZECROP();

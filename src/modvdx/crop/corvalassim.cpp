@@ -5,7 +5,6 @@
 #include <cmath>
 #include <string>
 
-#include "afgen.hpp"
 #include "crop_growth.hpp"
 #include "cropreg.hpp"
 #include "fio_format.hpp"
@@ -193,17 +192,17 @@ void CORVALASSIMILATION(int day_number, double tmin_mean7, double radiation, dou
     }
     double amax = 0.0;
     if (c.croptype == 2)
-        amax = c.facco2amax * AFGEN(c.amaxtb.data(), c.amaxtb.size(), 30, c.dvs) *
-               AFGEN(c.tmpftb.data(), c.tmpftb.size(), 30, c.temp_daytime);
+        amax = c.facco2amax * crop_table(c.amaxtb, 30, c.dvs) *
+               crop_table(c.tmpftb, 30, c.temp_daytime);
     else if (c.croptype == 3)
-        amax = c.facco2amax * AFGEN(c.amaxtb.data(), c.amaxtb.size(), 30, static_cast<double>(c.daycrop)) *
-               AFGEN(c.tmpftb.data(), c.tmpftb.size(), 30, c.temp_daytime);
+        amax = c.facco2amax * crop_table(c.amaxtb, 30, static_cast<double>(c.daycrop)) *
+               crop_table(c.tmpftb, 30, c.temp_daytime);
     const double e = c.facco2eff * c.eff;
     const double tp = canopy_total(sun, sun.potential, amax, e, c.lai_pot, c.kdif);
     // A canopy without stress has the potential one's leaf area: its
     // assimilation is the same number.
     const double ta = c.lai_act == c.lai_pot ? tp : canopy_total(sun, sun.actual, amax, e, c.lai_act, c.kdif);
-    const double t = AFGEN(c.tmnftb.data(), c.tmnftb.size(), 30, tmin_mean7);
+    const double t = crop_table(c.tmnftb, 30, tmin_mean7);
     c.assim_pot = t * tp * 30.0 / 44.0;
     c.assim_act = t * ta * 30.0 / 44.0;
     if (c.swbulb == 1) {

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <string>
 
-#include "afgen.hpp"
 #include "crop_growth.hpp"
 #include "cropreg.hpp"
 #include "vdx1topcrop.hpp"
@@ -174,7 +173,7 @@ void corvalday_arable(CORVALCURVAR_T& c, int info_unit, float time, int s, int i
             c.Wstems_leaves_act = c.Wabove_ground_total_act - c.Wstorg_organs_act;
             const CROPPROF_T& p = cropprof();
             if (c.swWsoNonOx == 1 && c.dvs > c.dvsnonox && p.N > 0 &&
-                c.nonox_days > AFGEN(c.tnonoxtb.data(), c.tnonoxtb.size(), 30,
+                c.nonox_days > crop_table(c.tnonoxtb, 30,
                                      p.T[static_cast<std::size_t>(std::min(c.nodnonox, p.N) - 1)]))
                 c.nonox_failed = true;
             if (c.dvs >= c.dvsend || day_crop_ends(time)) {

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <string>
 
-#include "afgen.hpp"
 #include "crop_growth.hpp"
 #include "cropreg.hpp"
 #include "fio_format.hpp"
@@ -15,11 +14,6 @@
 namespace vdx {
 
 namespace {
-
-template <std::size_t N>
-double gr_tab(const std::array<double, N>& t, int n, double x) {
-    return AFGEN(t.data(), t.size(), n, x);
-}
 
 // One sward seen through its own variables.
 struct Sward {
@@ -83,7 +77,7 @@ void gr_close(Sward& s, double x) {
 // fractions; a sward without leaves in its fractions keeps it all as stems.
 void gr_cutback(Sward& s, double rest, double x) {
     CORVALCURVAR_T& c = corvalcurvar();
-    const double fl = gr_tab(c.fltb, 30, x), fs = gr_tab(c.fstb, 30, x), sl = gr_tab(c.slatb, 30, x);
+    const double fl = crop_table(c.fltb, 30, x), fs = crop_table(c.fstb, 30, x), sl = crop_table(c.slatb, 30, x);
     double l = 0.0, st = rest;
     if (fl > 0.0) {
         l = rest / (fs / fl + 1.0);
@@ -134,10 +128,10 @@ GrassDay gr_growth(Sward& s, double P, double trel, double x) {
     // Both swards of a unit, and the units after it, share the day's
     // temperature factor.
     static HeldPow temperature_factor;
-    const double m = (c.rmr * s.roots + c.rml * s.leaves + c.rms * s.stems) * gr_tab(c.rfsetb, 30, x) *
+    const double m = (c.rmr * s.roots + c.rml * s.leaves + c.rms * s.stems) * crop_table(c.rfsetb, 30, x) *
                      temperature_factor(c.q10, (c.temp_mean - 25.0) / 10.0);
     const double a = P - std::min(P, m);
-    const double fr = gr_tab(c.frtb, 30, x), fl = gr_tab(c.fltb, 30, x), fs = gr_tab(c.fstb, 30, x);
+    const double fr = crop_table(c.frtb, 30, x), fl = crop_table(c.fltb, 30, x), fs = crop_table(c.fstb, 30, x);
     c.partition_roots = fr;
     c.partition_leaves = fl;
     c.partition_stems = fs;
@@ -154,7 +148,7 @@ GrassDay gr_growth(Sward& s, double P, double trel, double x) {
         FATALERR(s.pot ? "grass_pot" : "grass_act", "The carbon balance is not correct");
     double gr = fr * G;
     if (!s.pot && c.swrd == 3 && c.rootgrowth_stop) gr = 0.0;
-    double dr = s.roots * gr_tab(c.rdrrtb, 30, x);
+    double dr = s.roots * crop_table(c.rdrrtb, 30, x);
     if (c.swrd == 3 && s.roots > c.wrtmax) dr = std::max(gr, dr);
     s.root_rate = gr - dr;
     s.root_death = dr;
@@ -166,14 +160,14 @@ GrassDay gr_growth(Sward& s, double P, double trel, double x) {
     s.leaf_death = gr_agedeath(s, dsh, c.span) + dsh;
     const double ga = (1.0 - fr) * G;
     g.gl = fl * ga;
-    g.sla = gr_tab(c.slatb, 30, x);
+    g.sla = crop_table(c.slatb, 30, x);
     if (s.lai_exp < 6.0) {
         s.lai_exp_rate = s.lai_exp * c.rgrlai * std::max(0.0, c.temp_mean - c.tbase);
         if (g.gl > 0.0) g.sla = std::min(s.lai_exp_rate, g.sla * g.gl) / g.gl;
     } else if (s.pot) {
         s.lai_exp_rate = 0.0;
     }
-    double dst = s.stems * gr_tab(c.rdrstb, 30, x);
+    double dst = s.stems * crop_table(c.rdrstb, 30, x);
     if (!s.pot) dst += (1.0 - trel) * s.stems * c.perdl;
     s.stem_rate = fs * ga - dst;
     s.stem_death = dst;
@@ -189,7 +183,7 @@ void gr_management(Sward& s, int day_number, double W, double x) {
         bool due = false;
         if (c.swdmmow == 1) due = W > c.dmharvest || (day_number > c.daylastharvest && W > c.dmlastharvest);
         else if (c.swdmmow == 2)
-            due = gr_tab(c.dmmowtb, 20, x) < W || (s.days_in_step > c.maxdaymow && s.seq_index > 1);
+            due = crop_table(c.dmmowtb, 20, x) < W || (s.days_in_step > c.maxdaymow && s.seq_index > 1);
         const double hm = gr_head(c.nodmow);
         if (due && c.swharv == 1 && hm > 0.0) {
             ++s.harvest_delay;
@@ -200,13 +194,13 @@ void gr_management(Sward& s, int day_number, double W, double x) {
         ++s.seq_index;
         gr_cutback(s, c.mowrest, x);
         const double R = std::max(0.0, W - c.mowrest);
-        const double f = c.swlossmow == 1 ? gr_tab(c.lossmowtb, 200, hm) : 0.0;
+        const double f = c.swlossmow == 1 ? crop_table(c.lossmowtb, 200, hm) : 0.0;
         s.wagpt += (1.0 - f) * R;
         s.mowing_yield = (1.0 - f) * R;
         s.harvest_loss = f * R;
         s.harvested = true;
         s.event_day = x;
-        s.regrowth_day = c.daycrop + static_cast<int>(gr_tab(c.dmmowdelaytb, 200, R));
+        s.regrowth_day = c.daycrop + static_cast<int>(crop_table(c.dmmowdelaytb, 200, R));
         return;
     }
     if (e != 1 && e != 3) return;
@@ -216,7 +210,7 @@ void gr_management(Sward& s, int day_number, double W, double x) {
         bool due = false;
         if (c.swdmgrz == 1) due = W > c.dmgrazing;
         else if (c.swdmgrz == 2)
-            due = gr_tab(c.dmgrztb, 20, x) < W || (s.days_in_step > c.maxdaygrz && s.seq_index > 1);
+            due = crop_table(c.dmgrztb, 20, x) < W || (s.days_in_step > c.maxdaygrz && s.seq_index > 1);
         if (due && c.swharv == 1) {
             if (hg > c.hgrz) {
                 ++s.harvest_delay;
@@ -233,9 +227,9 @@ void gr_management(Sward& s, int day_number, double W, double x) {
     }
     const int li = std::clamp(s.seq_index, 1, 100);
     const double D = c.LSDa[static_cast<std::size_t>(li - 1)];
-    const double u = D * gr_tab(c.uptgrazingtb, 200, D);
-    const double a = D * gr_tab(c.lossgrazingtb, 200, D);
-    const double f = c.swlossgrz == 1 ? gr_tab(c.lossgrztb, 200, hg) : 0.0;
+    const double u = D * crop_table(c.uptgrazingtb, 200, D);
+    const double a = D * crop_table(c.lossgrazingtb, 200, D);
+    const double f = c.swlossgrz == 1 ? crop_table(c.lossgrztb, 200, hg) : 0.0;
     if (start) {
         s.days_in_step = s.grazing_days = 0;
         s.rest_after = false;
@@ -262,7 +256,7 @@ void gr_management(Sward& s, int day_number, double W, double x) {
         s.grazing_uptake += u;
         s.wagpt += u;
         ++s.grazing_days;
-        if (s.grazing_days == static_cast<int>(gr_tab(c.daysgrazingtb, 200, D))) {
+        if (s.grazing_days == static_cast<int>(crop_table(c.daysgrazingtb, 200, D))) {
             s.grazing = false;
             s.harvested = true;
             s.rest_after = e == 3;
@@ -347,9 +341,9 @@ void gr_update(Sward& s, const GrassDay& g, double trel, double x) {
     s.lai = c.ssa * s.stems + s.lai_leaves;
     if (!s.pot) c.lai_max = std::max(c.lai_act, c.lai_max);
     if (c.swrd == 1) {
-        s.dprz = std::min(gr_tab(c.rdtb, 22, x), c.dprz_max);
+        s.dprz = std::min(crop_table(c.rdtb, 22, x), c.dprz_max);
     } else if (c.swrd == 3) {
-        s.dprz = std::min(gr_tab(c.rlwtb, 22, s.roots), c.dprz_max);
+        s.dprz = std::min(crop_table(c.rlwtb, 22, s.roots), c.dprz_max);
     } else {
         double inc = std::min(c.dprz_max - s.dprz, c.rri);
         const double ga = s.pot ? c.assim_pot : c.assim_act;
@@ -395,14 +389,14 @@ void gr_init() {
     if (c.swrd == 1) {
         c.dprz_max = c.dprz_max_soil;
     } else {
-        if (c.swrd == 3) c.rdc = gr_tab(c.rlwtb, 22, c.wrtmax);
+        if (c.swrd == 3) c.rdc = crop_table(c.rlwtb, 22, c.wrtmax);
         c.dprz_max = std::min(c.dprz_max_soil, c.rdc);
     }
     c.rootgrowth_stop = false;
     c.grasstime = 1.0;
-    const double fr = gr_tab(c.frtb, 30, 1.0), fs = gr_tab(c.fstb, 30, 1.0), s1 = gr_tab(c.slatb, 30, 1.0);
+    const double fr = crop_table(c.frtb, 30, 1.0), fs = crop_table(c.fstb, 30, 1.0), s1 = crop_table(c.slatb, 30, 1.0);
     c.partition_roots = fr;
-    c.partition_leaves = gr_tab(c.fltb, 30, 1.0);
+    c.partition_leaves = crop_table(c.fltb, 30, 1.0);
     c.partition_stems = fs;
     const double w0 = c.laiem / s1;
     // Each sward starts its sequence and grows from the emergence weights.
@@ -428,10 +422,10 @@ void gr_init() {
     c.lai_act = c.lai_pot = c.laiem + c.ssa * c.wst;
     c.grasstime = c.daycrop;
     double d = 0.0;
-    if (c.swrd == 1) d = std::min(gr_tab(c.rdtb, 22, c.grasstime), c.dprz_max);
+    if (c.swrd == 1) d = std::min(crop_table(c.rdtb, 22, c.grasstime), c.dprz_max);
     else if (c.swrd == 2) d = std::min(c.rdi, c.dprz_max);
     else {
-        c.rdi = gr_tab(c.rlwtb, 22, c.wrt);
+        c.rdi = crop_table(c.rlwtb, 22, c.wrt);
         d = std::min(c.rdi, c.dprz_max);
     }
     c.dprz_act = c.dprz_pot = d;
@@ -445,7 +439,7 @@ void gr_init() {
     c.grass_growing = false;
     c.assim_cum_act = c.assimloss_dry_cum = c.assimloss_wet_cum = c.assimloss_salt_cum = c.assim_cum_pot = 0.0;
     if (c.swtsum == 2) gr_sumttd(true);
-    c.htvg_act = c.htvg_pot = gr_tab(c.chtb, 72, c.grasstime);
+    c.htvg_act = c.htvg_pot = crop_table(c.chtb, 72, c.grasstime);
     c.slcv_act = 1.0 - std::exp(-c.kdif * c.kdir * c.lai_act);
     c.slcv_pot = 1.0 - std::exp(-c.kdif * c.kdir * c.lai_pot);
 }
@@ -503,13 +497,13 @@ namespace {
 void fx_tables() {
     CORVALCURVAR_T& c = corvalcurvar();
     const double x = c.dvs;
-    c.lai_act = gr_tab(c.gctb, 732, x);
+    c.lai_act = crop_table(c.gctb, 732, x);
     if (c.swgc == 2) c.lai_act *= 3.0;
-    c.htvg_act = gr_tab(c.chtb, 72, x);
-    c.root_weight_fixed = gr_tab(c.wrtb, 732, x);
+    c.htvg_act = crop_table(c.chtb, 72, x);
+    c.root_weight_fixed = crop_table(c.wrtb, 732, x);
     // The unit's root weight carries it to the oxygen model.
     c.wrt = c.root_weight_fixed;
-    c.maxrespfactor = gr_tab(c.mrftb, 732, x);
+    c.maxrespfactor = crop_table(c.mrftb, 732, x);
 }
 
 }  // namespace
@@ -526,7 +520,7 @@ void CROPFIXED(int task, double tpot_day, double tact_day) {
         c.Tsumcrop = 0.0;
         fx_tables();
         // A started crop roots from its initial depth.
-        c.dprz_act = c.dprz_pot = std::min(c.swrd == 1 ? gr_tab(c.rdtb, 22, 0.0) : c.rdi, c.dprz_max);
+        c.dprz_act = c.dprz_pot = std::min(c.swrd == 1 ? crop_table(c.rdtb, 22, 0.0) : c.rdi, c.dprz_max);
         return;
     case 2: return;
     case 3: {
@@ -542,7 +536,7 @@ void CROPFIXED(int task, double tpot_day, double tact_day) {
         c.Tsumcrop += b;
         fx_tables();
         if (c.swrd == 1) {
-            c.dprz_pot = c.dprz_act = std::min(gr_tab(c.rdtb, 22, c.dvs), c.dprz_max);
+            c.dprz_pot = c.dprz_act = std::min(crop_table(c.rdtb, 22, c.dvs), c.dprz_max);
         } else if (tpot_day >= 1e-7) {
             c.dprz_pot += std::min(c.dprz_max - c.dprz_pot, c.rri);
             double g = c.rootgrowth_stop ? 0.0 : std::min(c.dprz_max - c.dprz_act, c.rri);
@@ -561,7 +555,7 @@ void CORVALMAXRESPFACTOR() {
     if (c.croptype == 2) {
         x = c.dvs;
         wso = c.Wstorg_organs_act;
-        fo = gr_tab(c.fotb, 30, x);
+        fo = crop_table(c.fotb, 30, x);
         cvo = c.cvo;
     } else if (c.croptype == 3) {
         c.maxrespfactor = 1.0;
@@ -571,10 +565,10 @@ void CORVALMAXRESPFACTOR() {
         return;
     }
     static HeldPow temperature_factor;
-    const double r = gr_tab(c.rfsetb, 30, x), te = temperature_factor(c.q10, (c.temp_mean - 25.0) * 0.1);
+    const double r = crop_table(c.rfsetb, 30, x), te = temperature_factor(c.q10, (c.temp_mean - 25.0) * 0.1);
     const double m = (c.rmr * c.wrt + c.rml * c.wlv + c.rms * c.wst + c.rmo * wso) * r * te;
     const double a = c.assim_act - std::min(c.assim_act, m);
-    const double fr = gr_tab(c.frtb, 30, x), fl = gr_tab(c.fltb, 30, x), fs = gr_tab(c.fstb, 30, x);
+    const double fr = crop_table(c.frtb, 30, x), fl = crop_table(c.fltb, 30, x), fs = crop_table(c.fstb, 30, x);
     double br = fl / c.cvl + fs / c.cvs;
     if (c.croptype == 2) br += fo / cvo;
     const double cv = 1.0 / (br * (1.0 - fr) + fr / c.cvr);

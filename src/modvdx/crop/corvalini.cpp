@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "afgen.hpp"
 #include "convt.hpp"
 #include "cropreg.hpp"
 #include "crop.hpp"
@@ -330,9 +329,9 @@ void FACCO2() {
     CORVALCURVAR_T& c = corvalcurvar();
     c.facco2amax = c.facco2eff = c.facco2tra = 1.0;
     if (!c.flco2) return;
-    c.facco2amax = AFGEN(c.CO2AMAXTB.data(), c.CO2AMAXTB.size(), 30, c.co2_concentration);
-    c.facco2eff = AFGEN(c.CO2EFFTB.data(), c.CO2EFFTB.size(), 30, c.co2_concentration);
-    c.facco2tra = AFGEN(c.CO2TRATB.data(), c.CO2TRATB.size(), 30, c.co2_concentration);
+    c.facco2amax = crop_table(c.CO2AMAXTB, 30, c.co2_concentration);
+    c.facco2eff = crop_table(c.CO2EFFTB, 30, c.co2_concentration);
+    c.facco2tra = crop_table(c.CO2TRATB, 30, c.co2_concentration);
 }
 
 void CORVALINI(int info_unit, int ioind, float time, float co2, int nvg, int nunit, int ncropunit,

@@ -6,10 +6,18 @@
 #include <array>
 #include <vector>
 
+#include "afgen.hpp"
 #include "crop.hpp"
 #include "vesk_module_state.hpp"
 
 namespace vdx {
+
+// AFGEN over a whole crop table (x, y pairs), of which the first n values
+// are used.
+template <std::size_t N>
+double crop_table(const std::array<double, N>& t, int n, double x) {
+    return AFGEN(t.data(), t.size(), n, x);
+}
 
 // The soil profile of the unit being computed, filled by the daily step:
 // thickness and bottom depth (cm, negative downwards), pressure head (cm)

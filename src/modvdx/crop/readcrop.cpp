@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "afgen.hpp"
+#include "crop_growth.hpp"
 #include "cropreg.hpp"
 #include "crop.hpp"
 #include "fio_format.hpp"
@@ -476,7 +476,7 @@ void CORVALRDCUMTB(const char* who) {
     std::array<double, 101> x{}, y{}, cum{};
     for (int i = 0; i <= 100; ++i) {
         x[static_cast<std::size_t>(i)] = i * 0.01;
-        y[static_cast<std::size_t>(i)] = AFGEN(c.rdctb.data(), c.rdctb.size(), 22, x[static_cast<std::size_t>(i)]);
+        y[static_cast<std::size_t>(i)] = crop_table(c.rdctb, 22, x[static_cast<std::size_t>(i)]);
     }
     for (int i = 1; i <= 100; ++i) {
         const std::size_t j = static_cast<std::size_t>(i);

@@ -304,15 +304,32 @@ void gcd_clean_item(const GcdItem& it, const std::string& LABEL, const std::vect
     }
 }
 
+// The entry of cell (k, i, j): the item's input values, value(c) of input
+// column c, in the list's column order.
+template <class Value>
+float* gcd_add_entry(const GcdItem& it, int k, int i, int j, const Value& value) {
+    float* e = it.out.add(k, i, j);
+    for (int jj = 1; jj <= it.nin; ++jj) e[2 + jj] = value(it.order[static_cast<std::size_t>(jj - 1)]);
+    return e;
+}
+
+// One entry per layer that holds a share of the interval top..bot of cell
+// (i, j), its first value taken by that share.
+template <class Value>
+void gcd_add_layer_entries(const GcdItem& it, int i, int j, float top, float bot, bool lkh, const Value& value) {
+    ASSIGN_LAYER(it.G, it.shares, i, j, top, bot, lkh);
+    for (int k = 1; k <= it.G.NLAY; ++k) {
+        const float sh = it.shares[static_cast<std::size_t>(k - 1)];
+        if (sh <= 0.0f) continue;
+        float* e = gcd_add_entry(it, k, i, j, value);
+        e[2 + it.inverse[0]] = sh * value(1);
+    }
+}
+
 // Entries of an item given by point files: one per point, or one per
 // layer share of its screen.
 void gcd_point_entries(const GcdItem& it) {
     using namespace GCDMODULE;
-    const GLOBAL::GLOBAL_DATA& G = it.G;
-    Entries& out = it.out;
-    const std::span<float> shares = it.shares;
-    const auto& order = it.order;
-    const auto& inverse = it.inverse;
     const int nin = it.nin;
     const int lay = it.lay;
     const int IOUT = it.iout;
@@ -331,17 +348,9 @@ void gcd_point_entries(const GcdItem& it) {
         // a drain from points is the same drain as from rasters.
         const auto value = [&](int c) { return GCDLISTS(IGCD, c).PTDATA(3, p); };
         if (lay >= 1) {
-            float* e = out.add(lay, i, j);
-            for (int jj = 1; jj <= nin; ++jj) e[2 + jj] = value(order[static_cast<std::size_t>(jj - 1)]);
+            gcd_add_entry(it, lay, i, j, value);
         } else {
-            ASSIGN_LAYER(G, shares, i, j, t1.PTDATA(4, p), t1.PTDATA(5, p), true);
-            for (int k = 1; k <= G.NLAY; ++k) {
-                const float sh = shares[static_cast<std::size_t>(k - 1)];
-                if (sh <= 0.0f) continue;
-                float* e = out.add(k, i, j);
-                for (int jj = 1; jj <= nin; ++jj) e[2 + jj] = value(order[static_cast<std::size_t>(jj - 1)]);
-                e[2 + inverse[0]] = sh * value(1);
-            }
+            gcd_add_layer_entries(it, i, j, t1.PTDATA(4, p), t1.PTDATA(5, p), true, value);
         }
     }
 }
@@ -352,10 +361,6 @@ void gcd_cell_entries(const GcdItem& it) {
     using namespace GCDMODULE;
     const GLOBAL::GLOBAL_DATA& G = it.G;
     Grids& grids = it.grids;
-    Entries& out = it.out;
-    const std::span<float> shares = it.shares;
-    const auto& order = it.order;
-    const auto& inverse = it.inverse;
     const int ncol = G.NUMCOL;
     const int nrow = G.NUMROW;
     const int nin = it.nin;
@@ -378,20 +383,10 @@ void gcd_cell_entries(const GcdItem& it) {
             if (!data) continue;
             const auto value = [&](int c) { return grids.slice(IGCD, c)[at]; };
             if (lay >= 1) {
-                float* e = out.add(lay, i, j);
-                for (int jj = 1; jj <= nin; ++jj) e[2 + jj] = value(order[static_cast<std::size_t>(jj - 1)]);
+                gcd_add_entry(it, lay, i, j, value);
                 continue;
             }
-            const float top = value(2);
-            const float bot = value(nval >= 3 ? 3 : 2);
-            ASSIGN_LAYER(G, shares, i, j, top, bot, false);
-            for (int k = 1; k <= G.NLAY; ++k) {
-                const float sh = shares[static_cast<std::size_t>(k - 1)];
-                if (sh <= 0.0f) continue;
-                float* e = out.add(k, i, j);
-                for (int jj = 1; jj <= nin; ++jj) e[2 + jj] = value(order[static_cast<std::size_t>(jj - 1)]);
-                e[2 + inverse[0]] = sh * value(1);
-            }
+            gcd_add_layer_entries(it, i, j, value(2), value(nval >= 3 ? 3 : 2), false, value);
         }
     }
 }

@@ -50,42 +50,7 @@ inline void require(std::size_t have, long long need, const char* routine) {
     }
 }
 
-// The words of one line, taken one after the other with URWORD. Conversion
-// errors are reported on iout (silently, giving 0, when iout < 0).
-struct Words {
-    std::string& line;
-    int iout;
-    int in;
-    int icol = 1;
-    int istart = 0;
-    int istop = 0;
-
-    // Code 0 locates the word, 1 upper-cases it in the line.
-    std::string next(int code = 0) {
-        int n = 0;
-        float r = 0.0f;
-        URWORD(line, icol, istart, istop, code, n, r, iout, in);
-        return text();
-    }
-    int next_int() {
-        int n = 0;
-        float r = 0.0f;
-        URWORD(line, icol, istart, istop, 2, n, r, iout, in);
-        return n;
-    }
-    float next_real() {
-        int n = 0;
-        float r = 0.0f;
-        URWORD(line, icol, istart, istop, 3, n, r, iout, in);
-        return r;
-    }
-    // The last word; a line without a word left gives one blank.
-    std::string text() const {
-        if (istart < 1 || istop < istart || static_cast<std::size_t>(istop) > line.size()) return " ";
-        return line.substr(static_cast<std::size_t>(istart - 1), static_cast<std::size_t>(istop - istart + 1));
-    }
-    bool blank() const { return trim_right(text()).empty(); }
-};
+using vuv7mpiutl::Words;
 
 // Closes the OPEN/CLOSE file when a reader leaves, also by a stop, so that
 // unit 99 is free for the next list or array (a stop's message is built

@@ -25,7 +25,7 @@ constexpr std::size_t kBcfArLine = 200;
 constexpr const char* kBcfArVersionDate = "15/01/2025";
 
 using gwf2flow7::check_read;
-using gwf2flow7::option_value;
+using gwf2flow7::minimum_option;
 using gwf2flow7::word_of;
 
 std::span<float> bcf_ar_first_values(vesk::Array<float, 3>& a, long long n) {
@@ -61,18 +61,7 @@ void bcf_ar_first_line(int IN, int IOUT, const GLOBAL::GLOBAL_DATA& G, BcfData& 
         while (lloc < L) {
             URWORD(LINE, lloc, istart, istop, 1, n, r, IOUT, IN);
             if (istart >= L) break;
-            const std::string w = word_of(LINE, istart, istop);
-            if (w == "MINKD") {
-                D.IMINKD = 1;
-                D.MINKD = option_value(LINE, lloc, IN, IOUT);
-                listing_out::line(IOUT, fio::list_record({"MINKD ACTIVE, VALUE ", D.MINKD}));
-            } else if (w == "MINC") {
-                D.IMINC = 1;
-                D.MINC = option_value(LINE, lloc, IN, IOUT);
-                listing_out::line(IOUT, fio::list_record({"MINC ACTIVE, VALUE ", D.MINC}));
-            } else if (w == "CHLORIDE") {
-                listing_out::line(IOUT, fio::list_record({"CHLORIDE CORRECTION ACTIVE"}));
-            }
+            minimum_option(word_of(LINE, istart, istop), LINE, lloc, IN, IOUT, D);
         }
     }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Pieces the two layer-property flow packages (BCF and LPF) share: reading
-// the number after an option word, the list of converted cells, and the
-// storage terms of a transient step.
+// the number after an option word and the options both take, the list of
+// converted cells, and the storage terms of a transient step.
 // Not a public interface of the library.
 
 #include <array>
@@ -45,6 +45,28 @@ inline float option_value(std::string& line, int& lloc, int in, int iout) {
     const int ios = fio::read_list(word_of(line, istart, istop), {&value}, &err);
     check_read(in, ios, err);
     return value;
+}
+
+// The options both packages take after their first items: a least
+// transmissivity (MINKD) or vertical conductance (MINC), each with its
+// value, and the chloride correction, which is only acknowledged. False for
+// any other word.
+template <class Data>
+bool minimum_option(const std::string& w, std::string& line, int& lloc, int in, int iout, Data& D) {
+    if (w == "MINKD") {
+        D.IMINKD = 1;
+        D.MINKD = option_value(line, lloc, in, iout);
+        listing_out::line(iout, fio::list_record({"MINKD ACTIVE, VALUE ", D.MINKD}));
+    } else if (w == "MINC") {
+        D.IMINC = 1;
+        D.MINC = option_value(line, lloc, in, iout);
+        listing_out::line(iout, fio::list_record({"MINC ACTIVE, VALUE ", D.MINC}));
+    } else if (w == "CHLORIDE") {
+        listing_out::line(iout, fio::list_record({"CHLORIDE CORRECTION ACTIVE"}));
+    } else {
+        return false;
+    }
+    return true;
 }
 
 // The cross-term flows of the anisotropy package are part of these

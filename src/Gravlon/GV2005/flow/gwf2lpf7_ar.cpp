@@ -26,7 +26,7 @@ constexpr std::size_t kLpfArLine = 200;
 constexpr const char* kLpfArVersionDate = "15/01/2025";
 
 using gwf2flow7::check_read;
-using gwf2flow7::option_value;
+using gwf2flow7::minimum_option;
 using gwf2flow7::word_of;
 
 // One free-format read of n values starting on a new record.
@@ -181,16 +181,8 @@ int lpf_ar_options(int IN, int IOUT, LpfData& D, GWFBASMODULE::GWFBASMODULE_DATA
             D.INOCVCORR = 1;
             listing_out::line(IOUT, " NOVFC OPTION:");
             listing_out::line(IOUT, " Do not apply the vertical flow correction");
-        } else if (w == "MINKD") {
-            D.IMINKD = 1;
-            D.MINKD = option_value(LINE, lloc, IN, IOUT);
-            listing_out::line(IOUT, fio::list_record({"MINKD ACTIVE, VALUE ", D.MINKD}));
-        } else if (w == "MINC") {
-            D.IMINC = 1;
-            D.MINC = option_value(LINE, lloc, IN, IOUT);
-            listing_out::line(IOUT, fio::list_record({"MINC ACTIVE, VALUE ", D.MINC}));
-        } else if (w == "CHLORIDE") {
-            listing_out::line(IOUT, fio::list_record({"CHLORIDE CORRECTION ACTIVE"}));
+        } else {
+            minimum_option(w, LINE, lloc, IN, IOUT, D);
         }
     }
     return NPLPF;

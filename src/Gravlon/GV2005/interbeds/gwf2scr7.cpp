@@ -74,13 +74,6 @@ void scr_print_calculated(GWFSCRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, co
     interbed_stress::print_calculated(G, heading, arrays);
 }
 
-float scr_real_word(std::string& line, int& loc, int iout, int in) {
-    int istart = 0, istop = 0, n = 0;
-    float r = 0.0f;
-    URWORD(line, loc, istart, istop, 3, n, r, iout, in);
-    return r;
-}
-
 // A stress that the logarithms cannot take at the end of a step.
 [[noreturn]] void scr_bad_stress(const GLOBAL::GLOBAL_DATA& G, int j, int i, int k, int kq, int kstp, int kper,
                                  const vuv7mpi::Partition& part) {
@@ -127,11 +120,11 @@ void scr_read_header(GWFSCRMODULE_DATA& D, int IN, int IOUT) {
     using text_fields::iw;
     {
         std::string line = interbed_stress::next_line(IN, IOUT);
-        int loc = 1;
+        vuv7mpiutl::Words w{line, IOUT, IN};
         for (int* v : {&D.ICBCUN, &D.NOCREC, &D.NSYS, &D.NOBSPT, &D.ITHKFL, &D.IVOIDFL, &D.IMETHOD, &D.IPCOPT}) {
-            *v = interbed_stress::int_word(line, loc, IOUT, IN);
+            *v = w.next_int();
         }
-        D.ALPHA = scr_real_word(line, loc, IOUT, IN);
+        D.ALPHA = w.next_real();
     }
     const std::string alpha = fio::format_string(fio::cached_format("(F10.4)"), {D.ALPHA});
     if (D.ALPHA < 0.0f || D.ALPHA > 1.0f) {
@@ -271,23 +264,12 @@ void GWF2SCR7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
         a->allocate(nc, nr, D.NSYS);
     }
     for (auto* a : {&D.TAUOLD, &D.TAUNEW, &D.EPSACC}) a->allocate(nc, nr, D.NSYS);
-    for (auto* a : {&D.ZCENTR, &D.ESTRS, &D.ESTOLD, &D.PCSTRS, &D.ESTINI, &D.PCSINI}) a->allocate(nc, nr, nlay);
-    if (D.IPCOPT != 0) {
-        D.PCSADD.allocate(nc, nr, nlay);
-    } else {
-        D.PCSADD.allocate(1, 1, 1);
-    }
-    D.GSTRS.allocate(nc, nr, {0, nlay});
-    D.GSTINI.allocate(nc, nr, {0, nlay});
-    D.SGMOIST.allocate(nc, nr);
-    D.SGSAT.allocate(nc, nr);
     {
-        std::string line = interbed_stress::next_line(IN, IOUT);
-        int loc = 1;
-        for (int* v : {&D.KZCPRT, &D.KZCFMT, &D.KGSPRT, &D.KGSFMT, &D.KESPRT, &D.KESFMT, &D.KPCPRT, &D.KPCFMT}) {
-            *v = interbed_stress::int_word(line, loc, IOUT, IN);
-        }
+        auto st = scr_state(D);
+        interbed_stress::allocate_state(st, nc, nr, nlay);
     }
+    interbed_stress::read_ints(IN, IOUT,
+                               {&D.KZCPRT, &D.KZCFMT, &D.KGSPRT, &D.KGSFMT, &D.KESPRT, &D.KESFMT, &D.KPCPRT, &D.KPCFMT});
     interbed_stress::read_gravities(D.GSTRS, D.SGMOIST, D.SGSAT,
                                     {"        geostatic stress", "  moist specific gravity", "   sat. specific gravity"},
                                     IN, IOUT);

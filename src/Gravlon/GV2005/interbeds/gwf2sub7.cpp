@@ -230,27 +230,18 @@ SubLineOne sub_read_line_one(int IN, int IOUT, GWFSUBMODULE_DATA& D) {
     SubLineOne one;
     std::string line(kSubLine, ' ');
     URDCOM(IN, IOUT, line);
-    int loc = 1, istart = 0, istop = 0, n = 0;
-    float r = 0.0f;
-    auto word_int = [&]() {
-        URWORD(line, loc, istart, istop, 2, n, r, IOUT, IN);
-        return n;
-    };
-    auto word_real = [&]() {
-        URWORD(line, loc, istart, istop, 3, n, r, IOUT, IN);
-        return r;
-    };
-    D.SUBCBUNIT = word_int();
-    one.nsubocrec = word_int();
-    D.NSYSND = word_int();
-    D.NSYSD = word_int();
-    D.NMATZONE = word_int();
-    D.NN = word_int();
-    D.DBHDFAC = word_real();
-    D.DBRELAX = word_real();
-    D.NITDBMIN = word_int();
-    D.IRSTSAVE = word_int();
-    one.irstread = word_int();
+    vuv7mpiutl::Words w{line, IOUT, IN};
+    D.SUBCBUNIT = w.next_int();
+    one.nsubocrec = w.next_int();
+    D.NSYSND = w.next_int();
+    D.NSYSD = w.next_int();
+    D.NMATZONE = w.next_int();
+    D.NN = w.next_int();
+    D.DBHDFAC = w.next_real();
+    D.DBRELAX = w.next_real();
+    D.NITDBMIN = w.next_int();
+    D.IRSTSAVE = w.next_int();
+    one.irstread = w.next_int();
     // Each system takes arrays of the file of its own further on.
     package_file::check_count_fits(D.NSYSND, IN, IOUT, "NNDB");
     package_file::check_count_fits(D.NSYSD, IN, IOUT, "NDB");

@@ -69,6 +69,27 @@ float swt_centre(const GWFSWTMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int j
     USTOP(" ");
 }
 
+// The storage coefficients of system n's interbeds in cell (j, i, k) at head
+// h, over the centre stress scen and times factor (1/DELT where a rate is
+// wanted): the elastic ce and the one that applies, cu, inelastic while the
+// current stress scur at the bottom is above the preconsolidation stress.
+struct SwtCoefficients {
+    double ce;
+    double cu;
+    double scur;
+};
+SwtCoefficients swt_coefficients(const GWFSWTMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int j, int i, int k, int n,
+                                 double h, float scen, float factor) {
+    const float top = G.ZBOT(j, i, k - 1);
+    const float bot = G.ZBOT(j, i, k);
+    const float f = D.ITHKVAR > 0 ? interbed_stress::saturated_fraction(top, bot, static_cast<float>(h)) : 1.0f;
+    const float sf = (f * D.BEDTHK(j, i, n) * factor) / ((D.VOIDR(j, i, n) + 1.0f) * scen);
+    const double ce = D.CRCOEF(j, i, n) * sf;
+    const double scur = (static_cast<double>(D.GSTRS(j, i, k)) - h) + bot;
+    const double cu = scur > D.PCSTR(j, i, k) ? static_cast<double>(D.CCCOEF(j, i, n) * sf) : ce;
+    return {ce, cu, scur};
+}
+
 // The initial state from the heads in HNEW; the storage properties are
 // brought to their internal form once per grid.
 void swt_initial(GWFSWTMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const vuv7mpi::Partition& part) {
@@ -160,13 +181,7 @@ void GWF2SWT7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
                                 "  FIRST ARE STEADY-STATE. SIMULATION ABORTED.",
                                 " STOPPING -- QUASI-3D confining beds cannot ",
                                 "be used with SWT");
-    {
-        std::string line = interbed_stress::next_line(IN, IOUT);
-        int loc = 1;
-        for (int* v : {&D.ICMPCB, &D.NCMPOC, &D.NIBSYS, &D.ITHKVAR, &D.IVRVAR, &D.IPCOFF, &D.IIDXCMP}) {
-            *v = interbed_stress::int_word(line, loc, IOUT, IN);
-        }
-    }
+    interbed_stress::read_ints(IN, IOUT, {&D.ICMPCB, &D.NCMPOC, &D.NIBSYS, &D.ITHKVAR, &D.IVRVAR, &D.IPCOFF, &D.IIDXCMP});
     if (D.ICMPCB > 0) swt_out(IOUT, " CELL-BY-CELL FLOW TERMS WILL BE SAVED ON UNIT" + iw(D.ICMPCB, 3));
     package_file::check_output_unit(D.ICMPCB, IN, IOUT, "THE CELL-BY-CELL FLOW FILE (ISWTCB)");
     // Each system and output-control record takes a line of its own.
@@ -210,24 +225,12 @@ void GWF2SWT7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
                                      " found at (row, column, layer):", "  Check layer elevation arrays in DIS input.",
                                      PART);
     for (auto* a : {&D.BEDTHK, &D.CRCOEF, &D.CCCOEF, &D.SYSCMP, &D.VOIDR}) a->allocate(nc, nr, D.NIBSYS);
-    for (auto* a : {&D.PCSTR, &D.PCSTR0, &D.ESTRS, &D.ESTRS0, &D.ESTPRV, &D.ZCTR}) a->allocate(nc, nr, nlay);
-    if (D.IPCOFF != 0) {
-        D.PCOFFS.allocate(nc, nr, nlay);
-    } else {
-        D.PCOFFS.allocate(1, 1, 1);
-    }
-    D.GSTRS.allocate(nc, nr, {0, nlay});
-    D.GSTRS0.allocate(nc, nr, {0, nlay});
-    D.SGMOIST.allocate(nc, nr);
-    D.SGSAT.allocate(nc, nr);
     {
-        std::string line = interbed_stress::next_line(IN, IOUT);
-        int loc = 1;
-        for (int* v : {&D.IPRZC, &D.IFMZC, &D.IPRGS, &D.IFMGS, &D.IPRES, &D.IFMES, &D.IPRPC, &D.IFMPC, &D.IPREQ,
-                       &D.IFMEQ}) {
-            *v = interbed_stress::int_word(line, loc, IOUT, IN);
-        }
+        auto st = swt_state(D);
+        interbed_stress::allocate_state(st, nc, nr, nlay);
     }
+    interbed_stress::read_ints(IN, IOUT, {&D.IPRZC, &D.IFMZC, &D.IPRGS, &D.IFMGS, &D.IPRES, &D.IFMES, &D.IPRPC,
+                                          &D.IFMPC, &D.IPREQ, &D.IFMEQ});
     interbed_stress::read_gravities(D.GSTRS, D.SGMOIST, D.SGSAT,
                                     {"        GEOSTATIC STRESS", "  MOIST SPECIFIC GRAVITY", "   SAT. SPECIFIC GRAVITY"},
                                     IN, IOUT);
@@ -277,19 +280,13 @@ void GWF2SWT7FM(int KPER, int IGRID) {
         for (int i = 1; i <= G.NUMROW; ++i) {
             for (int j = 1; j <= G.NUMCOL; ++j) {
                 if (G.IBOUND(j, i, k) <= 0) continue;
-                const double h = G.HNEW(j, i, k);
-                const float top = G.ZBOT(j, i, k - 1);
                 const float bot = G.ZBOT(j, i, k);
-                const float f = D.ITHKVAR > 0 ? interbed_stress::saturated_fraction(top, bot, static_cast<float>(h)) : 1.0f;
                 // An iterate may pass through a state that the step will not
                 // end in; the centre stress is kept positive there and
                 // checked at the end of the step.
                 const float scen = std::max(
                     interbed_stress::centre_stress(D.ESTPRV(j, i, k), D.ZCTR(j, i, k), bot, D.SGSAT(j, i)), 1.0e-6f);
-                const float sf = (f * D.BEDTHK(j, i, n) * rdelt) / ((D.VOIDR(j, i, n) + 1.0f) * scen);
-                const double ce = D.CRCOEF(j, i, n) * sf;
-                const double scur = static_cast<double>(D.GSTRS(j, i, k)) - h + bot;
-                const double cu = scur > D.PCSTR(j, i, k) ? static_cast<double>(D.CCCOEF(j, i, n) * sf) : ce;
+                const auto [ce, cu, scur] = swt_coefficients(D, G, j, i, k, n, G.HNEW(j, i, k), scen, rdelt);
                 G.RSIDE(j, i, k) += static_cast<float>(-(static_cast<double>(D.GSTRS(j, i, k)) + bot) * cu +
                                                        D.PCSTR(j, i, k) * (cu - ce) + D.ESTPRV(j, i, k) * ce);
                 G.HCOEF(j, i, k) += static_cast<float>(-cu);
@@ -318,16 +315,8 @@ void GWF2SWT7BD(int KSTP, int KPER, int IGRID, const vuv7mpi::Partition& PART) {
                 for (int i = 1; i <= G.NUMROW; ++i) {
                     for (int j = 1; j <= G.NUMCOL; ++j) {
                         if (G.IBOUND(j, i, k) <= 0) continue;
-                        const double h = G.HNEW(j, i, k);
-                        const float top = G.ZBOT(j, i, k - 1);
-                        const float bot = G.ZBOT(j, i, k);
-                        const float f =
-                            D.ITHKVAR > 0 ? interbed_stress::saturated_fraction(top, bot, static_cast<float>(h)) : 1.0f;
                         const float scen = swt_centre(D, G, j, i, k, n, KSTP, KPER, PART);
-                        const float sv = (f * D.BEDTHK(j, i, n)) / ((D.VOIDR(j, i, n) + 1.0f) * scen);
-                        const double ce = D.CRCOEF(j, i, n) * sv;
-                        const double scur = (static_cast<double>(D.GSTRS(j, i, k)) - h) + bot;
-                        const double cu = scur > D.PCSTR(j, i, k) ? static_cast<double>(D.CCCOEF(j, i, n) * sv) : ce;
+                        const auto [ce, cu, scur] = swt_coefficients(D, G, j, i, k, n, G.HNEW(j, i, k), scen, 1.0f);
                         const auto dv =
                             static_cast<float>((-(cu - ce) * D.PCSTR(j, i, k) - ce * D.ESTPRV(j, i, k)) + cu * scur);
                         const auto db = static_cast<float>(dv / (G.DELR(j) * G.DELC(i)));

@@ -7,6 +7,7 @@
 
 #include "gwf2bnd_list.hpp"
 #include "gwf2met1.hpp"
+#include "interbed_stress.hpp"
 #include "listing_out.hpp"
 #include "package_file.hpp"
 #include "text_fields.hpp"
@@ -15,19 +16,6 @@
 #include "vuv7mpiutl.hpp"
 
 namespace interbed_output {
-
-namespace {
-
-constexpr std::size_t kIbLine = 200;
-
-int ib_int_word(std::string& line, int& loc, int iout, int in) {
-    int istart = 0, istop = 0, n = 0;
-    float r = 0.0f;
-    URWORD(line, loc, istart, istop, 2, n, r, iout, in);
-    return n;
-}
-
-}  // namespace
 
 vesk::Array<int, 1> step_offsets(const GLOBAL::GLOBAL_DATA& G) {
     vesk::Array<int, 1> off;
@@ -58,12 +46,11 @@ int total_steps(const GLOBAL::GLOBAL_DATA& G, int in, int iout, int nflags) {
 void read_formats(int in, int iout, std::span<const char* const> texts, vesk::Array<int, 1>& fmt,
                   vesk::Array<int, 1>& unit) {
     const int narr = static_cast<int>(texts.size() / 2);
-    std::string line(kIbLine, ' ');
-    URDCOM(in, iout, line);
-    int loc = 1;
+    std::string line = interbed_stress::next_line(in, iout);
+    vuv7mpiutl::Words w{line, iout, in};
     for (int a = 1; a <= narr; ++a) {
-        fmt(a) = ib_int_word(line, loc, iout, in);
-        unit(a) = ib_int_word(line, loc, iout, in);
+        fmt(a) = w.next_int();
+        unit(a) = w.next_int();
     }
     listing_out::line(iout, "");
     for (int a = 1; a <= narr; ++a) {
@@ -82,15 +69,14 @@ void read_flag_records(int in, int iout, int nrec, const GLOBAL::GLOBAL_DATA& G,
                        vesk::Array<int, 2>& flags) {
     const int nflags = static_cast<int>(flags.extent(1));
     std::vector<int> f(static_cast<std::size_t>(nflags));
-    std::string line(kIbLine, ' ');
     for (int r = 1; r <= nrec; ++r) {
-        URDCOM(in, iout, line);
-        int loc = 1;
-        int p1 = ib_int_word(line, loc, iout, in);
-        int p2 = ib_int_word(line, loc, iout, in);
-        int t1 = ib_int_word(line, loc, iout, in);
-        int t2 = ib_int_word(line, loc, iout, in);
-        for (int& v : f) v = ib_int_word(line, loc, iout, in);
+        std::string line = interbed_stress::next_line(in, iout);
+        vuv7mpiutl::Words w{line, iout, in};
+        int p1 = w.next_int();
+        int p2 = w.next_int();
+        int t1 = w.next_int();
+        int t2 = w.next_int();
+        for (int& v : f) v = w.next_int();
         p1 = std::clamp(p1, 1, G.NPER);
         p2 = std::clamp(p2, 1, G.NPER);
         p1 = std::min(p1, p2);

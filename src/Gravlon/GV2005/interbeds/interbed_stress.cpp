@@ -74,6 +74,19 @@ void effective(const GLOBAL::GLOBAL_DATA& G, const vesk::Array<float, 3>& gstrs,
 
 namespace interbed_stress {
 
+void allocate_state(StressState& s, int nc, int nr, int nlay) {
+    for (auto* a : {&s.zctr, &s.estrs, &s.prev, &s.pcs, &s.pcs0, &s.es0}) a->allocate(nc, nr, nlay);
+    if (s.offsets_read) {
+        s.offsets.allocate(nc, nr, nlay);
+    } else {
+        s.offsets.allocate(1, 1, 1);
+    }
+    s.gstrs.allocate(nc, nr, {0, nlay});
+    s.gs0.allocate(nc, nr, {0, nlay});
+    s.sgmoist.allocate(nc, nr);
+    s.sgsat.allocate(nc, nr);
+}
+
 void initial_state(const GLOBAL::GLOBAL_DATA& G, StressState& s, const Wording& w, const vuv7mpi::Partition& part) {
     profile(G, s.zctr, s.gstrs, s.estrs, s.sgmoist, s.sgsat, w, part);
     for (int k = 1; k <= G.NLAY; ++k) {
@@ -118,11 +131,10 @@ std::string next_line(int in, int iout) {
     return line;
 }
 
-int int_word(std::string& line, int& loc, int iout, int in) {
-    int istart = 0, istop = 0, n = 0;
-    float r = 0.0f;
-    URWORD(line, loc, istart, istop, 2, n, r, iout, in);
-    return n;
+void read_ints(int in, int iout, std::initializer_list<int*> vars) {
+    std::string line = next_line(in, iout);
+    vuv7mpiutl::Words w{line, iout, in};
+    for (int* v : vars) *v = w.next_int();
 }
 
 void read_layers(int in, int iout, int n, vesk::Array<int, 1>& out) {

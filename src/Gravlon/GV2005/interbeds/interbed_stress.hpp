@@ -7,6 +7,7 @@
 // is the bottom of layer k. A column's stresses depend on that column only,
 // so a partitioned run computes them in its box without exchange.
 #include <algorithm>
+#include <initializer_list>
 #include <span>
 #include <string>
 
@@ -71,11 +72,16 @@ struct StressState {
     vesk::Array<float, 3>& pcs0;    // references of the change output
     vesk::Array<float, 3>& gs0;
     vesk::Array<float, 3>& es0;
-    const vesk::Array<float, 3>& offsets;  // read when offsets_read
+    vesk::Array<float, 3>& offsets;  // read when offsets_read
     bool offsets_read;
-    const vesk::Array<float, 2>& sgmoist;
-    const vesk::Array<float, 2>& sgsat;
+    vesk::Array<float, 2>& sgmoist;
+    vesk::Array<float, 2>& sgsat;
 };
+
+// Sizes the stress state of an nc x nr grid of nlay layers: the geostatic
+// stresses with their layer 0, the offsets only when they are read (one
+// cell otherwise), the specific gravities per column.
+void allocate_state(StressState& s, int nc, int nr, int nlay);
 
 // The initial state from the heads in HNEW: the profile; the
 // preconsolidation stress of every variable-head cell (offset plus
@@ -97,8 +103,9 @@ void check_grid(const GLOBAL::GLOBAL_DATA& G, const char* steady1, const char* s
 
 // Input lines: the next non-comment line of unit in (200 characters).
 std::string next_line(int in, int iout);
-// The next integer word of a line (0 when none is left).
-int int_word(std::string& line, int& loc, int iout, int in);
+// The next input line (next_line) with its leading integer words read into
+// vars, in their order.
+void read_ints(int in, int iout, std::initializer_list<int*> vars);
 // n integers read free-format from one line (a read error naming the file
 // when they are not there), echoed 25 to a line in 4 columns.
 void read_layers(int in, int iout, int n, vesk::Array<int, 1>& out);

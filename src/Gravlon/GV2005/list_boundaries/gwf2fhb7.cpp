@@ -106,10 +106,28 @@ void print_cell(int iout, const vesk::Array<int, 2>& cell, int i, const vesk::Ar
     }
 }
 
-// Reads n cells (layer, row, column, IAUX, nt values) from the control's
-// unit; a cell outside the grid stops the run naming the file.
-void read_cells(int iout, const FhbControl& c, int n, int nt, vesk::Array<int, 2>& cell,
-                vesk::Array<float, 2>& val, const GLOBAL::GLOBAL_DATA& G) {
+// How the listing heads a list of cells: the unit line's text before and
+// after the unit, the multiplier's format and the column heading.
+struct FhbListHeading {
+    const char* before_unit;
+    const char* after_unit;
+    const char* multiplied;
+    const char* columns;
+};
+
+// Reads the control record of a list of n cells and the cells (layer, row,
+// column, IAUX, nt values) from its unit, under the list's heading; a cell
+// outside the grid stops the run naming the file.
+FhbControl read_cells(int in, int iout, const FhbListHeading& h, int n, int nt, vesk::Array<int, 2>& cell,
+                      vesk::Array<float, 2>& val, const GLOBAL::GLOBAL_DATA& G) {
+    const FhbControl c = read_control(in, iout);
+    fhb_out(iout, "");
+    fhb_out(iout, h.before_unit + iw(c.unit, 4) + h.after_unit);
+    fhb_out(iout, fhb_fmt(h.multiplied, {c.mult}));
+    if (c.print > 0) {
+        fhb_out(iout, h.columns);
+        fhb_out(iout, dashes(nt));
+    }
     std::vector<float> v(static_cast<std::size_t>(nt));
     for (int i = 1; i <= n; ++i) {
         std::vector<fio::FTarget> t{&cell(1, i), &cell(2, i), &cell(3, i), &cell(4, i)};
@@ -123,6 +141,7 @@ void read_cells(int iout, const FhbControl& c, int n, int nt, vesk::Array<int, 2
             bnd::stop_reading(iout, c.unit, "CELL RECORD");
         }
     }
+    return c;
 }
 
 // The values of auxiliary variable j of n cells, rows j*nt+1 ... j*nt+nt.
@@ -142,6 +161,16 @@ void read_aux_values(int iout, const FhbControl& c, int n, int nt, int j, const 
         read_values(c.unit, t);
         for (int k = 1; k <= nt; ++k) val(j * nt + k, i) = v[static_cast<std::size_t>(k - 1)] * c.mult;
         if (c.print > 0) print_cell(iout, cell, i, val, j * nt, nt);
+    }
+}
+
+// The naux auxiliary variables of a list of n cells, each under its own
+// control record; names holds their names in order.
+void read_aux_lists(int in, int iout, int naux, const std::string* names, const std::string& kind, int n, int nt,
+                    const vesk::Array<int, 2>& cell, vesk::Array<float, 2>& val) {
+    for (int j = 1; j <= naux; ++j) {
+        const FhbControl a = read_control(in, iout);
+        read_aux_values(iout, a, n, nt, j, names[j - 1], kind, cell, val);
     }
 }
 
@@ -225,39 +254,25 @@ void fhb_ar_times(int IN, int IOUT, GWFFHBMODULE_DATA& D) {
 // Specified-flow cells with their rates and auxiliary values.
 void fhb_ar_flow_cells(int IN, int IOUT, GLOBAL::GLOBAL_DATA& G, GWFFHBMODULE_DATA& D) {
     const int NT = D.NFHBTIME;
-    const FhbControl c = read_control(IN, IOUT);
-    fhb_out(IOUT, "");
-    fhb_out(IOUT, " CELL INDICIES AND SPECIFIED-FLOW RATES WILL BE READ ON UNIT" + iw(c.unit, 4) + ". RATES WILL");
-    fhb_out(IOUT, fhb_fmt("(' BE MULTIPLIED BY',G12.4,'.')", {c.mult}));
-    if (c.print > 0) {
-        fhb_out(IOUT, " LAYER  ROW  COL IAUX              FLOW RATES");
-        fhb_out(IOUT, dashes(NT));
-    }
-    read_cells(IOUT, c, D.NFHBFLOW, NT, D.FHBFCELL, D.FHBFVAL, G);
+    static constexpr FhbListHeading kFlows{" CELL INDICIES AND SPECIFIED-FLOW RATES WILL BE READ ON UNIT", ". RATES WILL",
+                                           "(' BE MULTIPLIED BY',G12.4,'.')",
+                                           " LAYER  ROW  COL IAUX              FLOW RATES"};
+    const FhbControl c = read_cells(IN, IOUT, kFlows, D.NFHBFLOW, NT, D.FHBFCELL, D.FHBFVAL, G);
     PEST1ALPHA_FLOWS(D.FHBFCELL, D.FHBFVAL, D.NFHBFLOW, NT, IOUT);
     if (c.print > 0) {
         for (int i = 1; i <= D.NFHBFLOW; ++i) print_cell(IOUT, D.FHBFCELL, i, D.FHBFVAL, 0, NT);
     }
-    for (int j = 1; j <= D.NFHBAUXF; ++j) {
-        const FhbControl a = read_control(IN, IOUT);
-        read_aux_values(IOUT, a, D.NFHBFLOW, NT, j, D.FHBAUXNAME[static_cast<std::size_t>(j - 1)],
-                        "SPECIFIED-FLOW", D.FHBFCELL, D.FHBFVAL);
-    }
+    read_aux_lists(IN, IOUT, D.NFHBAUXF, &D.FHBAUXNAME[0], "SPECIFIED-FLOW", D.NFHBFLOW, NT, D.FHBFCELL, D.FHBFVAL);
 }
 
 // Specified-head cells with their heads and auxiliary values; they become
 // constant-head cells, except in inactive cells, where they are ignored.
 void fhb_ar_head_cells(int IN, int IOUT, GLOBAL::GLOBAL_DATA& G, GWFFHBMODULE_DATA& D) {
     const int NT = D.NFHBTIME;
-    const FhbControl c = read_control(IN, IOUT);
-    fhb_out(IOUT, "");
-    fhb_out(IOUT, " CELL INDICIES AND SPECIFIED-HEAD VALUES WILL BE READ ON UNIT" + iw(c.unit, 4) + ". HEAD VALUES");
-    fhb_out(IOUT, fhb_fmt("(' WILL BE MULTIPLIED BY',G12.4,'.')", {c.mult}));
-    if (c.print > 0) {
-        fhb_out(IOUT, " LAYER  ROW  COL IAUX             HEAD VALUES");
-        fhb_out(IOUT, dashes(NT));
-    }
-    read_cells(IOUT, c, D.NFHBHEAD, NT, D.FHBHCELL, D.FHBHVAL, G);
+    static constexpr FhbListHeading kHeads{" CELL INDICIES AND SPECIFIED-HEAD VALUES WILL BE READ ON UNIT",
+                                           ". HEAD VALUES", "(' WILL BE MULTIPLIED BY',G12.4,'.')",
+                                           " LAYER  ROW  COL IAUX             HEAD VALUES"};
+    const FhbControl c = read_cells(IN, IOUT, kHeads, D.NFHBHEAD, NT, D.FHBHCELL, D.FHBHVAL, G);
     for (int i = 1; i <= D.NFHBHEAD; ++i) {
         const int l = D.FHBHCELL(1, i), r = D.FHBHCELL(2, i), col = D.FHBHCELL(3, i);
         int& ib = G.IBOUND(col, r, l);
@@ -270,11 +285,8 @@ void fhb_ar_head_cells(int IN, int IOUT, GLOBAL::GLOBAL_DATA& G, GWFFHBMODULE_DA
         ib = -std::abs(ib);
         if (c.print > 0) print_cell(IOUT, D.FHBHCELL, i, D.FHBHVAL, 0, NT);
     }
-    for (int j = 1; j <= D.NFHBAUXH; ++j) {
-        const FhbControl a = read_control(IN, IOUT);
-        read_aux_values(IOUT, a, D.NFHBHEAD, NT, j, D.FHBAUXNAME[static_cast<std::size_t>(j + 4)],
-                        "SPECIFIED-HEAD", D.FHBHCELL, D.FHBHVAL);
-    }
+    // The heads' auxiliary names follow the five places of the flows'.
+    read_aux_lists(IN, IOUT, D.NFHBAUXH, &D.FHBAUXNAME[5], "SPECIFIED-HEAD", D.NFHBHEAD, NT, D.FHBHCELL, D.FHBHVAL);
 }
 
 }  // namespace

@@ -32,32 +32,6 @@ using namespace sfr_detail;
 
 grid_store::GridStore<GWFSFRMODULE_DATA> sfr_records{GWFSFRMODULE::g};
 
-// The words of item 1 and of the option lines.
-struct SfrWords {
-    std::string& line;
-    int iout;
-    int in;
-    int icol = 1, istart = 0, istop = 0;
-    std::string word() {
-        int n = 0;
-        float r = 0.0f;
-        URWORD(line, icol, istart, istop, 1, n, r, iout, in);
-        if (istart < 1 || istop < istart || static_cast<std::size_t>(istop) > line.size()) return "";
-        return line.substr(static_cast<std::size_t>(istart - 1), static_cast<std::size_t>(istop - istart + 1));
-    }
-    int integer() {
-        int n = 0;
-        float r = 0.0f;
-        URWORD(line, icol, istart, istop, 2, n, r, iout, in);
-        return n;
-    }
-    float real() {
-        int n = 0;
-        float r = 0.0f;
-        URWORD(line, icol, istart, istop, 3, n, r, iout, in);
-        return r;
-    }
-};
 
 bool reads_as_integer(const std::string& w) {
     if (w.empty()) return false;
@@ -203,8 +177,8 @@ namespace {
 bool read_options(GWFSFRMODULE_DATA& D, std::string& line, int IN, int IOUT, const std::string& label) {
     bool reachinput = false;
     for (;;) {
-        SfrWords w{line, IOUT, IN};
-        const std::string word = w.word();
+        vuv7mpiutl::Words w{line, IOUT, IN};
+        const std::string word = w.next(1);
         if (word == "OPTIONS") {
             out(IOUT, "");
             out(IOUT, " PROCESSING " + label + " OPTIONS");
@@ -212,7 +186,7 @@ bool read_options(GWFSFRMODULE_DATA& D, std::string& line, int IN, int IOUT, con
             reachinput = true;
             out(IOUT, "  Some stream information will be read by reach. This option replaces NSTRM<0");
             for (;;) {
-                const std::string more = w.word();
+                const std::string more = w.next(1);
                 if (more == "TRANSROUTE") {
                     D.IROUTKEY = 1;
                     out(IOUT, "");
@@ -220,8 +194,8 @@ bool read_options(GWFSFRMODULE_DATA& D, std::string& line, int IN, int IOUT, con
                     out(IOUT, "IS ACTIVE");
                     out(IOUT, "");
                 } else if (more == "TABFILES") {
-                    D.NTABFILE = std::max(w.integer(), 0);
-                    D.MXTABROW = std::max(w.integer(), 0);
+                    D.NTABFILE = std::max(w.next_int(), 0);
+                    D.MXTABROW = std::max(w.next_int(), 0);
                     out(IOUT, fmt("(1X,I10,' Specified inflow files will be read with a maximum of ',I10,"
                                   "' row entries per file')",
                                   {D.NTABFILE, D.MXTABROW}));
@@ -235,14 +209,14 @@ bool read_options(GWFSFRMODULE_DATA& D, std::string& line, int IN, int IOUT, con
             out(IOUT, " TRANSIENT ROUTING IN STREAMS IS ACTIVE");
             out(IOUT, "");
         } else if (word == "TABFILES") {
-            D.NTABFILE = std::max(w.integer(), 0);
-            D.MXTABROW = std::max(w.integer(), 0);
+            D.NTABFILE = std::max(w.next_int(), 0);
+            D.MXTABROW = std::max(w.next_int(), 0);
             out(IOUT, fmt("(1X,I10,' Specified inflow files will be read with a maximum of ',I10,"
                           "' row entries per file')",
                           {D.NTABFILE, D.MXTABROW}));
         } else if (word == "LOSSFACTOR") {
             out(IOUT, "");
-            D.STRLOSSFAC = w.real();
+            D.STRLOSSFAC = w.next_real();
             out(IOUT, fmt("('Stream loss will be calculated as a factor of the streambed hydraulic conductivity. '"
                           ",'Multiplication factor is equal to ',E20.10)",
                           {D.STRLOSSFAC}));
@@ -267,15 +241,15 @@ bool read_options(GWFSFRMODULE_DATA& D, std::string& line, int IN, int IOUT, con
 // routing. Returns the number of segments defined by parameters; iface is
 // set when the reach records end in IFACE.
 int read_item1(GWFSFRMODULE_DATA& D, std::string& line, int IN, int IOUT, int IUBCF, bool reachinput, bool& iface) {
-    SfrWords w{line, IOUT, IN};
-    int nstrm = w.integer();
-    D.NSS = w.integer();
-    D.NSFRPAR = w.integer();
-    int nparseg = w.integer();
-    D.CMANN = w.real();
-    D.DLEAK = w.real();
-    D.ISFRCB = w.integer();
-    D.ISFRLST = w.integer();
+    vuv7mpiutl::Words w{line, IOUT, IN};
+    int nstrm = w.next_int();
+    D.NSS = w.next_int();
+    D.NSFRPAR = w.next_int();
+    int nparseg = w.next_int();
+    D.CMANN = w.next_real();
+    D.DLEAK = w.next_real();
+    D.ISFRCB = w.next_int();
+    D.ISFRLST = w.next_int();
     // The units the package writes to: the leakage's save unit, and the
     // copy of the stream listing, or for a negative value the save of the
     // streamflow out on the unit of its magnitude.
@@ -300,23 +274,23 @@ int read_item1(GWFSFRMODULE_DATA& D, std::string& line, int IN, int IOUT, int IU
             out(IOUT, "");
             stop_blank();
         }
-        D.ISFROPT = w.integer();
+        D.ISFROPT = w.next_int();
         if (D.ISFROPT > 1) {
             D.IUNSAT = 1;
-            D.NTRLWAVE = w.integer();
-            D.NUZCOL = w.integer();
-            D.NSFRSETS = w.integer();
+            D.NTRLWAVE = w.next_int();
+            D.NUZCOL = w.next_int();
+            D.NSFRSETS = w.next_int();
         }
     }
     if (D.IROUTKEY == 1) {
-        D.IROUTOPT = w.integer();
+        D.IROUTOPT = w.next_int();
         D.NSUBSTEP = 1;
         D.WGTSTOR = 1.0f;
         D.FLOWTOL = 1.0e-6f;
         if (D.IROUTOPT > 0) {
-            D.NSUBSTEP = std::max(w.integer(), 1);
-            D.WGTSTOR = w.real();
-            D.FLOWTOL = w.real();
+            D.NSUBSTEP = std::max(w.next_int(), 1);
+            D.WGTSTOR = w.next_real();
+            D.FLOWTOL = w.next_real();
             if (D.WGTSTOR < 0.0f || D.WGTSTOR > 1.0f) D.WGTSTOR = 1.0f;
             D.FLOWTOL = std::max(D.FLOWTOL, 1.0e-6f);
         }
@@ -344,7 +318,7 @@ int read_item1(GWFSFRMODULE_DATA& D, std::string& line, int IN, int IOUT, int IU
     }
     D.NSEGROWS = std::max(D.NSS + nparseg, 1);
     {
-        std::string word = w.word();
+        std::string word = w.next(1);
         if (word == "IFACE") {
             iface = true;
             out(IOUT, " IFACE values will be read from reach records");

@@ -201,14 +201,7 @@ void available_water(BdRun& run, BdReach& r) {
     r.T = r.q + r.runof + r.runof2 + r.ppt - r.et;
     if (r.T < kTiny) {
         if (r.icalc == 0) r.depth = 0.0;
-        double A = r.q + r.runof2 + r.ppt;
-        if (r.leak < 0.0) {
-            A -= r.leak;
-        } else {
-            r.leak = 0.0;
-        }
-        cut_to_water(A, r.runof, r.et);
-        r.T = r.q + r.runof + r.runof2 + r.ppt - r.et;
+        r.T = dry_reach_water(r.q, r.runof, r.runof2, r.ppt, r.et, r.leak);
     }
     if (r.T <= r.leak) {
         r.leak = r.T;

@@ -23,6 +23,19 @@ void hand_to_lake(const GWFSFRMODULE_DATA& D, int k, water_link::WaterLink* lake
     if (lakes) lakes->SEGLKQ(k) = static_cast<float>(lakes->SEGLKQ(k) + lake_share * D.SEGFLWOUT(k));
 }
 
+// A finished segment serves the diversions taken from it, in segment order,
+// each from what the earlier ones left, and hands the rest to its lake.
+void serve_diversions(GWFSFRMODULE_DATA& D, int src, water_link::WaterLink* lakes, double lake_share) {
+    for (int j = 1; j <= D.NSS; ++j) {
+        if (D.SEGDIV(1, j) != src) continue;
+        double qd = D.SEGREAL(2, j);
+        GWF2SFR7DIVERS(D.SEGDIV(2, j), D.SEGFLWOUT(src), qd);
+        D.SEGDIVQ(j) = static_cast<float>(qd);
+        D.SEGFLWOUT(src) = static_cast<float>(D.SEGFLWOUT(src) - qd);
+    }
+    hand_to_lake(D, src, lakes, lake_share);
+}
+
 // The inflow of the first reach of a segment (the segment head), after the
 // segment just finished has been recorded and its diversions served.
 double segment_head(GWFSFRMODULE_DATA& D, int l, double q, water_link::WaterLink* lakes, bool first_iteration, float w,
@@ -75,17 +88,7 @@ double segment_head(GWFSFRMODULE_DATA& D, int l, double q, water_link::WaterLink
             q = lakes->SEGLKA(s);
         }
     }
-    if (s >= 2) {
-        const int src = s - 1;
-        for (int j = 1; j <= D.NSS; ++j) {
-            if (D.SEGDIV(1, j) != src) continue;
-            double qd = D.SEGREAL(2, j);
-            GWF2SFR7DIVERS(D.SEGDIV(2, j), D.SEGFLWOUT(src), qd);
-            D.SEGDIVQ(j) = static_cast<float>(qd);
-            D.SEGFLWOUT(src) = static_cast<float>(D.SEGFLWOUT(src) - qd);
-        }
-        hand_to_lake(D, src, lakes, lake_share);
-    }
+    if (s >= 2) serve_diversions(D, s - 1, lakes, lake_share);
     if (cls == 6 && D.SEGDIV(1, s) > 0) q = D.SEGDIVQ(s);
     if (cls == 7) {
         double sum = D.SEGREAL(2, s);
@@ -103,14 +106,7 @@ double segment_head(GWFSFRMODULE_DATA& D, int l, double q, water_link::WaterLink
 void network_end(GWFSFRMODULE_DATA& D, int l, water_link::WaterLink* lakes, double lake_share) {
     const int s = D.RCHINT(4, l);
     D.SEGFLWOUT(s) = D.RCHREAL(9, l);
-    for (int j = 1; j <= D.NSS; ++j) {
-        if (D.SEGDIV(1, j) != s) continue;
-        double qd = D.SEGREAL(2, j);
-        GWF2SFR7DIVERS(D.SEGDIV(2, j), D.SEGFLWOUT(s), qd);
-        D.SEGDIVQ(j) = static_cast<float>(qd);
-        D.SEGFLWOUT(s) = static_cast<float>(D.SEGFLWOUT(s) - qd);
-    }
-    hand_to_lake(D, s, lakes, lake_share);
+    serve_diversions(D, s, lakes, lake_share);
 }
 
 }  // namespace sfr_detail
@@ -383,14 +379,7 @@ void dry_water(Reach& r) {
         r.on_width = true;
     }
     if (r.qin + r.runof + r.runoff2 + r.precip - r.etsw >= kTiny) return;
-    double A = r.qin + r.runoff2 + r.precip;
-    if (r.leak < 0.0) {
-        A -= r.leak;
-    } else {
-        r.leak = 0.0;
-    }
-    cut_to_water(A, r.runof, r.etsw);
-    r.qtot = r.qin + r.runof + r.runoff2 + r.precip - r.etsw;
+    r.qtot = dry_reach_water(r.qin, r.runof, r.runoff2, r.precip, r.etsw, r.leak);
 }
 
 // The outflow of the reach: what is left after leakage, or routed through

@@ -1,36 +1,23 @@
 // The streamflow-routing reaches as the hydrographs see them.
 #include "gwf2sfr7.hpp"
+#include "stream_hyd_view.hpp"
+#include "vesk_array.hpp"
 
 namespace {
 
-int sfr_hyd_reach_of(int seg, int rch) {
-    const GWFSFRMODULE::GWFSFRMODULE_DATA& S = *GWFSFRMODULE::g;
-    for (int i = 1; i <= S.NSTRM; ++i) {
-        if (S.RCHINT(4, i) == seg && S.RCHINT(5, i) == rch) return i;
-    }
-    return 0;
-}
-
-void sfr_hyd_cell(int i, int& col, int& row, int& lay) {
-    const GWFSFRMODULE::GWFSFRMODULE_DATA& S = *GWFSFRMODULE::g;
-    col = S.RCHINT(3, i);
-    row = S.RCHINT(2, i);
-    lay = S.RCHINT(1, i);
-}
-
-float sfr_hyd_value(int i, hydrograph::StreamReaches::What what) {
-    static constexpr int kColumn[] = {15, 9, 10, 11};
-    return GWFSFRMODULE::g->RCHREAL(kColumn[what], i);
-}
+// RCHINT locates a reach; RCHREAL holds its stage (row 15), flow out (9),
+// flow in (10) and leakage (11).
+struct SfrReachTables {
+    static const vesk::Array<int, 2>& loc() { return GWFSFRMODULE::g->RCHINT; }
+    static int count() { return GWFSFRMODULE::g->NSTRM; }
+    static float real(int row, int i) { return GWFSFRMODULE::g->RCHREAL(row, i); }
+    static constexpr int kRow[] = {15, 9, 10, 11};
+};
 
 }  // namespace
 
 hydrograph::StreamReaches GWF2SFR7HYD(int IGRID) {
     SGWF2SFR7PNT(IGRID);
     const GWFSFRMODULE::GWFSFRMODULE_DATA* S = GWFSFRMODULE::g;
-    return {.word = "SFR",
-            .count = S != nullptr ? S->NSTRM : 0,
-            .reach_of = sfr_hyd_reach_of,
-            .cell = sfr_hyd_cell,
-            .value = sfr_hyd_value};
+    return stream_hyd::view<SfrReachTables>("SFR", S != nullptr ? S->NSTRM : 0, false);
 }

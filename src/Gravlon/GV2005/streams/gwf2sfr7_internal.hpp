@@ -57,6 +57,22 @@ inline void cut_to_water(double A, double& R, double& E) {
     }
 }
 
+// The water a reach that runs dry passes on: its inflow q, added runoff and
+// rain, with a gaining bed's gain (leak < 0) counted as water it has and a
+// losing bed given nothing (leak set to 0); runoff and evapotranspiration are
+// cut to that water (cut_to_water). The formulate and budget steps both take
+// the reach's terms through here, so the budget books what was routed.
+inline double dry_reach_water(double q, double& runof, double runof2, double ppt, double& et, double& leak) {
+    double A = q + runof2 + ppt;
+    if (leak < 0.0) {
+        A -= leak;
+    } else {
+        leak = 0.0;
+    }
+    cut_to_water(A, runof, et);
+    return q + runof + runof2 + ppt - et;
+}
+
 // The first of the wave slots of column c among a reach's NUZWAVE slots.
 inline int first_slot(const GWFSFRMODULE::GWFSFRMODULE_DATA& D, int c) { return (c - 1) * (D.NUZWAVE / D.NUZCOL) + 1; }
 

@@ -9,12 +9,36 @@
 #include "gwf2bas7zor.hpp"
 #include "gwf2sfr7.hpp"
 #include "listing_out.hpp"
+#include "vesk_array.hpp"
 
 namespace {
 
 using GWFSFRMODULE::GWFSFRMODULE_DATA;
 
 GWFSFRMODULE_DATA& sfr() { return *GWFSFRMODULE::g; }
+
+// Entries i-1 and i of segment seg's rating table of n points (flows in rows
+// 1 to n, depths in n+1 to 2n, widths in 2n+1 to 3n). Between two entries
+// each quantity goes linearly with the others in their logarithms: t is the
+// fraction of the way from the lower entry to the upper one.
+struct RatingSpan {
+    double ql, qu, dl, du, wl, wu;
+
+    RatingSpan(const vesk::Array<float, 2>& T, int n, int i, int seg)
+        : ql(T(i - 1, seg)),
+          qu(T(i, seg)),
+          dl(T(n + i - 1, seg)),
+          du(T(n + i, seg)),
+          wl(T(2 * n + i - 1, seg)),
+          wu(T(2 * n + i, seg)) {}
+
+    static double fraction(double x, double lo, double up) {
+        return (std::log10(x) - std::log10(lo)) / (std::log10(up) - std::log10(lo));
+    }
+    static double at(double t, double lo, double up) {
+        return std::pow(10.0, std::log10(lo) + t * (std::log10(up) - std::log10(lo)));
+    }
+};
 
 }  // namespace
 
@@ -78,12 +102,10 @@ void GWF2SFR7TBF(double& FLOW, double DEPTH, double& WIDTH, int NPTS, int ISTSG)
     }
     int i = 2;
     while (i < n && static_cast<double>(T(n + i, ISTSG)) < DEPTH) ++i;
-    const double ql = T(i - 1, ISTSG), qu = T(i, ISTSG);
-    const double dl = T(n + i - 1, ISTSG), du = T(n + i, ISTSG);
-    const double wl = T(2 * n + i - 1, ISTSG), wu = T(2 * n + i, ISTSG);
-    const double t = (std::log10(DEPTH) - std::log10(dl)) / (std::log10(du) - std::log10(dl));
-    FLOW = std::pow(10.0, std::log10(ql) + t * (std::log10(qu) - std::log10(ql)));
-    WIDTH = std::pow(10.0, std::log10(wl) + t * (std::log10(wu) - std::log10(wl)));
+    const RatingSpan r(T, n, i, ISTSG);
+    const double t = RatingSpan::fraction(DEPTH, r.dl, r.du);
+    FLOW = RatingSpan::at(t, r.ql, r.qu);
+    WIDTH = RatingSpan::at(t, r.wl, r.wu);
 }
 
 void GWF2SFR7TBD(double FLOW, double& DEPTH, double& WIDTH, int NPTS, int ISTSG) {
@@ -97,12 +119,10 @@ void GWF2SFR7TBD(double FLOW, double& DEPTH, double& WIDTH, int NPTS, int ISTSG)
     }
     int i = 2;
     while (i < n && FLOW > static_cast<double>(T(i, ISTSG))) ++i;
-    const double ql = T(i - 1, ISTSG), qu = T(i, ISTSG);
-    const double dl = T(n + i - 1, ISTSG), du = T(n + i, ISTSG);
-    const double wl = T(2 * n + i - 1, ISTSG), wu = T(2 * n + i, ISTSG);
-    const double t = (std::log10(FLOW) - std::log10(ql)) / (std::log10(qu) - std::log10(ql));
-    DEPTH = std::pow(10.0, std::log10(dl) + t * (std::log10(du) - std::log10(dl)));
-    WIDTH = std::pow(10.0, std::log10(wl) + t * (std::log10(wu) - std::log10(wl)));
+    const RatingSpan r(T, n, i, ISTSG);
+    const double t = RatingSpan::fraction(FLOW, r.ql, r.qu);
+    DEPTH = RatingSpan::at(t, r.dl, r.du);
+    WIDTH = RatingSpan::at(t, r.wl, r.wu);
 }
 
 void GWF2SFR7DPTH(double FLOW, double SLOPE, int ISTSG, int NREACH, float ROUGHCH, float ROUGHBK, double& WETPERM,

@@ -1,36 +1,24 @@
 // The stream package's reaches as the hydrographs see them.
 #include "gwf2str7.hpp"
+#include "stream_hyd_view.hpp"
+#include "vesk_array.hpp"
 
 namespace {
 
-int str_hyd_reach_of(int seg, int rch) {
-    const GWFSTRMODULE::GWFSTRMODULE_DATA& S = *GWFSTRMODULE::g;
-    for (int i = 1; i <= S.NSTRACT; ++i) {
-        if (S.STRLOC(4, i) == seg && S.STRLOC(5, i) == rch) return i;
-    }
-    return 0;
-}
-
-void str_hyd_cell(int i, int& col, int& row, int& lay) {
-    const GWFSTRMODULE::GWFSTRMODULE_DATA& S = *GWFSTRMODULE::g;
-    col = S.STRLOC(3, i);
-    row = S.STRLOC(2, i);
-    lay = S.STRLOC(1, i);
-}
-
-float str_hyd_value(int i, hydrograph::StreamReaches::What what) {
-    static constexpr int kColumn[] = {2, 9, 10, 11};
-    return GWFSTRMODULE::g->STRLIST(kColumn[what], i);
-}
+// STRLOC locates a reach of the period's list; STRLIST holds its stage
+// (row 2), flow out (9), flow in (10) and leakage (11).
+struct StrReachTables {
+    static const vesk::Array<int, 2>& loc() { return GWFSTRMODULE::g->STRLOC; }
+    static int count() { return GWFSTRMODULE::g->NSTRACT; }
+    static float real(int row, int i) { return GWFSTRMODULE::g->STRLIST(row, i); }
+    static constexpr int kRow[] = {2, 9, 10, 11};
+};
 
 }  // namespace
 
+// The list is read anew every stress period: the view says so, and the
+// hydrographs find their reaches again by their numbers.
 hydrograph::StreamReaches GWF2STR7HYD(int IGRID) {
     SGWF2STR7PNT(IGRID);
-    return {.word = "STR",
-            .count = GWFSTRMODULE::g->NSTRACT,
-            .reach_of = str_hyd_reach_of,
-            .cell = str_hyd_cell,
-            .value = str_hyd_value,
-            .relists = true};
+    return stream_hyd::view<StrReachTables>("STR", GWFSTRMODULE::g->NSTRACT, true);
 }

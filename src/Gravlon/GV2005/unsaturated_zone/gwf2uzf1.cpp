@@ -71,27 +71,6 @@ void INITARRAY(int N, float VALUE, std::span<double> ARRAY) {
 
 namespace {
 
-// Reads one integer item after another from a line; a word that is no
-// integer stops with the file and record.
-struct UzfHeaderWords {
-    std::string& line;
-    int in;
-    int iout;
-    int lloc = 1;
-    int next_int() {
-        int istart = 0, istop = 0, n = 0;
-        float r = 0.0f;
-        URWORD(line, lloc, istart, istop, 2, n, r, iout, in);
-        return n;
-    }
-    float next_real() {
-        int istart = 0, istop = 0, n = 0;
-        float r = 0.0f;
-        URWORD(line, lloc, istart, istop, 3, n, r, iout, in);
-        return r;
-    }
-};
-
 // Tries the option word at the position reached; a word that does not match
 // leaves the position where it was.
 bool uzf_option(std::string& line, int& lloc, const std::string& word, int in, int iout) {
@@ -159,7 +138,7 @@ std::string read_options(GWFUZFMODULE_DATA& U, int IN, int iout) {
 // The first item: recharge option, flow and runoff options, budget units,
 // the wave counts, the gage count and the depression depth.
 void read_first_item(GWFUZFMODULE_DATA& U, std::string& line, int IN, int iout) {
-    UzfHeaderWords h{line, IN, iout};
+    vuv7mpiutl::Words h{line, iout, IN};
     U.NUZTOP = h.next_int();
     U.IUZFOPT = h.next_int();
     U.IRUNOPT = h.next_int();

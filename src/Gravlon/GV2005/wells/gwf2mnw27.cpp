@@ -167,26 +167,30 @@ using gwf2mnw27::name20;
 using gwf2mnw27::trimmed;
 
 // Item 6: Hlim, QCUT and, with a cut-off, its two limits; the record is
-// read once for Hlim and QCUT and again for all values.
-void read_limits(int in, double& hlim, int& qcut, double& fmn, double& fmx) {
+// read once for Hlim and QCUT and again for all values. They are echoed
+// under the heading and kept in the well's table.
+Limits read_limits(int in, int iout, GWFMNW2MODULE::GWFMNW2MODULE_DATA& D, int w, const char* heading) {
+    double hlim = 0;
+    Limits l;
     const std::string rec = mnw2_record(in);
-    mnw2_read_text(in, rec, {&hlim, &qcut});
-    fmn = 0.0;
-    fmx = 0.0;
-    if (qcut != 0) mnw2_read_text(in, rec, {&hlim, &qcut, &fmn, &fmx});
-}
-
-void echo_limits(int iout, double hlim, int qcut, double fmn, double fmx) {
+    mnw2_read_text(in, rec, {&hlim, &l.qcut});
+    if (l.qcut != 0) mnw2_read_text(in, rec, {&hlim, &l.qcut, &l.fmn, &l.fmx});
+    out(iout, heading);
     outf(iout, "(A,G13.5)", {"     Hlim = ", hlim});
-    outf(iout, "(A,I4)", {"     QCUT = ", qcut});
-    if (qcut < 0) {
-        outf(iout, "(A,G13.5)", {"   Qfrcmn = ", fmn});
-        outf(iout, "(A,G13.5)", {"   Qfrcmx = ", fmx});
-    } else if (qcut > 0) {
-        outf(iout, "(A,G13.5,A)", {"   Qfrcmn = ", fmn, " L**3/T"});
-        outf(iout, "(A,G13.5,A)", {"   Qfrcmx = ", fmx, " L**3/T"});
+    outf(iout, "(A,I4)", {"     QCUT = ", l.qcut});
+    if (l.qcut < 0) {
+        outf(iout, "(A,G13.5)", {"   Qfrcmn = ", l.fmn});
+        outf(iout, "(A,G13.5)", {"   Qfrcmx = ", l.fmx});
+    } else if (l.qcut > 0) {
+        outf(iout, "(A,G13.5,A)", {"   Qfrcmn = ", l.fmn, " L**3/T"});
+        outf(iout, "(A,G13.5,A)", {"   Qfrcmx = ", l.fmx, " L**3/T"});
     }
     out(iout, "");
+    D.WELLTAB(Hlim, w) = hlim;
+    D.WELLTAB(QCUT, w) = l.qcut;
+    D.WELLTAB(Qfrcmn, w) = l.fmn;
+    D.WELLTAB(Qfrcmx, w) = l.fmx;
+    return l;
 }
 
 [[noreturn]] void fail(int iout, const std::string& message, const std::string& stoptext) {
@@ -258,19 +262,11 @@ void GWF2MNW27RP(int IN, int KPER, double HCLOSE, int IGRID) {
             out(iout, v);
         }
         if (D.WELLTAB(Qlimit, w) < 0) {
-            double hlim = 0, fmn = 0, fmx = 0;
-            int qcut = 0;
-            read_limits(IN, hlim, qcut, fmn, fmx);
-            out(iout, " Qlimit < 0 : this well will be constrained");
-            echo_limits(iout, hlim, qcut, fmn, fmx);
-            D.WELLTAB(Hlim, w) = hlim;
-            D.WELLTAB(QCUT, w) = qcut;
-            D.WELLTAB(Qfrcmn, w) = fmn;
-            D.WELLTAB(Qfrcmx, w) = fmx;
-            if (qcut < 0) {
-                if (fmn > 1) fail(iout, "***ERROR*** Qfrcmn > 1 is out of range", "MNW2 ERROR - Qfrcmn > 1");
-                if (fmn > fmx) fail(iout, "***ERROR*** Qfrcmn > Qfrcmx ", "MNW2 ERROR - Qfrcmn > Qfrcmx");
-                if (fmx > 1) fail(iout, "***ERROR*** Qfrcmx > 1 is out of range", "MNW2 ERROR - Qfrcmx > 1");
+            const Limits l = read_limits(IN, iout, D, w, " Qlimit < 0 : this well will be constrained");
+            if (l.qcut < 0) {
+                if (l.fmn > 1) fail(iout, "***ERROR*** Qfrcmn > 1 is out of range", "MNW2 ERROR - Qfrcmn > 1");
+                if (l.fmn > l.fmx) fail(iout, "***ERROR*** Qfrcmn > Qfrcmx ", "MNW2 ERROR - Qfrcmn > Qfrcmx");
+                if (l.fmx > 1) fail(iout, "***ERROR*** Qfrcmx > 1 is out of range", "MNW2 ERROR - Qfrcmx > 1");
             }
         }
         D.WELLTAB(Qdes, w) = qdes;

@@ -32,9 +32,15 @@ struct WellLoss {
     double rw = 0, rskin = 0, kskin = 0, b = 0, c = 0, p = 0, cwc = 0;
 };
 
-// Hlim, QCUT and, with a cut-off, its two limits; and their echo.
-void read_limits(int in, double& hlim, int& qcut, double& fmn, double& fmx);
-void echo_limits(int iout, double hlim, int qcut, double fmn, double fmx);
+// A constrained well's cut-off switch and rate limits, as read.
+struct Limits {
+    int qcut = 0;
+    double fmn = 0, fmx = 0;
+};
+
+// Hlim, QCUT and, with a cut-off, its two limits of well w: echoed under
+// the heading and kept in the well's table.
+Limits read_limits(int in, int iout, GWFMNW2MODULE::GWFMNW2MODULE_DATA& D, int w, const char* heading);
 
 // Writes the message and stops the run with the stop text.
 [[noreturn]] void fail(int iout, const std::string& message, const std::string& stoptext);

@@ -428,17 +428,9 @@ void read_pump_location(int in, int iout, const GLOBAL::GLOBAL_DATA& G, GWFMNW2M
 
 // The head limit of a well constrained for the whole run (Qlimit > 0).
 void read_run_limits(int in, int iout, GWFMNW2MODULE_DATA& D, int w) {
-    double hlim = 0, fmn = 0, fmx = 0;
-    int qcut = 0;
-    read_limits(in, hlim, qcut, fmn, fmx);
-    out(iout, " Qlimit > 0 : this well will be constrained");
-    echo_limits(iout, hlim, qcut, fmn, fmx);
-    D.WELLTAB(Hlim, w) = hlim;
-    D.WELLTAB(QCUT, w) = qcut;
-    D.WELLTAB(Qfrcmn, w) = fmn;
-    D.WELLTAB(Qfrcmx, w) = fmx;
-    if (qcut < 0 && fmn > 1) fail(iout, "***ERROR*** Qfrcmn > 1 is out of range", "MNW2 ERROR - Qfrcmn");
-    if (qcut < 0 && fmx > 1) fail(iout, "***ERROR*** Qfrcmx > 1 is out of range", "MNW2 ERROR - Qfrcmx");
+    const Limits l = read_limits(in, iout, D, w, " Qlimit > 0 : this well will be constrained");
+    if (l.qcut < 0 && l.fmn > 1) fail(iout, "***ERROR*** Qfrcmn > 1 is out of range", "MNW2 ERROR - Qfrcmn");
+    if (l.qcut < 0 && l.fmx > 1) fail(iout, "***ERROR*** Qfrcmx > 1 is out of range", "MNW2 ERROR - Qfrcmx");
 }
 
 // The pump's capacity table: lift at no discharge, pumpcap points of lift
