@@ -4,6 +4,7 @@
 // reaches.
 #include "obs2flow7.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -436,10 +437,9 @@ void simulate(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IGRID, const flow
     int c0 = 0;
     for (int g = 1; g <= D.NFLOGRP; ++g) {
         for (int n = n0 + 1; n <= n0 + D.NGRPTIM(g); ++n) {
-            const float f = D.FLOINTP(n);
-            const bool due = s == D.FLOSTEP(n) || (s == D.FLOSTEP(n) + 1 && f > 0.0f);
+            const std::optional<float> due = time_weight(D, n, s);
             if (!due) continue;
-            const float w = f <= 0.0f ? 1.0f : (s == D.FLOSTEP(n) ? 1.0f - f : f);
+            const float w = *due;
             int p = 0;
             int naffected = 0;
             int ndry = 0;

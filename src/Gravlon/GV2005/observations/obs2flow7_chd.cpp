@@ -1,5 +1,6 @@
 // Flow observations of constant-head cells: the flow out of each observed
 // cell through its six faces at the end of the steps it is due in.
+#include <optional>
 #include <string>
 
 #include "gwf2bas7zor.hpp"
@@ -67,10 +68,9 @@ void OBS2CHD7SE(int KPER, int IGRID, flow_obs::ConstantHeadTerms TERMS) {
     int c0 = 0;
     for (int g = 1; g <= D.NFLOGRP; ++g) {
         for (int n = n0 + 1; n <= n0 + D.NGRPTIM(g); ++n) {
-            const float f = D.FLOINTP(n);
-            const bool due = s == D.FLOSTEP(n) || (s == D.FLOSTEP(n) + 1 && f > 0.0f);
+            const std::optional<float> due = obs2flow7::time_weight(D, n, s);
             if (!due) continue;
-            const float w = f > 0.0f ? (s == D.FLOSTEP(n) ? 1.0f - f : f) : 1.0f;
+            const float w = *due;
             for (int c = c0 + 1; c <= c0 + D.NGRPCEL(g); ++c) {
                 const int lay = obs2flow7::index_of(D.FLOCELL(1, c));
                 const int grow = obs2flow7::index_of(D.FLOCELL(2, c));

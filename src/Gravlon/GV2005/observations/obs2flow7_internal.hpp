@@ -3,6 +3,7 @@
 // observations: the member texts and stores, the input reader, the report
 // and the release. The lists' and streams' members are in obs2flow7.cpp, the
 // constant heads' in obs2flow7_chd.cpp.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,17 @@ void put(int iout, std::string_view fmt, const std::vector<fio::FValue>& v);
 // holds is held at the end of the int range, outside every grid and list,
 // and is refused as any index outside them is.
 int index_of(float v);
+
+// The weight of observation time N in the simulation's step S, none when
+// the time does not fall in it: 1 for a time at a step's end (FLOINTP 0);
+// between two steps' ends, 1 − FLOINTP in the step before the time and
+// FLOINTP in the step after, so the two steps' flows interpolate to it.
+inline std::optional<float> time_weight(const FLOWOBS_DATA& D, int n, int s) {
+    const float f = D.FLOINTP(n);
+    if (s == D.FLOSTEP(n)) return f > 0.0f ? 1.0f - f : 1.0f;
+    if (s == D.FLOSTEP(n) + 1 && f > 0.0f) return f;
+    return std::nullopt;
+}
 
 enum class ObsFlowKind { Drain, River, Ghb, Stream, ConstantHead };
 
