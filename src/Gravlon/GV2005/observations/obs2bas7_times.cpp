@@ -1,6 +1,7 @@
 // Observation times and the save files of observations, shared by the
 // head and the flow observations.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fio_format.hpp"
@@ -9,6 +10,8 @@
 #include "listing_out.hpp"
 #include "obs2bas7.hpp"
 #include "text_fields.hpp"
+#include "vesk_int.hpp"
+#include "vuv7mpiutl.hpp"
 
 namespace {
 
