@@ -51,6 +51,17 @@ inline double head_or_top(double h, bool raise, float top) {
 // called layer by layer, row by row, column fastest.
 // With variable density (vdf set) rate gives a mass rate: the totals take
 // it as it is and the cell array the volume, divided by the cell's density.
+// The storage term of a cell over a step, from its head HP at the start of
+// the step to HN: a confined cell with capacity A (coefficient over the
+// step's length), or a convertible cell whose capacity is P while its head
+// stands above its top TOP and S below it, for each end of the step alone.
+inline float storage_term(float a, float hp, float hn) { return a * hp - a * hn; }
+inline float storage_term(float p, float s, float top, float hp, float hn) {
+    const float sold = hp > top ? p : s;
+    const float snew = hn > top ? p : s;
+    return sold * (hp - top) + snew * top - snew * hn;
+}
+
 template <class CellRate>
 void storage_rates(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, int KSTP, int KPER, int cbunit,
                    CellRate rate, const char* user, const VDFMODULE::VDFMODULE_DATA* vdf = nullptr) {
@@ -150,17 +161,10 @@ void storage(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, int KST
                 const float hn = static_cast<float>(hnew[c]);
                 const float hp = hprev[c];
                 const float* topk = tops[static_cast<std::size_t>(k)];
-                if (topk == nullptr) {
-                    const float a = prim[c] * rdelt;
-                    return a * hp - a * hn;
-                }
+                if (topk == nullptr) return storage_term(prim[c] * rdelt, hp, hn);
                 const vesk::index_t at = c - static_cast<vesk::index_t>(k - 1) * ncell;
-                const float top = topk[at];
-                const float p = prim[c] * rdelt;
-                const float s = seconds[static_cast<std::size_t>(k)][at] * rdelt;
-                const float sold = hp > top ? p : s;
-                const float snew = hn > top ? p : s;
-                return sold * (hp - top) + snew * top - snew * hn;
+                return storage_term(prim[c] * rdelt, seconds[static_cast<std::size_t>(k)][at] * rdelt, topk[at], hp,
+                                    hn);
             },
             user, vdf);
         return;
@@ -187,16 +191,9 @@ void storage(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, int KST
                 const float part = (so * rho) * (hp - top) + (sn * rho) * top;
                 return static_cast<float>(static_cast<double>(part) - static_cast<double>(rho * sn) * hnd);
             }
-            if (np == 0) {
-                const float a = primary(j, i, k) * rdelt;
-                return a * hp - a * hn;
-            }
-            const float top = G.ZBOT(j, i, G.LAYBOT(k) - 1);
-            const float p = primary(j, i, k) * rdelt;
-            const float s = secondary(j, i, np) * rdelt;
-            const float sold = hp > top ? p : s;
-            const float snew = hn > top ? p : s;
-            return sold * (hp - top) + snew * top - snew * hn;
+            if (np == 0) return storage_term(primary(j, i, k) * rdelt, hp, hn);
+            return storage_term(primary(j, i, k) * rdelt, secondary(j, i, np) * rdelt, G.ZBOT(j, i, G.LAYBOT(k) - 1),
+                                hp, hn);
         },
         user, vdf);
 }

@@ -4,6 +4,7 @@
 #include <span>
 #include <utility>
 
+#include "flow_budget.hpp"
 #include "gwf2bas7zor.hpp"
 
 namespace lmt7 {
@@ -14,16 +15,9 @@ StorageRule capacity_storage(std::vector<char> convertible, const vesk::Array<fl
         const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
         const float hs = static_cast<float>(G.HNEW(j, i, k));
         const float hp = G.HPREV(j, i, k);
-        if (!convertible[k - 1]) {
-            const float rho = sc1(j, i, k) * tled;
-            return rho * hp - rho * hs;
-        }
-        const float tp = G.ZBOT(j, i, G.LAYBOT(k) - 1);
-        const float rho1 = sc1(j, i, k) * tled;
-        const float rho2 = sc2(j, i, kt) * tled;
-        const float sold = hp > tp ? rho1 : rho2;
-        const float snew = hs > tp ? rho1 : rho2;
-        return sold * (hp - tp) + tp * snew - snew * hs;
+        if (!convertible[k - 1]) return flow_budget::storage_term(sc1(j, i, k) * tled, hp, hs);
+        return flow_budget::storage_term(sc1(j, i, k) * tled, sc2(j, i, kt) * tled, G.ZBOT(j, i, G.LAYBOT(k) - 1), hp,
+                                         hs);
     };
 }
 
