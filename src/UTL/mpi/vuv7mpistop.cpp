@@ -194,7 +194,13 @@ void mpi_stop::report(std::string_view lines) {
 std::string mpi_stop::take_held() { return std::exchange(stop_exchange.held, std::string()); }
 
 void mpi_stop::release_held() {
-    if (stop_exchange.held.empty()) return;
+    StopExchange& x = stop_exchange;
+    if (x.held.empty()) return;
+    // Rank 0 has ended the run for another process's stop and written its
+    // reason: what this process held would reach the console after it, and
+    // the end it is told to take drops it.
+    MPI_Status st;
+    if (!x.ending && active() && PKSMPIWRP_ZOR::WRPMYRANK != 0 && probe(0, kStopTold, st)) return;
     console_text(take_held());
 }
 
