@@ -8,19 +8,22 @@
 # A file that passed is not compiled again while neither it, nor a header
 # of src/ it includes (directly or not), nor its flags, nor the compiler
 # change: the passes are remembered in VESK_INCLUDES_CACHE (default
-# ~/.cache/veskflux-check-includes), as ccache remembers compiles.
+# BUILD_DIR/check-includes-cache), as ccache remembers compiles. While it
+# compiles it prints how many of the files to compile have passed, every
+# 50 files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 jobs=${VESK_JOBS:-$(nproc)}
 db=$build/compile_commands.json
 src=$PWD/src/
-cache=${VESK_INCLUDES_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/veskflux-check-includes}
 if [[ ! -f $db ]]; then
   echo "check-includes: $db not found (configure $build first)" >&2
   exit 1
 fi
+cache=${VESK_INCLUDES_CACHE:-$(cd "$build" && pwd)/check-includes-cache}
 mkdir -p "$cache"
+cache=$(cd "$cache" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -101,8 +104,15 @@ while IFS=$'\t' read -r dir cmd f; do
 done < "$work/checks"
 
 todo=$(wc -l < "$work/todo")
+echo "check-includes: $todo of $total files to compile on their own"
+# Each pass adds one byte to the progress file (appends of one byte do not
+# interleave), so its size is the count of files passed so far.
+: > "$work/passed"
+export VESK_PROGRESS=$work/passed VESK_TODO=$todo
 # Every failure is reported before the script fails.
-if ! xargs -d '\n' -P "$jobs" -n 1 bash -c 'eval "$1" || { echo "check-includes: failed: ${1% && touch *}" >&2; exit 1; }' _ < "$work/todo"; then
+if ! xargs -d '\n' -P "$jobs" -n 1 bash -c 'eval "$1" || { echo "check-includes: failed: ${1% && touch *}" >&2; exit 1; }
+  printf x >> "$VESK_PROGRESS"; n=$(stat -c %s "$VESK_PROGRESS")
+  (( n % 50 == 0 )) && echo "check-includes: $n of $VESK_TODO compiled"; exit 0' _ < "$work/todo"; then
   echo "check-includes: a file does not compile on its own (see above)" >&2
   exit 1
 fi

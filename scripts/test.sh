@@ -6,9 +6,10 @@
 # Pass --fast to skip the sanitizer pass.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+# VESK_JOBS sets the number of compile and test jobs (default: every core).
+jobs=${VESK_JOBS:-$(nproc)}
 
-bash scripts/build.sh build
+VESK_JOBS=$jobs bash scripts/build.sh build
 # Every file of src/ compiles on its own as well, not only in its unity
 # batch (the passes are remembered between runs, see the script).
 VESK_JOBS=$jobs bash scripts/check-includes.sh build
@@ -22,6 +23,6 @@ if [[ "${1:-}" != "--fast" ]]; then
   if command -v clang++ >/dev/null && command -v clang >/dev/null; then
     sanitize+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
   fi
-  bash scripts/build.sh build-sanitize "${sanitize[@]}"
+  VESK_JOBS=$jobs bash scripts/build.sh build-sanitize "${sanitize[@]}"
   (cd build-sanitize && ctest --output-on-failure -j "$jobs")
 fi
