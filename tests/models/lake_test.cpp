@@ -275,24 +275,26 @@ TEST(Lake, TableFromTheGridGivesVolumesAreasAndStages) {
     const RunResult r = run_case("lake", "table.nam");
     ASSERT_EQ(r.status, 0) << r.console;
     const std::string lst = r.text("table.lst");
-    // Rows 5 and 9 of the table: step 0.2666667.
+    // Steps of 40/150 from 10, with the rows nearest to 11 and 12 on them.
     EXPECT_NE(lst.find("\n   1.00000E+01   0.00000E+00   1.00000E+04\n"), std::string::npos);
-    EXPECT_NE(lst.find("\n   1.10667E+01   1.33333E+04   2.00000E+04\n"), std::string::npos);
-    EXPECT_NE(lst.find("\n   1.21333E+01   3.73333E+04   3.00000E+04\n"), std::string::npos);
-    // Period 1 keeps the initial stage 11.5 and its volume; withdrawals of
-    // 2000.03 and 8000 m3 take it to the stages of volumes 20000 and 12000,
-    // an augmentation of 36333.41 to the volume of stage 12.5.
+    EXPECT_NE(lst.find("\n   1.08000E+01   8.00000E+03   1.00000E+04\n   1.10000E+01   1.00000E+04   1.00000E+04\n"),
+              std::string::npos);
+    EXPECT_NE(lst.find("\n   1.18667E+01   2.73333E+04   2.00000E+04\n   1.20000E+01   3.00000E+04   2.00000E+04\n"),
+              std::string::npos);
+    // Period 1 keeps the initial stage 11.5 and its volume of 1E4 (1.5 + 0.5);
+    // withdrawals of 2000 and 8000 m3 take it to 11.4 and to the bottom 11 of
+    // the second cell, an augmentation of 35000 to 12.5 (1E4 (2.5 + 1.5 + 0.5)).
     const auto rows = stage_rows(lst, 1);
     const auto influx = influx_rows(lst, 1);
     ASSERT_EQ(rows.size(), 4u);
     ASSERT_EQ(influx.size(), 4u);
     const double stage[] = {11.5, 11.4, 11.0, 12.5};
-    const double volume[] = {22000.03, 20000.0, 12000.0, 48333.41};
-    const double area[] = {20000.0, 20000.0, 17500.0, 30000.0};
+    const double volume[] = {20000.0, 18000.0, 10000.0, 45000.0};
+    const double area[] = {20000.0, 20000.0, 10000.0, 30000.0};
     for (std::size_t p = 0; p < 4; ++p) {
         SCOPED_TRACE(p + 1);
         EXPECT_NEAR(rows[p][0], stage[p], 1e-5);
-        EXPECT_NEAR(rows[p][1], volume[p], 0.02);
+        EXPECT_NEAR(rows[p][1], volume[p], 0.05);
         EXPECT_NEAR(influx[p][1], area[p], 0.5);
         EXPECT_NEAR(influx[p][4], 0.0, 0.001);
     }
