@@ -6,50 +6,21 @@
 //   head above the lakebed: lake and cell (storage 0.001, draining to 10.5
 //   through 50 m2/d) are solved together.
 // The row case builds the lake's stage-volume-area table from three cells
-// whose lake cells end at 10, 11 and 12 (top 20): 150 steps of 40/150.
+// whose lake cells end at 10, 11 and 12 (top 20): 150 steps of 40/150, the
+// rows nearest to 11 and 12 moved onto them.
 #include <cstdio>
 
+#include "lake_case.hpp"
 #include "model_case.hpp"
 
 namespace {
 
 using namespace modeltest;
 
-// The rows of one lake table of the listing ("LAKE  STAGE  VOLUME ..." or
-// "... SURFACE AREA ..."), step by step: the numbers after the lake number.
-std::vector<std::vector<double>> lake_rows(const std::string& lst, const std::string& heading, int lake) {
-    std::vector<std::vector<double>> rows;
-    std::istringstream in(lst);
-    bool after = false;
-    for (std::string line; std::getline(in, line);) {
-        if (line.find(heading) != std::string::npos) {
-            after = true;
-            continue;
-        }
-        if (!after) continue;
-        std::istringstream f(line);
-        int l = 0;
-        if (!(f >> l)) continue;
-        if (l != lake) continue;
-        std::vector<double> v;
-        std::string word;
-        while (f >> word) v.push_back(std::atof(word.c_str()));
-        rows.push_back(v);
-        after = false;
-    }
-    return rows;
-}
-
-// Stage, volume, volume change, precipitation, evaporation, runoff.
-std::vector<std::vector<double>> stage_rows(const std::string& lst, int lake) {
-    return lake_rows(lst, " LAKE    STAGE         VOLUME", lake);
-}
-
-// Connected-lake influx, surface area, stage change of the step and since
-// the start, percent discrepancy.
-std::vector<std::vector<double>> influx_rows(const std::string& lst, int lake) {
-    return lake_rows(lst, " LAKE    INFLUX      SURFACE AREA", lake);
-}
+using lakecase::influx_rows;
+using lakecase::lake_flow_rows;
+using lakecase::lake_rows;
+using lakecase::stage_rows;
 
 // The records of a gage file: the numbers of every line without quotes.
 std::vector<std::vector<double>> gage_lines(const std::string& text) {
@@ -91,11 +62,6 @@ std::vector<std::vector<double>> reach_rows(const std::string& lst) {
         }
     }
     return rows;
-}
-
-// Surface-water inflow and outflow of a lake's budget, step by step.
-std::vector<std::vector<double>> lake_flow_rows(const std::string& lst, int lake) {
-    return lake_rows(lst, " LAKE    INFLOW     OUTFLOW      INFLOW     OUTFLOW       USE", lake);
 }
 
 TEST(Lake, ClosedLakeStagesFollowTheirBalanceWithTheCellBelow) {
