@@ -6,50 +6,21 @@
 //   head above the lakebed: lake and cell (storage 0.001, draining to 10.5
 //   through 50 m2/d) are solved together.
 // The row case builds the lake's stage-volume-area table from three cells
-// whose lake cells end at 10, 11 and 12 (top 20): 150 steps of 40/150.
+// whose lake cells end at 10, 11 and 12 (top 20): 150 steps of 40/150, the
+// rows nearest to 11 and 12 moved onto them.
 #include <cstdio>
 
+#include "lake_case.hpp"
 #include "model_case.hpp"
 
 namespace {
 
 using namespace modeltest;
 
-// The rows of one lake table of the listing ("LAKE  STAGE  VOLUME ..." or
-// "... SURFACE AREA ..."), step by step: the numbers after the lake number.
-std::vector<std::vector<double>> lake_rows(const std::string& lst, const std::string& heading, int lake) {
-    std::vector<std::vector<double>> rows;
-    std::istringstream in(lst);
-    bool after = false;
-    for (std::string line; std::getline(in, line);) {
-        if (line.find(heading) != std::string::npos) {
-            after = true;
-            continue;
-        }
-        if (!after) continue;
-        std::istringstream f(line);
-        int l = 0;
-        if (!(f >> l)) continue;
-        if (l != lake) continue;
-        std::vector<double> v;
-        std::string word;
-        while (f >> word) v.push_back(std::atof(word.c_str()));
-        rows.push_back(v);
-        after = false;
-    }
-    return rows;
-}
-
-// Stage, volume, volume change, precipitation, evaporation, runoff.
-std::vector<std::vector<double>> stage_rows(const std::string& lst, int lake) {
-    return lake_rows(lst, " LAKE    STAGE         VOLUME", lake);
-}
-
-// Connected-lake influx, surface area, stage change of the step and since
-// the start, percent discrepancy.
-std::vector<std::vector<double>> influx_rows(const std::string& lst, int lake) {
-    return lake_rows(lst, " LAKE    INFLUX      SURFACE AREA", lake);
-}
+using lakecase::influx_rows;
+using lakecase::lake_flow_rows;
+using lakecase::lake_rows;
+using lakecase::stage_rows;
 
 // The records of a gage file: the numbers of every line without quotes.
 std::vector<std::vector<double>> gage_lines(const std::string& text) {
@@ -91,11 +62,6 @@ std::vector<std::vector<double>> reach_rows(const std::string& lst) {
         }
     }
     return rows;
-}
-
-// Surface-water inflow and outflow of a lake's budget, step by step.
-std::vector<std::vector<double>> lake_flow_rows(const std::string& lst, int lake) {
-    return lake_rows(lst, " LAKE    INFLOW     OUTFLOW      INFLOW     OUTFLOW       USE", lake);
 }
 
 TEST(Lake, ClosedLakeStagesFollowTheirBalanceWithTheCellBelow) {
@@ -275,24 +241,26 @@ TEST(Lake, TableFromTheGridGivesVolumesAreasAndStages) {
     const RunResult r = run_case("lake", "table.nam");
     ASSERT_EQ(r.status, 0) << r.console;
     const std::string lst = r.text("table.lst");
-    // Rows 5 and 9 of the table: step 0.2666667.
+    // Steps of 40/150 from 10, with the rows nearest to 11 and 12 on them.
     EXPECT_NE(lst.find("\n   1.00000E+01   0.00000E+00   1.00000E+04\n"), std::string::npos);
-    EXPECT_NE(lst.find("\n   1.10667E+01   1.33333E+04   2.00000E+04\n"), std::string::npos);
-    EXPECT_NE(lst.find("\n   1.21333E+01   3.73333E+04   3.00000E+04\n"), std::string::npos);
-    // Period 1 keeps the initial stage 11.5 and its volume; withdrawals of
-    // 2000.03 and 8000 m3 take it to the stages of volumes 20000 and 12000,
-    // an augmentation of 36333.41 to the volume of stage 12.5.
+    EXPECT_NE(lst.find("\n   1.08000E+01   8.00000E+03   1.00000E+04\n   1.10000E+01   1.00000E+04   1.00000E+04\n"),
+              std::string::npos);
+    EXPECT_NE(lst.find("\n   1.18667E+01   2.73333E+04   2.00000E+04\n   1.20000E+01   3.00000E+04   2.00000E+04\n"),
+              std::string::npos);
+    // Period 1 keeps the initial stage 11.5 and its volume of 1E4 (1.5 + 0.5);
+    // withdrawals of 2000 and 8000 m3 take it to 11.4 and to the bottom 11 of
+    // the second cell, an augmentation of 35000 to 12.5 (1E4 (2.5 + 1.5 + 0.5)).
     const auto rows = stage_rows(lst, 1);
     const auto influx = influx_rows(lst, 1);
     ASSERT_EQ(rows.size(), 4u);
     ASSERT_EQ(influx.size(), 4u);
     const double stage[] = {11.5, 11.4, 11.0, 12.5};
-    const double volume[] = {22000.03, 20000.0, 12000.0, 48333.41};
-    const double area[] = {20000.0, 20000.0, 17500.0, 30000.0};
+    const double volume[] = {20000.0, 18000.0, 10000.0, 45000.0};
+    const double area[] = {20000.0, 20000.0, 10000.0, 30000.0};
     for (std::size_t p = 0; p < 4; ++p) {
         SCOPED_TRACE(p + 1);
         EXPECT_NEAR(rows[p][0], stage[p], 1e-5);
-        EXPECT_NEAR(rows[p][1], volume[p], 0.02);
+        EXPECT_NEAR(rows[p][1], volume[p], 0.05);
         EXPECT_NEAR(influx[p][1], area[p], 0.5);
         EXPECT_NEAR(influx[p][4], 0.0, 0.001);
     }

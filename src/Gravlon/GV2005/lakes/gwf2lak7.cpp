@@ -210,6 +210,8 @@ void allocate_lakes(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int nssd
     D.LKEVAP.allocate(nl);
     D.FACELEAK.allocate(std::max(D.MXLKND, 1));
     D.FACECOND.allocate(std::max(D.MXLKND, 1));
+    D.FACEKR.allocate(std::max(D.MXLKND, 1));
+    for (auto* a : {&D.FACEHCOND, &D.FACEHREF, &D.FACERATE}) a->allocate(std::max(D.MXLKND, 1));
     for (auto* a : {&D.LKWITHDR, &D.LKRUNOFF, &D.CUMRUNOFF, &D.CUMPRECIP, &D.CUMEVAP, &D.CUMGWIN, &D.CUMUZFINF,
                     &D.CUMGWOUT, &D.CUMSWIN, &D.CUMSWOUT, &D.CUMWITHDR, &D.CUMLKFLX, &D.LKVOLINIT, &D.LKBOTTOM,
                     &D.LKCELLAREA, &D.SSMINSTG, &D.SSMAXSTG, &D.CUMVOLCHG, &D.CUMPCTERR, &D.LKTOTOUT, &D.LKPCTERR,

@@ -62,6 +62,12 @@ struct GWFLAKMODULE_DATA {
     vesk::Array<float, 1> CUMRUNOFF, CUMPRECIP, CUMEVAP, CUMGWIN, CUMUZFINF, CUMGWOUT, CUMSWIN, CUMSWOUT,
         CUMWITHDR, CUMLKFLX;         // (NLAKES) cumulative volumes
     vesk::Array<float, 1> FACECOND;    // (MXLKND) conductance of each interface
+    // (MXLKND) What the cell equations received from each interface in the
+    // last formulate call, so that the budget books the same seepage: the
+    // receiving layer (0: no term), and either a head-dependent seepage
+    // FACEHCOND (FACEHREF - head) when FACEHCOND > 0, or the rate FACERATE.
+    vesk::Array<int, 1> FACEKR;
+    vesk::Array<double, 1> FACEHCOND, FACEHREF, FACERATE;
     vesk::Array<float, 1> LKVOLINIT;   // (NLAKES) reference volume
     vesk::Array<float, 1> LKBOTTOM;    // (NLAKES) lowest cell bottom under the lake
     vesk::Array<float, 1> LKCELLAREA;  // (NLAKES) area of the lake's vertical interfaces

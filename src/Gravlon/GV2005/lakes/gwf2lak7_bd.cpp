@@ -320,8 +320,20 @@ void book_seepage(LakeBudget& b, int n, int k, int r, int c, int kr, int l, doub
     }
 }
 
-// Seepage through every interface with the final heads, in two passes as
-// in the formulate step.
+// The seepage of interface n that the cell equations of the last formulate
+// call received, at the final heads; 0 where the interface had no term or its
+// cell is no longer active.
+double face_seepage(const GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int n, int c, int r) {
+    const int kt = D.FACEKR(n);
+    if (kt < 1 || G.IBOUND(c, r, kt) < 1) return 0.0;
+    if (D.FACEHCOND(n) > 0.0) return D.FACEHCOND(n) * (D.FACEHREF(n) - G.HNEW(c, r, kt));
+    return D.FACERATE(n);
+}
+
+// Seepage through every interface with the final heads: what the cell
+// equations received from it, so that the aquifer, the lake's balance and
+// the saved budget hold one number per interface. The seepage routine still
+// gives the lake's lateral conductance at the final heads.
 void budget_seepage(LakeBudget& b) {
     auto& D = b.D;
     auto& G = b.G;
@@ -330,44 +342,39 @@ void budget_seepage(LakeBudget& b) {
         out(b.iout, "");
         out(b.iout, "");
     }
-    for (int ipass = 1; ipass <= 2; ++ipass) {
-        // Each lateral interface counts once in the lake's total conductance.
-        if (ipass == 2) {
-            for (int l = 1; l <= b.nl; ++l) D.LKSUMCOND(l) = 0.0f;
-        }
-        for (int n = 1; n <= D.NLKFACE; ++n) {
-            const int k = D.LKFACE(1, n), r = D.LKFACE(2, n), c = D.LKFACE(3, n), l = D.LKFACE(4, n);
-            const int type = D.LKFACE(5, n);
-            const int cls = gwf2lak7::face_class(type);
-            if (b.iss == 1) D.LAKSTGI(l) = D.LAKSTG(l);
-            const double cellarea = G.DELR(c) * G.DELC(r);
-            const double cellbot = G.ZBOT(c, r, G.LAYBOT(k));
-            double bedelev = k >= 2 ? static_cast<double>(G.ZBOT(c, r, G.LAYBOT(k - 1))) : cellbot;
-            if (k == G.NLAY && D.FACECOND(n) == 0.0f) bedelev = cellbot;
-            int kr = k;
-            if (cls == 0) {
-                kr = G.NLAY;
-                for (int kk = k; kk <= G.NLAY; ++kk) {
-                    if (G.IBOUND(c, r, kk) > 0) {
-                        kr = kk;
-                        break;
-                    }
+    for (int n = 1; n <= D.NLKFACE; ++n) {
+        const int k = D.LKFACE(1, n), r = D.LKFACE(2, n), c = D.LKFACE(3, n), l = D.LKFACE(4, n);
+        const int type = D.LKFACE(5, n);
+        const int cls = gwf2lak7::face_class(type);
+        if (b.iss == 1) D.LAKSTGI(l) = D.LAKSTG(l);
+        const double cellarea = G.DELR(c) * G.DELC(r);
+        const double cellbot = G.ZBOT(c, r, G.LAYBOT(k));
+        double bedelev = k >= 2 ? static_cast<double>(G.ZBOT(c, r, G.LAYBOT(k - 1))) : cellbot;
+        if (k == G.NLAY && D.FACECOND(n) == 0.0f) bedelev = cellbot;
+        int kr = k;
+        if (cls == 0) {
+            kr = G.NLAY;
+            for (int kk = k; kk <= G.NLAY; ++kk) {
+                if (G.IBOUND(c, r, kk) > 0) {
+                    kr = kk;
+                    break;
                 }
             }
-            double cond = G.IBOUND(c, r, kr) < 1 ? 0.0 : static_cast<double>(D.FACECOND(n));
-            double seep = 0.0, seepd = 0.0;
-            if (cond > 0.0) {
-                int limflag = 0;
-                double head = G.HNEW(c, r, kr);
-                GET_FLOBOT(c, r, kr, cls, limflag, cond, seep, seepd, kDelH, kTol9, head, b.theta, l, ipass,
-                           D.RAMPDEPTH, cellarea, b.unituzf, bedelev, cellbot);
-            }
-            if (ipass != 2) continue;
-            if (cond > 0.0) book_seepage(b, n, k, r, c, kr, l, seep, list_seepage);
-            if (b.mode == 2) {
-                const float aux[] = {static_cast<float>(type)};
-                UBDSVB(D.ILKCBU, G.NUMCOL, G.NUMROW, c, r, kr, static_cast<float>(seep), aux, 1, 1);
-            }
+        }
+        double cond = G.IBOUND(c, r, kr) < 1 ? 0.0 : static_cast<double>(D.FACECOND(n));
+        if (cond > 0.0) {
+            int limflag = 0;
+            double head = G.HNEW(c, r, kr), seep = 0.0, seepd = 0.0;
+            GET_FLOBOT(c, r, kr, cls, limflag, cond, seep, seepd, kDelH, kTol9, head, b.theta, l, 0, D.RAMPDEPTH,
+                       cellarea, b.unituzf, bedelev, cellbot);
+        }
+        const bool term = D.FACEKR(n) > 0 && G.IBOUND(c, r, D.FACEKR(n)) > 0;
+        if (term) kr = D.FACEKR(n);
+        const double seep = face_seepage(D, G, n, c, r);
+        if (term) book_seepage(b, n, k, r, c, kr, l, seep, list_seepage);
+        if (b.mode == 2) {
+            const float aux[] = {static_cast<float>(type)};
+            UBDSVB(D.ILKCBU, G.NUMCOL, G.NUMROW, c, r, kr, static_cast<float>(seep), aux, 1, 1);
         }
     }
 }

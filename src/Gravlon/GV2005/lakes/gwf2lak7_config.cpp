@@ -132,59 +132,114 @@ void lak_table_row(const GWFLAKMODULE_DATA& D, int iout, int r, int l) {
     outf(iout, "(3(1X,1P,E13.5))", {D.TABSTAGE(r, l), D.TABVOL(r, l), D.TABAREA(r, l)});
 }
 
+// A column of lake cells: the bottom of its lowest lake cell and its area.
+struct LakeStack {
+    float bottom;
+    double area;
+};
+
+// The stacks of lake l: at each (J, I) the lake's first cell and the lake
+// cells below it (a cell of another lake directly below continues the stack).
+std::vector<LakeStack> lake_stacks(const GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int l) {
+    std::vector<LakeStack> v;
+    const int nlay = G.NLAY;
+    for (int j = 1; j <= G.NUMCOL; ++j) {
+        for (int i = 1; i <= G.NUMROW; ++i) {
+            int kf = 0;
+            for (int k = 1; k <= nlay && kf == 0; ++k) {
+                if (D.LKARR(j, i, k) == l) kf = k;
+            }
+            if (kf == 0) continue;
+            int kb = nlay + 1;
+            for (int k = kf + 1; k <= nlay; ++k) {
+                if (D.LKARR(j, i, k) <= 0) {
+                    kb = k;
+                    break;
+                }
+            }
+            v.push_back({G.ZBOT(j, i, G.LAYBOT(kb - 1)), G.DELR(j) * G.DELC(i)});
+        }
+    }
+    return v;
+}
+
+// The stages of the 151 rows: steps of dz from the lake bottom, except that
+// the row nearest to a stack bottom between the first and the last row moves
+// onto it (the nearest bottom where several share a row). The volume between
+// rows then grows linearly, as the lookups interpolate it, and a lake that
+// reaches a bottom stands at it.
+std::vector<float> table_stages(const std::vector<LakeStack>& stacks, float bottom, float dz) {
+    std::vector<float> t(kTableRows + 1);
+    float s = bottom;
+    for (int r = 1; r <= kTableRows; ++r) {
+        t[static_cast<std::size_t>(r)] = s;
+        s += dz;
+    }
+    const std::vector<float> grid = t;
+    std::vector<float> off(kTableRows + 1, dz);
+    for (const LakeStack& c : stacks) {
+        const float b = c.bottom;
+        if (!(grid[1] < b && b < grid[kTableRows])) continue;
+        std::size_t near = 2;
+        for (std::size_t q = 3; q < kTableRows; ++q) {
+            if (std::fabs(b - grid[q]) < std::fabs(b - grid[near])) near = q;
+        }
+        const float d = std::fabs(b - grid[near]);
+        if (d > 0.0f && d < off[near]) {
+            off[near] = d;
+            t[near] = b;
+        }
+    }
+    return t;
+}
+
 // The stage-volume-area table of every lake from the grid: 151 rows from the
 // lake bottom to the top of layer 1 over it, at least 40 above the bottom.
+// A row holds the volume below its stage: a cell already under water at the
+// row before adds the height between the two rows, one whose bottom lies
+// between them only the height of the row's stage above its bottom.
 void build_tables(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int iss) {
     const int iout = G.IOUT;
-    const int nc = G.NUMCOL, nr = G.NUMROW, nlay = G.NLAY;
     for (int l = 1; l <= D.NLAKES; ++l) {
         lak_table_heading(iout, l);
         for (int r = 1; r <= kTableRows; ++r) D.TABAREA(r, l) = 0.0;
         float top = D.LKBOTTOM(l) + 40.0f;
-        for (int j = 1; j <= nc; ++j) {
-            for (int i = 1; i <= nr; ++i) {
+        for (int j = 1; j <= G.NUMCOL; ++j) {
+            for (int i = 1; i <= G.NUMROW; ++i) {
                 if (D.LKARR(j, i, 1) == l) top = std::max(G.ZBOT(j, i, 0), top);
             }
         }
         const float dz = (top - D.LKBOTTOM(l)) / 150.0f;
-        float s = D.LKBOTTOM(l);
+        const std::vector<LakeStack> stacks = lake_stacks(D, G, l);
+        const std::vector<float> grid = table_stages({}, D.LKBOTTOM(l), dz);
+        const std::vector<float> t = table_stages(stacks, D.LKBOTTOM(l), dz);
         for (int r = 1; r <= kTableRows; ++r) {
+            const auto q = static_cast<std::size_t>(r);
+            const float s = t[q];
             if (r >= 2) D.TABVOL(r, l) = D.TABVOL(r - 1, l);
-            for (int j = 1; j <= nc; ++j) {
-                for (int i = 1; i <= nr; ++i) {
-                    int kf = 0;
-                    for (int k = 1; k <= nlay && kf == 0; ++k) {
-                        if (D.LKARR(j, i, k) == l) kf = k;
+            // Between two rows of the plain steps the height is the step.
+            const double step = r >= 2 && t[q] == grid[q] && t[q - 1] == grid[q - 1]
+                                    ? static_cast<double>(dz)
+                                    : static_cast<double>(s) - static_cast<double>(r >= 2 ? t[q - 1] : s);
+            for (const LakeStack& c : stacks) {
+                const float b = c.bottom;
+                if (r == 1) {
+                    if (b < s + 0.001f) {
+                        D.TABAREA(1, l) += c.area;
+                        D.TABSTAGE(1, l) = s;
                     }
-                    if (kf == 0) continue;
-                    int kb = nlay + 1;
-                    for (int k = kf + 1; k <= nlay; ++k) {
-                        if (D.LKARR(j, i, k) <= 0) {
-                            kb = k;
-                            break;
-                        }
-                    }
-                    const float b = G.ZBOT(j, i, G.LAYBOT(kb - 1));
-                    const double a = G.DELR(j) * G.DELC(i);
-                    if (r == 1) {
-                        if (b < s + 0.001f) {
-                            D.TABAREA(1, l) += a;
-                            D.TABSTAGE(1, l) = s;
-                        }
-                    } else if (s - b > 0.0f) {
-                        D.TABAREA(r, l) += a;
-                        D.TABSTAGE(r, l) = s;
-                        if (s - b > 0.0001f) D.TABVOL(r, l) += static_cast<double>(dz) * a;
-                    }
+                } else if (s - b > 0.0f) {
+                    D.TABAREA(r, l) += c.area;
+                    D.TABSTAGE(r, l) = s;
+                    D.TABVOL(r, l) += (b <= t[q - 1] ? step : static_cast<double>(s - b)) * c.area;
                 }
             }
             lak_table_row(D, iout, r, l);
-            s += dz;
         }
         out(iout, "");
         if (iss == 0) {
             D.SSMINSTG(l) = D.LKBOTTOM(l);
-            D.SSMAXSTG(l) = s;
+            D.SSMAXSTG(l) = grid[kTableRows] + dz;
         }
     }
 }

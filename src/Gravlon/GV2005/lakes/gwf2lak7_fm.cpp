@@ -305,34 +305,37 @@ void lake_inflows(LakeSolve& c, int OUTERIT, const water_link::WaterLink& W) {
     for (int l = 1; l <= nl; ++l) D.LKSUPPLY(l) = c.supply(l);
 }
 
-// The cell terms of an interface's seepage once the stage is settled: a
-// limited flow as a rate, else a head-dependent term to the bed (vertical)
-// or to the cell bottom (sides).
-void seepage_term(GLOBAL::GLOBAL_DATA& G, int ic, int ir, int il, int cls, int limflag, double cond, double seep,
-                  double head, double stheta, double bedelev, double cellbot) {
-    if (cls == 0) {
-        if (limflag == 1) {
-            lak_term(G, ic, ir, il, -seep, 0.0);
-        } else if (stheta - bedelev <= kTol9) {
-            if (bedelev < head) lak_term(G, ic, ir, il, -bedelev * cond, -cond);
-        } else if (bedelev < head) {
-            lak_term(G, ic, ir, il, -stheta * cond, -cond);
-        } else {
-            // No unsaturated zone takes the seepage: it reaches the cell.
-            lak_term(G, ic, ir, il, -seep, 0.0);
-        }
-        return;
+// The cell's share of an interface's seepage once the stage is settled:
+// head-dependent, cond (elev - head), where the cell's head stands above the
+// lakebed (vertical) or above the cell bottom (sides); otherwise the
+// seepage the lake itself books, as a rate. A lake above a cell whose head
+// lies at or below the cell's bottom thus still drains into it: the water the
+// lake loses reaches the aquifer.
+struct FaceTerm {
+    double cond = 0.0, elev = 0.0, rate = 0.0;  // cond > 0: head-dependent
+};
+
+FaceTerm seepage_term(int cls, int limflag, double cond, double seep, double head, double stheta, double bedelev,
+                      double cellbot) {
+    const double base = cls == 0 ? bedelev : cellbot;
+    const bool above = cls == 0 ? bedelev < head : head - cellbot > kTol9;
+    if (limflag != 1 && above && cond > 0.0) return {cond, stheta - base <= kTol9 ? base : stheta, 0.0};
+    return {0.0, 0.0, seep};
+}
+
+// Puts an interface's term into the cell's equation and keeps it for the
+// budget step.
+void add_seepage_term(GWFLAKMODULE_DATA& D, GLOBAL::GLOBAL_DATA& G, int n, int ic, int ir, int il,
+                      const FaceTerm& t) {
+    if (t.cond > 0.0) {
+        lak_term(G, ic, ir, il, -t.elev * t.cond, -t.cond);
+    } else {
+        lak_term(G, ic, ir, il, -t.rate, 0.0);
     }
-    const double top = G.ZBOT(ic, ir, G.LAYBOT(il) - 1);
-    const double t = std::max(std::min(top, head) - cellbot, 0.0);
-    if (limflag == 1) {
-        lak_term(G, ic, ir, il, -seep, 0.0);
-    } else if (stheta <= cellbot && t <= 0.0) {
-    } else if (stheta - cellbot <= kTol9 && head - cellbot > kTol9) {
-        lak_term(G, ic, ir, il, -cellbot * cond, -cond);
-    } else if (stheta - cellbot > kTol9 && head - cellbot > kTol9) {
-        lak_term(G, ic, ir, il, -stheta * cond, -cond);
-    }
+    D.FACEKR(n) = il;
+    D.FACEHCOND(n) = t.cond;
+    D.FACEHREF(n) = t.elev;
+    D.FACERATE(n) = t.rate;
 }
 
 // Seepage through every lake interface in two passes (the second finds the
@@ -340,6 +343,9 @@ void seepage_term(GLOBAL::GLOBAL_DATA& G, int ic, int ir, int il, int cls, int l
 void interface_seepage(LakeSolve& c, bool final) {
     auto& D = c.D;
     auto& G = c.G;
+    if (final) {
+        for (int n = 1; n <= D.NLKFACE; ++n) D.FACEKR(n) = 0;
+    }
     for (int ipass = 1; ipass <= 2; ++ipass) {
         for (int n = 1; n <= D.NLKFACE; ++n) {
             const int k = D.LKFACE(1, n), ir = D.LKFACE(2, n), ic = D.LKFACE(3, n), l = D.LKFACE(4, n);
@@ -368,7 +374,10 @@ void interface_seepage(LakeSolve& c, bool final) {
             GET_FLOBOT(ic, ir, il, cls, limflag, cond, seep, seepd, kDelH, kTol9, head, c.theta, l, ipass,
                        D.RAMPDEPTH, cellarea, c.unituzf, bedelev, cellbot);
             if (ipass != 2) continue;
-            if (final) seepage_term(G, ic, ir, il, cls, limflag, cond, seep, head, stheta, bedelev, cellbot);
+            if (final) {
+                add_seepage_term(D, G, n, ic, ir, il,
+                                 seepage_term(cls, limflag, cond, seep, head, stheta, bedelev, cellbot));
+            }
             D.LKSEEPQ(l) -= seep;
             D.LKSEEPQD(l) -= seepd;
         }

@@ -68,6 +68,32 @@ void stop_at_sill(GWFLAKMODULE_DATA& D, LakeSetWork& w, int iout, int b, float h
     }
 }
 
+// The centre of system s feeds the sublakes that stand below their sills
+// only while it stands above them: where its corrected stage would fall
+// below such a sill it stops there (at the highest of them), and what it
+// holds above the sill goes to the rest of the set.
+bool hold_centre(GWFLAKMODULE_DATA& D, LakeSetWork& w, int iout, int s, bool print) {
+    const int c = D.LKSYSLAK(s, 1);
+    if (D.SETFLAG(c) == 1 || D.SETMARK(c) == 0) return false;
+    const float corrected = static_cast<float>(D.LKSTGCOR(c) + D.LAKSTG(c));
+    int owner = 0;
+    float h = 0.0f;
+    for (int p = 2; p <= D.NLKINSYS(s); ++p) {
+        const int b = D.LKSYSLAK(s, p);
+        if (b < 1) break;
+        if (D.SETMARK(b) == 0) continue;
+        const float sill = D.LKSILL(b);
+        if (!(D.LAKSTG(b) < sill && sill <= D.LAKSTG(c) && corrected < sill)) continue;
+        if (owner == 0 || sill > h) {
+            owner = b;
+            h = sill;
+        }
+    }
+    if (owner == 0) return false;
+    stop_at_sill(D, w, iout, c, h, owner, print);
+    return true;
+}
+
 }  // namespace
 
 namespace gwf2lak7 {
@@ -160,6 +186,10 @@ void connected_lakes(GWFLAKMODULE_DATA& D, const GWFBASMODULE::GWFBASMODULE_DATA
                         stopped = true;
                     }
                 }
+            }
+            if (hold_centre(D, w, iout, s, print)) stopped = true;
+            for (int s2 = s + 1; s2 <= D.NLKSYS; ++s2) {
+                if (w.state(s2, 1) == 1 && hold_centre(D, w, iout, s2, print)) stopped = true;
             }
             if (!stopped) break;
             bool again = false;
