@@ -812,12 +812,16 @@ TEST(StreamflowRouting, ADryReachEvaporatesOnlyTheWaterItHas) {
     const struct {
         const char* tag;
         const char* runoff;
+        const char* et;  // a unit of area
         double runoff_listed, et_listed;
     } cases[] = {
-        {"sfr_dryet", "0", 0.0, 0.4},
-        {"sfr_dryet_runoff", "0.5", 0.5, 0.9},
-        {"sfr_dryet_taken", "-0.3", -0.3, 0.1},
-        {"sfr_dryet_taken_all", "-1.0", -0.4, 0.0},
+        {"sfr_dryet", "0", "0.01", 0.0, 0.4},
+        {"sfr_dryet_runoff", "0.5", "0.01", 0.5, 0.9},
+        {"sfr_dryet_taken", "-0.3", "0.01", -0.3, 0.1},
+        {"sfr_dryet_taken_all", "-1.0", "0.01", -0.4, 0.0},
+        // 0.35 asked: less than the rain, more than the rain less the
+        // withdrawal.
+        {"sfr_dryet_taken_rest", "-0.3", "0.00175", -0.3, 0.1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tag);
@@ -825,7 +829,8 @@ TEST(StreamflowRouting, ADryReachEvaporatesOnlyTheWaterItHas) {
             c.tag, "etgain.nam",
             {{"etgain.ghb", "1 1 1 12.0 1.0", "1 1 1 0.0 1.0"},
              {"etgain.sfr", "2 2 0 0 1.0 1.0E-6", "2 2 0 0 86400.0 1.0E-6"},
-             {"etgain.sfr", "1 0 2 0 0.0 0 0.015 0.005", std::string("1 1 2 0 0.0 ") + c.runoff + " 0.01 0.002 0.03"},
+             {"etgain.sfr", "1 0 2 0 0.0 0 0.015 0.005",
+              std::string("1 1 2 0 0.0 ") + c.runoff + " " + c.et + " 0.002 0.03"},
              {"etgain.sfr", "2 0 0 0 0.0 0 0 0", "2 1 0 0 0.0 0 0 0 0.03"},
              {"etgain.sfr", "2.0 1.0", "2.0"}});
         ASSERT_EQ(r.status, 0) << r.console;
@@ -841,7 +846,43 @@ TEST(StreamflowRouting, ADryReachEvaporatesOnlyTheWaterItHas) {
         const auto tables = read_budget_tables(r.dir / "etgain.lst");
         ASSERT_EQ(tables.size(), 1u);
         EXPECT_NEAR(tables[0].in.at("STREAM LEAKAGE"), 0.0, 1e-6);
+        EXPECT_NEAR(tables[0].out.at("STREAM LEAKAGE"), 0.0, 1e-6) << "the cell 9 m below the bed feeds nothing";
+        EXPECT_LT(std::fabs(tables[0].discrepancy()), 0.001);
     }
+}
+
+// Reach 1 of "etgain" as an eight-point channel, a rectangle 2 m wide with
+// walls of 3 m (n 0.001 under CMANN 86400, so that its gain runs at a depth
+// of 1e-4 m), which takes its rain (0.005) and evapotranspiration (0.015 a
+// unit of area) on its width: 1 and 3 on its 100 m. It gains (h1 - 9) C,
+// C = 0.015 x 2 x 100 = 3, from the cell held at 12 through 1: h1 = 9.75,
+// a gain of 2.25 and an outflow of 2.25 + 1 - 3 = 0.25, which reach 2
+// takes to its cell (h2 = 0.25). The budget books the same rain and
+// evapotranspiration on the width; a reach that passed on what the rates
+// give on a unit width (1.25) would put water into reach 2's cell that the
+// budget never books.
+TEST(StreamflowRouting, AnEightPointReachTakesItsRainAndEvapotranspirationOnItsWidth) {
+    const RunResult r = run_edited("sfr_etgain2", "etgain.nam",
+                                   {{"etgain.sfr", "2 2 0 0 1.0 1.0E-6", "2 2 0 0 86400.0 1.0E-6"},
+                                    {"etgain.sfr", "1 0 2 0 0.0 0 0.015 0.005\n2.0 1.0\n2.0 1.0",
+                                     "1 2 2 0 0.0 0 0.015 0.005 0.001 0.001\n0 0 0 0 2 2 2 2\n5 4 3 0 0 3 4 5"}});
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto rows = stream_listing(r.text("etgain.lst"));
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_GE(rows[0].size(), 14u);
+    const auto heads = read_heads(r.dir / "etgain.hds");
+    ASSERT_EQ(heads.size(), 1u);
+    EXPECT_NEAR(heads[0].at(1), 9.75, 5e-4);
+    EXPECT_NEAR(-rows[0][6], 2.25, 5e-4);
+    EXPECT_NEAR(rows[0][9], 1.0, 1e-5);
+    EXPECT_NEAR(rows[0][10], 3.0, 5e-4);
+    EXPECT_NEAR(rows[0][13], 2.0, 5e-4);
+    EXPECT_NEAR(rows[0][7], 0.25, 5e-4);
+    EXPECT_NEAR(rows[1][5], rows[0][7], 1e-6);
+    EXPECT_NEAR(heads[0].at(2), rows[0][7], 1e-5);
+    const auto tables = read_budget_tables(r.dir / "etgain.lst");
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_LT(std::fabs(tables[0].discrepancy()), 0.001);
 }
 
 }  // namespace
