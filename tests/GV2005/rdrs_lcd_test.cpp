@@ -28,6 +28,9 @@ TEST(LineCodedFaces, StepsBetweenNodesBecomeFaces) {
         {"diagonal down", 2, 3, 3, 3, 4, 3, {3, 3, 2, 3}, {4, 5, 4, 4}},
         {"diagonal up", 2, 4, 3, 3, 3, 3, {3, 3, 2, 3}, {3, 4, 4, 4}},
         {"along a row edge", 2, 3, 3, 4, 3, 4, {3, 3, 0, 0}, {3, 4, 0, 0}},
+        // Nodes (2,1) -> (3,1) on the edge of rows 1 and 2, the first row
+        // edge inside the grid: the south face of cell (3,1).
+        {"along the edge of rows 1 and 2", 2, 1, 3, 3, 1, 3, {3, 3, 0, 0}, {1, 2, 0, 0}},
         {"along a column edge", 2, 2, 3, 2, 3, 3, {0, 0, 2, 3}, {0, 0, 3, 3}},
         {"same node", 2, 3, 3, 3, 3, 4, {0, 0, 0, 0}, {0, 0, 0, 0}},
         {"west edge", 1, 3, 4, 1, 4, 4, {0, 0, 0, 0}, {0, 0, 0, 0}},

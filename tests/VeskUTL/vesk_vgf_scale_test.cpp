@@ -426,6 +426,36 @@ TEST_F(ScaledRead, OneCellBlocksAfterADownscaledCellTakeTheRawValue) {
     EXPECT_EQ(scale_both(s, t, 3), (std::vector<double>{4.0, -3.0}));
 }
 
+// The same switch under the boundary rule, in a target whose second column
+// spans three source columns (so each cell is its own block): the raw cell
+// of row 2 has no data and lies outside the model (0), where taken as it
+// is it would be a fixed head of NODATA.
+TEST_F(ScaledRead, ARawCellWithoutDataLiesOutsideUnderTheBoundaryRule) {
+    RasterDef s;
+    s.xmin = 0;
+    s.ymax = 20;
+    s.widths = {10, 10, 10};
+    s.heights = {10, 10};
+    s.values = {1, 2, 3, ND, 5, 6};
+    VGFOBJECT t;
+    VESK_VGF::VGFNULLIFY(t);
+    t.IEQ = 1;
+    t.NCOL = 2;
+    t.NROW = 2;
+    t.XMIN = 0;
+    t.XMAX = 30;
+    t.YMIN = 0;
+    t.YMAX = 20;
+    ASSERT_TRUE(VESK_VGF::VGFALLOCATESXY(t));
+    t.SX(0) = 0;
+    t.SX(1) = 5;  // narrower than source column 1
+    t.SX(2) = 30;
+    t.SY(0) = 20;
+    t.SY(1) = 10;
+    t.SY(2) = 0;
+    EXPECT_EQ(scale_both(s, t, VESK_VGF::SCALE_BOUNDARY), (std::vector<double>{1.0, 1.0, 0.0, 5.0}));
+}
+
 TEST_F(ScaledRead, PreparedTargetIsAMask) {
     std::vector<double> v;
     for (int r = 1; r <= 4; ++r)

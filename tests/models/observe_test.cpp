@@ -224,6 +224,30 @@ TEST_F(Observe, HydrographsHoldTheHeadsOfTheirCellsAfterEveryStep) {
     EXPECT_NE(run_->text("model.lst").find(" A TOTAL OF   3 HYDROGRAPH POINTS HAVE BEEN PREPARED."), std::string::npos);
 }
 
+// The observed drain of "observe" dropped from the list of period 2, and d2
+// moved to the start of period 2: the end of period 1, as d1 gives it from
+// the other side. A time at the start of a step needs no interpolation, so
+// the step that ends there takes the observation whole and the next step
+// no part of it: that step's list, which lacks the drain, is never searched
+// for it.
+TEST(FlowObservations, AnObservationAtAStepsEndLeavesTheNextStepAlone) {
+    const fs::path dir = copy_case("observe", "obs_drain_gone");
+    edit_file(dir, "model.drob", "d2 2 2.5 -5.0", "d2 2 0.0 -5.0");
+    edit_file(dir, "model.drn", "\n-1\n", "\n1\n1 3 3 12.0 5.0\n");
+    const RunResult r = run_in(dir, "model.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto terms = read_budget_file(r.dir / "model.cbc");
+    const double end1 = term_at(terms, "DRAINS", 2, 1, {{5, 2}});
+    EXPECT_LT(end1, -1.0);
+    EXPECT_EQ(term_at(terms, "DRAINS", 1, 2, {{5, 2}}), 0.0) << "the drain is gone in period 2";
+    const auto saved = read_saved(r.dir / "drob.sav", false);
+    ASSERT_EQ(saved.size(), 3u);
+    EXPECT_EQ(saved[0].name, "d1");
+    EXPECT_EQ(saved[1].name, "d2");
+    expect_rel(saved[0].sim, end1, "d1");
+    expect_rel(saved[1].sim, end1, "d2");
+}
+
 TEST(HeadObservations, SpanLayersAndGiveWayToInactiveCells) {
     // Two layers, steady; cell (4,1) of layer 1 is inactive.
     const RunResult r = run_case("obslayers");

@@ -812,12 +812,16 @@ TEST(StreamflowRouting, ADryReachEvaporatesOnlyTheWaterItHas) {
     const struct {
         const char* tag;
         const char* runoff;
+        const char* et;  // a unit of area
         double runoff_listed, et_listed;
     } cases[] = {
-        {"sfr_dryet", "0", 0.0, 0.4},
-        {"sfr_dryet_runoff", "0.5", 0.5, 0.9},
-        {"sfr_dryet_taken", "-0.3", -0.3, 0.1},
-        {"sfr_dryet_taken_all", "-1.0", -0.4, 0.0},
+        {"sfr_dryet", "0", "0.01", 0.0, 0.4},
+        {"sfr_dryet_runoff", "0.5", "0.01", 0.5, 0.9},
+        {"sfr_dryet_taken", "-0.3", "0.01", -0.3, 0.1},
+        {"sfr_dryet_taken_all", "-1.0", "0.01", -0.4, 0.0},
+        // 0.35 asked: less than the rain, more than the rain less the
+        // withdrawal.
+        {"sfr_dryet_taken_rest", "-0.3", "0.00175", -0.3, 0.1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tag);
@@ -825,7 +829,8 @@ TEST(StreamflowRouting, ADryReachEvaporatesOnlyTheWaterItHas) {
             c.tag, "etgain.nam",
             {{"etgain.ghb", "1 1 1 12.0 1.0", "1 1 1 0.0 1.0"},
              {"etgain.sfr", "2 2 0 0 1.0 1.0E-6", "2 2 0 0 86400.0 1.0E-6"},
-             {"etgain.sfr", "1 0 2 0 0.0 0 0.015 0.005", std::string("1 1 2 0 0.0 ") + c.runoff + " 0.01 0.002 0.03"},
+             {"etgain.sfr", "1 0 2 0 0.0 0 0.015 0.005",
+              std::string("1 1 2 0 0.0 ") + c.runoff + " " + c.et + " 0.002 0.03"},
              {"etgain.sfr", "2 0 0 0 0.0 0 0 0", "2 1 0 0 0.0 0 0 0 0.03"},
              {"etgain.sfr", "2.0 1.0", "2.0"}});
         ASSERT_EQ(r.status, 0) << r.console;
@@ -841,6 +846,129 @@ TEST(StreamflowRouting, ADryReachEvaporatesOnlyTheWaterItHas) {
         const auto tables = read_budget_tables(r.dir / "etgain.lst");
         ASSERT_EQ(tables.size(), 1u);
         EXPECT_NEAR(tables[0].in.at("STREAM LEAKAGE"), 0.0, 1e-6);
+        EXPECT_NEAR(tables[0].out.at("STREAM LEAKAGE"), 0.0, 1e-6) << "the cell 9 m below the bed feeds nothing";
+        EXPECT_LT(std::fabs(tables[0].discrepancy()), 0.001);
+    }
+}
+
+// Reach 1 of "etgain" as an eight-point channel, a rectangle 2 m wide with
+// walls of 3 m (n 0.001 under CMANN 86400, so that its gain runs at a depth
+// of 1e-4 m), which takes its rain (0.005) and evapotranspiration (0.015 a
+// unit of area) on its width: 1 and 3 on its 100 m. It gains (h1 - 9) C,
+// C = 0.015 x 2 x 100 = 3, from the cell held at 12 through 1: h1 = 9.75,
+// a gain of 2.25 and an outflow of 2.25 + 1 - 3 = 0.25, which reach 2
+// takes to its cell (h2 = 0.25). The budget books the same rain and
+// evapotranspiration on the width; a reach that passed on what the rates
+// give on a unit width (1.25) would put water into reach 2's cell that the
+// budget never books.
+TEST(StreamflowRouting, AnEightPointReachTakesItsRainAndEvapotranspirationOnItsWidth) {
+    const RunResult r = run_edited("sfr_etgain2", "etgain.nam",
+                                   {{"etgain.sfr", "2 2 0 0 1.0 1.0E-6", "2 2 0 0 86400.0 1.0E-6"},
+                                    {"etgain.sfr", "1 0 2 0 0.0 0 0.015 0.005\n2.0 1.0\n2.0 1.0",
+                                     "1 2 2 0 0.0 0 0.015 0.005 0.001 0.001\n0 0 0 0 2 2 2 2\n5 4 3 0 0 3 4 5"}});
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto rows = stream_listing(r.text("etgain.lst"));
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_GE(rows[0].size(), 14u);
+    const auto heads = read_heads(r.dir / "etgain.hds");
+    ASSERT_EQ(heads.size(), 1u);
+    EXPECT_NEAR(heads[0].at(1), 9.75, 5e-4);
+    EXPECT_NEAR(-rows[0][6], 2.25, 5e-4);
+    EXPECT_NEAR(rows[0][9], 1.0, 1e-5);
+    EXPECT_NEAR(rows[0][10], 3.0, 5e-4);
+    EXPECT_NEAR(rows[0][13], 2.0, 5e-4);
+    EXPECT_NEAR(rows[0][7], 0.25, 5e-4);
+    EXPECT_NEAR(rows[1][5], rows[0][7], 1e-6);
+    EXPECT_NEAR(heads[0].at(2), rows[0][7], 1e-5);
+    const auto tables = read_budget_tables(r.dir / "etgain.lst");
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_LT(std::fabs(tables[0].discrepancy()), 0.001);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace modeltest;
+
+// "drygain": one reach of 100 m without inflow (bed top 9, thickness 1, K
+// 0.015, so C = 1.5 P for a wetted perimeter P) over a cell held towards
+// 12 m through 1 m2/d, with evapotranspiration 0.03 a unit of area (3 on
+// each metre of width) that exceeds what the reach gains at every width.
+// The reach carries its gain G, half of it by its middle, and
+// evapotranspiration takes it all: no outflow. Depth d and perimeter P are
+// the relation's at the flow G / 2, and G = C (h - 9 - d) = 12 - h:
+//   ICALC 1, width 2, n 0.03: d = 0.60006, h = 10.20004;
+//   ICALC 2, a rectangle 2 wide with walls of 3, n 0.03 (P = 2 + 2 d):
+//     d = 0.77315, h = 10.12553;
+//   ICALC 3, depth 0.3 Q^0.4 and width 2 Q^0.3: d = 0.30154, W = 2.00770,
+//     h = 9.97421, G = 2.02579;
+//   ICALC 4, a table of six points on the curves of ICALC 3: the same.
+// A width that shrinks with the flow must not close over the bed the reach
+// gains through, or the cell's head swings between 12 and 9.97 from one
+// iteration to the next and the run never converges. The same reach over
+// the middle cell of five that exchange 5 m2/d, each held towards 12 m,
+// and a chain of six such reaches over six cells of their own (each passes
+// nothing to the next, so each cell is the single reach's) end as well.
+TEST(StreamflowRouting, ADryReachWhoseEvapotranspirationExceedsItsGainConverges) {
+    const struct {
+        int icalc;
+        std::string segment;
+        double h;  // the single reach's cell
+    } relations[] = {
+        {1, "1 1 0 0 0.0 0 0.03 0 0.03\n2.0\n2.0", 10.20004},
+        {2, "1 2 0 0 0.0 0 0.03 0 0.03 0.03\n0 0 0 0 2 2 2 2\n5 4 3 0 0 3 4 5", 10.12553},
+        {3, "1 3 0 0 0.0 0 0.03 0 0.3 0.4 2.0 0.3", 9.97421},
+        {4,
+         "1 4 0 0 6 0.0 0 0.03 0\n0.0001 0.01 0.1 1 10 100\n"
+         "0.00753566 0.0475468 0.119432 0.3 0.753566 1.89287\n0.126191 0.502377 1.00237 2 3.99052 7.96214",
+         9.97421},
+    };
+    const struct {
+        const char* tag;
+        int ncol;
+        const char* bcf;
+        std::vector<int> reaches;  // the column of each reach
+    } layouts[] = {
+        {"single", 1, "isolated.bcf", {1}},
+        {"aquifer", 5, "aquifer.bcf", {3}},
+        {"chain", 6, "isolated.bcf", {1, 2, 3, 4, 5, 6}},
+    };
+    for (const auto& rel : relations) {
+        for (const auto& lay : layouts) {
+            const std::string tag = "sfr_drygain" + std::to_string(rel.icalc) + "_" + lay.tag;
+            SCOPED_TRACE(tag);
+            std::string ghb = std::to_string(lay.ncol) + " 0\n" + std::to_string(lay.ncol) + "\n";
+            for (int c = 1; c <= lay.ncol; ++c) ghb += "1 1 " + std::to_string(c) + " 12.0 1.0\n";
+            std::string sfr = "REACHINPUT\n" + std::to_string(lay.reaches.size()) + " 1 0 0 1.0 1.0E-6 -1 0 1\n";
+            for (std::size_t n = 0; n < lay.reaches.size(); ++n) {
+                sfr += "1 1 " + std::to_string(lay.reaches[n]) + " 1 " + std::to_string(n + 1) +
+                       " 100.0 9.0 0.001 1.0 0.015\n";
+            }
+            sfr += "1 -1 0\n" + rel.segment + "\n";
+            const RunResult r = run_edited(tag, "drygain.nam",
+                                           {{"drygain.dis", "1 1 1 1 4 2", "1 1 " + std::to_string(lay.ncol) + " 1 4 2"},
+                                            {"drygain.nam", "isolated.bcf", lay.bcf}},
+                                           {{"drygain.ghb", ghb}, {"drygain.sfr", sfr}});
+            ASSERT_EQ(r.status, 0) << r.console;
+            const auto tables = read_budget_tables(r.dir / "drygain.lst");
+            ASSERT_EQ(tables.size(), 1u);
+            EXPECT_LT(std::fabs(tables[0].discrepancy()), 0.001);
+            // Every reach evaporates what it gains and passes nothing on
+            // (evapotranspiration is listed with four digits).
+            const auto rows = stream_listing(r.text("drygain.lst"));
+            ASSERT_EQ(rows.size(), lay.reaches.size());
+            for (const auto& row : rows) {
+                ASSERT_GE(row.size(), 11u);
+                EXPECT_LT(row[6], -0.1);
+                EXPECT_NEAR(row[10], -row[6], 5e-4 * -row[6]);
+                EXPECT_NEAR(row[7], 0.0, 1e-6);
+            }
+            if (lay.ncol == 5) continue;
+            const auto heads = read_heads(r.dir / "drygain.hds");
+            ASSERT_EQ(heads.size(), 1u);
+            for (int c = 1; c <= lay.ncol; ++c) EXPECT_NEAR(heads[0].at(c), rel.h, 1e-4) << "column " << c;
+        }
     }
 }
 

@@ -60,6 +60,17 @@ private:
     // evapotranspiration pe: the inflow and runoff with pe counted once,
     // and nothing where evapotranspiration takes all of it.
     double water(double pe) const { return std::max(0.0, in.q0 + pe); }
+    // The flow at the middle of the reach at a width's rain and
+    // evapotranspiration pe and a leakage leak. Evapotranspiration takes no
+    // more of the inflow, runoff and rain than they hold, as in a channel of
+    // fixed width (ICALC 1), whose middle flow before leakage is never below
+    // 0; a gain from the aquifer is carried on top, and what
+    // evapotranspiration takes of the gain is settled with the outflow
+    // (dry_water). Consumed here, the gain would leave a channel whose width
+    // shrinks with its flow no width to gain through, and the head of its
+    // cell would swing between a channel and none from one iteration to the
+    // next.
+    double mid_flow(double pe, double leak) const { return std::max(0.0, in.qmid0 + pe / 2.0) - leak / 2.0; }
     // Width and perimeter slopes of the relation at a depth.
     void deriv(double d, double& dw, double& dp) const;
     Trial trial_wide(double D2, double& M1, double& M2, double& L1, double& DN, double& f);
@@ -192,7 +203,7 @@ Trial DepthSearch::trial_relation(double D2, double& M1, double& M2, double& L1,
         LN = zone(DN, K, PNr, kl * PNr / in.thick * (DN + top - hb));
         all_lost = LN >= water(PE1);
         if (all_lost) LN = water(PE1);
-        const double QN = in.qmid0 + PE1 / 2.0 - LN / 2.0;
+        const double QN = mid_flow(PE1, LN);
         double w = 0, p = 0;
         const double depthn = dq_rel(QN, w, p);
         WN = WNr;
@@ -207,8 +218,8 @@ Trial DepthSearch::trial_relation(double D2, double& M1, double& M2, double& L1,
         DN = D1;
         return Trial::kDry;
     }
-    M1 = in.qmid0 + (PE1 - L1) / 2.0 - Q1;
-    M2 = in.qmid0 + (PE2 - L2) / 2.0 - Q2;
+    M1 = mid_flow(PE1, L1) - Q1;
+    M2 = mid_flow(PE2, L2) - Q2;
     return Trial::kNewton;
 }
 
@@ -270,7 +281,7 @@ double DepthSearch::relation_at(double& DNEW, bool& bis) {
         all_lost = LN >= water(PEN);
         if (all_lost) LN = water(PEN);
     }
-    const double QN = in.qmid0 + PEN / 2.0 - LN / 2.0;
+    const double QN = mid_flow(PEN, LN);
     double w = 0, p = 0;
     return dq_rel(QN, w, p);
 }
