@@ -74,6 +74,8 @@ TEST_F(Partition, DefaultGridOnSmallGrids) {
     };
     const Row rows[] = {
         {4, 4, 1, 3, 2}, {5, 5, 1, 5, 4}, {5, 5, 1, 7, 6}, {6, 6, 1, 5, 4}, {2, 2, 1, 3, 1}, {6, 6, 2, 3, 2},
+        // 7 would fill 3 x 3 interior cells, but no grid of 7 fits: 6 does.
+        {5, 5, 1, 8, 6},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.ncol) + " x " + std::to_string(row.nrow) + " on " + std::to_string(row.nproc));
