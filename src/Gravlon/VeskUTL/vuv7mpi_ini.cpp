@@ -66,6 +66,35 @@ void read_reals(int IN, std::vector<float>& v, const char* what) {
     }
 }
 
+// The options of pass 1 the run cannot take. Every process reads the same
+// file and stops alike; the stop names the line of the file and its value
+// (the file has been rewound: the record read last says nothing). NOVL
+// takes the overlap here.
+void check_scalar_options() {
+    if (PARTOPT < -5 || PARTOPT > 5) {
+        vuv7mpi_stop::vuv_option_error(MYRANK == 0 ? " STOP. wrong partopt." : " ", "PARTOPT", PARTOPT,
+                                       VUVLINE.PARTOPT);
+    }
+    // Options 4 and 5 have no partition method behind them: refused here,
+    // before anything is read for them.
+    if (PARTOPT < -3 || PARTOPT > 3) {
+        vuv7mpi_stop::vuv_option_error(
+            MYRANK == 0 ? " STOP. wrong partopt: 4 and 5 have no partition method (0 to 3, negative to end after "
+                          "the load report)."
+                        : " ",
+            "PARTOPT", PARTOPT, VUVLINE.PARTOPT);
+    }
+    NOVL = NOVLAPIMPSOL;
+    if (NOVL < 1) {
+        vuv7mpi_stop::vuv_option_error(MYRANK == 0 ? fio::list_record({"STOP. wrong overlap:", NOVL}) : " ",
+                                       "NOVLAPIMPSOL", NOVLAPIMPSOL, VUVLINE.NOVLAPIMPSOL);
+    }
+    if (VERBOSE != 0 && VERBOSE != 1) {
+        vuv7mpi_stop::vuv_option_error(MYRANK == 0 ? " STOP. wrong verbose option (0/1)." : " ", "VERBOSE", VERBOSE,
+                                       VUVLINE.VERBOSE);
+    }
+}
+
 }  // namespace
 
 void VUV7MPIINI2(int IN, int IOUT) {
@@ -105,31 +134,7 @@ void VUV7MPIINI2(int IN, int IOUT) {
     VUVGNCOL = GNCOL;
     VUVGNROW = GNROW;
 
-    // Every process reads the same file and stops alike; the stop names the
-    // line of the file and its value (the file has been rewound: the record
-    // read last says nothing).
-    if (PARTOPT < -5 || PARTOPT > 5) {
-        vuv7mpi_stop::vuv_option_error(MYRANK == 0 ? " STOP. wrong partopt." : " ", "PARTOPT", PARTOPT,
-                                       VUVLINE.PARTOPT);
-    }
-    // Options 4 and 5 have no partition method behind them: refused here,
-    // before anything is read for them.
-    if (PARTOPT < -3 || PARTOPT > 3) {
-        vuv7mpi_stop::vuv_option_error(
-            MYRANK == 0 ? " STOP. wrong partopt: 4 and 5 have no partition method (0 to 3, negative to end after "
-                          "the load report)."
-                        : " ",
-            "PARTOPT", PARTOPT, VUVLINE.PARTOPT);
-    }
-    NOVL = NOVLAPIMPSOL;
-    if (NOVL < 1) {
-        vuv7mpi_stop::vuv_option_error(MYRANK == 0 ? fio::list_record({"STOP. wrong overlap:", NOVL}) : " ",
-                                       "NOVLAPIMPSOL", NOVLAPIMPSOL, VUVLINE.NOVLAPIMPSOL);
-    }
-    if (VERBOSE != 0 && VERBOSE != 1) {
-        vuv7mpi_stop::vuv_option_error(MYRANK == 0 ? " STOP. wrong verbose option (0/1)." : " ", "VERBOSE", VERBOSE,
-                                       VUVLINE.VERBOSE);
-    }
+    check_scalar_options();
 
     // Pass 2: the partition data block.
     const int nproc = std::max(NRPROC, 1);
