@@ -98,7 +98,7 @@ TEST_F(VuvInput, RefusedOptions) {
     const Row rows[] = {
         {"PARTOPT 6\nEND\n", 4, "STOP. wrong partopt."},
         // No method exists for 4 and 5: refused here rather than failing later.
-        {"PARTOPT 4\nEND\n", 4, "STOP. wrong partopt."},
+        {"PARTOPT 4\nEND\n", 4, "STOP. wrong partopt: 4 and 5 have no partition method"},
         {"VERBOSE 2\nEND\n", 4, "STOP. wrong verbose option (0/1)."},
         {"PARTOPT 2\nPARTDATA\n3 1\nEND\n", 4, "STOP. wrong nrproc_ncol and/or nrproc_nrow."},
         // A file written for four processes, run serially.
@@ -117,6 +117,42 @@ TEST_F(VuvInput, RefusedOptions) {
         EXPECT_NE(out.status, 0) << row.text;
         EXPECT_NE(out.out.find(row.message), std::string::npos) << row.text << out.out;
     }
+}
+
+// A value the run cannot take is named with the line that gave it (the
+// file is rewound by then: the record read last would be 0), on one
+// process as on four; a file that ends before its END line names the file
+// and the record that is not there.
+TEST_F(VuvInput, StopsNameTheLineAndTheValue) {
+    struct Row {
+        const char* text;
+        int nproc;
+        int status;
+        const char* last;  // the stop's message, after the file's name where it names one
+    };
+    const Row rows[] = {
+        {"# options\n\nPARTOPT 9\nEND\n", 1, 1, " PARTOPT 9 IN LINE 3 OF FILE "},
+        {"PARTOPT 0\n! given twice: the later counts\nPARTOPT -5\nEND\n", 4, 1, " PARTOPT -5 IN LINE 3 OF FILE "},
+        {"NOVLAPIMPSOL -1\nEND\n", 4, 1, " NOVLAPIMPSOL -1 IN LINE 1 OF FILE "},
+        {"PARTOPT 0\nVERBOSE 2\nEND\n", 4, 1, " VERBOSE 2 IN LINE 2 OF FILE "},
+        {"", 4, 2, "Error reading file "},
+        {"PARTOPT 0\n# no end\n", 1, 2, "Error reading file "},
+    };
+    for (const Row& row : rows) {
+        const auto out = read(row.text, row.nproc);
+        fio::close(kIn);
+        SCOPED_TRACE(row.text);
+        EXPECT_TRUE(out.stopped);
+        EXPECT_EQ(out.status, row.status);
+        EXPECT_EQ(out.message.rfind(row.last, 0), 0u) << out.message;
+        EXPECT_NE(out.message.find("model.vuv"), std::string::npos) << out.message;
+        EXPECT_EQ(out.message.find("RECORD 0"), std::string::npos) << out.message;
+    }
+    // The end of the file is named by its record: the first of an empty
+    // file, the one after the last line of a file without END.
+    EXPECT_NE(read("", 4).message.find("model.vuv, record 1: end of file before the END line"), std::string::npos);
+    fio::close(kIn);
+    EXPECT_NE(read("PARTOPT 0\n# no end\n", 4).message.find("model.vuv, record 3: end of file"), std::string::npos);
 }
 
 // Rank 1 of two on a 6 x 4 grid split in two column strips: columns 4-6 own,

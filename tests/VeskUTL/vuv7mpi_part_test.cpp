@@ -56,6 +56,55 @@ TEST_F(Partition, DefaultGridExamples) {
     EXPECT_EQ(PARTNODES(1, 2), 7803);
 }
 
+// On a small grid the guess of the default method can give a process row
+// or column no interior line, and so a box of the border alone that the
+// first box holds too: the next grid in the method's order that gives every
+// process a column and a row of its own is taken. Where none does, the run
+// is refused once, naming the grid, the overlap and the largest count below
+// the process count that fits.
+TEST_F(Partition, DefaultGridOnSmallGrids) {
+    // 5 x 5 on 4: the guess 3 does not divide 4, and 4 process rows do not
+    // fit 3 interior rows; 2 x 2 does.
+    part_test::build(Case{5, 5, 1, 1, 2, 0}, 4, 0, false);
+    const std::vector<Box> want = {{1, 2, 1, 2}, {3, 5, 1, 2}, {1, 2, 3, 5}, {3, 5, 3, 5}};
+    for (int p = 1; p <= 4; ++p) EXPECT_EQ(own_box(p), want[static_cast<std::size_t>(p - 1)]) << "p" << p;
+
+    struct Row {
+        int ncol, nrow, novl, nproc, fits;
+    };
+    const Row rows[] = {
+        {4, 4, 1, 3, 2}, {5, 5, 1, 5, 4}, {5, 5, 1, 7, 6}, {6, 6, 1, 5, 4}, {2, 2, 1, 3, 1}, {6, 6, 2, 3, 2},
+        // 7 would fill 3 x 3 interior cells, but no grid of 7 fits: 6 does.
+        {5, 5, 1, 8, 6},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.ncol) + " x " + std::to_string(row.nrow) + " on " + std::to_string(row.nproc));
+        const auto out = vesk_test::run_captured([&] {
+            MPIPAR = 2;
+            NRPROC = row.nproc;
+            MYRANK = 0;
+            MYPROC = 1;
+            NOVL = NOVLAPIMPSOL = row.novl;
+            STENIMPSOL = 2;
+            PARTOPT = 0;
+            VERBOSE = 0;
+            VUV7MPIPART(row.ncol, row.nrow, 1, 0, 0);
+        });
+        EXPECT_TRUE(out.stopped);
+        EXPECT_EQ(out.status, 1);
+        const std::string want_text = " STOP. grid too small for " + std::to_string(row.nproc) + " processes: " +
+                                      std::to_string(row.ncol) + " columns and " + std::to_string(row.nrow) +
+                                      " rows with an overlap of " + std::to_string(row.novl) +
+                                      " give no process grid in which every process has a column and a row of its "
+                                      "own; the largest count below " +
+                                      std::to_string(row.nproc) + " that fits is " + std::to_string(row.fits);
+        EXPECT_EQ(out.message, want_text);
+        // Said once, as the stop's reason, with no record of another file.
+        EXPECT_EQ(out.out.find("grid too small"), std::string::npos) << out.out;
+        EXPECT_TRUE(out.file.empty()) << out.file;
+    }
+}
+
 TEST_F(Partition, TenProcessesMakeTwoRowsOfFive) {
     part_test::build(Case{100, 100, 1, 1, 2, 0}, 10, 0, false);
     // Interior widths 19, 19, 20, 20, 20 in both process rows.
@@ -156,7 +205,7 @@ TEST_F(Partition, RefusesBoxesThatDoNotTileTheGrid) {
         VUV7MPIPART(3, 3, 1, 0, 0);
     });
     EXPECT_TRUE(small.stopped);
-    EXPECT_NE(small.out.find("grid too small"), std::string::npos) << small.out;
+    EXPECT_NE((small.out + small.message).find("grid too small"), std::string::npos) << small.out;
 }
 
 // An overlap is read as it stands, up to the end of the int range. One wider
@@ -216,7 +265,7 @@ TEST_F(Partition, AnOverlapBeyondTheGridTakesTheGridAndOneBeyondTheBuffersIsRefu
         const auto out = partition(row.novl, row.partopt);
         EXPECT_TRUE(out.stopped) << row.novl;
         EXPECT_NE(out.status, 0) << row.novl;
-        EXPECT_NE(out.out.find(row.text), std::string::npos) << row.novl << ": " << out.out;
+        EXPECT_NE((out.out + out.message).find(row.text), std::string::npos) << row.novl << ": " << out.out;
         if (row.partopt == 3) {
             EXPECT_NE(out.out.find("STOP. wrong overlap:"), std::string::npos) << out.out;
             EXPECT_NE(out.out.find("wide.vuv"), std::string::npos) << out.out;

@@ -54,6 +54,10 @@ struct Roles {
     vesk_test::Override<int> sten{PKSMPI_ZOR::STENIMPSOL};
     vesk_test::Override<int> partopt{PKSMPI_ZOR::PARTOPT};
     vesk_test::Override<int> verbose{PKSMPI_ZOR::VERBOSE};
+    // A grid size a VUV file of one test gave must not refuse the next
+    // test's grid.
+    vesk_test::Override<int> vuv_gncol{PKSMPI_ZOR::VUVGNCOL};
+    vesk_test::Override<int> vuv_gnrow{PKSMPI_ZOR::VUVGNROW};
 };
 
 // The global cell of local cell n of this rank.

@@ -1,5 +1,6 @@
 # Runs COMMAND (a ;-list) and fails unless it exits with EXPECT_STATUS and,
-# when EXPECT_OUTPUT is given, prints text matching that regular expression.
+# when EXPECT_OUTPUT is given, prints text matching that regular expression;
+# when EXPECT_ABSENT is given, nothing it prints may match that one.
 # The command gets a temporary folder of its own (TMPDIR), removed after it:
 # a program that stops leaves behind what it put there.
 separate_arguments(_cmd NATIVE_COMMAND "${COMMAND}")
@@ -16,6 +17,9 @@ if(NOT "${_rc}" STREQUAL "${EXPECT_STATUS}")
 endif()
 if(DEFINED EXPECT_OUTPUT AND NOT "${_out}${_err}" MATCHES "${EXPECT_OUTPUT}")
   message(FATAL_ERROR "output does not match '${EXPECT_OUTPUT}'")
+endif()
+if(DEFINED EXPECT_ABSENT AND NOT "${EXPECT_ABSENT}" STREQUAL "" AND "${_out}${_err}" MATCHES "${EXPECT_ABSENT}")
+  message(FATAL_ERROR "output matches '${EXPECT_ABSENT}', which it must not")
 endif()
 if(EXPECT_ONCE)
   string(REGEX MATCHALL "${EXPECT_OUTPUT}" _hits "${_out}${_err}")

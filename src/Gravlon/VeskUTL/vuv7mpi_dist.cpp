@@ -1,6 +1,9 @@
 // Global input read by every process, of which each keeps the part that
 // covers its box with overlap.
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
 #include <span>
 #include <string>
 #include <vector>
@@ -98,6 +101,37 @@ void local_widths(const std::vector<float>& g, int first, int count, int nglobal
     }
 }
 
+// A width as short as it can be written and still read back as itself.
+template <class T>
+std::string shortest_text(T v) {
+    std::array<char, 32> buf{};
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v);
+    return std::string(buf.data(), r.ptr);
+}
+
+// The VUV file's widths G (one for all lines, or one per line) against the
+// discretization's FILE, line by line: the first that differs by more than
+// single precision holds stops the run, naming both values and where each
+// was read. FILE is empty when the discretization was not read for them.
+void refuse_widths_unlike(const std::vector<float>& g, const std::vector<double>& file, const char* option,
+                          const char* what, const char* lines, long long line, int IN) {
+    if (g.empty()) return;
+    for (std::size_t i = 0; i < file.size(); ++i) {
+        const float mine = g.size() == 1 ? g[0] : (i < g.size() ? g[i] : g.back());
+        const double theirs = file[i];
+        const double scale = std::max(std::fabs(static_cast<double>(mine)), std::fabs(theirs));
+        if (std::fabs(static_cast<double>(mine) - theirs) <= 1.0e-6 * scale) continue;
+        const std::string n = std::to_string(i + 1);
+        const std::string vuv = VUVFILE.empty() ? std::string("the VUV file") : VUVFILE;
+        const std::string at = line > 0 ? " LINE " + std::to_string(line) + " OF FILE " + vuv : " FILE " + vuv;
+        const std::string given = g.size() == 1 ? " " + std::string(option) + " " + shortest_text(mine) + " IN" + at
+                                                : " " + std::string(option) + "S VALUE " + n + " (" +
+                                                      shortest_text(mine) + ") OF THE LIST FROM" + at;
+        vuv7mpi_stop::refuse(given + " DIFFERS FROM THE " + what + " " + shortest_text(theirs) + " OF " + lines + " " +
+                             n + " IN FILE " + fio::unit_name(IN));
+    }
+}
+
 }  // namespace
 
 void VUV7MPISETDELRDELC(double* DELR, double* DELC, int NCOL, int NROW, int IN, int IOUT,
@@ -109,6 +143,12 @@ void VUV7MPISETDELRDELC(double* DELR, double* DELC, int NCOL, int NROW, int IN, 
         U1DRELDUM(IN, GNCOL, FILE_DELR);
         U1DRELDUM(IN, GNROW, FILE_DELC);
     }
+}
+
+void VUV7MPICHECKDELRDELC(const std::vector<double>& FILE_DELR, const std::vector<double>& FILE_DELC, int IN) {
+    if (!dist_parallel()) return;
+    refuse_widths_unlike(GDELR, FILE_DELR, "GDELR", "WIDTH (DELR)", "COLUMN", VUVLINE.GDELR, IN);
+    refuse_widths_unlike(GDELC, FILE_DELC, "GDELC", "HEIGHT (DELC)", "ROW", VUVLINE.GDELC, IN);
 }
 
 void VUV7MPISETU2DREL(int, int IN, const std::string& FMT, float* A, int NROW, int NCOL) {

@@ -19,12 +19,23 @@ using namespace PKSMPI_ZOR;
 
 constexpr std::size_t kLine = 200;
 
-// Skips comment and blank lines, then reads one line of the file.
+// Skips comment and blank lines, then reads one line of the file. The end
+// of the file comes before the END line of every pass: the stop names the
+// file.
 std::string next_line(int IN, int IOUT, bool skip_comments = true) {
-    if (skip_comments) SSWR_RD_COMM(IN);
+    if (skip_comments && !vuv7mpiutl::skip_comment_lines(IN)) vuv7mpi_stop::vuv_file_ended(IN);
     std::string line(kLine, ' ');
     URDCOM(IN, IOUT, line);
     return line;
+}
+
+// The line just read.
+long long line_read(int IN) { return fio::unit(IN).record_number(); }
+
+// An option with its value on the keyword's line: the value, and the line.
+void option_value(vuv7mpiutl::Words& w, int IN, int& value, long long& line) {
+    value = w.next_int();
+    line = line_read(IN);
 }
 
 using vuv7mpiutl::Words;
@@ -55,6 +66,35 @@ void read_reals(int IN, std::vector<float>& v, const char* what) {
     }
 }
 
+// The options of pass 1 the run cannot take. Every process reads the same
+// file and stops alike; the stop names the line of the file and its value
+// (the file has been rewound: the record read last says nothing). NOVL
+// takes the overlap here.
+void check_scalar_options() {
+    if (PARTOPT < -5 || PARTOPT > 5) {
+        vuv7mpi_stop::vuv_option_error(MYRANK == 0 ? " STOP. wrong partopt." : " ", "PARTOPT", PARTOPT,
+                                       VUVLINE.PARTOPT);
+    }
+    // Options 4 and 5 have no partition method behind them: refused here,
+    // before anything is read for them.
+    if (PARTOPT < -3 || PARTOPT > 3) {
+        vuv7mpi_stop::vuv_option_error(
+            MYRANK == 0 ? " STOP. wrong partopt: 4 and 5 have no partition method (0 to 3, negative to end after "
+                          "the load report)."
+                        : " ",
+            "PARTOPT", PARTOPT, VUVLINE.PARTOPT);
+    }
+    NOVL = NOVLAPIMPSOL;
+    if (NOVL < 1) {
+        vuv7mpi_stop::vuv_option_error(MYRANK == 0 ? fio::list_record({"STOP. wrong overlap:", NOVL}) : " ",
+                                       "NOVLAPIMPSOL", NOVLAPIMPSOL, VUVLINE.NOVLAPIMPSOL);
+    }
+    if (VERBOSE != 0 && VERBOSE != 1) {
+        vuv7mpi_stop::vuv_option_error(MYRANK == 0 ? " STOP. wrong verbose option (0/1)." : " ", "VERBOSE", VERBOSE,
+                                       VUVLINE.VERBOSE);
+    }
+}
+
 }  // namespace
 
 void VUV7MPIINI2(int IN, int IOUT) {
@@ -65,6 +105,7 @@ void VUV7MPIINI2(int IN, int IOUT) {
     GNCOL = 0;
     GNROW = 0;
     VUVFILE = fio::unit_name(IN);
+    VUVLINE = VuvLines{};
 
     // Pass 1: scalar options.
     for (;;) {
@@ -73,39 +114,27 @@ void VUV7MPIINI2(int IN, int IOUT) {
         const std::string key = w.next(1);
         if (key == "END") break;
         if (key == "PARTOPT") {
-            PARTOPT = w.next_int();
+            option_value(w, IN, PARTOPT, VUVLINE.PARTOPT);
         } else if (key == "NOVLAPIMPSOL") {
-            NOVLAPIMPSOL = w.next_int();
+            option_value(w, IN, NOVLAPIMPSOL, VUVLINE.NOVLAPIMPSOL);
         } else if (key == "STENIMPSOL") {
-            STENIMPSOL = w.next_int();
+            option_value(w, IN, STENIMPSOL, VUVLINE.STENIMPSOL);
         } else if (key == "VERBOSE") {
-            VERBOSE = w.next_int();
+            option_value(w, IN, VERBOSE, VUVLINE.VERBOSE);
         } else if (key == "GNCOL") {
-            GNCOL = w.next_int();
+            option_value(w, IN, GNCOL, VUVLINE.GNCOL);
         } else if (key == "GNROW") {
-            GNROW = w.next_int();
+            option_value(w, IN, GNROW, VUVLINE.GNROW);
         } else if (key == "PRESSAKEY") {
             if (MYRANK == 0 && vesk::console_is_interactive()) vesk::wait_for_enter(" Press a key...");
             if (MPIPAR != 0) VUV7MPIWRPBARRIER();
         }
     }
     rewind(IN);
+    VUVGNCOL = GNCOL;
+    VUVGNROW = GNROW;
 
-    // Options 4 and 5 have no partition method behind them: refused here,
-    // before anything is read for them.
-    if (PARTOPT < -3 || PARTOPT > 3) {
-        if (MYRANK == 0) vuv7mpi_stop::console(" STOP. wrong partopt.");
-        vuv7mpi_stop::error(" ");
-    }
-    NOVL = NOVLAPIMPSOL;
-    if (NOVL < 1) {
-        if (MYRANK == 0) vuv7mpi_stop::console(fio::list_record({"STOP. wrong overlap:", NOVL}));
-        vuv7mpi_stop::error(" ");
-    }
-    if (VERBOSE != 0 && VERBOSE != 1) {
-        if (MYRANK == 0) vuv7mpi_stop::console(" STOP. wrong verbose option (0/1).");
-        vuv7mpi_stop::error(" ");
-    }
+    check_scalar_options();
 
     // Pass 2: the partition data block.
     const int nproc = std::max(NRPROC, 1);
@@ -168,18 +197,24 @@ void VUV7MPIINI2(int IN, int IOUT) {
             Words w{line, IOUT, IN};
             const std::string key = w.next(1);
             if (key == "END") break;
+            // The line of a width is that of its value, or of the keyword
+            // of a list.
             if (key == "GDELR") {
                 std::string v = next_line(IN, IOUT, false);
                 Words wv{v, IOUT, IN};
                 GDELR.assign(1, wv.next_real());
+                VUVLINE.GDELR = line_read(IN);
             } else if (key == "GDELRS") {
+                VUVLINE.GDELR = line_read(IN);
                 GDELR.assign(static_cast<std::size_t>(GNCOL), 0.0f);
                 read_reals(IN, GDELR, "error reading gdelr");
             } else if (key == "GDELC") {
                 std::string v = next_line(IN, IOUT);
                 Words wv{v, IOUT, IN};
                 GDELC.assign(1, wv.next_real());
+                VUVLINE.GDELC = line_read(IN);
             } else if (key == "GDELCS") {
+                VUVLINE.GDELC = line_read(IN);
                 GDELC.assign(static_cast<std::size_t>(GNROW), 0.0f);
                 read_reals(IN, GDELC, "error reading gdelc");
             }

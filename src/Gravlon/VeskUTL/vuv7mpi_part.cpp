@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fio_format.hpp"
+#include "fio_input_place.hpp"
 #include "fio_units.hpp"
 #include "vuv7mpi_part.hpp"
 #include "vuv7mpi_stop.hpp"
@@ -212,6 +213,97 @@ struct Rcb {
     }
 };
 
+// A process grid of the default method: process columns and rows.
+struct ProcessGrid {
+    int cols = 0;
+    int rows = 0;
+};
+
+// The grid with D processes along the shorter side of the interior of M
+// columns and O rows.
+ProcessGrid grid_along_shorter_side(int D, int np, int m, int o) {
+    return m < o ? ProcessGrid{D, np / D} : ProcessGrid{np / D, D};
+}
+
+// The default method hands out the interior rows and columns, and the edge
+// boxes take the border of NOVL lines besides: a process row or column
+// given no interior line would get a box of the border alone, which is the
+// first box's too. Every process row and column needs one.
+bool grid_fits(const ProcessGrid& g, int m, int o) { return g.cols <= m && g.rows <= o; }
+
+// The process grid of the default method for NP processes on an interior
+// of M columns and O rows: from the guess D of processes along the shorter
+// side, the divisors of NP in the order D, D + 1, D - 1, D - 2, D + 2,
+// D - 3, ...; the first whose grid fits. None (0 columns) when no grid of
+// NP processes fits, which is always so when the interior has fewer cells
+// than there are processes.
+ProcessGrid fitting_process_grid(int np, int m, int o) {
+    const long long q = static_cast<long long>(m) * o / np;
+    if (q < 1) return {};
+    const int s = static_cast<int>(std::sqrt(static_cast<float>(q)));
+    const int D = std::max(std::min(m, o) / std::max(s, 1), 1);
+    auto fits = [&](int d, ProcessGrid& out) {
+        if (d < 1 || d > np || np % d != 0) return false;
+        out = grid_along_shorter_side(d, np, m, o);
+        return grid_fits(out, m, o);
+    };
+    ProcessGrid g;
+    if (fits(D, g) || fits(D + 1, g) || fits(D - 1, g)) return g;
+    for (int d = 2; D - d >= 1 || D + d <= np; ++d) {
+        if (fits(D - d, g) || fits(D + d, g)) return g;
+    }
+    return {};
+}
+
+// The largest process count below NP for which some process grid fits an
+// interior of M columns and O rows (1 at least: one process holds any grid).
+int largest_fitting_count(int np, int m, int o) {
+    for (int n = np - 1; n > 1; --n) {
+        for (int a = 1; a <= n && a <= m; ++a) {
+            if (n % a == 0 && n / a <= o) return n;
+        }
+    }
+    return 1;
+}
+
+// No process grid of the default method gives every process a column and a
+// row of its own: the grid cannot be run on that many processes. Every
+// process finds this alike; the reason names the grid, the overlap and the
+// count that would fit.
+[[noreturn]] void refuse_default_grid(int np, int m, int o) {
+    vuv7mpi_stop::refuse(" STOP. grid too small for " + std::to_string(np) + " processes: " +
+                         std::to_string(GNCOL) + " columns and " + std::to_string(GNROW) +
+                         " rows with an overlap of " + std::to_string(NOVL) +
+                         " give no process grid in which every process has a column and a row of its own;" +
+                         " the largest count below " + std::to_string(np) + " that fits is " +
+                         std::to_string(largest_fitting_count(np, m, o)));
+}
+
+// The VUV file sizes the whole grid's widths and heights by its GNCOL and
+// GNROW, and the partitioned run takes them from it: a grid the
+// discretization gives otherwise is another model's, and its cells would
+// get widths that are not theirs. Every process finds this alike.
+void refuse_vuv_grid_unlike(int NCOL, int NROW) {
+    struct Size {
+        const char* option;
+        int vuv;
+        long long line;
+        const char* dis;
+        int value;
+    };
+    for (const Size& z : {Size{"GNCOL", VUVGNCOL, VUVLINE.GNCOL, "NCOL", NCOL},
+                          Size{"GNROW", VUVGNROW, VUVLINE.GNROW, "NROW", NROW}}) {
+        if (z.vuv == 0 || z.vuv == z.value) continue;
+        const std::string dis = fio::last_input_place().file;
+        vuv7mpi_stop::vuv_option_error(MYRANK == 0 ? " STOP. the VUV file gives the grid " + std::string(z.option) + " " +
+                                                         std::to_string(z.vuv) + ", the discretization " +
+                                                         (dis.empty() ? std::string() : dis + " ") + z.dis + " " +
+                                                         std::to_string(z.value)
+                                                   : " ",
+                                       z.option, z.vuv, z.line);
+    }
+}
+
 void write_table(int IOUT) {
     if (MYRANK != 0) return;
     vuv7mpiutl::listing_line(IOUT, " Number of MPI processes: " + text_fields::iw(NRPROC, 3));
@@ -280,49 +372,14 @@ void VUV7MPIMINMAX(int NPROWS, int NPCOLS, std::vector<int>& IC1, std::vector<in
 
 void VUV7MPIPARTDEF(std::vector<int>& IC1, std::vector<int>& IC2, std::vector<int>& IR1, std::vector<int>& IR2) {
     const int np = NRPROC;
-    auto divides = [&](int d) { return d >= 1 && d <= np && np % d == 0; };
     // An overlap wider than half the grid leaves no interior (taken in 64
     // bits: the width is the file's, up to the end of the int range).
     const int m = static_cast<int>(std::max(GNCOL - 2LL * NOVL, 1LL));
     const int o = static_cast<int>(std::max(GNROW - 2LL * NOVL, 1LL));
-    const long long q = static_cast<long long>(m) * o / np;
-    const int s = static_cast<int>(std::sqrt(static_cast<float>(q)));
-    if (s < 1) {
-        // Fewer interior cells than processes: there is no process grid
-        // that gives every process a cell.
-        vuv7mpi_stop::vuv_option_error(
-            MYRANK == 0 ? fio::list_record({"STOP. grid too small for", np, "processes:", GNCOL, GNROW}) : " ",
-            "GNCOL AND GNROW");
-    }
-    int D = std::min(m, o) / s;
-    if (D <= 1) D = 1;
-    if (!divides(D)) {
-        if (divides(D + 1)) {
-            D = D + 1;
-        } else if (divides(D - 1)) {
-            D = D - 1;
-        } else {
-            for (int d = 2;; ++d) {
-                if (divides(D - d)) {
-                    D = D - d;
-                    break;
-                }
-                if (divides(D + d)) {
-                    D = D + d;
-                    break;
-                }
-            }
-        }
-    }
-    int npcols = 0;
-    int nprows = 0;
-    if (m < o) {
-        npcols = D;
-        nprows = np / D;
-    } else {
-        nprows = D;
-        npcols = np / D;
-    }
+    const ProcessGrid g = fitting_process_grid(np, m, o);
+    if (g.cols == 0) refuse_default_grid(np, m, o);
+    const int npcols = g.cols;
+    const int nprows = g.rows;
     std::vector<int> w(static_cast<std::size_t>(np));
     std::vector<int> h(static_cast<std::size_t>(np));
     int rows_left = o;
@@ -432,6 +489,7 @@ void VUV7MPIPARTRCB(std::vector<int>& IC1, std::vector<int>& IC2, std::vector<in
 
 void VUV7MPIPART(int NCOL, int NROW, int NLAY, int IUPKS, int IOUT) {
     if (MPIPAR == 0) return;
+    refuse_vuv_grid_unlike(NCOL, NROW);
     GNCOL = NCOL;
     GNROW = NROW;
     GNLAY = NLAY;
@@ -458,6 +516,12 @@ void VUV7MPIPART(int NCOL, int NROW, int NLAY, int IUPKS, int IOUT) {
     }
     check_boxes(ic1, ic2, ir1, ir2);
     check_overlap(ic1, ic2, ir1, ir2, IUPKS);
+    // The rings below are listed with the stencil: one the exchange cannot
+    // take stops here, naming the VUV file rather than the grid's.
+    if (STENIMPSOL != 1 && STENIMPSOL != 2) {
+        vuv7mpi_stop::vuv_option_error(MYRANK == 0 ? fio::list_record({"STOP. invalid stencil:", STENIMPSOL}) : " ",
+                                       "STENIMPSOL", STENIMPSOL, VUVLINE.STENIMPSOL);
+    }
 
     for (vesk::Array<int, 2>* a : {&PARTIC1, &PARTIC2, &PARTIR1, &PARTIR2, &PARTNCOL, &PARTNROW, &PARTNODES}) {
         a->allocate(NRPROC, 2);

@@ -27,7 +27,10 @@ void VUV7MPIINI2(int IN, int IOUT);
 // Nothing in a serial run.
 void VUV7MPIPART(int NCOL, int NROW, int NLAY, int IUPKS, int IOUT);
 void VUV7MPISETGNODES(int NCOL, int NROW, int NLAY);
-// Default process grid for NRPROC processes on GNCOL x GNROW with overlap NOVL.
+// Default process grid for NRPROC processes on GNCOL x GNROW with overlap NOVL:
+// of the grids its guess leads to, the first in which every process has a
+// column and a row of its own. When none has, the run is refused (status 1),
+// naming the grid and the largest process count below NRPROC that fits.
 void VUV7MPIPARTDEF(std::vector<int>& IC1, std::vector<int>& IC2, std::vector<int>& IR1, std::vector<int>& IR2);
 // Bounds from the widths NCOLS and heights NROWS of a process grid of NPROWS
 // rows and NPCOLS columns (process p = (i - 1) * NPCOLS + j).
@@ -89,6 +92,11 @@ void VUV7MPIALLOCDWRK(int N);
 // (the whole grid's) when these are given.
 void VUV7MPISETDELRDELC(double* DELR, double* DELC, int NCOL, int NROW, int IN, int IOUT,
                         std::vector<double>* FILE_DELR = nullptr, std::vector<double>* FILE_DELC = nullptr);
+// Refuses widths and heights of the VUV file (GDELR, GDELC) that differ from
+// the discretization's own (FILE_DELR, FILE_DELC as VUV7MPISETDELRDELC hands
+// them back, from the file on unit IN), naming both values: the
+// partitioned grid takes the VUV file's. Nothing in a serial run.
+void VUV7MPICHECKDELRDELC(const std::vector<double>& FILE_DELR, const std::vector<double>& FILE_DELC, int IN);
 // One layer array of the global grid read from unit IN row by row (list-
 // directed for "(FREE)", else with FMT); A (NCOL by NROW, column fastest)
 // keeps the window of the box with overlap. Serial: the array as read.

@@ -44,6 +44,23 @@ inline std::vector<float> GDELC;
 // The VUV file the partition options (and GDELR, GDELC) were read from: a
 // partitioned grid's widths are that file's, not the discretization's.
 inline std::string VUVFILE;
+// The line of the VUV file that gave each option (the last, where one is
+// given twice; 0 while the default holds), and the sizes of the whole grid
+// as that file gave them (0 when not given): a stop over an option names
+// the file, the line and the value.
+struct VuvLines {
+    long long PARTOPT = 0;
+    long long NOVLAPIMPSOL = 0;
+    long long STENIMPSOL = 0;
+    long long VERBOSE = 0;
+    long long GNCOL = 0;
+    long long GNROW = 0;
+    long long GDELR = 0;
+    long long GDELC = 0;
+};
+inline VuvLines VUVLINE;
+inline int VUVGNCOL = 0;
+inline int VUVGNROW = 0;
 
 // Global grid.
 inline int GNCOL = 0;

@@ -13,10 +13,16 @@ namespace vuv7mpi_stop {
 // and in every process's listing, without the input read last, which the
 // refusal is not about.
 [[noreturn]] void refuse(const std::string& text);
-// An error in an option of the VUV file found after the file was read (the
-// input read last is another file): the stop's last line names the option
-// and the VUV file. TEXT (when not blank) goes to the console first.
-[[noreturn]] void vuv_option_error(const std::string& text, const std::string& option);
+// An option of the VUV file that the run cannot take, found while reading
+// it or later (when the input read last is another file): status 1, and the
+// stop's last line names the option, its value and the line of the VUV
+// file that gave it (" PARTOPT 9 IN LINE 3 OF FILE model.vuv"; without a
+// line for a default). TEXT (when not blank) goes to the console first.
+[[noreturn]] void vuv_option_error(const std::string& text, const std::string& option, long long value,
+                                   long long line);
+// The VUV file ends before its END line: status 2, naming the file and the
+// record that could not be read.
+[[noreturn]] void vuv_file_ended(int in);
 // A planned end that every process reaches at the same point (partition
 // shown, load report done): MPI is finalised and the run ends with status 0.
 [[noreturn]] void planned_end();

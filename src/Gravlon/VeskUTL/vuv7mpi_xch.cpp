@@ -184,7 +184,8 @@ void fill_ring(RingList& rl, const int* list, int nmax, int n, int c1, int c2, i
 void VUV7MPILXCHINI() {
     if (!xch_parallel()) return;
     if (STENIMPSOL != 1 && STENIMPSOL != 2) {
-        vuv7mpi_stop::vuv_option_error(fio::list_record({"STOP. invalid stencil:", STENIMPSOL}), "STENIMPSOL");
+        vuv7mpi_stop::vuv_option_error(fio::list_record({"STOP. invalid stencil:", STENIMPSOL}), "STENIMPSOL",
+                                       STENIMPSOL, VUVLINE.STENIMPSOL);
     }
     NNB = 0;
     NBXCH.assign(static_cast<std::size_t>(std::max(NRPROC - 1, 0)), NeighbourXch{});

@@ -262,14 +262,11 @@ void URDCOM(int IN, int IOUT, std::string& LINE) {
     }
 }
 
-void SSWR_RD_COMM(int IU) {
+bool vuv7mpiutl::skip_comment_lines(int IU) {
     fio::Unit& u = fio::unit(IU);
     std::string line;
     for (;;) {
-        if (u.read_record(line) != 0) {
-            vuv7mpiutl::report_line(" COULD NOT READ FROM UNIT Iu");
-            PKSSTOP(" ", 1);
-        }
+        if (u.read_record(line) != 0) return false;
         if (line.size() > vuv7mpiutl::kShortLine) line.resize(vuv7mpiutl::kShortLine);
         const std::size_t first = line.find_first_not_of(' ');
         if (first == std::string::npos) continue;
@@ -278,6 +275,13 @@ void SSWR_RD_COMM(int IU) {
         break;
     }
     if (int e = u.backspace()) fio::fatal(IU, e);
+    return true;
+}
+
+void SSWR_RD_COMM(int IU) {
+    if (vuv7mpiutl::skip_comment_lines(IU)) return;
+    vuv7mpiutl::report_line(" COULD NOT READ FROM UNIT Iu");
+    PKSSTOP(" ", 1);
 }
 
 void UPCASE(std::string& TEXT) {

@@ -97,6 +97,11 @@ void URDCOM(int IN, int IOUT, std::string& LINE);
 // it is. A read error or the end of the file: "COULD NOT READ FROM UNIT Iu"
 // on the console and a stop with status 1.
 void SSWR_RD_COMM(int IU);
+namespace vuv7mpiutl {
+// The skipping of SSWR_RD_COMM without its stop: false at the end of the
+// file or on a read error, for a reader that names its file then.
+bool skip_comment_lines(int IU);
+}  // namespace vuv7mpiutl
 
 // The letters a to z of TEXT become upper case; other bytes stay.
 void UPCASE(std::string& TEXT);

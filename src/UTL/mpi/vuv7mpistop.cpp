@@ -193,14 +193,39 @@ void mpi_stop::report(std::string_view lines) {
 
 std::string mpi_stop::take_held() { return std::exchange(stop_exchange.held, std::string()); }
 
+namespace {
+
+// True on a process other than the first once rank 0 has told it to end
+// (or it is ending already). A probe does not bring a message that came
+// through shared memory into view at once: the library's progress moves it
+// there over a few calls, so an end sent long before would be missed by
+// one probe. A few more, without any wait, find it.
+constexpr int kToldProbes = 16;
+
+bool told_to_end() {
+    StopExchange& x = stop_exchange;
+    if (x.ending) return true;
+    if (!mpi_stop::active() || PKSMPIWRP_ZOR::WRPMYRANK == 0) return false;
+    MPI_Status st;
+    for (int i = 0; i < kToldProbes; ++i) {
+        if (probe(0, kStopTold, st)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void mpi_stop::release_held() {
     StopExchange& x = stop_exchange;
     if (x.held.empty()) return;
     // Rank 0 has ended the run for another process's stop and written its
-    // reason: what this process held would reach the console after it, and
-    // the end it is told to take drops it.
-    MPI_Status st;
-    if (!x.ending && active() && PKSMPIWRP_ZOR::WRPMYRANK != 0 && probe(0, kStopTold, st)) return;
+    // reason: what this process held would reach the console after it. The
+    // end it is told to take drops it, here, so that no later wait of the
+    // ending process writes it either.
+    if (told_to_end()) {
+        x.held.clear();
+        return;
+    }
     console_text(take_held());
 }
 

@@ -38,7 +38,9 @@ void hold(std::string_view text);
 
 // The lines held so far, with their line ends; emptied.
 std::string take_held();
-// Writes the lines held so far to the console.
+// Writes the lines held so far to the console; drops them instead once rank
+// 0 has told this process to end, since rank 0 has written the reason of the
+// end and they would come after it.
 void release_held();
 
 // Asks whether another process's stop has reached this one and, when it has,

@@ -7,6 +7,9 @@
 // computes for seven seconds without a call into MPI before it enters the
 // barrier, longer than a stopped rank waits for it to take up its stop (five
 // seconds), so that the stopped rank has to write its report itself.
+// "held": rank 1 holds a console line and computes for half a second before
+// it enters the barrier, so that rank 0 has ended the run for the stopping
+// rank's stop by then.
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
@@ -39,6 +42,10 @@ int main(int argc, char** argv) {
             vesk::stop(status, msg);
         }
         if (how == "busy" && me == 0) std::this_thread::sleep_for(std::chrono::seconds(7));
+        if (how == "held" && me == 1) {
+            mpi_stop::report(" a line held on rank 1");
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
         VUV7MPIBARRIER();
         return 0;
     });

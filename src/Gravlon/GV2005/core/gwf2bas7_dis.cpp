@@ -166,6 +166,7 @@ void dis_sizes_and_elevations(GLOBAL::GLOBAL_DATA& G, int IN, int IOUT, int IGRI
         };
         check_file(file_delr, "WIDTH (DELR) OF COLUMN");
         check_file(file_delc, "HEIGHT (DELC) OF ROW");
+        VUV7MPICHECKDELRDELC(file_delr, file_delc, IN);
     }
     // A column or row without width gives cells without area and
     // conductances that divide by zero: the grid is refused.
