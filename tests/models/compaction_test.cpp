@@ -766,9 +766,10 @@ TEST(Compaction, UnknownCreepLawIsAnError) {
     expect_refused(r, "isotache.lst", {1, " imethod=   3, method is not known -- stop.", ""});
 }
 
-// Creep under a water table (partition/swt, wt.nam): the explicit release
-// changes between late iterates by less than the single-precision
-// right-hand side of the cells of large storage terms can show. The outer
+// Creep under a water table (partition/swt, wt.nam): the release changes
+// between late iterates by less than the single-precision right-hand side
+// of the cells of large storage terms can show, or by what one unit of the
+// last bit of the single-precision geostatic stress makes of it. The outer
 // iterations still end at a closure of 1e-7 m, with the conjugate-gradient
 // package and with the parallel Krylov solver on one process, at heads one
 // single-precision unit apart.

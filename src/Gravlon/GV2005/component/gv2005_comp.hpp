@@ -79,7 +79,8 @@ struct RunState {
     // Set by a package's formulate entry when a state of its own is still to
     // be judged on heads of the current step: the iteration then does not
     // end the step, whatever the solver said (MXITER still does). Cleared
-    // before every formulate pass.
+    // before every formulate pass. A package that runs partitioned sets it
+    // from values reduced over the processes, so that all of them agree.
     bool HOLDITER = false;
 };
 

@@ -358,7 +358,8 @@ ScrCell GWF2SCR7CSUB(int J, int I, int K, int KQ, int KPER, int KSTP, bool commi
     }
     c.DEPSP = scr_primary(c.SOLD, c.SNEW, c.PCS, a, b, bj);
     const double eps = (D.EPSACC(J, I, KQ) + c.DEPSP) + c.EPSS;
-    c.COMPAC = c.THK * (1.0 - std::exp(-eps));
+    const double kept = std::exp(-eps);
+    c.COMPAC = c.THK * (1.0 - kept);
     // How fast the strain grows with the effective stress at this iterate:
     // along the line the stress is on, and through the creep time while the
     // stress lies below the preconsolidation stress.
@@ -368,7 +369,7 @@ ScrCell GWF2SCR7CSUB(int J, int I, int K, int KQ, int KPER, int KSTP, bool commi
         slope += cc * (c.TAU - D.TAUOLD(J, I, KQ)) * x / (c.SNEW * (1.0 + c.TAU));
     }
     if (bj) slope /= std::log(10.0);
-    c.DSTRG = std::max(0.0, c.THK * std::exp(-eps) * slope * G.DELR(J) * G.DELC(I));
+    c.DSTRG = std::max(0.0, c.THK * kept * slope * G.DELR(J) * G.DELC(I));
     if (!std::isfinite(c.DSTRG)) c.DSTRG = 0.0;
     // A compaction beyond every range stops the run where it first arises,
     // in an outer iteration or at the end of a step: its release would turn
