@@ -210,11 +210,11 @@ TEST(Compaction, CreepLawsCompactAsWorkedByHand) {
             EXPECT_NEAR(sub[static_cast<std::size_t>(p)].at(1), l.c[p], 2e-5 * (1 + l.c[p])) << "period " << p + 1;
             EXPECT_NEAR(sys[static_cast<std::size_t>(p)].at(1), l.c[p], 2e-5 * (1 + l.c[p])) << "period " << p + 1;
         }
-        // The first step releases nothing and each later one its own
-        // increment (ALPHA 1): the water in is the compaction gained after
-        // step 1 times the porosity factor over the cell.
+        // Every step, the first included, releases its own increment: the
+        // saturated beds expel the volume they lose, the whole compaction
+        // over the cell of 100 m2.
         const std::string lst = r.text(base + ".lst");
-        EXPECT_NEAR(cumulative_in(lst, "INTERBED STORAGE"), (l.c[3] - l.c[0]) * 100.0 * 0.7 / 1.7, 2e-3);
+        EXPECT_NEAR(cumulative_in(lst, "INTERBED STORAGE"), l.c[3] * 100.0, 2e-3);
         // The trace: the header, a line per transient step.
         const std::string trace = r.text("trace.dat");
         std::istringstream in(trace);
@@ -237,65 +237,196 @@ TEST(Compaction, CreepLawsCompactAsWorkedByHand) {
     }
 }
 
-// The release lags the compaction. Global step 1 releases nothing, step 2
-// the increment c(2) - c(1), and every later step ALPHA (c(n) - c(n-1)) +
-// (1 - ALPHA) (c(n-1) - c(n-2)). The compactions are the isotache ones above
-// (times 1, 10, 100 and 1000; the release does not move the held head); the
-// cell of 100 m2 with void ratio 0.7 gives 100 x 0.7 / 1.7 = 41.176 m3 per
-// metre. With ALPHA 1 the run releases c(4) - c(1) = 0.592799 m, 24.409 m3,
-// with ALPHA 0 c(3) - c(1) + c(2) - c(1) = 0.544867 m, 22.436 m3.
-TEST(Compaction, TheFirstStepReleasesNothingAndLaterStepsTheirBlend) {
+// Every step releases the water of its own compaction: the increment
+// c(n) - c(n-1) from c(0) = 0, over the cell of 100 m2, whatever ALPHA
+// asks (a blend with the last step's increment would hand water to the
+// wrong step and keep the last one's share for ever; the listing says so).
+// The compactions are the isotache ones above (times 1, 10, 100 and 1000;
+// the release does not move the held head): the run releases c(4) x 100 =
+// 75.6076 m3, where the porosity factor 0.7 / 1.7 and a first step that
+// released nothing gave 24.409.
+TEST(Compaction, EveryStepReleasesItsOwnCompactionWhateverAlpha) {
     const double c[5] = {0.0, 0.163277, 0.329547, 0.541604, 0.756076};
-    const double per_metre = 100.0 * 0.7 / 1.7;
+    const double area = 100.0;
     const double delt[5] = {0.0, 1.0, 9.0, 90.0, 900.0};
-    for (const char* alpha : {"1.0", "0.0", "0.5"}) {
-        SCOPED_TRACE(std::string("alpha ") + alpha);
-        const double a = std::atof(alpha);
+    const struct {
+        const char* alpha;
+        const char* echo;  // as F10.4, or null: no note
+    } alphas[] = {{"1.0", nullptr}, {"0.0", "    0.0000"}, {"0.5", "    0.5000"}};
+    for (const auto& al : alphas) {
+        SCOPED_TRACE(std::string("alpha ") + al.alpha);
         const fs::path dir = copy_case(kCase, "compaction_release");
-        edit_file(dir, "isotache.scr", "42 1 1 1 0 0 1 0 1.0", std::string("42 1 1 1 0 0 1 0 ") + alpha);
+        edit_file(dir, "isotache.scr", "42 1 1 1 0 0 1 0 1.0", std::string("42 1 1 1 0 0 1 0 ") + al.alpha);
         const RunResult r = run_in(dir, "isotache.nam");
         ASSERT_EQ(r.status, 0) << r.console;
+        const std::string lst = r.text("isotache.lst");
+        const std::string note = " delays no release: every time step releases the water of its own compaction.";
+        if (al.echo != nullptr) {
+            EXPECT_TRUE(has_line(lst, std::string(" alpha = ") + al.echo + note)) << lst.substr(0, 3000);
+        } else {
+            EXPECT_EQ(lst.find(note), std::string::npos);
+        }
         std::istringstream in(r.text("trace.dat"));
         std::vector<std::string> lines;
         for (std::string l; std::getline(in, l);) lines.push_back(l);
         ASSERT_EQ(lines.size(), 5u);
-        double want_total = 0.0;
+        const auto tables = read_budget_tables(dir / "isotache.lst");
+        ASSERT_EQ(tables.size(), 4u);
         for (int n = 1; n <= 4; ++n) {
+            SCOPED_TRACE(n);
             std::istringstream w(lines[static_cast<std::size_t>(n)]);
             int col = 0, row = 0, sys = 0;
             double t = 0, thk = 0, hold = 0, hnew = 0, ns = 0, os = 0, pcs = 0, sub = 0, dblq = 0, strg = 0;
             w >> col >> row >> sys >> t >> thk >> hold >> hnew >> ns >> os >> pcs >> sub >> dblq >> strg;
-            double want = 0.0;
-            if (n == 2) want = c[2] - c[1];
-            if (n >= 3) want = a * (c[n] - c[n - 1]) + (1.0 - a) * (c[n - 1] - c[n - 2]);
-            EXPECT_NEAR(sub, c[n], 1e-4 * c[4]) << "step " << n << ": the compaction is recorded all the same";
-            EXPECT_NEAR(dblq, want, 1e-4 * c[4]) << "step " << n;
-            EXPECT_NEAR(strg, want * per_metre, 1e-4 * c[4] * per_metre) << "step " << n;
-            want_total += want;
+            const double want = c[n] - c[n - 1];
+            EXPECT_NEAR(sub, c[n], 1e-4 * c[4]);
+            EXPECT_NEAR(dblq, want, 1e-4 * c[4]);
+            EXPECT_NEAR(strg, want * area, 1e-4 * c[4] * area);
+            // The step's rate is its volume over its length.
+            EXPECT_NEAR(tables[static_cast<std::size_t>(n - 1)].in.at("INTERBED STORAGE"), want * area / delt[n], 1e-4 * area);
         }
-        EXPECT_NEAR(want_total, c[2] - c[1] + a * (c[4] - c[2]) + (1.0 - a) * (c[3] - c[1]), 1e-9);
-        const std::string lst = r.text("isotache.lst");
-        EXPECT_NEAR(cumulative_in(lst, "INTERBED STORAGE"), want_total * per_metre, 2e-4 * c[4] * per_metre);
-        // The rates of the four budgets: 0 in the first, the step's volume
-        // over its length after it.
-        const auto tables = read_budget_tables(dir / "isotache.lst");
-        ASSERT_EQ(tables.size(), 4u);
-        for (int n = 1; n <= 4; ++n) {
-            double want = 0.0;
-            if (n == 2) want = c[2] - c[1];
-            if (n >= 3) want = a * (c[n] - c[n - 1]) + (1.0 - a) * (c[n - 1] - c[n - 2]);
-            EXPECT_NEAR(tables[static_cast<std::size_t>(n - 1)].in.at("INTERBED STORAGE"), want * per_metre / delt[n],
-                        1e-4 * per_metre)
-                << "step " << n;
+        EXPECT_NEAR(cumulative_in(lst, "INTERBED STORAGE"), c[4] * area, 2e-4 * c[4] * area);
+    }
+}
+
+// The drawdown case: a cell of 10 by 10 m beside a constant head lowered
+// from 30 to 25 m, over 5 m of isotache beds (a 0.01, b 0.1, no creep, void
+// ratio 0.5) preconsolidated to 32, the effective stress going from 30 to
+// 35: the strain 0.01 ln(32/30) + 0.1 ln(35/32) compacts 5 (1 - exp(-eps))
+// = 0.047803 m, and the saturated beds expel all they lose, 4.7803 m3, not
+// the porosity share 1.5934 m3 of it. Without the second period the first
+// step, which released nothing, compacts nearly all of it.
+TEST(Compaction, AHeadLoweredOnceReleasesTheWholeCompactionOverTheCell) {
+    const double eps = 0.01 * std::log(32.0 / 30.0) + 0.1 * std::log(35.0 / 32.0);
+    const double hand = 5.0 * (1.0 - std::exp(-eps));
+    ASSERT_NEAR(hand, 0.047803, 1e-6);
+    for (const char* base : {"drawdown", "drawdown2"}) {
+        SCOPED_TRACE(base);
+        const RunResult r = run_case(kCase, std::string(base) + ".nam");
+        ASSERT_EQ(r.status, 0) << r.console;
+        const auto sys = saved(r, std::string(base) + ".sav", "SYSTM COMPACTION");
+        ASSERT_FALSE(sys.empty());
+        EXPECT_NEAR(sys.back().at(2), hand, 2e-6);
+        const std::string lst = r.text(std::string(base) + ".lst");
+        EXPECT_NEAR(cumulative_in(lst, "INTERBED STORAGE"), hand * 100.0, 2e-4);
+        const auto tables = read_budget_tables(r.dir / (std::string(base) + ".lst"));
+        ASSERT_FALSE(tables.empty());
+        // The step that lowers the head: nearly all of it at once.
+        const BudgetTable& first = tables[std::string(base) == "drawdown" ? 0 : 1];
+        EXPECT_GT(first.in.at("INTERBED STORAGE"), 0.95 * hand * 100.0);
+    }
+}
+
+// Over the compaction cases, each step's water from the beds is each
+// step's compaction over the cells, c(n) - c(n-1) (c(0) = 0, a steady step
+// keeps 0) summed over the systems and times the cells' area: the
+// budget's INTERBED STORAGE (in less out) over the step's length, and,
+// where the step's cell-by-cell flows are saved, cell by cell. Every
+// budget closes. The compaction by system is saved at every step (the
+// stress case is made to save it).
+TEST(Compaction, EachStepReleasesItsCompactionOverTheCellsAndTheBudgetCloses) {
+    // The creep cases hold their head through a conductance of 1e6 m2/d,
+    // whose flow the single-precision equation books to a few tenths of a
+    // cubic metre a day whatever the beds do: their balance closes to 1
+    // m3/d, the others' to 0.01 % of the largest flow of the run (late
+    // steps move next to nothing).
+    const struct {
+        const char* kase;
+        const char* nam;
+        double area;              // of every cell
+        std::vector<int> layers;  // of the systems
+        bool held;
+    } cases[] = {
+        {"compaction", "isotache.nam", 100.0, {1}, true},      {"compaction", "bjerrum.nam", 100.0, {1}, true},
+        {"compaction", "aged.nam", 100.0, {1}, true},          {"compaction", "layouts_scr.nam", 100.0, {2, 2, 3}, false},
+        {"compaction", "stress_scr.nam", 100.0, {2}, false},   {"compaction", "drawdown.nam", 100.0, {1}, false},
+        {"compaction", "drawdown2.nam", 100.0, {1}, false},    {"partition/swt", "scr.nam", 1.0e4, {1, 2}, false},
+        {"partition/swt", "wt.nam", 1.0e4, {1, 2}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nam);
+        const std::string base = std::string(c.nam).substr(0, std::string(c.nam).find('.'));
+        const fs::path dir = copy_case(c.kase, std::string("compaction_each_") + base);
+        if (base == "stress_scr") {
+            edit_file(dir, "stress.scr", "0 0 0 0 0 0 0 0 0 0 0 0 0 41 0 0 0 41", "0 0 0 0 0 41 0 0 0 0 0 0 0 41 0 0 0 41");
+            edit_file(dir, "stress.scr", "1 1 1 1 0 0 0 0 0 0", "1 1 1 1 0 0 0 0 0 1");
+        }
+        if (base == "scr") edit_file(dir, "scr.nam", "VUV          11  model.vuv", "PCG          11  wt.pcg");
+        const RunResult r = run_in(dir, c.nam);
+        ASSERT_EQ(r.status, 0) << r.console;
+        std::vector<std::vector<HeadLayer>> steps;  // the systems' arrays of each saved step
+        for (HeadLayer& l : read_heads(dir / (base + ".sav"))) {
+            if (l.text != "SYSTM COMPACTION") continue;
+            if (steps.empty() || steps.back()[0].kper != l.kper || steps.back()[0].kstp != l.kstp) steps.emplace_back();
+            steps.back().push_back(std::move(l));
+        }
+        const auto tables = read_budget_tables(dir / (base + ".lst"));
+        ASSERT_FALSE(steps.empty());
+        ASSERT_EQ(tables.size(), steps.size());
+        double largest = 0.0;
+        for (const BudgetTable& b : tables) largest = std::max({largest, b.total_in, b.total_out});
+        const fs::path cbcfile = dir / (base + ".cbc");
+        const auto cbc = fs::exists(cbcfile) ? read_budget_file(cbcfile) : std::vector<BudgetTerm>{};
+        const std::size_t ncell = steps[0][0].h.size();
+        std::vector<double> before(c.layers.size() * ncell, 0.0);
+        float t0 = 0.0f;
+        double released = 0.0, cum0 = 0.0;
+        int checked_cells = 0;
+        for (std::size_t s = 0; s < steps.size(); ++s) {
+            const std::vector<HeadLayer>& st = steps[s];
+            SCOPED_TRACE(testing::Message() << "period " << st[0].kper << " step " << st[0].kstp);
+            ASSERT_EQ(st.size(), c.layers.size());
+            const BudgetTable& b = tables[s];
+            ASSERT_EQ(b.kper, st[0].kper);
+            ASSERT_EQ(b.kstp, st[0].kstp);
+            const double delt = static_cast<double>(st[0].totim) - t0;
+            t0 = st[0].totim;
+            const BudgetTerm* q = find_term(cbc, "INTERBED STORAGE", st[0].kstp, st[0].kper);
+            double volume = 0.0, scale = 0.0;
+            std::vector<double> by_cell(ncell * 8, 0.0);  // per layer and cell
+            for (std::size_t n = 0; n < st.size(); ++n) {
+                for (std::size_t k = 0; k < ncell; ++k) {
+                    const double now = st[n].h[k];
+                    const double dv = (now - before[n * ncell + k]) * c.area;
+                    volume += dv;
+                    scale += std::fabs(now) * c.area;
+                    by_cell[static_cast<std::size_t>(c.layers[n] - 1) * ncell + k] += dv;
+                    before[n * ncell + k] = now;
+                }
+            }
+            // The step's volume from the cumulative ones, which the table
+            // prints with more digits than the rate over a long step.
+            const double cum = b.cum_in.at("INTERBED STORAGE") - b.cum_out.at("INTERBED STORAGE");
+            const double booked = cum - cum0;
+            cum0 = cum;
+            EXPECT_NEAR(booked, volume, 1e-5 * scale + 2e-4) << "released " << booked << " compacted " << volume;
+            EXPECT_NEAR((b.in.at("INTERBED STORAGE") - b.out.at("INTERBED STORAGE")) * delt, booked,
+                        1e-5 * std::fabs(booked) + 5e-5 * delt);
+            released += volume;
+            if (q != nullptr) {
+                for (int lay = 1; lay <= q->nlay; ++lay) {
+                    for (std::size_t k = 0; k < ncell; ++k) {
+                        const double want = by_cell[static_cast<std::size_t>(lay - 1) * ncell + k];
+                        const double got = static_cast<double>(q->q[static_cast<std::size_t>(lay - 1) * ncell + k]) * delt;
+                        EXPECT_NEAR(got, want, 1e-5 * std::fabs(want) + 1e-5 * c.area) << "layer " << lay << " cell " << k;
+                        ++checked_cells;
+                    }
+                }
+            }
+            EXPECT_LT(std::fabs(b.in_minus_out), c.held ? 1.0 : 1e-4 * largest + 2e-5);
+        }
+        EXPECT_NEAR(cum0, released, 1e-5 * std::fabs(released) + 1e-3) << "the run's water is its compaction";
+        if (!cbc.empty()) {
+            EXPECT_GT(checked_cells, 0);
         }
     }
 }
 
 // After a steady first period of one step the first transient step, global
-// step 2, releases all it compacts, whatever ALPHA: the steady step kept a
-// compaction of 0.
+// step 2, releases all it compacts over the cell, whatever ALPHA: the
+// steady step kept a compaction of 0.
 TEST(Compaction, TheFirstTransientStepAfterASteadyOneReleasesItsWholeCompaction) {
-    const double per_metre = 100.0 * 0.7 / 1.7;
+    const double per_metre = 100.0;
     for (const char* alpha : {"1.0", "0.5", "0.0"}) {
         SCOPED_TRACE(std::string("alpha ") + alpha);
         const fs::path dir = copy_case(kCase, "compaction_steady_release");
@@ -635,9 +766,10 @@ TEST(Compaction, UnknownCreepLawIsAnError) {
     expect_refused(r, "isotache.lst", {1, " imethod=   3, method is not known -- stop.", ""});
 }
 
-// Creep under a water table (partition/swt, wt.nam): the explicit release
-// changes between late iterates by less than the single-precision
-// right-hand side of the cells of large storage terms can show. The outer
+// Creep under a water table (partition/swt, wt.nam): the release changes
+// between late iterates by less than the single-precision right-hand side
+// of the cells of large storage terms can show, or by what one unit of the
+// last bit of the single-precision geostatic stress makes of it. The outer
 // iterations still end at a closure of 1e-7 m, with the conjugate-gradient
 // package and with the parallel Krylov solver on one process, at heads one
 // single-precision unit apart.

@@ -276,8 +276,9 @@ TEST(HostileInput, IsRefusedNamingTheDamagedFile) {
 
 // Values far outside their range that no reader refuses on its own: the
 // run may end normally only with finite results. A compression index of
-// -2147483648 compacts the interbeds without bound in the first step, which
-// releases nothing of it: the compaction itself stops the run there. A rate
+// -2147483648 compacts the interbeds without bound in the first step: the
+// compaction itself stops the run there, in its first iteration, before its
+// release reaches the heads. A rate
 // of -2147483648 on a horizontal well dried its cells and printed NaN radius
 // ratios.
 TEST(HostileInput, NoNormalEndWithNonFiniteResults) {

@@ -505,23 +505,23 @@ TEST(Mnw2, AWellBetweenItsCutOffFractionsRunsAtItsHeadLimitedRate) {
 // and 49 m in the one step of each of the last three, all without storage.
 // With the ring four faces of 100 away and a THIEM conductance of 118.815
 // the running well can take (ring - 40) / (1/400 + 1/118.815): 641.2 at
-// 47 m, below 0.7 of its rate, and 824.44 at 49 m, inside the band.
-// Stopped, its cell stands at the ring's head and its potential rate is
-// 118.815 x (ring - 40); each step judges it on the heads it starts from:
+// 47 m, below 0.7 of its rate, 778.64 at 48.5 m and 824.44 at 49 m, inside
+// the band. Stopped, its cell stands at the ring's head and its potential
+// rate is 118.815 x (ring - 40). Each step judges it on its own heads, not
+// on those it starts from:
 // - period 1: it runs, then stops (641.2);
-// - period 2: 0.832, 0.891 and 0.950 of the rate at 47, 47.5 and 48 m,
-//   inside the band, so it stays stopped (the crossing of 0.99 lies within
-//   the last step, which is not checked);
-// - period 3: from 48.5 m (1.010) it starts again, but at 47 m it can take
-//   only 641.2 and stops within the step;
-// - period 4: 0.832 at 47 m: stopped although the ring stands at 49 m;
-// - period 5, which gives the rate anew: 1.069 at 49 m, so it starts again
-//   and takes the 824.44 its limiting head leaves it, its cell at
-//   49 - 824.44/400 = 46.939.
+// - period 2: 0.891 and 0.950 of the rate at 47.5 and 48 m, inside the
+//   band, so it stays stopped; at 48.5 m (1.010) it starts again in the
+//   third step and takes 778.64;
+// - period 3: at 47 m it can take only 641.2 and stops;
+// - periods 4 and 5: 1.069 at 49 m, so it starts again and takes the
+//   824.44 its limiting head leaves it, its cell at 49 - 824.44/400 =
+//   46.939.
 // The same holds node by node for a well of two nodes in two equal layers.
 TEST(Mnw2, AStoppedWellStaysStoppedInsideItsBandAndStartsAgainAboveIt) {
     const double cwc = 118.815;
     const double ring_end[] = {47.0, 47.5, 48.0, 48.5, 47.0, 49.0, 49.0};
+    const bool running[] = {false, false, false, true, false, true, true};
     constexpr int kSteps = 7;
     for (const auto& [nam, nodes] : {std::pair<const char*, int>{"recover", 1}, {"recover2", 2}}) {
         SCOPED_TRACE(nam);
@@ -530,10 +530,9 @@ TEST(Mnw2, AStoppedWellStaysStoppedInsideItsBandAndStartsAgainAboveIt) {
         const auto recs = read_nodes(r.dir / (std::string(nam) + ".bynd"));
         ASSERT_EQ(recs.size(), static_cast<std::size_t>(kSteps * nodes));
         for (int s = 0; s < kSteps; ++s) {
-            if (s == 3) continue;
             SCOPED_TRACE(s);
             const double ring = ring_end[s];
-            const bool runs = s == kSteps - 1;
+            const bool runs = running[s];
             const double q = runs ? -(ring - 40.0) / (1.0 / 400.0 + 1.0 / cwc) : 0.0;
             for (int k = 0; k < nodes; ++k) {
                 const NodeRecord& n = recs[static_cast<std::size_t>(s * nodes + k)];
@@ -548,6 +547,109 @@ TEST(Mnw2, AStoppedWellStaysStoppedInsideItsBandAndStartsAgainAboveIt) {
         ASSERT_EQ(tables.size(), static_cast<std::size_t>(kSteps));
         EXPECT_NEAR(tables.back().out.at("MNW2"), nodes * (49.0 - 40.0) / (1.0 / 400.0 + 1.0 / cwc), 0.05 * nodes);
         EXPECT_LT(std::fabs(tables.back().discrepancy()), 1e-3);
+    }
+}
+
+// Two cut-off wells of "pair", each in a cell of its own inside the ring of
+// fixed heads (50, 47, 44, 44, 47 and 50 m over six one-day periods), so
+// neither draws on the other's cell. W1 asks for 1000 above 40 m and stops
+// below 0.6 of its rate, starting again above 0.9; W2 asks for 800 above
+// 42 m, stopping below 300 and starting again above 580. A running well
+// takes (ring - limit) / (1/400 + 1/118.815) = 91.605 x (ring - limit); a
+// stopped one, its cell at the ring's head, could take 118.815 x (ring -
+// limit):
+//   period  ring   W1 (0.6 / 0.9 of 1000)     W2 (300 / 580 of 800)
+//   1       50     runs, 916.05               runs, 732.84
+//   2       47     641.23, inside: runs       458.02, inside: runs
+//   3       44     366.42 < 600: stops        183.21 < 300: stops
+//   4       44     could 475.26: stopped      could 237.63: stopped
+//   5       47     could 831.71: stopped      could 594.07 > 580: runs, 458.02
+//   6       50     could 1188.2: runs, 916.05 runs, 732.84
+// Each well does so whether it is alone or beside the other, in either
+// order of the list, and W2 does so node by node, with half the rate per
+// node, when its screen is two equal layers of half the transmissivity
+// each. Every node's written flow is its conductance times the written
+// well head less the cell head, and a well at its limit has that head.
+TEST(Mnw2, CutOffWellsStopAndStartOnTheirOwnHeadsOverSixPeriods) {
+    const double ring[] = {50.0, 47.0, 44.0, 44.0, 47.0, 50.0};
+    struct Well {
+        const char* name;
+        const char* cell;
+        const char* limits;
+        double qdes, hlim;
+        bool runs[6];
+    };
+    const Well w1{"W1", "2 2", "40.0 -1 0.6 0.9", -1000.0, 40.0, {true, true, false, false, false, true}};
+    const Well w2{"W2", "2 4", "42.0 1 300.0 580.0", -800.0, 42.0, {true, true, false, false, true, true}};
+    const struct {
+        const char* tag;
+        std::vector<const Well*> wells;
+        int layers;
+    } cases[] = {
+        {"pair_w1", {&w1}, 1}, {"pair_w2", {&w2}, 1}, {"pair_w1w2", {&w1, &w2}, 1},
+        {"pair_w2w1", {&w2, &w1}, 1}, {"pair_w2_layers", {&w2}, 2},
+    };
+    const double ro = 0.28 * std::sqrt(100.0 * 100.0 + 100.0 * 100.0) / 2.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const fs::path dir = copy_case("mnw", c.tag);
+        const double t = 100.0 / c.layers;                      // per layer
+        const double cwc = 2.0 * 3.141592653589793 * t / std::log(ro / 0.1);  // per node
+        const double cring = 4.0 * t;                            // per layer
+        std::string mnw2 = std::to_string(c.wells.size()) + " 0 1\n";
+        for (const Well* w : c.wells) {
+            mnw2 += std::string(w->name) + " " + std::to_string(c.layers) + "\nTHIEM 0 1 0 0\n0.1\n";
+            for (int k = 1; k <= c.layers; ++k) mnw2 += std::to_string(k) + " " + w->cell + "\n";
+            mnw2 += std::string(w->limits) + "\n";
+        }
+        mnw2 += std::to_string(c.wells.size()) + "\n";
+        for (const Well* w : c.wells) mnw2 += std::string(w->name) + " " + std::to_string(w->qdes) + "\n";
+        for (int p = 2; p <= 6; ++p) mnw2 += "-1\n";
+        vesk_test::write_file(dir / "pair.mnw2", mnw2);
+        if (c.layers == 2) {
+            for (const char* f : {"bas", "dis", "bcf", "chd"}) edit_file(dir, "pair.nam", std::string("pair.") + f, std::string("pair2.") + f);
+        }
+        const RunResult r = run_in(dir, "pair.nam");
+        ASSERT_EQ(r.status, 0) << r.console;
+        const std::string lst = r.text("pair.lst");
+        for (const Well* w : c.wells) EXPECT_NEAR(listed_cwc(lst, w->name), cwc, 0.005) << w->name;
+        const auto recs = read_nodes(dir / "pair.bynd");
+        ASSERT_EQ(recs.size(), 6 * c.wells.size() * static_cast<std::size_t>(c.layers));
+        const auto tables = read_budget_tables(dir / "pair.lst");
+        ASSERT_EQ(tables.size(), 6u);
+        std::size_t at = 0;
+        for (int p = 0; p < 6; ++p) {
+            SCOPED_TRACE(p + 1);
+            double out = 0.0;
+            for (const Well* w : c.wells) {
+                SCOPED_TRACE(w->name);
+                const bool runs = w->runs[p];
+                // Per node: the limited rate of the running well, split
+                // equally; 0 for a stopped one.
+                const double q = runs ? -(ring[p] - w->hlim) / (1.0 / cring + 1.0 / cwc) : 0.0;
+                ASSERT_LT(std::fabs(q) * c.layers, std::fabs(w->qdes)) << "the limit binds wherever the well runs";
+                for (int k = 1; k <= c.layers; ++k) {
+                    const NodeRecord& n = recs[at++];
+                    EXPECT_EQ(n.well, w->name);
+                    EXPECT_EQ(n.node, k);
+                    EXPECT_NEAR(n.totim, p + 1.0, 1e-9);
+                    EXPECT_NEAR(n.q, q, 0.01);
+                    EXPECT_NEAR(n.hcell, ring[p] + q / cring, 1e-4);
+                    EXPECT_NEAR(n.hwell, runs ? w->hlim : ring[p], 1e-4);
+                    // The written values hold seven digits: a head's last
+                    // one times the conductance bounds the identity.
+                    EXPECT_NEAR(n.q, cwc * (n.hwell - n.hcell), 2.0e-5 * cwc + 1.0e-4)
+                        << "flow " << n.q << " head " << n.hwell << " cell " << n.hcell;
+                    out -= n.q;
+                }
+            }
+            // A stopped well of two nodes still passes a trace of water
+            // from one layer to the other, so the balance is judged on the
+            // difference itself.
+            const BudgetTable& b = tables[static_cast<std::size_t>(p)];
+            EXPECT_NEAR(b.out.at("MNW2") - b.in.at("MNW2"), out, 0.01);
+            EXPECT_LT(std::fabs(b.in_minus_out), 1e-3);
+        }
     }
 }
 

@@ -270,10 +270,11 @@ inline const BudgetTerm* find_term(const std::vector<BudgetTerm>& terms, const s
 
 // ---- volumetric budget tables of the listing file --------------------------
 
-// The rate column of one budget table.
+// The rate column of one budget table, and the cumulative volumes beside it.
 struct BudgetTable {
     int kstp = 0, kper = 0;
     std::map<std::string, double> in, out;  // rates by term name (trimmed)
+    std::map<std::string, double> cum_in, cum_out;  // cumulative volumes
     double total_in = 0, total_out = 0, in_minus_out = 0;
     // Rate discrepancy in percent from the printed totals and difference.
     double discrepancy() const {
@@ -322,6 +323,10 @@ inline std::vector<BudgetTable> read_budget_tables(const fs::path& listing) {
             t = nullptr;
         } else if (!name.empty()) {
             (in_section ? t->in : t->out)[name] = rate;
+            const auto eq1 = line.find(" =");
+            if (eq1 != std::string::npos && eq1 < 40) {
+                (in_section ? t->cum_in : t->cum_out)[trim(line.substr(0, eq1))] = std::atof(line.c_str() + eq1 + 2);
+            }
         }
     }
     return out;

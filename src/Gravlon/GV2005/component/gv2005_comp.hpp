@@ -76,6 +76,12 @@ struct RunState {
     int KPREPD = LFALSE;   // a next time step has been prepared
     int IRESTRP = LFALSE;  // the current time step has been finished
     int ICONVIT = LFALSE;  // the outer iteration converged (or reached MXITER)
+    // Set by a package's formulate entry when a state of its own is still to
+    // be judged on heads of the current step: the iteration then does not
+    // end the step, whatever the solver said (MXITER still does). Cleared
+    // before every formulate pass. A package that runs partitioned sets it
+    // from values reduced over the processes, so that all of them agree.
+    bool HOLDITER = false;
 };
 
 // Number of grids; every run has one.

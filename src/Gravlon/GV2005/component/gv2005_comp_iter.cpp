@@ -86,7 +86,7 @@ void GV2005_PERFORMITER(int& IRES, bool& LMAXITER) {
             if (!finite) S.ISOLCNV = 0;
         }
 
-        S.ICONVIT = S.ISOLCNV == 1 ? LTRUE : LFALSE;
+        S.ICONVIT = S.ISOLCNV == 1 && !S.HOLDITER ? LTRUE : LFALSE;
         if (S.ITERNO >= G.MXITER) {
             S.ICONVIT = LTRUE;
             LMAXITER = true;
@@ -115,6 +115,7 @@ void GV2005_INITITER(int& IRES) {
                 1);
         }
         S.ITERNC = S.ITERNO;
+        S.HOLDITER = false;
         gv2005_comp::run_phase(gv2005_comp::Phase::Formulate, {igrid, S, G});
     }
     TIMING_TOC("Gravlon", "FM");

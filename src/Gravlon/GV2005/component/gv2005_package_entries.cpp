@@ -167,6 +167,7 @@ void mnw2_advance(const PhaseCall& c) {
 void mnw2_formulate(const PhaseCall& c) {
     mnw2_fill(c);
     GWF2MNW27FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid);
+    if (gwf2mnw27::cutoff_unjudged(c.S.ITERNC, c.igrid)) c.S.HOLDITER = true;
 }
 
 }  // namespace gv2005_comp::package_entries

@@ -647,7 +647,7 @@ constexpr PackageRow kTable[] = {
          GWF2SCR1TM(c.igrid);
      },
      .period_read = [](const PhaseCall& c) { GWF2SCR7ST(c.S.IPERDAT, c.igrid, c.part); },
-     .formulate = [](const PhaseCall& c) { GWF2SCR7FM(c.S.IPERDAT, c.S.KSTEPC, c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2SCR7FM(c.S.IPERDAT, c.S.KSTEPC, c.igrid, c.part); },
      .budget = [](const PhaseCall& c) {
          GWF2SCR7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid, c.part, obs_probe::writes_files());
      },

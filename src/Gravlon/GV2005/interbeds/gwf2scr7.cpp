@@ -131,6 +131,12 @@ void scr_read_header(GWFSCRMODULE_DATA& D, int IN, int IOUT) {
         scr_out(IOUT, "  alpha should be between 0 and 1; alpha = " + alpha);
         USTOP(" ");
     }
+    // A blend of this step's increment with the last one's would hand
+    // water to a later step than the one that compacts, and keep the last
+    // step's share for ever.
+    if (D.ALPHA != 1.0f) {
+        scr_out(IOUT, " alpha = " + alpha + " delays no release: every time step releases the water of its own compaction.");
+    }
     if (D.ICBCUN > 0) scr_out(IOUT, " cell-by-cell flow terms will be saved on unit" + iw(D.ICBCUN, 3));
     package_file::check_output_unit(D.ICBCUN, IN, IOUT, "THE CELL-BY-CELL FLOW FILE (ISCRCB)");
     // Each observation point and each system takes values of the file of
@@ -260,7 +266,7 @@ void GWF2SCR7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
                                      "  check layer elevation arrays in dis input.", PART);
     // The 26 flags of the output control and the time of each step.
     D.NSTEPS = interbed_output::total_steps(G, IN, IOUT, 27);
-    for (auto* a : {&D.SYSTHK, &D.RCIDX, &D.CCIDX, &D.SCIDX, &D.SYSVOID, &D.SYSCMP, &D.CMPPRV, &D.CMPPR2, &D.RLSITR}) {
+    for (auto* a : {&D.SYSTHK, &D.RCIDX, &D.CCIDX, &D.SCIDX, &D.SYSVOID, &D.SYSCMP, &D.CMPPRV, &D.RLSITR, &D.RLSDQ}) {
         a->allocate(nc, nr, D.NSYS);
     }
     for (auto* a : {&D.TAUOLD, &D.TAUNEW, &D.EPSACC}) a->allocate(nc, nr, D.NSYS);
@@ -352,32 +358,36 @@ ScrCell GWF2SCR7CSUB(int J, int I, int K, int KQ, int KPER, int KSTP, bool commi
     }
     c.DEPSP = scr_primary(c.SOLD, c.SNEW, c.PCS, a, b, bj);
     const double eps = (D.EPSACC(J, I, KQ) + c.DEPSP) + c.EPSS;
-    c.COMPAC = c.THK * (1.0 - std::exp(-eps));
-    // The first step releases nothing of its compaction: without this stop
-    // a compaction beyond every range would reach the saved arrays of a run
-    // that ends normally.
-    if (commit && !std::isfinite(c.COMPAC)) {
+    const double kept = std::exp(-eps);
+    c.COMPAC = c.THK * (1.0 - kept);
+    // How fast the strain grows with the effective stress at this iterate:
+    // along the line the stress is on, and through the creep time while the
+    // stress lies below the preconsolidation stress.
+    double slope = (c.SNEW > c.PCS ? b : a) / c.SNEW;
+    if (cc >= 1.0e-6f && c.SNEW < c.PCS) {
+        const float x = (b - a) / cc;
+        slope += cc * (c.TAU - D.TAUOLD(J, I, KQ)) * x / (c.SNEW * (1.0 + c.TAU));
+    }
+    if (bj) slope /= std::log(10.0);
+    c.DSTRG = std::max(0.0, c.THK * kept * slope * G.DELR(J) * G.DELC(I));
+    if (!std::isfinite(c.DSTRG)) c.DSTRG = 0.0;
+    // A compaction beyond every range stops the run where it first arises,
+    // in an outer iteration or at the end of a step: its release would turn
+    // the heads into no number, and it would reach the saved arrays.
+    if (!std::isfinite(c.COMPAC)) {
         using text_fields::iw;
         gwf2bas7::stop_not_finite(G.IOUT, " COMPACTION OF SYSTEM" + iw(KQ, 4) + " AT (ROW,COL) (" +
                                               iw(PART.grid_row(I), 5) + "," + iw(PART.grid_col(J), 5) +
                                               ") OF TIME STEP" + iw(KSTP, 3) + " IN STRESS PERIOD" + iw(KPER, 4));
     }
-    // The release lags the compaction: the first global step releases
-    // nothing (its compaction is only recorded), the second the increment
-    // since the first, and every later one blends its own increment with the
-    // previous step's. Steady steps keep a compaction of 0, so after a
-    // steady first step the first transient step releases all it compacts.
-    const double cm1 = D.CMPPRV(J, I, KQ);
-    const double cm2 = D.CMPPR2(J, I, KQ);
-    if (n <= 1) {
-        c.DBLQ = 0.0;
-    } else if (n == 2) {
-        c.DBLQ = c.COMPAC - cm1;
-    } else {
-        c.DBLQ = D.ALPHA * (c.COMPAC - cm1) + static_cast<double>(1.0f - D.ALPHA) * (cm1 - cm2);
-    }
-    const float p = e / (1.0f + e);
-    c.STRG = c.DBLQ * G.DELR(J) * G.DELC(I) * p;
+    // A saturated interbed expels the volume it loses: every step releases
+    // its own compaction increment over the cell, the first one included
+    // (the compaction before it is 0, and so is that of a steady first
+    // period). Neither a share of pore space nor a lag to a later step
+    // applies, so the water released over a run is its compaction times
+    // the area of the cell, step by step.
+    c.DBLQ = c.COMPAC - static_cast<double>(D.CMPPRV(J, I, KQ));
+    c.STRG = c.DBLQ * G.DELR(J) * G.DELC(I);
     return c;
 }
 
@@ -394,7 +404,7 @@ void GWF2SCR7ST(int KPER, int IGRID, const vuv7mpi::Partition& PART) {
                          "steady-state stress period:");
 }
 
-void GWF2SCR7FM(int KPER, int KSTP, int IGRID) {
+void GWF2SCR7FM(int KPER, int KSTP, int IGRID, const vuv7mpi::Partition& PART) {
     SGWF2SCR7PNT(IGRID);
     GWFSCRMODULE_DATA& D = *GWFSCRMODULE::g;
     GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
@@ -402,7 +412,7 @@ void GWF2SCR7FM(int KPER, int KSTP, int IGRID) {
     interbed_stress::centres(G, D.ZCENTR);
     interbed_stress::geostatic(G, D.GSTRS, D.SGMOIST, D.SGSAT);
     const float rdelt = 1.0f / GWFBASMODULE::g->DELT;
-    // The release is explicit: it enters the single-precision right-hand
+    // The release at the iterate enters the single-precision right-hand
     // side, whose last bit at a cell of large storage terms weighs far more
     // than the release changes between late iterates. A change below half
     // that bit can still turn the rounding of the sum, the head answers by a
@@ -410,6 +420,17 @@ void GWF2SCR7FM(int KPER, int KSTP, int IGRID) {
     // iterations alternate between two iterates for ever. A new rate that
     // the right-hand side cannot represent as a change is therefore not
     // taken; the previous iterate's rate stays in the equation.
+    //
+    // The release grows as the head falls, and where the interbeds store
+    // more than the aquifer around them a release taken from the last
+    // iterate alone overshoots from one iteration to the next without end.
+    // It therefore enters as the release at the iterate plus a change with
+    // the head, rate + dq (h_iterate - h): the head coefficient takes dq,
+    // and at the converged head the term is the release itself. dq is the
+    // steepest growth of the release the step's iterates have met, so the
+    // head coefficient settles within the step and its last bit stays put;
+    // taken at least as steep as the release, the iterates close in on the
+    // head from one side.
     const int n = D.IGSTEP(KPER, KSTP);
     const bool same_step = D.rls_step == n;
     D.rls_step = n;
@@ -418,17 +439,26 @@ void GWF2SCR7FM(int KPER, int KSTP, int IGRID) {
         for (int i = 1; i <= G.NUMROW; ++i) {
             for (int j = 1; j <= G.NUMCOL; ++j) {
                 if (G.IBOUND(j, i, k) <= 0) continue;
-                const ScrCell c = GWF2SCR7CSUB(j, i, k, kq, KPER, KSTP);
-                auto rate = static_cast<float>(rdelt * c.STRG);
+                const ScrCell c = GWF2SCR7CSUB(j, i, k, kq, KPER, KSTP, false, PART);
+                float& dqs = D.RLSDQ(j, i, kq);
+                dqs = std::max(same_step ? dqs : 0.0f, static_cast<float>(rdelt * c.DSTRG));
+                const float dq = dqs;
+                auto rate = static_cast<float>(rdelt * c.STRG + static_cast<double>(dq) * G.HNEW(j, i, k));
                 float& last = D.RLSITR(j, i, kq);
                 if (same_step) {
                     const float held = G.RSIDE(j, i, k) - last;
                     const float a = std::fabs(held);
                     const float bit = std::nextafter(a, std::numeric_limits<float>::infinity()) - a;
-                    if (std::fabs(rate - last) < 0.5f * bit) rate = last;
+                    // A unit of the last bit of the geostatic stress, which
+                    // the head of the layer above turns, moves the release
+                    // by dq times that unit: noise of the stress, no change.
+                    const float gs = std::fabs(D.GSTRS(j, i, k));
+                    const float gbit = std::nextafter(gs, std::numeric_limits<float>::infinity()) - gs;
+                    if (std::fabs(rate - last) < std::max(0.5f * bit, 2.0f * dq * gbit)) rate = last;
                 }
                 last = rate;
                 G.RSIDE(j, i, k) -= rate;
+                G.HCOEF(j, i, k) -= dq;
             }
         }
     }
@@ -472,7 +502,6 @@ void GWF2SCR7BD(int KSTP, int KPER, int IGRID, const vuv7mpi::Partition& PART, b
                     for (int j = 1; j <= G.NUMCOL; ++j) {
                         if (G.IBOUND(j, i, k) <= 0) continue;
                         const ScrCell c = GWF2SCR7CSUB(j, i, k, kq, KPER, KSTP, true, PART);
-                        D.CMPPR2(j, i, kq) = D.CMPPRV(j, i, kq);
                         D.CMPPRV(j, i, kq) = static_cast<float>(c.COMPAC);
                         D.SYSCMP(j, i, kq) = static_cast<float>(c.COMPAC);
                         if (PART.owns(j, i)) {

@@ -4,9 +4,10 @@
 // preconsolidation stress and a secondary (creep) part growing with an
 // equivalent creep time, by the isotache (natural logarithms) or Bjerrum
 // (common logarithms) law. The water the compaction releases enters the cell
-// equation as a specified inflow, the increments of this and the previous
-// step blended by ALPHA; budget entry "INTERBED STORAGE"; an observation
-// trace; the 13 output arrays of the compaction packages.
+// equation as a specified inflow: each step's compaction increment times the
+// area of the cell (ALPHA is read and checked, but delays no water); budget
+// entry "INTERBED STORAGE"; an observation trace; the 13 output arrays of the
+// compaction packages.
 //
 // The stresses are those of the SWT package (one stress module). Of the
 // compaction history only the two latest global steps are kept. A
@@ -28,7 +29,7 @@ struct GWFSCRMODULE_DATA {
     int IVOIDFL = 0;  // above 0: void ratio and thickness follow the strain
     int IMETHOD = 0;  // 1 isotache, 2 Bjerrum
     int IPCOPT = 0;   // non-zero: offsets read instead of preconsolidation stresses
-    float ALPHA = 0.0f;  // weight of this step's increment in the release
+    float ALPHA = 0.0f;  // read and checked (0 to 1); the release follows each step's own increment
     int KZCPRT = 0, KZCFMT = 0, KGSPRT = 0, KGSFMT = 0, KESPRT = 0, KESFMT = 0, KPCPRT = 0, KPCFMT = 0;
     int NSTEPS = 0;   // global time steps
     bool references = false;  // ESTINI, PCSINI, GSTINI set
@@ -54,8 +55,8 @@ struct GWFSCRMODULE_DATA {
     vesk::Array<double, 3> TAUNEW;
     vesk::Array<double, 3> EPSACC;
     vesk::Array<float, 3> CMPPRV;  // compaction at the end of the previous global step
-    vesk::Array<float, 3> CMPPR2;  // and of the one before
     vesk::Array<float, 3> RLSITR;  // release rate the last outer iteration put into the flow equation
+    vesk::Array<float, 3> RLSDQ;   // and the head coefficient it took, the steepest of the step so far
     int rls_step = 0;              // the global step RLSITR belongs to, 0 before the first
     vesk::Array<float, 3> ZCENTR;  // per layer
     vesk::Array<float, 3> GSTRS;   // layers 0..NLAY
@@ -84,6 +85,7 @@ struct ScrCell {
     double DBLQ = 0.0;    // compaction increment released in the step
     double COMPAC = 0.0;  // compaction at the end of the step
     double STRG = 0.0;    // volume released into the cell over the step
+    double DSTRG = 0.0;   // its growth per unit fall of the head (0 or more)
 };
 
 // Primary strain increment from sold to snew around pcs (a below b).
@@ -99,11 +101,11 @@ void GWF2SCR7AR(int IN, int IGRID, const vuv7mpi::Partition& PART = vuv7mpi::Par
 // Global step numbers and the times at their ends.
 void GWF2SCR1TM(int IGRID);
 void GWF2SCR7ST(int KPER, int IGRID, const vuv7mpi::Partition& PART = vuv7mpi::Partition::of_run());
-void GWF2SCR7FM(int KPER, int KSTP, int IGRID);
+void GWF2SCR7FM(int KPER, int KSTP, int IGRID, const vuv7mpi::Partition& PART = vuv7mpi::Partition::of_run());
 // The strain laws for cell (J,I,K) of system KQ. In the budget (commit) a
 // stress that is not positive stops the run naming cell, system and step;
 // within the iterations it is floored. A compaction that is not a finite
-// number stops the budget too.
+// number stops the run, in the iterations as in the budget.
 ScrCell GWF2SCR7CSUB(int J, int I, int K, int KQ, int KPER, int KSTP, bool commit = false,
                      const vuv7mpi::Partition& PART = vuv7mpi::Partition::of_run());
 // WRITER: this process writes the trace file.

@@ -112,4 +112,11 @@ namespace gwf2mnw27 {
 // Whether a node of an active well of grid igrid lies on cell (k, i, j), for
 // the listing of the cells the solver eliminates.
 bool acts_on(const GLOBAL::GLOBAL_DATA& G, int igrid, int k, int i, int j, int ib);
+// Whether outer iteration KITER of grid IGRID has to be followed by another
+// before the step may end: a well with a cut-off is stopped or started
+// again only from the third iteration on, on the heads of the iteration
+// before, so a step that ended sooner would keep whatever state the step
+// started in, and whether it did would depend on how quickly the other
+// wells and boundaries let the solver close.
+bool cutoff_unjudged(int KITER, int IGRID);
 }  // namespace gwf2mnw27

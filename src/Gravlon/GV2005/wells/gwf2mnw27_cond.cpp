@@ -576,8 +576,12 @@ void GWF2MNW27AD(int KSTP, int KPER, int IGRID) {
         double fmin = 0.0, fmax = 0.0;
         const double qlimit = D.WELLTAB(Qlimit, w), qcut = D.WELLTAB(QCUT, w);
         // A well its cut-off has stopped stays stopped from one time step to
-        // the next (also into a new stress period): only a potential rate
-        // above the upper fraction starts it again.
+        // the next (also into a new stress period) until the iterations of
+        // a step find its potential rate above the upper fraction on that
+        // step's own heads. The heads a step starts from are those of the
+        // step before, so a restart is not judged on them here: the
+        // iterations of every step judge it, as the step is held open
+        // until they have (see GWF2MNW27FM).
         const bool cutoff = qlimit != 0.0 && qcut != 0.0;
         const bool was_stopped = cutoff && D.WELLTAB(IHLIMST, w) == -1.0;
         if (D.WELLTAB(IHLIMST, w) != 0 || D.WELLTAB(ICAPDONE, w) > 0) {
@@ -644,13 +648,9 @@ void GWF2MNW27AD(int KSTP, int KPER, int IGRID) {
             if (r < fmin) {
                 D.WELLTAB(QHLIM, w) = 0.0;
                 D.NODETAB(QNODE, first) = 0.0;
-            } else if (r > fmax && (was_stopped || std::fabs(qtest) < tol)) {
-                // A stopped well starts again from the step's first
-                // iteration: a step may well end before the iterations
-                // judge the cut-off themselves.
+            } else if (r > fmax && !was_stopped && std::fabs(qtest) < tol) {
                 D.WELLTAB(QHLIM, w) = qpot;
                 D.NODETAB(QNODE, first) = qpot;
-                if (cutoff) D.WELLTAB(IHLIMST, w) = 1;
             }
             if (qcut == 0.0 && r > 0.0) {
                 D.WELLTAB(QHLIM, w) = qpot;

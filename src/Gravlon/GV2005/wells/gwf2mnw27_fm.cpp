@@ -74,10 +74,15 @@ struct SeepWell {
     double qdes = 0.0, sol = 0.0, tol = 0.0, qlimit = 0.0, hlim = 0.0, sg = 0.0, hdry = 0.0;
 };
 
-// The cut-off band of a head-limited well from the third iteration on: a
-// well whose limiting head leaves it less than the lower fraction of its
-// desired rate stops, one that gets more than the upper fraction while
-// it stands still runs again at what the limiting head leaves it.
+// The cut-off of a head-limited well from the third iteration on, judged
+// on the heads of the iteration before. A running well whose limiting head
+// leaves it less than the lower fraction of its desired rate stops; a
+// stopped one whose limiting head would give it more than the upper
+// fraction, while it stands still, starts again. In between a well stays
+// as it is. A running well takes what its limiting head leaves it (all it
+// asks for when the limit does not bind) and follows the heads from one
+// iteration to the next, whether its screen is one node or several:
+// state 2 inside the band, 1 above it.
 void mnw2_cutoff_band(GWFMNW2MODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const SeepWell& w) {
     const int iw = w.iw, first = w.first, nn = w.nn;
     const double qdes = w.qdes, sol = w.sol, tol = w.tol, hlim = w.hlim;
@@ -101,18 +106,18 @@ void mnw2_cutoff_band(GWFMNW2MODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const
         t = 1.0;
         a = qdes;
     }
-    if (fmin > t && D.WELLTAB(IHLIMST, iw) >= 0) {
-        D.WELLTAB(IHLIMST, iw) = -1;
+    double& state = D.WELLTAB(IHLIMST, iw);
+    if (state == -1.0) {
+        if (t > fmax && std::fabs(s) < tol) {
+            D.WELLTAB(QHLIM, iw) = a;
+            state = 1;
+        }
+    } else if (fmin > t) {
+        state = -1;
         D.WELLTAB(QHLIM, iw) = 0.0;
-    } else if (t > fmax && std::fabs(s) < tol && D.WELLTAB(IHLIMST, iw) <= 0) {
+    } else {
         D.WELLTAB(QHLIM, iw) = a;
-        D.WELLTAB(IHLIMST, iw) = 1;
-    } else if (fmax > t && t > fmin && D.WELLTAB(IHLIMST, iw) != -1) {
-        // Between the fractions a stopped well stays stopped, and a
-        // running one takes what its limiting head leaves it, following
-        // the heads from one iteration to the next.
-        D.WELLTAB(QHLIM, iw) = a;
-        D.WELLTAB(IHLIMST, iw) = 2;
+        state = fmax > t ? 2 : 1;
     }
 }
 
@@ -377,7 +382,6 @@ void GWF2MNW27FM(int KITER, int KSTP, int KPER, int IGRID) {
             double hx = 0.0;
             if (std::abs(nnodes) == 1 && c > 1.0e-20) {
                 const double hw = q / c + h;
-                D.WELLTAB(hwell, iw) = hw;
                 if (D.WELLTAB(Qlimit, iw) != 0.0) {
                     const double sd = std::fabs(qd) <= 1.0e-20 ? 0.0 : (qd > 0 ? 1.0 : -1.0);
                     const double ratio = std::fabs(qd) <= 1.0e-20 ? 1.0 : q / qd;
@@ -392,6 +396,10 @@ void GWF2MNW27FM(int KITER, int KSTP, int KPER, int IGRID) {
                         head = false;
                     }
                 }
+                // The head written for the well is the one its flow gives:
+                // the limiting head it is held at, or the cell's head plus
+                // the flow over the conductance.
+                D.WELLTAB(hwell, iw) = head ? hx : q / c + h;
             } else if (c < 1.0e-20) {
                 q = 0.0;
             } else if (KITER % 2 == 0 && std::fabs(q) > sol) {
@@ -407,6 +415,21 @@ void GWF2MNW27FM(int KITER, int KSTP, int KPER, int IGRID) {
             D.NODETAB(QNODE, n) = q;
         }
     }
+}
+
+bool gwf2mnw27::cutoff_unjudged(int KITER, int IGRID) {
+    using namespace GWFMNW2MODULE;
+    if (KITER > 2) return false;
+    SGWF2MNW2PNT(IGRID);
+    const GWFMNW2MODULE_DATA& D = *GWFMNW2MODULE::g;
+    if (D.NACTWEL < 1) return false;
+    for (int iw = 1; iw <= D.MNWMAX; ++iw) {
+        if (D.WELLTAB(WACTIVE, iw) == 1.0 && D.WELLTAB(Qlimit, iw) != 0.0 && D.WELLTAB(QCUT, iw) != 0.0 &&
+            D.WELLTAB(NNODES, iw) != 0.0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void GWF2MNW27BD(int KSTP, int KPER, int IGRID) {
