@@ -238,6 +238,13 @@ struct PKSMODULE_DATA {
 
 inline PKSMODULE_DATA* g = nullptr;
 
+// The equations this process answers for in the solve's sums and maxima:
+// all of them on one process, else those of own_ranges (none at all where
+// the box holds no variable-head cell of its own).
+inline krylov::OwnCells own_cells(const PKSMODULE_DATA& D) {
+    return D.NRPROC <= 1 ? krylov::OwnCells{} : krylov::own_ranges(D.own_ranges);
+}
+
 }  // namespace PKSMODULE
 
 // Allocate and read: the solver options on unit IN (keyword lines up to

@@ -253,10 +253,11 @@ private:
 class Assembly {
 public:
     Assembly(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, float HNOFLO)
-        : nc_(G.NUMCOL), nr_(G.NUMROW), nl_(G.NLAY), ncl_(G.NUMCOL), npl_(static_cast<long long>(G.NUMCOL) * G.NUMROW),
+        : nc_(G.NUMCOL), nr_(G.NUMROW), nl_(G.NLAY), ncells_(G.NCELLS), ncl_(G.NUMCOL),
+          npl_(static_cast<long long>(G.NUMCOL) * G.NUMROW),
           IOUT_(G.IOUT), HNOFLO_(HNOFLO), hnew_(G.HNEW.data()), ib_(G.IBOUND.data()), iv_(G.IVHEAD.data()),
           cr_(G.CONDR.data()), cc_(G.CONDC.data()), cv_(G.CONDV.data()), hc_(G.HCOEF.data()), rs_(G.RSIDE.data()),
-          eq_(D.ICELLEQ.data()), b_(D.BRHS.data()), x_(D.XSOL.data()), put_(D) {}
+          eq_(D.ICELLEQ.data()), ieq_(D.IEQCELL.data()), b_(D.BRHS.data()), x_(D.XSOL.data()), put_(D) {}
 
     void run() {
         for (int k = 0; k < nl_; ++k) {
@@ -358,9 +359,19 @@ private:
     }
 
     // Nothing holds this cell's head: it leaves the model, and the listing
-    // says which cell it was.
+    // says which cell it was. A cell of the outer ring of a process's
+    // overlap sees only the neighbours inside that process's part of the
+    // grid: its row here may sum to zero where its owner's does not. It
+    // keeps its head (its owner's, after each solve) and its place; the
+    // owner alone decides whether it leaves.
     [[gnu::noinline]] void leave(const Row& r, int j, long long n, int e, const double* off, bool by_place, int p,
                                  bool held_all) {
+        if (ieq_[e] < -ncells_) {
+            put_(e, 1.0, off, by_place, p, held_all);
+            b_[e] = hnew_[n];
+            x_[e] = hnew_[n];
+            return;
+        }
         ib_[n] = 0;
         hnew_[n] = HNOFLO_;
         put_(e, 1.0, off, by_place, p, held_all);
@@ -372,6 +383,7 @@ private:
     }
 
     const int nc_, nr_, nl_;
+    const int ncells_;
     const long long ncl_, npl_;  // the steps to the next row and layer
     const int IOUT_;
     const float HNOFLO_;
@@ -384,6 +396,7 @@ private:
     const float* hc_;
     const float* rs_;
     const int* eq_;
+    const int* ieq_;  // the kind of each equation's cell (own, overlap, outer ring)
     double* b_;
     double* x_;
     const RowPut put_;

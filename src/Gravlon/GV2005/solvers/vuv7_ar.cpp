@@ -364,11 +364,15 @@ void vuv_ar_number_equations(PKSMODULE_DATA& D) {
     }
 }
 
-// Every process needs equations of its own.
+// A model without any variable-head cell has nothing to solve. A process
+// whose part of the grid (box and overlap) holds none takes part in the
+// solve all the same, with an empty system: it meets the others in every
+// exchange and adds nothing to their sums, so the run solves what one
+// process solves.
 void vuv_ar_require_equations(const PKSMODULE_DATA& D) {
-    int niacmin = D.NIAC;
-    if (D.NRPROC > 1) VUV7MPIWRPALLMINI(&niacmin, 1);
-    if (niacmin == 0) {
+    int niacmax = D.NIAC;
+    if (D.NRPROC > 1) VUV7MPIWRPALLMAXI(&niacmax, 1);
+    if (niacmax == 0) {
         if (D.NIAC == 0) {
             int rank = 0;
             VUV7MPIGETMYRANK(rank);
