@@ -380,6 +380,17 @@ struct MethodEnd {
     bool start_nonfinite = false;
 };
 
+// The summary of a time step's solves in the listing (the last inner
+// iteration's measures and the solver's seconds).
+void step_summary(const GLOBAL::GLOBAL_DATA& G, const PKSMODULE::PKSMODULE_DATA& D, int KSTEPN, int IPERIOD,
+                  int ITERNO);
+
+// The inner iterations went non-finite (END tells how): the report of the
+// time step so far, the reason on the listing and the console, and the stop
+// with status 99 that every process reaches together.
+[[noreturn]] void nonfinite_stop(const GLOBAL::GLOBAL_DATA& G, PKSMODULE::PKSMODULE_DATA& D, const MethodEnd& end,
+                                 int KSTEPN, int IPERIOD, int ITERNO);
+
 // The inner iterations of one outer iteration (CG, BiCGSTAB or GMRES by
 // ISOLVER) on the working system; updates XSOL, the histories and ICONVIT.
 // RHSSQ is this process's share of the squared norm of the unscaled
