@@ -303,8 +303,12 @@ void factor_storage(PKSMODULE_DATA& D) {
         const int* sia = D.IAROWW.data();
         const int* sja = D.JACOLW.data();
         SPKS_PCCRS(NIAC, NNZ, sia, sja, D.PCIA.data(), D.PCJA.data());
-        for (int i = 1; i <= D.NPCIA0 + 1; ++i) D.PCIA0[static_cast<std::size_t>(i)] = D.PCIA[static_cast<std::size_t>(i)];
-        for (int i = 1; i <= D.NPCJA0; ++i) D.PCJA0[static_cast<std::size_t>(i)] = D.PCJA[static_cast<std::size_t>(i)];
+        // The saved structure is PCIA and PCJA as far as they go: a process
+        // without equations has a single row pointer and no column.
+        const int nia = std::min(D.NPCIA0 + 1, D.NPCIA + 1);
+        const int nja = std::min(D.NPCJA0, D.NPCJA);
+        for (int i = 1; i <= nia; ++i) D.PCIA0[static_cast<std::size_t>(i)] = D.PCIA[static_cast<std::size_t>(i)];
+        for (int i = 1; i <= nja; ++i) D.PCJA0[static_cast<std::size_t>(i)] = D.PCJA[static_cast<std::size_t>(i)];
     }
 }
 
