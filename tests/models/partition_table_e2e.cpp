@@ -424,6 +424,11 @@ TEST_P(PartitionTable, EveryProcessCountSolvesWhatOneProcessSolves) {
         ref_heads = read_heads(ref.dir / (c.base + ".hds"));
         ASSERT_FALSE(ref_heads.empty());
     }
+    // A cell that leaves the model for a zero diagonal says so in the
+    // listing; a partitioned run must not say it of a cell that one process
+    // keeps (an outer-ring cell sees only part of its neighbours).
+    const std::string leaves = "ZERO DIAGONAL, CELL MADE INACTIVE";
+    const bool ref_leaves = c.input != Input::RunFile && ref.text(c.base + ".lst").find(leaves) != std::string::npos;
     for (const Solver& s : c.methods) {
         std::string one_process_listing;  // of this solver
         for (const int np : [&] {
@@ -455,14 +460,15 @@ TEST_P(PartitionTable, EveryProcessCountSolvesWhatOneProcessSolves) {
             const double worst = np == 0 ? serial_difference(ref_heads, read_heads(r.dir / (c.base + ".hds")), where)
                                          : partitioned_difference(ref_heads, r, c.base, where);
             EXPECT_LE(worst, kHeadTolerance) << where;
-            if (s.isolver == 3) {
+            for (int p = 0; p < std::max(np, 1); ++p) {
+                std::ostringstream name;
+                name << c.base << ".lst";
+                if (np > 0) name << ".p" << std::setw(3) << std::setfill('0') << p;
+                const std::string text = r.text(name.str());
+                if (!ref_leaves) EXPECT_EQ(text.find(leaves), std::string::npos) << name.str();
                 // GMRES is the method of every process.
-                for (int p = 0; p < std::max(np, 1); ++p) {
-                    std::ostringstream name;
-                    name << c.base << ".lst";
-                    if (np > 0) name << ".p" << std::setw(3) << std::setfill('0') << p;
-                    EXPECT_NE(r.text(name.str()).find("SOLUTION BY THE GENERALIZED MINIMAL RESIDUAL METHOD"),
-                              std::string::npos)
+                if (s.isolver == 3) {
+                    EXPECT_NE(text.find("SOLUTION BY THE GENERALIZED MINIMAL RESIDUAL METHOD"), std::string::npos)
                         << name.str();
                 }
             }
