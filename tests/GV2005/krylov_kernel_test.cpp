@@ -187,16 +187,20 @@ TEST(KrylovKernel, TiesInDifferentBlocksGoToTheFirstOrLastCell) {
 }
 
 // Ranges split a span into the parts inside them and the parts between, in
-// order, whatever the span cuts off; no ranges means all inside.
+// order, whatever the span cuts off. Every cell is inside on one process; a
+// process that owns no cell has no range, and every cell is between.
 TEST(KrylovKernel, SplitByRangesVisitsEveryCellOnceInOrder) {
     const std::vector<krylov::Range> g = {{2, 5}, {7, 8}, {10, 14}};
+    const std::vector<krylov::Range> none;
     struct Case {
-        std::vector<krylov::Range> ranges;
+        krylov::OwnCells cells;
         idx lo, hi;
         std::string want;  // 'o' inside, '.' between, from lo on
     };
-    for (const Case& c : {Case{g, 0, 16, "..ooo..o..oooo.."}, Case{g, 3, 11, "oo..o..o"}, Case{g, 5, 7, ".."},
-                          Case{g, 12, 13, "o"}, Case{g, 4, 4, ""}, Case{{}, 3, 6, "ooo"}}) {
+    const krylov::OwnCells rows = krylov::own_ranges(g);
+    for (const Case& c : {Case{rows, 0, 16, "..ooo..o..oooo.."}, Case{rows, 3, 11, "oo..o..o"}, Case{rows, 5, 7, ".."},
+                          Case{rows, 12, 13, "o"}, Case{rows, 4, 4, ""}, Case{krylov::OwnCells{}, 3, 6, "ooo"},
+                          Case{krylov::own_ranges(none), 3, 6, "..."}}) {
         std::string seen;
         idx next = c.lo;
         auto visit = [&](char k) {
@@ -207,7 +211,7 @@ TEST(KrylovKernel, SplitByRangesVisitsEveryCellOnceInOrder) {
                 seen.append(static_cast<std::size_t>(b - a), k);
             };
         };
-        krylov::split_by_ranges(c.ranges, c.lo, c.hi, visit('o'), visit('.'));
+        krylov::split_by_ranges(c.cells, c.lo, c.hi, visit('o'), visit('.'));
         EXPECT_EQ(seen, c.want) << c.lo << " " << c.hi;
     }
 }
@@ -226,7 +230,7 @@ TEST(KrylovKernel, MeasuresCoverTheOwnCellsOnly) {
         const std::vector<double> ones(6, 1.0);
         Work run({9.0, 1.0, -4.0, 8.0, 4.0, -9.0});
         const std::vector<krylov::Range> own = {{1, 3}, {4, 5}};
-        run.v.own = own;
+        run.v.own = krylov::own_ranges(own);
         const krylov::Step seen = one_unpreconditioned_step(run, diag, ones, last);
         EXPECT_DOUBLE_EQ(seen.steplen, 0.5);
         EXPECT_EQ(run.x, (std::vector<double>{4.5, 0.5, -2.0, 4.0, 2.0, -4.5}));
@@ -278,10 +282,13 @@ TEST(KrylovKernel, ProductsSummedAfterwardsEqualTheFusedPass) {
 // holds the same value, and with no-numbers and the other sign around.
 TEST(KrylovKernel, IndexAtFindsTheFirstOrLastTieInsideTheRanges) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const std::vector<krylov::Range> none;
-    const std::vector<krylov::Range> rows = {{1, 6}, {8, 17}, {19, 22}};
+    const krylov::OwnCells none{};  // one process: every cell is its own
+    const std::vector<krylov::Range> row_ranges = {{1, 6}, {8, 17}, {19, 22}};
+    const krylov::OwnCells rows = krylov::own_ranges(row_ranges);
+    const std::vector<krylov::Range> no_ranges;
+    const krylov::OwnCells nothing = krylov::own_ranges(no_ranges);  // a process owning no cell
     struct Case {
-        const std::vector<krylov::Range>* ranges;
+        const krylov::OwnCells* ranges;
         idx a, b;
         std::vector<idx> ties;  // cells that hold -m or m
         idx first, last;        // the answers, -1 for none
@@ -297,6 +304,7 @@ TEST(KrylovKernel, IndexAtFindsTheFirstOrLastTieInsideTheRanges) {
         {&rows, 0, 23, {2, 20}, 2, 20},
         {&rows, 3, 20, {1, 2, 20, 21}, -1, -1},     // the ties cut off by [a, b)
         {&rows, 9, 20, {10, 19}, 10, 19},
+        {&nothing, 0, 23, {0, 11, 22}, -1, -1},
     };
     for (const Case& c : cases) {
         std::vector<double> v(23);

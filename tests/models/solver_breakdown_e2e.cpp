@@ -4,10 +4,15 @@
 // iteration; in the second the iteration stalls and then divides 0 by 0.
 // The run must stop in that inner iteration with the solver's own message,
 // show NaN in the progress line and the summary, keep every head it wrote
-// finite and end with status 99. BiCGSTAB converges on the same partition.
+// finite and end with status 99; the message says what went non-finite and
+// where the largest right-hand side lies, and, the overlap being wide,
+// suggests BiCGSTAB, which converges on the same partition. A breakdown over
+// an overlap of one ring (a well rate far outside its range) gets no such
+// advice: the message points at the rate.
 //
 // CTest starts this program once (see tests/CMakeLists.txt); it runs veskflux
 // under mpiexec itself.
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -62,6 +67,13 @@ TEST_P(SolverBreakdown, StopsInTheInnerIterationThatGoesNaN) {
     EXPECT_NE(con[last + 2].find(", TIME STEP    1, STRESS PERIOD    2: NO HEAD OF THIS ITERATION IS KEPT"),
               std::string::npos)
         << con[last + 2];
+    // What was found, then the advice of a wide overlap, once each.
+    ASSERT_LT(last + 4, con.size()) << r.console;
+    EXPECT_EQ(con[last + 3].rfind(" THE ITERATION WENT NaN; THE LARGEST RIGHT-HAND SIDE OF THE EQUATIONS IS ", 0), 0u)
+        << con[last + 3];
+    EXPECT_EQ(con[last + 4].rfind(" WITH A WIDE OVERLAP ON SEVERAL PROCESSES, CONJUGATE GRADIENTS MAY NOT CONVERGE", 0), 0u)
+        << con[last + 4];
+    EXPECT_EQ(count_of(r.console, "WITH A WIDE OVERLAP"), 1u) << r.console;
     // Not a failure to converge, and no input file to blame.
     EXPECT_EQ(r.console.find("STOPPED AFTER READING"), std::string::npos) << r.console;
     EXPECT_EQ(r.console.find("FAILURE TO MEET"), std::string::npos) << r.console;
@@ -90,6 +102,36 @@ TEST_P(SolverBreakdown, StopsInTheInnerIterationThatGoesNaN) {
 INSTANTIATE_TEST_SUITE_P(Strip, SolverBreakdown,
                          ::testing::Values(BreakdownCase{"cgmic0", "MIC0"}, BreakdownCase{"cgmilu0", "MILU0"}),
                          [](const ::testing::TestParamInfo<BreakdownCase>& info) { return std::string(info.param.name); });
+
+// The valley on two processes (an overlap of one ring) with its well
+// pumping -3.0E38 m3/d, a rate far outside any range: conjugate gradients
+// with MILU0 go NaN in the pumping period. The stop names the method, the
+// iteration, that it went NaN and the well's cell (layer 2, row 15, column
+// 20 of the well file) as the largest right-hand side, once on the console
+// and in the listing of the process that owns it; it gives no advice about
+// the overlap, which is no cause here.
+TEST(SolverBreakdown, NarrowOverlapNamesWhatWentNonFinite) {
+    const fs::path dir = copy_case("../../examples/valley", "valley_rate");
+    edit_file(dir, "valley.wel", "-15000.0", "-3.0E38");
+    const vesk_test::ProgramRun p =
+        vesk_test::run_program(dir, VESK_MPIEXEC, "-n 2 '" + std::string(VESK_EXE) + "' valley_part.nam");
+    EXPECT_EQ(p.status, 99) << p.console;
+    const std::string stop = " VUV7AP: NON-FINITE VALUE IN THE CONJUGATE-GRADIENT METHOD WITH THE MILU0 PRECONDITIONER";
+    const std::string found =
+        " THE ITERATION WENT NaN; THE LARGEST RIGHT-HAND SIDE OF THE EQUATIONS IS -3.00000E+38 AT (LAYER,ROW,COL):"
+        "   2,   15,   20";
+    EXPECT_EQ(count_lines(p.console, stop), 1u) << p.console;
+    EXPECT_EQ(count_lines(p.console, found), 1u) << p.console;
+    EXPECT_EQ(p.console.find("WIDE OVERLAP"), std::string::npos) << p.console;
+    const std::vector<std::string> con = lines_of(p.console);
+    const auto at = std::find(con.begin(), con.end(), stop);
+    ASSERT_TRUE(at != con.end() && con.end() - at >= 3) << p.console;
+    EXPECT_NE(at[1].find(" OF OUTER ITERATION"), std::string::npos) << at[1];
+    EXPECT_NE(at[1].find(", STRESS PERIOD    2: NO HEAD OF THIS ITERATION IS KEPT"), std::string::npos) << at[1];
+    EXPECT_EQ(at[2], found);
+    // The well lies in the east half, the second process's box.
+    EXPECT_TRUE(has_line(read_file(dir / "valley_part.lst.p001"), found));
+}
 
 // BiCGSTAB with the same preconditioners and overlap converges: both
 // periods, the heads of the second above the held 5 m under the recharge.

@@ -69,17 +69,30 @@ struct Range {
     idx b = 0;
 };
 
-// Splits [lo, hi) by ranges (ascending, disjoint, none empty): own(s, e) for
-// the parts inside a range, other(s, e) for the parts between, in ascending
-// order. No ranges means every cell is inside. A partitioned run marks its
-// own cells so: long runs of a box's rows, with the overlap cells between
-// them, so that the passes over them need no test per cell.
+// The cells of a solve that this process answers for in its sums and
+// largest values: every cell (a run on one process), or those inside the
+// ranges (ascending, disjoint, none empty). A partitioned run marks its own
+// cells so: long runs of a box's rows, with the overlap cells between them,
+// so that the passes over them need no test per cell. A process may own no
+// cell of the solve at all (its box holds only fixed or inactive cells, its
+// equations are all overlap): it has no range, and adds nothing.
+struct OwnCells {
+    bool all = true;
+    std::span<const Range> ranges{};
+};
+
+// Only the cells inside the ranges, possibly none.
+inline OwnCells own_ranges(std::span<const Range> ranges) { return {false, ranges}; }
+
+// Splits [lo, hi) by the own cells: own(s, e) for the parts inside a range,
+// other(s, e) for the parts between, in ascending order.
 template <class Own, class Other>
-void split_by_ranges(std::span<const Range> ranges, idx lo, idx hi, Own&& own, Other&& other) {
-    if (ranges.empty()) {
+void split_by_ranges(const OwnCells& cells, idx lo, idx hi, Own&& own, Other&& other) {
+    if (cells.all) {
         if (lo < hi) own(lo, hi);
         return;
     }
+    const std::span<const Range> ranges = cells.ranges;
     auto it = std::upper_bound(ranges.begin(), ranges.end(), lo, [](idx v, const Range& g) { return v < g.b; });
     idx n = lo;
     for (; it != ranges.end() && n < hi; ++it) {
@@ -103,9 +116,9 @@ struct Vectors {
     double* q = nullptr;  // operator times direction
     idx n = 0;
     // The cells whose largest changes and sum of squares this process
-    // reports (Step); none given: all of them. The overlap cells of a
-    // partitioned run belong to other processes.
-    std::span<const Range> own;
+    // reports (Step). The overlap cells of a partitioned run belong to
+    // other processes.
+    OwnCells own;
 };
 
 // What one inner iteration did. The largest changes are found on this
@@ -259,19 +272,20 @@ idx last_at(const T* v, idx s, idx e, T m) {
     return -1;
 }
 
-// Whether cell n lies inside the ranges (no ranges: every cell does).
-inline bool inside(std::span<const Range> ranges, idx n) {
-    if (ranges.empty()) return true;
+// Whether cell n is one of the own cells.
+inline bool inside(const OwnCells& cells, idx n) {
+    if (cells.all) return true;
+    const std::span<const Range> ranges = cells.ranges;
     auto it = std::upper_bound(ranges.begin(), ranges.end(), n, [](idx x, const Range& g) { return x < g.b; });
     return it != ranges.end() && it->a <= n;
 }
 
-// The first (or with last, the last) index of [a, b) inside the ranges
+// The first (or with last, the last) index of [a, b) among the own cells
 // where |v| is m; -1 when there is none. The search runs over the whole
 // span, as the cells between the ranges are few, and passes over a match
 // that lies between them.
 template <class T>
-idx index_at(std::span<const Range> ranges, const T* v, idx a, idx b, T m, bool last) {
+idx index_at(const OwnCells& ranges, const T* v, idx a, idx b, T m, bool last) {
     if (!last) {
         for (idx s = a;;) {
             const idx n = first_at(v, s, b, m);

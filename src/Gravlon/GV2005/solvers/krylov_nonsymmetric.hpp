@@ -248,8 +248,22 @@ struct GmresStore {
 // fallen by the same factor as that norm must. So the early end compares
 // like with like: neither a preconditioner nor a scaling that changes the
 // residual's size can end every cycle after one step without progress while
-// the closure test is still far from met. A zero preconditioned residual
-// ends the solve at once (Stopped, nothing changed).
+// the closure test is still far from met.
+//
+// Nor does a cycle end before it has cut the rotated residual to a tenth
+// of where it began (kCycleReduction), also when the residual already
+// meets the closure when the cycle starts. A cycle cut off after a step or
+// two is a minimal-residual step along a single direction: where that
+// direction hardly lowers the preconditioned residual, the step is tiny
+// although the heads are still far off, and a closure test on the head
+// change would take it for convergence (a run that stops so departs from
+// every other solve by more than the closure, and a different partition,
+// whose factors differ, stops elsewhere). A cycle that cuts the residual
+// tenfold changes x by about its remaining error, so a head change within
+// the closure means heads within it. A zero preconditioned residual ends
+// the solve at once (Stopped, nothing changed).
+inline constexpr double kCycleReduction = 0.1;
+
 template <class Operator, class Preconditioner, class Space, class ResidualNorm, class Monitor>
 StepEnd gmres(GmresStore& w, Operator& A, Preconditioner& M, const Space& S, const Reductions& red, int max_cycles,
               double gtol, ResidualNorm&& residual_norm, Monitor&& monitor) {
@@ -270,7 +284,7 @@ StepEnd gmres(GmresStore& w, Operator& A, Preconditioner& M, const Space& S, con
         const double beta = norm(w.z);
         if (beta == 0.0) return StepEnd::Stopped;
         const double rnorm = residual_norm(static_cast<const double*>(w.r));
-        const double gstop = rnorm > 0.0 ? gtol * (beta / rnorm) : gtol;
+        const double gstop = std::min(rnorm > 0.0 ? gtol * (beta / rnorm) : gtol, kCycleReduction * beta);
         w.g[0] = beta;
         for (idx i = 0; i < n; ++i) V(0)[i] = w.z[i] / beta;
         int jend = 0;

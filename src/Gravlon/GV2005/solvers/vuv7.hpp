@@ -238,6 +238,13 @@ struct PKSMODULE_DATA {
 
 inline PKSMODULE_DATA* g = nullptr;
 
+// The equations this process answers for in the solve's sums and maxima:
+// all of them on one process, else those of own_ranges (none at all where
+// the box holds no variable-head cell of its own).
+inline krylov::OwnCells own_cells(const PKSMODULE_DATA& D) {
+    return D.NRPROC <= 1 ? krylov::OwnCells{} : krylov::own_ranges(D.own_ranges);
+}
+
 }  // namespace PKSMODULE
 
 // Allocate and read: the solver options on unit IN (keyword lines up to
@@ -372,6 +379,17 @@ struct MethodEnd {
     int nonfinite_inner = 0;
     bool start_nonfinite = false;
 };
+
+// The summary of a time step's solves in the listing (the last inner
+// iteration's measures and the solver's seconds).
+void step_summary(const GLOBAL::GLOBAL_DATA& G, const PKSMODULE::PKSMODULE_DATA& D, int KSTEPN, int IPERIOD,
+                  int ITERNO);
+
+// The inner iterations went non-finite (END tells how): the report of the
+// time step so far, the reason on the listing and the console, and the stop
+// with status 99 that every process reaches together.
+[[noreturn]] void nonfinite_stop(const GLOBAL::GLOBAL_DATA& G, PKSMODULE::PKSMODULE_DATA& D, const MethodEnd& end,
+                                 int KSTEPN, int IPERIOD, int ITERNO);
 
 // The inner iterations of one outer iteration (CG, BiCGSTAB or GMRES by
 // ISOLVER) on the working system; updates XSOL, the histories and ICONVIT.

@@ -7,12 +7,9 @@
 #include <cmath>
 #include <string>
 #include <type_traits>
-#include <vector>
 
 #include "gwf2bas7_util.hpp"
 #include "listing_out.hpp"
-#include "vesk_console.hpp"
-#include "vesk_stop.hpp"
 #include "vuv7.hpp"
 #include "vuv7mpi.hpp"
 #include "vuv7mpi_xch.hpp"
@@ -21,70 +18,6 @@
 namespace {
 
 using PKSMODULE::PKSMODULE_DATA;
-
-const std::string kRule76 = " " + std::string(76, '-');
-
-void summary(const GLOBAL::GLOBAL_DATA& G, const PKSMODULE_DATA& D, int KSTEPN, int IPERIOD, int ITERNO) {
-    const int IOUT = G.IOUT;
-    // A call that found its system solved already has no inner iteration to
-    // show: its measures are 0.
-    const auto last = static_cast<std::size_t>(std::min(D.NITERTS, D.MXHIST));
-    auto hist = [&](const PKSMODULE::Vec<float>& h) { return last >= 1 ? h[last] : 0.0f; };
-    listing_out::line(IOUT, "");
-    listing_out::line(IOUT, kRule76);
-    listing_out::lines(IOUT, "(9X,I6,' CALLS TO VUV ROUTINE FOR TIME STEP',I4,' IN STRESS PERIOD ',I4)",
-                       {ITERNO, KSTEPN, IPERIOD});
-    listing_out::lines(IOUT, "(9X,I6,' TOTAL ITERATIONS')", {D.NITERTS});
-    listing_out::line(IOUT, kRule76);
-    listing_out::lines(IOUT, "(G15.6,' MAXIMUM HEAD CHANGE AT END OF TIMESTEP')", {hist(D.HCHGHIST)});
-    listing_out::lines(IOUT, "(G15.6,' MAXIMUM RESIDUAL AT END OF TIMESTEP')", {hist(D.RESHIST)});
-    listing_out::lines(IOUT, "(G15.6,' MAXIMUM L2-NORM AT END OF TIMESTEP')", {hist(D.L2HIST)});
-    listing_out::lines(IOUT, "(G15.6,' MAXIMUM RELATIVE L2-NORM AT END OF TIMESTEP')", {hist(D.RL2HIST)});
-    listing_out::line(IOUT, kRule76);
-    listing_out::lines(IOUT, "(G15.6,' SECONDS IN SOLVER AND PRECONDITIONER')", {D.TSOLVE});
-    listing_out::lines(IOUT, "(G15.6,' SECONDS UPDATING THE PRECONDITIONER')", {D.TPCUPD});
-    listing_out::lines(IOUT, "(G15.6,' SECONDS APPLYING THE PRECONDITIONER')", {D.TPCAPPL});
-    listing_out::line(IOUT, kRule76);
-}
-
-// The inner iterations went non-finite. The report of the time step so far
-// shows where (its last entries hold NaN or Infinity); then the run stops,
-// before any head of this outer iteration is kept, with a message that
-// names the solver's failure. Every process comes here in the same inner
-// iteration (the decision rests on sums over all of them), so the stop
-// ends MPI in order.
-[[noreturn]] void nonfinite_stop(const GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, const vuv7::MethodEnd& end,
-                                 int KSTEPN, int IPERIOD, int ITERNO) {
-    if (KSTEPN % D.IPRPKS == 0 || KSTEPN == G.NTSTEP(IPERIOD)) vuv7::SPKS_PCNVG(D, G.NUMCOL, G.NUMROW, G.NCELLS);
-    summary(G, D, KSTEPN, IPERIOD, ITERNO);
-    const std::string solver = std::string("THE ") + vuv7::method_name(D.ISOLVER) + " METHOD WITH THE " +
-                               vuv7::preconditioner_name(D.NPC) + " PRECONDITIONER";
-    std::vector<std::string> msg;
-    if (end.start_nonfinite) {
-        msg.push_back(" VUV7AP: NON-FINITE VALUE IN THE EQUATIONS TO SOLVE, STOPPED IN " + solver);
-    } else {
-        msg.push_back(" VUV7AP: NON-FINITE VALUE IN " + solver);
-    }
-    msg.push_back(listing_out::edit("(1X,'INNER ITERATION',I5,' OF OUTER ITERATION',I5,', TIME STEP',I5,"
-                                    "', STRESS PERIOD',I5,': NO HEAD OF THIS ITERATION IS KEPT')",
-                                    {end.nonfinite_inner, ITERNO, KSTEPN, IPERIOD}));
-    // Conjugate gradients stand on a symmetric preconditioner, and the
-    // factors of the processes' overlapping boxes do not add up to one; a
-    // fully modified factor (RELAX 1), nearly singular where the rows of
-    // the equations sum to zero, makes that the worse.
-    if (!end.start_nonfinite && D.ISOLVER == 1 && D.NRPROC > 1 && (D.NPC == 1 || D.NPC == 2)) {
-        msg.push_back(std::string(" WITH A WIDE OVERLAP ON SEVERAL PROCESSES, CONJUGATE GRADIENTS MAY NOT CONVERGE WITH "
-                                  "MIC0 OR MILU0: USE BICGSTAB (ISOLVER 2)") +
-                      (D.RELAX == 1.0f ? ", OR A RELAX BELOW 1 (0.97)" : ""));
-    }
-    listing_out::line(G.IOUT, "");
-    for (const std::string& l : msg) {
-        listing_out::line(G.IOUT, l);
-        listing_out::master(l);
-    }
-    if (vesk::console_is_interactive()) vesk::wait_for_enter("Press Enter to stop...");
-    vesk::stop_together(99);
-}
 
 float vuv_ap_seconds_since(std::chrono::steady_clock::time_point t0) {
     return static_cast<float>(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
@@ -253,10 +186,11 @@ private:
 class Assembly {
 public:
     Assembly(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, float HNOFLO)
-        : nc_(G.NUMCOL), nr_(G.NUMROW), nl_(G.NLAY), ncl_(G.NUMCOL), npl_(static_cast<long long>(G.NUMCOL) * G.NUMROW),
+        : nc_(G.NUMCOL), nr_(G.NUMROW), nl_(G.NLAY), ncells_(G.NCELLS), ncl_(G.NUMCOL),
+          npl_(static_cast<long long>(G.NUMCOL) * G.NUMROW),
           IOUT_(G.IOUT), HNOFLO_(HNOFLO), hnew_(G.HNEW.data()), ib_(G.IBOUND.data()), iv_(G.IVHEAD.data()),
           cr_(G.CONDR.data()), cc_(G.CONDC.data()), cv_(G.CONDV.data()), hc_(G.HCOEF.data()), rs_(G.RSIDE.data()),
-          eq_(D.ICELLEQ.data()), b_(D.BRHS.data()), x_(D.XSOL.data()), put_(D) {}
+          eq_(D.ICELLEQ.data()), ieq_(D.IEQCELL.data()), b_(D.BRHS.data()), x_(D.XSOL.data()), put_(D) {}
 
     void run() {
         for (int k = 0; k < nl_; ++k) {
@@ -358,9 +292,19 @@ private:
     }
 
     // Nothing holds this cell's head: it leaves the model, and the listing
-    // says which cell it was.
+    // says which cell it was. A cell of the outer ring of a process's
+    // overlap sees only the neighbours inside that process's part of the
+    // grid: its row here may sum to zero where its owner's does not. It
+    // keeps its head (its owner's, after each solve) and its place; the
+    // owner alone decides whether it leaves.
     [[gnu::noinline]] void leave(const Row& r, int j, long long n, int e, const double* off, bool by_place, int p,
                                  bool held_all) {
+        if (ieq_[e] < -ncells_) {
+            put_(e, 1.0, off, by_place, p, held_all);
+            b_[e] = hnew_[n];
+            x_[e] = hnew_[n];
+            return;
+        }
         ib_[n] = 0;
         hnew_[n] = HNOFLO_;
         put_(e, 1.0, off, by_place, p, held_all);
@@ -372,6 +316,7 @@ private:
     }
 
     const int nc_, nr_, nl_;
+    const int ncells_;
     const long long ncl_, npl_;  // the steps to the next row and layer
     const int IOUT_;
     const float HNOFLO_;
@@ -384,6 +329,7 @@ private:
     const float* hc_;
     const float* rs_;
     const int* eq_;
+    const int* ieq_;  // the kind of each equation's cell (own, overlap, outer ring)
     double* b_;
     double* x_;
     const RowPut put_;
@@ -577,7 +523,7 @@ void VUV7AP(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, int& ICONVIT, int KSTEPN,
     if (D.IORD == 1) vuv_ap_restore_order(D);
     if (end.nonfinite_inner > 0) {
         D.TSOLVE += vuv_ap_seconds_since(t_solve);
-        nonfinite_stop(G, D, end, KSTEPN, IPERIOD, ITERNO);
+        vuv7::nonfinite_stop(G, D, end, KSTEPN, IPERIOD, ITERNO);
     }
 
     vuv_ap_heads_back(D, hnew, NCELLS);
@@ -593,7 +539,7 @@ void VUV7AP(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, int& ICONVIT, int KSTEPN,
 
     if (ICONVIT == 0 && ITERNO != MXITER) return;
     if (KSTEPN % D.IPRPKS == 0 || KSTEPN == G.NTSTEP(IPERIOD)) vuv7::SPKS_PCNVG(D, G.NUMCOL, G.NUMROW, NCELLS);
-    summary(G, D, KSTEPN, IPERIOD, ITERNO);
+    vuv7::step_summary(G, D, KSTEPN, IPERIOD, ITERNO);
     if (VUV7MPIMASTERWRITE()) {
         listing_out::master(" TOTAL ITERATIONS:" + listing_out::edit("(I12)", {D.NITERTS}));
     }

@@ -303,8 +303,12 @@ void factor_storage(PKSMODULE_DATA& D) {
         const int* sia = D.IAROWW.data();
         const int* sja = D.JACOLW.data();
         SPKS_PCCRS(NIAC, NNZ, sia, sja, D.PCIA.data(), D.PCJA.data());
-        for (int i = 1; i <= D.NPCIA0 + 1; ++i) D.PCIA0[static_cast<std::size_t>(i)] = D.PCIA[static_cast<std::size_t>(i)];
-        for (int i = 1; i <= D.NPCJA0; ++i) D.PCJA0[static_cast<std::size_t>(i)] = D.PCJA[static_cast<std::size_t>(i)];
+        // The saved structure is PCIA and PCJA as far as they go: a process
+        // without equations has a single row pointer and no column.
+        const int nia = std::min(D.NPCIA0 + 1, D.NPCIA + 1);
+        const int nja = std::min(D.NPCJA0, D.NPCJA);
+        for (int i = 1; i <= nia; ++i) D.PCIA0[static_cast<std::size_t>(i)] = D.PCIA[static_cast<std::size_t>(i)];
+        for (int i = 1; i <= nja; ++i) D.PCJA0[static_cast<std::size_t>(i)] = D.PCJA[static_cast<std::size_t>(i)];
     }
 }
 
@@ -364,11 +368,15 @@ void vuv_ar_number_equations(PKSMODULE_DATA& D) {
     }
 }
 
-// Every process needs equations of its own.
+// A model without any variable-head cell has nothing to solve. A process
+// whose part of the grid (box and overlap) holds none takes part in the
+// solve all the same, with an empty system: it meets the others in every
+// exchange and adds nothing to their sums, so the run solves what one
+// process solves.
 void vuv_ar_require_equations(const PKSMODULE_DATA& D) {
-    int niacmin = D.NIAC;
-    if (D.NRPROC > 1) VUV7MPIWRPALLMINI(&niacmin, 1);
-    if (niacmin == 0) {
+    int niacmax = D.NIAC;
+    if (D.NRPROC > 1) VUV7MPIWRPALLMAXI(&niacmax, 1);
+    if (niacmax == 0) {
         if (D.NIAC == 0) {
             int rank = 0;
             VUV7MPIGETMYRANK(rank);

@@ -57,7 +57,7 @@ public:
           a_(D.AVALSW.data()),
           D_(D),
           band_(D.band_rows > 0 && D.band_rows == D.NIAC),
-          own_(D.own_ranges),
+          own_(PKSMODULE::own_cells(D)),
           celleq_(D.ICELLEQ.data()),
           masked_(D.NRPROC > 1),
           reach_(D.IORD == 1 ? D.reach_ordered : D.reach_natural),
@@ -186,7 +186,7 @@ private:
     const double* a_;
     const PKSMODULE_DATA& D_;
     bool band_;  // the bands hold the matrix: the product reads them
-    std::span<const krylov::Range> own_;
+    krylov::OwnCells own_;
     const int* celleq_;
     bool masked_;
     idx reach_;
@@ -304,7 +304,7 @@ void vuv_krylov_cg(PKSMODULE_DATA& D, const Space& S, const krylov::Reductions& 
     v.p = D.PVEC.data() + 1;
     v.q = D.QVEC.data() + 1;
     v.n = n;
-    v.own = D.own_ranges;
+    v.own = PKSMODULE::own_cells(D);
     krylov::Settings ks;
     ks.max_inner = D.INNERIT;
     ks.unit_step_on_zero_curvature = true;

@@ -404,7 +404,7 @@ double SPKS_JACOBI_FWD(const PKSMODULE_DATA& D, const double* r, double* z, int 
     // Overlap equations get their z but add nothing: they are other
     // processes' share of r.z.
     krylov::split_by_ranges(
-        D.own_ranges, lo, hi,
+        PKSMODULE::own_cells(D), lo, hi,
         [&](krylov::idx a, krylov::idx b) {
             // The sum in a local: a store to z could otherwise reach it.
             double t = s;
