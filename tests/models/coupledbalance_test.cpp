@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "model_case.hpp"
+#include "salt_balance.hpp"
 #include "vesk_test_support.hpp"
 
 namespace {
@@ -166,6 +167,9 @@ TEST(CoupledBalance, ColumnsChangeTheirStorageByWhatEntersThemAndWhatTheGridBrin
         const RunResult r = run_in(dir, "-components model.cmp");
         ASSERT_EQ(r.status, 0) << t.name << "\n" << r.console;
         expect_columns_balance(balance_columns(dir), t.boundary, t.conductance, t.name);
+        // The columns' salt, which leaves them through their bottoms, keeps
+        // its balance as well.
+        saltbal::expect_salt_closes(dir, t.name, 5);
     }
 }
 
@@ -179,6 +183,7 @@ TEST(CoupledBalance, ColumnsOfTwoProcessesKeepTheSameBalance) {
             vesk_test::run_program(dir, VESK_MPIEXEC, "-n 2 '" + std::string(VESK_EXE) + "' -components model.cmp");
         ASSERT_EQ(p.status, 0) << t.name << "\n" << p.console;
         expect_columns_balance(balance_columns(dir), t.boundary, t.conductance, std::string(t.name) + " on two processes");
+        saltbal::expect_salt_closes(dir, std::string(t.name) + " on two processes", 5);
     }
 }
 

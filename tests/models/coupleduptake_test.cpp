@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "model_case.hpp"
+#include "salt_balance.hpp"
 #include "vesk_test_support.hpp"
 
 namespace {
@@ -109,6 +110,9 @@ fs::path uptake_run(const std::string& tag, const std::map<std::string, std::str
     for (const auto& [name, text] : files) vesk_test::write_file(dir / name, text);
     const RunResult r = run_in(dir, "-components model.cmp");
     EXPECT_EQ(r.status, 0) << r.console;
+    // Every column keeps its salt, also the bare soil whose water table
+    // reaches the surface and ponds.
+    if (r.status == 0) saltbal::expect_salt_closes(dir, tag, kColumns);
     return dir;
 }
 

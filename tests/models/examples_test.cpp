@@ -12,6 +12,7 @@
 
 #include "model_case.hpp"
 #include "raster_probe.hpp"
+#include "salt_balance.hpp"
 
 namespace {
 
@@ -115,6 +116,8 @@ TEST(Examples, CoupledYearGrowsItsCropAndWashesOutTheSalt) {
     // compartments: its start-up has nothing to report.
     EXPECT_EQ(r.console.find("Fatal error"), std::string::npos) << r.console;
     EXPECT_EQ(r.console.find("deviation in water balance"), std::string::npos) << r.console;
+    // Every column keeps its salt while the rain washes it out.
+    saltbal::expect_salt_closes(dir, "the coupled example", 4);
     const std::vector<std::string> crop = vesk_test::read_lines(dir / "vdx" / "crv" / "csv" / "svat_vg_day_0000000001.csv");
     ASSERT_EQ(crop.size(), 366u);
     // Columns: time stamp, unit, td, year, vg, daycrop, dvsind, dvs, ...,

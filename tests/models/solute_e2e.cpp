@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "postvdx_case.hpp"
+#include "salt_balance.hpp"
 
 namespace {
 
@@ -494,12 +495,14 @@ void subsystems_exchange(int np) {
         ASSERT_EQ(r.standin, 0) << r.standin_out;
         EXPECT_EQ(r.console.find("jumped to the sky"), std::string::npos) << r.console;
         const std::vector<BudgetTerm> cbc = read_budget_file(dir / "model.cbc");
+        saltbal::expect_salt_closes(dir, tag, 4);
         fs::path part;
         if (np > 1) {
             part = surface_water_case(tag, np, dekanto, kDays);
             const CoupledRun p = run_coupled(part, steps, np);
             ASSERT_EQ(p.host, 0) << p.console;
             ASSERT_EQ(p.standin, 0) << p.standin_out;
+            saltbal::expect_salt_closes(part, tag + " on " + std::to_string(np) + " processes", 4);
         }
         for (int k = 1; k <= 4; ++k) {
             const auto days = uz_days(dir, k);
@@ -694,6 +697,7 @@ TEST(SoluteSurfaceWater, SaltArrivingWithTheRunoffLeavesWithItSerial) {
     const CoupledRun r = run_coupled(dir, "D:20000101:1.0 D:20000102:1.0", 1);
     ASSERT_EQ(r.host, 0) << r.console;
     ASSERT_EQ(r.standin, 0) << r.standin_out;
+    saltbal::expect_salt_closes(dir, "runoff", 4);
 
     for (int k = 1; k <= 4; ++k) {
         const std::vector<std::vector<double>> con = csv_rows(dekanto_csv(dir, "svat_solcon_per", k));

@@ -27,11 +27,24 @@ void restore_step_start(DEKANTOVAR_T& v) {
         v.COLIII_M.deallocate();
 }
 
+// The salt of one step that sits at the surface with no water to hold or
+// carry it (kg/m2): what arrives on a step when no water goes down into the
+// column (the rain all intercepted and evaporated), and what a film of
+// ponding water too thin to be computed, or a ponding that evaporates
+// without draining, leaves behind. Evaporated water takes no salt, and the
+// profile has no place for salt without water but its compartments, so this
+// salt goes into the top soil compartment at the end of the step.
+struct SurfaceSalt {
+    float runoff = 0.0f;  // salt rate of the arriving water that runs off at once (kg/m2/d)
+    float left = 0.0f;    // salt left at the surface over the step (kg/m2)
+};
+
 // The concentrations at the column's top and bottom and in its n
 // compartments at the start of the step (the mobile part where salt is
 // partly immobile, fraction fm mobile), and the step-start copy of the
-// profile. Returns the salt of the water that runs off at once.
-float start_concentrations(DEKANTOVAR_T& v, DEKANTOCOL_T& c, int K, int n, float fm, bool allmobile) {
+// profile. Returns the salt of the water that runs off at once and the salt
+// that no water takes into the column.
+SurfaceSalt start_concentrations(DEKANTOVAR_T& v, DEKANTOCOL_T& c, int K, int n, float fm, bool allmobile) {
     const std::size_t f = static_cast<std::size_t>(1 - c.IPOND);
     const std::size_t nn = static_cast<std::size_t>(n);
     c.CONCBOT = v.CONGW_M(K);
@@ -44,11 +57,19 @@ float start_concentrations(DEKANTOVAR_T& v, DEKANTOCOL_T& c, int K, int n, float
     // water leaves its salt behind.
     const float top_salt = c.FLINPR * v.CONPR_M(K) + c.FLINSW * v.CONIRR_M(K) + c.FLINGW * v.CONGW_M(K);
     const float top_water = c.FLINPR + c.FLINSW + c.FLINGW;
-    const float runoff_salt = c.FLRUPR > 0.0f && top_water > 0.0f ? c.FLRUPR * (top_salt / top_water) : 0.0f;
-    c.CONCTOP = c.QINTOP[f] > 0.0f
-                    ? std::max(0.0f, (top_salt + c.FLRUON * v.CONINF_M(K) - runoff_salt) / c.QINTOP[f])
-                    : 0.0f;
+    SurfaceSalt out;
+    out.runoff = c.FLRUPR > 0.0f && top_water > 0.0f ? c.FLRUPR * (top_salt / top_water) : 0.0f;
+    const float entering = top_salt + c.FLRUON * v.CONINF_M(K) - out.runoff;
+    if (c.QINTOP[f] > 0.0f)
+        c.CONCTOP = std::max(0.0f, entering / c.QINTOP[f]);
+    else {
+        c.CONCTOP = 0.0f;
+        out.left = std::max(0.0f, entering) * c.DT;
+    }
     c.COINI[0] = v.COLIII_M(K, 0);
+    // A ponding film of 0.1 mm or less takes no part in the transport: the
+    // salt it holds goes down with the rest of the surface's.
+    if (c.IPOND == 0) out.left += c.COINI[0] * c.THETAI[0] * c.DZ[0];
     for (int j = 1; j <= n; ++j) {
         const std::size_t i = static_cast<std::size_t>(j);
         c.COINI[i] = (!allmobile && c.QINTOP[i] > 0.0f) ? fm * v.COLIII_M(K, j) : v.COLIII_M(K, j);
@@ -58,7 +79,17 @@ float start_concentrations(DEKANTOVAR_T& v, DEKANTOCOL_T& c, int K, int n, float
     if (!v.STEP_START_COPIED)
         for (int j = v.COLIII_M.lbound(2); j <= v.COLIII_M.ubound(2); ++j) v.COLIIIOLD_M(K, j) = v.COLIII_M(K, j);
     c.COINI[nn + 1] = v.CONGW_M(K);
-    return runoff_salt;
+    return out;
+}
+
+// A ponding that has evaporated away without draining keeps the salt it
+// had and received; the surface's salt then goes into compartment 1, which
+// books it as stored.
+void leave_surface_salt(DEKANTOCOL_T& c, SurfaceSalt& s) {
+    if (c.IPOND == 1 && c.THETAT[0] <= 1.0e-6f && c.QOUT[0] <= 0.0f)
+        s.left += c.AMIN[0] - c.AMOUT[0] + (c.COINI[0] * c.THETAI[0] - c.RSCO[0] * c.THETAT[0]) * c.DZ[0];
+    const float water = c.THETAT[1] * c.DZ[1];
+    if (s.left > 0.0f && water > 0.0f) c.RSCO[1] += s.left / water;
 }
 
 // The step's water and salt in at the top, through the bottom and to the
@@ -180,7 +211,7 @@ void DEKANTO29(int TASK, int K, int SVAT) {
     HYDROLO(SVAT);
     const float fm = postvdx::postvdxswitch().FMOBILE_SALT;
     const bool allmobile = fm > 0.9999f;
-    const float runoff_salt = start_concentrations(v, c, K, n, fm, allmobile);
+    SurfaceSalt surface = start_concentrations(v, c, K, n, fm, allmobile);
 
     int failed = 0;
     if (TRANSPORT(SVAT, failed) == 1220) {
@@ -192,8 +223,9 @@ void DEKANTO29(int TASK, int K, int SVAT) {
         postvdx::detail::pcon_all(msg);
         vesk::stop(1, msg);
     }
+    leave_surface_salt(c, surface);
     book_top_bottom_storage(v, c, K, n);
-    book_systems_and_profile(v, c, K, n, runoff_salt, fm, allmobile);
+    book_systems_and_profile(v, c, K, n, surface.runoff, fm, allmobile);
     // What the step created of salt and of water: what went out and what
     // the column gained less what came in, 0 for a balance that closes.
     v.AMCREATE_M(K) = -v.AMTP_M(K) + v.AMTR_M(K) + v.AMDRRU_M(K) - v.AMINRU_M(K) + v.AMBTOU_M(K) - v.AMBTIN_M(K) +

@@ -90,7 +90,12 @@ void HYDROLO(int SVAT) {
                  {" ", c.DT, " "});
         if (c.MSGUNIT > 0 && fio::is_open(c.MSGUNIT)) fio::unit(c.MSGUNIT).flush();
     }
-    // 4. boundary fluxes; the top of compartment 1 closes its balance
+    // 4. boundary fluxes; the top of compartment 1 closes its balance, and
+    // the top of the ponding water closes the ponding's. Soil evaporation
+    // leaves compartment 1 and the evaporation of ponded (and, without an
+    // interception store of its own, intercepted) water leaves the ponding,
+    // each without salt: water that evaporates from the ponding has entered
+    // it, so it is part of what enters through its top.
     Col& fl = c.FLABHY;  // entries 2..n+1 as handed over
     // Entries 0..n+1 are all set below before any is read; the rest of the
     // work area is never touched.
@@ -98,14 +103,19 @@ void HYDROLO(int SVAT) {
     for (int j = 1; j <= n + 1; ++j) flab[static_cast<std::size_t>(j)] = fl[static_cast<std::size_t>(j)];
     flab[1] = flab[2] + c.FLRUC1 + c.FLEVSO + (c.THETAT[1] - c.THETAI[1]) * c.DZ[1] / c.DT + c.FLD[0][1] +
               c.FLD[1][1] + c.FLD[2][1] + c.FLD[3][1] + c.FLD[4][1] + c.FLTR[1];
-    flab[0] = flab[1] + c.FLRUPN + (c.THETAT[0] - c.THETAI[0]) * c.DZ[0] / c.DT;
-    // 5. inflows and outflows
+    flab[0] = flab[1] + c.FLRUPN + c.FLEVPN + (c.THETAT[0] - c.THETAI[0]) * c.DZ[0] / c.DT;
+    // 5. inflows and outflows. Water that leaves the first computed
+    // compartment upward leaves the column at the surface, where all that
+    // goes is evaporation (runoff is taken apart above): it takes no salt,
+    // and is no outflow of the transport.
+    const int f = 1 - c.IPOND;
     for (int j = 0; j <= n; ++j) {
         const std::size_t i = static_cast<std::size_t>(j);
         c.QINTOP[i] = std::max(0.0f, flab[i]);
         c.QINBOT[i] = std::max(0.0f, -flab[i + 1]);
         // The lateral sums are taken in registers and stored once.
-        float lat = 0.0f, out = std::max(0.0f, flab[i + 1]) + std::max(0.0f, -flab[i]);
+        float lat = 0.0f, out = std::max(0.0f, flab[i + 1]);
+        if (j != f) out += std::max(0.0f, -flab[i]);
         if (j > 0) {
             for (int s = 0; s < ns; ++s) lat += std::max(0.0f, -c.FLD[static_cast<std::size_t>(s)][i]);
             for (int s = 0; s < ns; ++s) out += std::max(0.0f, c.FLD[static_cast<std::size_t>(s)][i]);
@@ -116,7 +126,6 @@ void HYDROLO(int SVAT) {
     c.QOUT[0] += c.FLRUPN;
     c.QOUT[1] += c.FLRUC1;
     // 6. order of computation: runs fed from below from their lowest member up
-    const int f = 1 - c.IPOND;
     int w = f, cnt = f;
     while (w <= n) {
         while (c.QINBOT[static_cast<std::size_t>(w)] <= 0.0f && w < n) {
@@ -130,8 +139,9 @@ void HYDROLO(int SVAT) {
         cnt += u - w + 1;
         w = u + 1;
     }
-    // 7. top boundary
-    const float dtop = c.FLPR - c.FLEVIC - c.FLEVPN - c.FLRUPR - flab[0];
+    // 7. top boundary: what arrives less what evaporates from the canopy and
+    // runs off at once enters the ponding
+    const float dtop = c.FLPR - c.FLEVIC - c.FLRUPR - flab[0];
     if (std::fabs(dtop) >= 2.0e-4f) {
         col_problem(c.MSGUNIT, SVAT);
         ERRHANDL(c.MSGUNIT, c.MSGSW, 3, "CONVHYDR", "Deviation in water balance across top boundary",
@@ -142,7 +152,9 @@ void HYDROLO(int SVAT) {
         const std::size_t i = static_cast<std::size_t>(j);
         float d = c.QINTOP[i] + c.QINBOT[i] + c.QINLAT[i] - c.FLTR[i] - c.QOUT[i] -
                   (c.THETAT[i] - c.THETAI[i]) * c.DZ[i] / c.DT;
+        if (j == 0) d -= c.FLEVPN;
         if (j == 1) d -= c.FLEVSO;
+        if (j == f) d -= std::max(0.0f, -flab[i]);
         if (std::fabs(d) < 1.0e-5f) continue;
         col_problem(c.MSGUNIT, SVAT);
         ERRHANDL(c.MSGUNIT, c.MSGSW, std::fabs(d) >= 2.0e-4f ? 3 : 2, "CONVHYDR",
@@ -174,8 +186,12 @@ void SOLVE_CELL(double C0, double TS, double TE, double DT, double VOUT, double 
         return;
     }
     if (s12 && TE <= 1.0e-6 && TS > 1.0e-6) {
+        // All the salt leaves with the outflow. Without outflow the water
+        // vanishes by evaporation alone and leaves its salt behind, which
+        // the column step gives to the soil below; the mean then carries
+        // nothing anywhere.
         END = 0.0;
-        MEAN = (U - C0 * S) / (V - S);
+        MEAN = V != S ? (U - C0 * S) / (V - S) : C0;
         return;
     }
     if (s12 && TS <= 1.0e-6 && TE > 1.0e-6) {

@@ -196,6 +196,86 @@ TEST(SoluteColumn, RunoffTakesTheSaltOfTheWaterThatArrived) {
     EXPECT_NEAR(v.AMCREATE_M(1), 0.0f, 1e-8f);
 }
 
+// Salt that no water carries at the surface stays in the column. Two
+// compartments of 0.1 m at water content 0.30 and 1 kg/m3 (0.03 kg/m2 each)
+// over groundwater of 1 kg/m3, no flow unless a case sets one; ponding water
+// of 2 kg/m3 where a case has some. Each case gives the salt the ponding
+// (compartment 0) and compartment 1 hold after the step (kg/m2), and the
+// step's salt balance closes.
+struct SurfaceCase {
+    const char* what;
+    void (*set)(DEKANTOCOL_T&);
+    float pond_salt, top_salt;
+};
+
+TEST(SoluteColumn, SaltThatNoWaterCarriesStaysInTheColumn) {
+    const SurfaceCase cases[] = {
+        // 1 mm of rain at 1 kg/m3, all intercepted and evaporated: nothing
+        // enters the soil, and the rain's salt lands on compartment 1.
+        {"rain that never reaches the soil",
+         [](DEKANTOCOL_T& c) {
+             c.FLPR = c.FLINPR = 0.001f;
+             c.FLEVPN = 0.001f;
+         },
+         0.0f, 0.031f},
+        // 2 mm of ponding lose 1 mm to evaporation and none to the soil: the
+        // salt stays in the 1 mm left (4 kg/m3).
+        {"ponding that evaporates",
+         [](DEKANTOCOL_T& c) {
+             c.WAPNII = 0.002f;
+             c.WAPNTT = 0.001f;
+             c.FLEVPN = 0.001f;
+         },
+         0.004f, 0.03f},
+        // 1 mm of ponding evaporates away: its salt goes into the soil.
+        {"ponding that evaporates dry",
+         [](DEKANTOCOL_T& c) {
+             c.WAPNII = 0.001f;
+             c.FLEVPN = 0.001f;
+         },
+         0.0f, 0.032f},
+        // A film of 0.05 mm at 40 kg/m3 is too thin to be computed: its salt
+        // goes into the soil as it evaporates.
+        {"a ponding film too thin to compute",
+         [](DEKANTOCOL_T& c) {
+             c.WAPNII = 5.0e-5f;
+             c.FLEVPN = 5.0e-5f;
+             dekantovar().COLIII_M(1, 0) = 40.0f;
+         },
+         0.0f, 0.032f},
+        // Groundwater rises through the column at 1 mm/d and evaporates at
+        // the surface: what it brought stays in compartment 1.
+        {"water rising out of the top",
+         [](DEKANTOCOL_T& c) {
+             c.FLABHY[2] = c.FLABHY[3] = -0.001f;
+             c.FLEVPN = 0.001f;
+         },
+         0.0f, 0.031f},
+    };
+    for (const SurfaceCase& t : cases) {
+        SCOPED_TRACE(t.what);
+        DEKANTO_RESET();
+        postvdx::postvdxswitch().FMOBILE_SALT = 1.0f;
+        int st = 0;
+        DEKANTO_ALLOCATE(1, 2, st);
+        DEKANTOVAR_T& v = dekantovar();
+        v.NODEQSAT_M(1) = 3;
+        v.CONPR_M(1) = 1.0f;
+        v.CONGW_M(1) = 1.0f;
+        v.COLIII_M(1, 0) = 2.0f;
+        for (int j = 1; j <= 2; ++j) v.COLIII_M(1, j) = 1.0f;
+        fill_column(2, 0.1f, 0.3f, 0.0f, 1.0f);
+        DEKANTOCOL_T& c = dekantocol();
+        t.set(c);
+        DEKANTO29(2, 1, 1);
+        EXPECT_NEAR(v.COLIII_M(1, 0) * c.THETAT[0] * c.DZ[0], t.pond_salt, 1e-7f);
+        EXPECT_NEAR(v.COLIII_M(1, 1) * 0.3f * 0.1f, t.top_salt, 1e-7f);
+        EXPECT_NEAR(v.AMCREATE_M(1), 0.0f, 1e-8f);
+        EXPECT_NEAR(v.FLCREATE_M(1), 0.0f, 1e-8f);
+        EXPECT_TRUE(std::isfinite(v.COLIII_M(1, 0)));
+    }
+}
+
 // The bits of everything a column step gives unit 1: its balance terms,
 // per-system amounts and concentrations, its profile and the column's
 // in- and outflows.
