@@ -476,8 +476,9 @@ void surface_water(int np) {
             EXPECT_NEAR(av[7], dv[8], 1e-6 * std::fabs(dv[8]) + 1e-12);
         }
         // cuNaCl (grams) of each surface-water unit: the salt of its units'
-        // drainage and runoff in that step.
-        const std::size_t rec = step == 1 ? 0 : 1;  // the csv record of the day
+        // drainage and runoff in that step, in the csv record of its day
+        // (one per day: the repeat wrote over the first computation's).
+        const std::size_t rec = step == 1 ? 0 : 1;
         EXPECT_NEAR(result_fields(a[1])[6], 1000.0 * salt_out(dir, {1, 2}, rec), 1e-4 + 1e-4 * result_fields(a[1])[6]);
         EXPECT_NEAR(result_fields(a[2])[6], 1000.0 * salt_out(dir, {3}, rec), 1e-4 + 1e-4 * result_fields(a[2])[6]);
     }
@@ -531,10 +532,10 @@ void surface_water(int np) {
         EXPECT_TRUE(it->second == text) << name << " differs from the run without the repeats";
     }
     for (const auto& [name, text] : repeated) EXPECT_EQ(plain.count(name), 1u) << name << " only in the repeated run";
-    // The log keeps the account of both restores.
-    for (const fs::path& log : postcase::process_files(dir / "vdx" / "vdx" / "info", "info_sim.out")) {
-        EXPECT_EQ(count_of(read_file(log), "Vadorex_restore_state_end"), 2u) << log;
-    }
+    // The log keeps the account of both restores, from their first line.
+    const std::vector<fs::path> logs = postcase::process_files(dir / "vdx" / "vdx" / "info", "info_sim.out");
+    ASSERT_EQ(logs.size(), static_cast<std::size_t>(np));
+    for (const fs::path& log : logs) EXPECT_EQ(count_of(read_file(log), "Vadorex_restore_state_begin"), 2u) << log;
 }
 
 // The daily csv records of unit k (one file per process under mpiexec: the
