@@ -450,6 +450,9 @@ std::map<std::string, std::string> run_files(const fs::path& dir) {
     return files;
 }
 
+// Two dates, each sent twice by the surface-water side (demand, then
+// answer: a save at its first flow step and a restore at the second), with
+// the crop model on, against the same dates sent once.
 void surface_water(int np) {
     const fs::path dir = surface_water_case("repeat", np, "-privsys 1 -bdrnsys 2", 2, 1.0, true);
     const CoupledRun r = run_coupled(dir, "D:20000101:1.0 A:20000101:1.0 D:20000102:1.0 A:20000102:1.0", np);

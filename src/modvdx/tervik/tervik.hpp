@@ -48,7 +48,7 @@ void grv_columns(TVKVAR_T& V);
 // The group of every file the model opens while it runs a task, a save or a
 // sub-step (the files of the crop model, the post-processor and the solute
 // model among them, which it calls): a restore puts each back to its length
-// at the save. The logs, opened outside it, keep all they were told.
+// at the save. The logs leave it, and keep all they were told.
 inline constexpr int kModelFileGroup = 1;
 
 // The version identifier of the model (8 characters).
