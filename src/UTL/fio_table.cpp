@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -189,6 +190,7 @@ private:
     std::map<int, std::unique_ptr<Unit>> units_;
     std::vector<Unit*> index_;
     bool started_ = false;
+    std::uint64_t connections_ = 0;
 };
 
 namespace {
@@ -322,6 +324,8 @@ int UnitTable::open(int n, const std::string& path, OpenSpec spec) {
     }
 
     auto u = std::make_unique<Unit>(Unit::Key{}, n, name, canonical, spec, fd, nullptr);
+    u->group_ = current_unit_group();
+    u->connection_ = ++connections_;
     if (spec.access == Access::Append) {
         struct stat st {};
         if (::fstat(fd, &st) == 0) u->base_ = static_cast<std::int64_t>(st.st_size);

@@ -518,6 +518,16 @@ int Unit::endfile() {
     return 0;
 }
 
+int Unit::cut_at(std::int64_t length) {
+    if (console_) return ESPIPE;
+    if (length < 0) return EINVAL;
+    if (!can_write()) return IOS_WRONG_ACCESS;
+    if (int e = seek(length)) return e;
+    to_write_mode();
+    if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) return last_errno();
+    return 0;
+}
+
 std::int64_t Unit::tell() {
     if (console_) return -1;
     return base_ + static_cast<std::int64_t>(pos_);

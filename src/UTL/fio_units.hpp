@@ -105,6 +105,14 @@ public:
     CarriageControl carriage() const { return spec_.carriage; }
     std::int64_t recl() const { return spec_.recl; }
     bool is_console() const { return console_ != nullptr; }
+    // The group the unit was opened in (see UnitGroup; 0: none) and the
+    // number of its connection, new at every open, so that a unit opened
+    // again on another file, or on the same one, is told from the earlier.
+    int group() const { return group_; }
+    std::uint64_t connection() const { return connection_; }
+    // Takes the unit out of its group: a log, which tells what the run did,
+    // the steps computed twice included, is put back by no restore.
+    void leave_group() { group_ = 0; }
 
     // --- Formatted sequential -------------------------------------------
     // Reads the next record without its line end (one trailing CR dropped).
@@ -173,6 +181,9 @@ public:
     int rewind();
     // Truncates the file at the current position.
     int endfile();
+    // Cuts the file to its first LENGTH bytes (any access) and moves the
+    // unit there, so that the next record written follows them.
+    int cut_at(std::int64_t length);
     // Exact byte position of the next read or write; -1 on the console.
     std::int64_t tell();
     // Moves to a byte position taken from tell() (or any byte offset).
@@ -303,6 +314,8 @@ private:
     bool records_known_ = true;
     LastOp last_op_ = LastOp::None;
     bool last_failed_ = false;     // the last read or write failed
+    int group_ = 0;
+    std::uint64_t connection_ = 0;
 };
 
 // --- The unit table -----------------------------------------------------
@@ -357,6 +370,44 @@ int listing_unit();
 // Flushes and closes every unit and connects units 0, 5 and 6 to the console
 // again. Called by main at every stop.
 void close_all();
+
+// --- Groups of units and their lengths ------------------------------------
+
+// A part of the program that may compute its steps again (the column models
+// of a coupled run, which a restore sends back to a saved time) puts the
+// files it writes back to their lengths at the save, so that the steps
+// computed again write them as a first computation would. Its files are
+// the units opened while its group is current: a UnitGroup makes GROUP
+// current for its lifetime, then the group before it again (0, no group, at
+// the start). Groups are numbers other than 0 that their users agree on.
+class UnitGroup {
+public:
+    explicit UnitGroup(int group);
+    ~UnitGroup();
+    UnitGroup(const UnitGroup&) = delete;
+    UnitGroup& operator=(const UnitGroup&) = delete;
+
+private:
+    int outer_;
+};
+int current_unit_group();
+
+// The length in bytes of one connection's file, kept at a save.
+struct KeptLength {
+    int unit = 0;
+    std::uint64_t connection = 0;
+    std::int64_t bytes = 0;
+};
+// The lengths of every file of GROUP that its unit may write (its pending
+// output written out first). 0, or the first failure with its unit in BAD.
+int keep_lengths(int group, std::vector<KeptLength>& kept, int& bad);
+// Adds the lengths of the files of GROUP opened since, which KEPT lacks.
+int keep_new_lengths(int group, std::vector<KeptLength>& kept, int& bad);
+// Cuts every kept file that is still open on the same connection and has
+// grown back to its kept length, its unit left at the end. A file opened
+// since, or shorter than it was, is left as it is. 0, or the first failure
+// with its unit in BAD.
+int cut_back(const std::vector<KeptLength>& kept, int& bad);
 
 // Writes a record to unit; a failed write ends the program through fatal().
 void write_line(int unit, std::string_view text);

@@ -5,6 +5,7 @@
 // CTest starts the program once per process count with a filter:
 //   solute_e2e --gtest_filter=Solute*Serial*
 //   solute_e2e --gtest_filter=Solute*TwoProcesses*
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -292,10 +293,13 @@ TEST(SoluteColumns, DamagedInputStopsNamingTheFileSerial) {
 // Units 1 and 2 drain to surface-water unit 5, unit 3 to unit 6, unit 4 to
 // none (plot2lsw.csv). Every concentration starts at 1.5 kg/m3.
 // The solute component names the river's subsystem 1 and the drain's 2
-// unless the case gives its own options.
+// unless the case gives its own options. With CROPS the crop model runs too,
+// unit k on vegetation type k (1 table vegetation, 2 fixed tables, 3 an
+// arable crop, 4 grassland) with its csv files, and the post-processor
+// writes its text profile files besides.
 fs::path surface_water_case(const std::string& tag, int np,
                             const std::string& dekanto = "-privsys 1 -bdrnsys 2", int nsteps = 2,
-                            double dtgw = 1.0) {
+                            double dtgw = 1.0, bool crops = false) {
     Case c;
     c.ncol = 5;
     c.year = 2000;
@@ -310,7 +314,40 @@ fs::path surface_water_case(const std::string& tag, int np,
     c.para_post = "dodekanto = 1\nsvat_dekanto_per_csv = 1\n";
     solute_files(c, 4, 19, 1.5, 1.5, 1.5, 4.0);
     c.files["plot2lsw.csv"] = "svat,lsw\n1,5\n2,5\n3,6\n";
+    if (crops) {
+        c.para_sim_extra += "vegetation_mdl = 2\nevapotranspiration_mdl = 3\nindirectdamage_mdl = 1\n"
+                            "svat_vg_day_csv = 1\nsvat_vg_per_csv = 1\n";
+        c.para_post += "svat_per_bfo = 1\n";
+        for (const auto& [name, text] : uzinputs::crop_input(4)) c.files[name] = text;
+        // The crops' temperatures come from a station; the post-processor's
+        // horizon, whose soil functions the crops' profile reads.
+        c.files["mete_stat.inp"] = "         1      52.0      10.0       2.0\n";
+        c.files["db/1/hznpar_humex.csv"] = "name\nloam\n";
+        std::string sptab;
+        for (int r = 1; r <= 20; ++r) {
+            char b[200];
+            std::snprintf(b, sizeof b, "%d,%.17g,%.17g,1.0,%.17g,0.0\n", r, -std::pow(10.0, 5.0 - 0.3 * (r - 1)),
+                          0.15 + 0.3 * (r - 1) / 19.0, 1e-4);
+            sptab += b;
+        }
+        c.files["db/1/loam_sptab.csv"] = sptab;
+    }
     const fs::path dir = postcase::write(tag + std::to_string(np), c);
+    if (crops) {
+        std::string area, luse;
+        const char* names[] = {" table", " fixed", " arable", " grass"};
+        for (int k = 1; k <= 4; ++k) {
+            char b[256];
+            std::snprintf(b, sizeof b, "%10d%10.1f%8.2f%8.2f  %-20s%6d%8.2f%10d\n", k, 10000.0, c.surface, 0.0, "   1",
+                          k, 0.01 * c.rzcm.front(), 1);
+            area += b;
+            std::snprintf(b, sizeof b, "%6d%-20s%6d%3s%3s%8.2f%8.2f%8.2f%8.2f%8.2f%8.2f%8.2f\n", k, names[k - 1], k,
+                          " 1.", " 1.", 0.0, 0.0, 0.0, 0.0, -10.0, 5.0, 1.0);
+            luse += b;
+        }
+        postcase::put(dir / "vdx" / "area_svat.inp", area);
+        postcase::put(dir / "vdx" / "luse_svat.inp", luse);
+    }
     postcase::put(dir / "model.cmp",
                   "GRAVLON -namfile model.nam -sts\nVADOREX -wd /vdx\nDEKANTO " + dekanto + "\n"
                   "KORVEL sig.in sig.out finished lsw.csv pv.csv levels.kvx fractions.kvx salt.kvx \\\n"
@@ -381,8 +418,44 @@ double salt_out(const fs::path& dir, const std::vector<int>& units, std::size_t 
     return kg;
 }
 
+// The clock lines of a text (solver times, the run's date and length).
+std::string without_clock_lines(const std::string& text) {
+    std::string out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        if (l.find(" SECONDS ") == std::string::npos && l.find("date and time") == std::string::npos &&
+            l.find("Elapsed run time") == std::string::npos)
+            out += l + "\n";
+    return out;
+}
+
+// Every file of a run folder by its path in it, without clock lines. Left
+// out: what the surface-water side and the test wrote or read (the exchange
+// files of the components file, the stand-in's copies of the results, the
+// consoles and statuses), and the unsaturated zone's log, which tells what
+// the run did, its restores among it.
+std::map<std::string, std::string> run_files(const fs::path& dir) {
+    static const std::vector<std::string> exchange{"sig.in",       "sig.out",  "finished",   "lsw.csv",
+                                                   "pv.csv",       "levels.kvx", "fractions.kvx", "salt.kvx",
+                                                   "demand.kvx",   "answer.kvx", "console.txt", "standin.txt",
+                                                   "host.status", "standin.status"};
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (!e.is_regular_file()) continue;
+        const std::string rel = fs::relative(e.path(), dir).generic_string();
+        const std::string name = e.path().filename().string();
+        if (std::find(exchange.begin(), exchange.end(), name) != exchange.end()) continue;
+        if (name.rfind("result_", 0) == 0 || rel.rfind("vdx/vdx/info/info_sim.out", 0) == 0) continue;
+        files[rel] = without_clock_lines(read_file(e.path()));
+    }
+    return files;
+}
+
+// Two dates, each sent twice by the surface-water side (demand, then
+// answer: a save at its first flow step and a restore at the second), with
+// the crop model on, against the same dates sent once.
 void surface_water(int np) {
-    const fs::path dir = surface_water_case("repeat", np);
+    const fs::path dir = surface_water_case("repeat", np, "-privsys 1 -bdrnsys 2", 2, 1.0, true);
     const CoupledRun r = run_coupled(dir, "D:20000101:1.0 A:20000101:1.0 D:20000102:1.0 A:20000102:1.0", np);
     ASSERT_EQ(r.host, 0) << r.console;
     ASSERT_EQ(r.standin, 0) << r.standin_out;
@@ -407,8 +480,9 @@ void surface_water(int np) {
             EXPECT_NEAR(av[7], dv[8], 1e-6 * std::fabs(dv[8]) + 1e-12);
         }
         // cuNaCl (grams) of each surface-water unit: the salt of its units'
-        // drainage and runoff in that step.
-        const std::size_t rec = step == 1 ? 1 : 3;  // the csv record of the repeated step
+        // drainage and runoff in that step, in the csv record of its day
+        // (one per day: the repeat wrote over the first computation's).
+        const std::size_t rec = step == 1 ? 0 : 1;
         EXPECT_NEAR(result_fields(a[1])[6], 1000.0 * salt_out(dir, {1, 2}, rec), 1e-4 + 1e-4 * result_fields(a[1])[6]);
         EXPECT_NEAR(result_fields(a[2])[6], 1000.0 * salt_out(dir, {3}, rec), 1e-4 + 1e-4 * result_fields(a[2])[6]);
     }
@@ -416,7 +490,7 @@ void surface_water(int np) {
     EXPECT_GT(salt_out(dir, {3}, 1), 0.0) << "the runoff carries salt";
 
     // The same dates once each end in the same state.
-    const fs::path once = surface_water_case("once", np);
+    const fs::path once = surface_water_case("once", np, "-privsys 1 -bdrnsys 2", 2, 1.0, true);
     const CoupledRun o = run_coupled(once, "D:20000101:1.0 D:20000102:1.0", np);
     ASSERT_EQ(o.host, 0) << o.console;
     ASSERT_EQ(o.standin, 0) << o.standin_out;
@@ -443,6 +517,29 @@ void surface_water(int np) {
         ASSERT_FALSE(a.empty()) << sub;
         for (const fs::path& f : a) EXPECT_EQ(read_file(dir / sub / f), read_file(once / sub / f)) << f;
     }
+    // And every file of the run is as the run without the repeats writes
+    // it: the flow model's, and every per-unit file of the unsaturated zone,
+    // the post-processor, the solute and the crop model, with each day once.
+    const std::map<std::string, std::string> repeated = run_files(dir), plain = run_files(once);
+    // (Under mpiexec each process has its own copy, named with its suffix.)
+    for (const std::string f : {"vdx/post/csv/svat_qflux_per_0000000001.csv", "vdx/post/bfo/HUMEX_0000000001.bfo",
+                                "vdx/dekanto/sol/solute_balance_avewt.csv", "vdx/crv/csv/svat_vg_day_0000000004.csv"}) {
+        const auto at = plain.lower_bound(f);
+        EXPECT_TRUE(at != plain.end() && at->first.rfind(f, 0) == 0) << f << " is written";
+    }
+    for (const auto& [name, text] : plain) {
+        const auto it = repeated.find(name);
+        if (it == repeated.end()) {
+            ADD_FAILURE() << name << " is missing from the repeated run";
+            continue;
+        }
+        EXPECT_TRUE(it->second == text) << name << " differs from the run without the repeats";
+    }
+    for (const auto& [name, text] : repeated) EXPECT_EQ(plain.count(name), 1u) << name << " only in the repeated run";
+    // The log keeps the account of both restores, from their first line.
+    const std::vector<fs::path> logs = postcase::process_files(dir / "vdx" / "vdx" / "info", "info_sim.out");
+    ASSERT_EQ(logs.size(), static_cast<std::size_t>(np));
+    for (const fs::path& log : logs) EXPECT_EQ(count_of(read_file(log), "Vadorex_restore_state_begin"), 2u) << log;
 }
 
 // The daily csv records of unit k (one file per process under mpiexec: the

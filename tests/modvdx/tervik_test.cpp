@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "convt.hpp"
@@ -1156,6 +1159,21 @@ ColumnBits column_bits(bool step_values = true, bool extended = true) {
     return c;
 }
 
+// Every file the model wrote in its output folder, by name; its logs aside,
+// which tell what the run did (the restore and the days computed twice
+// among it) and are opened once per process.
+std::map<std::string, std::string> model_files() {
+    fio::flush_all();
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator("vdx")) {
+        const std::string name = e.path().filename().string();
+        if (!e.is_regular_file() || name == "info_sim.out" || name == "info_sgwln.out" || name == "info_svgwln.out")
+            continue;
+        files[e.path().generic_string()] = vesk_test::read_file(e.path());
+    }
+    return files;
+}
+
 // Rain for ten days, then a dry spell: the save falls in the wet days and
 // the repeated steps carry the columns into the dry ones.
 TEST_F(Tervik, RepeatedStepsGiveTheColumnsAndOutputsOfARunWithoutTheRepeat) {
@@ -1182,10 +1200,13 @@ TEST_F(Tervik, RepeatedStepsGiveTheColumnsAndOutputsOfARunWithoutTheRepeat) {
     struct Unhook {
         ~Unhook() { postvdxside() = POSTVDXSIDE{}; }
     } unhook;
+    // The csv records of every SVAT.
+    put("sel_svat_csv.inp", "         1\n         2\n         3\n");
     for (int option : {1, 2}) {
         SCOPED_TRACE(option);
         put("para_sim.inp", "iybg = 2001\ntdbg = 0\ndtgw = 1.0\ndtsw = 0.25\ntervik_opt = 0\nsvat2gw_dtgw = 1\n"
-                            "postvdx_opt = 1\nsave&restore_opt = " + std::to_string(option) + "\n" + db_key);
+                            "postvdx_opt = 1\nsvat_dtgw_csv = 1\nsave&restore_opt = " + std::to_string(option) + "\n" +
+                            db_key);
         // One simulation; with REPEAT the steps after the save are computed,
         // thrown away and computed again.
         std::string restored = "not restored";
@@ -1226,6 +1247,7 @@ TEST_F(Tervik, RepeatedStepsGiveTheColumnsAndOutputsOfARunWithoutTheRepeat) {
         calls.clear();
         const std::string db_plain = get("vdx/bda/svat2gw_dtgw.bda"), tim_plain = get("vdx/bda/svat2gw_dtgw.tim");
         const std::string end_plain = get("vdx/init/init_svat.out");
+        const std::map<std::string, std::string> files_plain = model_files();
         simulate(true, repeated);
         ASSERT_FALSE(db_plain.empty());
         // The restore puts the columns back as they were saved.
@@ -1236,6 +1258,16 @@ TEST_F(Tervik, RepeatedStepsGiveTheColumnsAndOutputsOfARunWithoutTheRepeat) {
         EXPECT_EQ(get("vdx/bda/svat2gw_dtgw.bda"), db_plain);
         EXPECT_EQ(get("vdx/bda/svat2gw_dtgw.tim"), tim_plain);
         EXPECT_EQ(get("vdx/init/init_svat.out"), end_plain);
+        // So does every other file the model wrote, its csv records among
+        // them: nothing of the thrown-away days stays in any.
+        const std::map<std::string, std::string> files_repeated = model_files();
+        ASSERT_GT(files_plain.count("vdx/csv/svat_dtgw_0000000001.csv"), 0u);
+        EXPECT_EQ(files_repeated.size(), files_plain.size());
+        for (const auto& [name, text] : files_plain) {
+            const auto it = files_repeated.find(name);
+            ASSERT_NE(it, files_repeated.end()) << name;
+            EXPECT_TRUE(it->second == text) << name << " differs from the run without the repeat";
+        }
         // The repeated days really changed the columns before the restore.
         EXPECT_FALSE(plain[kSave] == plain[kSave + kRepeat]);
         // Set-up and first interval at the start, one interval a day, the

@@ -87,11 +87,17 @@ protected:
 
 TEST_F(SavedState, MemoryCopiesComeBackByteForByte) {
     auto& v = vdx::vdx1var();
+    // The day's sums so far, which a restore within the day takes up again.
+    const std::vector<vesk::Array<float, 1>*> day_sums{&v.TACT_DAY, &v.TPOT_DAY,    &v.TREL_DAY,  &v.TRELDRY_DAY,
+                                                       &v.TRELWET_DAY, &v.TRELSALT_DAY, &v.RADSUMSV};
+    for (std::size_t i = 0; i < day_sums.size(); ++i)
+        for (int k = 1; k <= 3; ++k) (*day_sums[i])(k) = 0.001f * static_cast<float>(k) + static_cast<float>(i);
     quiet([&] { vdx::VDX1SAV(1, 0.0, "veskflux01"); });
     const vdx::VDX1VAR_T kept = v;
     // The step that is repeated changes the state, then goes back.
     for (auto* a : {&v.HGW, &v.SPGIFT, &v.SUMEA, &v.SPD, &v.SRZ, &v.QGRVF, &v.TACT_OLD, &v.FIGW})
         a->fill(-3.0f);
+    for (auto* a : day_sums) a->fill(-3.0f);
     v.SSD.fill(-7.0f);
     v.PHRZ.fill(-9.0f);
     v.SBOXOLD.fill(-1.0f);
@@ -111,6 +117,13 @@ TEST_F(SavedState, MemoryCopiesComeBackByteForByte) {
     EXPECT_TRUE(same_bytes(v.TACT_OLD, kept.TACT_OLD));
     EXPECT_TRUE(same_bytes(v.IGW, kept.IGW));
     EXPECT_TRUE(same_bytes(v.FIGW, kept.FIGW));
+    EXPECT_TRUE(same_bytes(v.TACT_DAY, kept.TACT_DAY));
+    EXPECT_TRUE(same_bytes(v.TPOT_DAY, kept.TPOT_DAY));
+    EXPECT_TRUE(same_bytes(v.TREL_DAY, kept.TREL_DAY));
+    EXPECT_TRUE(same_bytes(v.TRELDRY_DAY, kept.TRELDRY_DAY));
+    EXPECT_TRUE(same_bytes(v.TRELWET_DAY, kept.TRELWET_DAY));
+    EXPECT_TRUE(same_bytes(v.TRELSALT_DAY, kept.TRELSALT_DAY));
+    EXPECT_TRUE(same_bytes(v.RADSUMSV, kept.RADSUMSV));
     for (int k = 1; k <= 3; ++k) {
         // Derived on restore: the depth, the previous-step copies, the
         // column storage and the ponding split at the micro-relief.

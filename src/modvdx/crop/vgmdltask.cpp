@@ -59,6 +59,9 @@ void VGMDLTASK(int vegetation_mdl, int ioind, int task, int year, int month, int
             return;
         }
         ci.info_unit = u;
+        // The crop model's log: a restore that sends the steps back leaves
+        // what it says.
+        fio::unit(u).leave_group();
         CORVALDF(vegetation_mdl, ci.info_unit, nunit, nvg, unit_vg, unit_vegmdl, vg_albedo, vg_rsc, vg_rsw, vg_kdif,
                  vg_kdir, ncropunit, ierr);
         if (ierr != 0) return;

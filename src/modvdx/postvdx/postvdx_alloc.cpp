@@ -26,7 +26,8 @@ void POSTVDX1AL(int& IERR) {
         p.FPBOX.allocate(nb);
         for (R2* a : {&p.SVBOX_M, &p.SVBOXT_M, &p.SVBOXOLD_M, &p.SVBOXTOLD_M}) a->allocate(nb, nu);
         for (D2* a : {&p.THETAAGG, &p.THETAOLDAGG, &p.THETAHAGG}) a->allocate(nu, nc);
-        for (R2* a : {&p.HAGG, &p.THETAPCAGG, &p.THETAPCSUM, &p.PERSUMAGG, &p.TEMPC, &p.TEMPCOLD}) a->allocate(nu, nc);
+        for (R2* a : {&p.HAGG, &p.THETAPCAGG, &p.THETAPCSUM, &p.PERSUMAGG, &p.TEMPC, &p.TEMPCOLD, &p.HAGGOLD})
+            a->allocate(nu, nc);
         p.THETAPCSUM.fill(0.0f);
         p.PERSUMAGG.fill(0.0f);
         for (D1* a : {&p.VFMINAGG, &p.VFCLAYAGG, &p.VFORGAGG, &p.THETAMAGG, &p.THETASUAGG, &p.TEMPNEW, &p.TRIA, &p.TRIB,

@@ -172,6 +172,9 @@ struct POSTVDXVAR_T {
     // ---- per unit and output compartment (NUKP, NCP)
     D2 THETAAGG, THETAOLDAGG, THETAHAGG;
     R2 HAGG, THETAPCAGG, THETAPCSUM, PERSUMAGG, TEMPC, TEMPCOLD;
+    // the heads at the start of the latest step, which a restore brings
+    // back: the crop model reads its profile from them
+    R2 HAGGOLD;
     // the period sums as the model's in-memory save kept them
     R2 THETAPCSUMSAV, PERSUMAGGSAV;
 

@@ -305,6 +305,9 @@ void drv_setup(float TD, int YEAR, float PINCODE, int& IERR) {
         IERR = -1;
         return;
     }
+    // The log keeps what it was told when a restore sends the steps back:
+    // it reports what the run did, and its set-up lines come only once.
+    fio::unit(d.IULOG_P).leave_group();
     POSTVDXREADPAR(IERR);
     if (IERR != 0) return;
     if (drv_grids_on() || sw.VGF_DEKANTO_PER) drv_copy_grid();
@@ -419,6 +422,7 @@ void drv_step(float TCUM, int& IERR) {
     p.SVBOXOLD_M = p.SVBOX_M;
     p.SVBOXTOLD_M = p.SVBOXT_M;
     p.THETAOLDAGG = p.THETAAGG;
+    p.HAGGOLD = p.HAGG;
     p.TEMPCOLD = p.TEMPC;
     d.TCUMOLD_P = d.TCUM;
     d.TCUM = TCUM;
@@ -548,6 +552,7 @@ void drv_restore(int& IERR) {
     p.SVBOX_M = p.SVBOXOLD_M;
     p.SVBOXT_M = p.SVBOXTOLD_M;
     p.THETAAGG = p.THETAOLDAGG;
+    p.HAGG = p.HAGGOLD;
     p.DPGW_M = p.DPGWOLD_M;
     p.TEMPC = p.TEMPCOLD;
     d.TCUM = d.TCUMOLD_P;

@@ -65,8 +65,10 @@ bool g_saved = false;
 // The copies kept by TERVIK_SAVE.
 struct Saved {
     double TIAC = 0, TDAY = 0;
-    int IYEAR = 0, NSTEPGW = 0, NSTEPDAY = 0, IHOUR = 0, IMIN = 0, ISEC = 0;
+    int IYEAR = 0, NSTEPGW = 0, NSTEPDAY = 0, IHOUR = 0, IMIN = 0, ISEC = 0, IDAYNRPREV = 0;
     RArr VSPSWSUPST;
+    // How far every file of the model was written.
+    std::vector<fio::KeptLength> files;
 } g_save;
 
 // ---------------------------------------------------------------- run timing
@@ -111,6 +113,9 @@ void timing_open() {
         if (g_time.unit[i] > 0) fio::close(g_time.unit[i]);
         g_time.unit[i] = IGETUNIT(1001, 10000);
         if (OSD_OPEN2(g_time.unit[i], 1, names[i], "REPLACE,FORMATTED,SEQUENTIAL") != 0) g_time.unit[i] = 0;
+        // Where the time went, the restore's own and the steps computed
+        // twice included: a restore leaves these files as they are.
+        if (g_time.unit[i] > 0) fio::unit(g_time.unit[i]).leave_group();
     }
 }
 
@@ -144,6 +149,15 @@ void mark47() {
     timing_write(g_time.unit[4], g_time.unit[5], c - g_time.cpu_last, w - g_time.wall_last, "47");
     g_time.wall_last = g_time.wall_step = w;
     g_time.cpu_last = g_time.cpu_step = c;
+}
+
+// The post-processor is set up with the forcing of its first sub-step, after
+// the first save of a coupled run. A restore does not set it up again: what
+// the set-up wrote stays, and only what the steps wrote after it goes.
+void keep_setup_files() {
+    if (!g_saved) return;
+    int bad = 0;
+    if (const int e = fio::keep_new_lengths(kModelFileGroup, g_save.files, bad)) fio::fatal(bad, e);
 }
 
 std::string tiac_text() { return fmt1("F8.2", tvkctrl().TIAC); }
@@ -310,6 +324,10 @@ void restore(int& IERR) {
     // The kept step number of the day comes back, so that a step after the
     // restore is counted in its day as it was the first time.
     c.NSTEPDAY = g_save.NSTEPDAY;
+    // The day whose sums the saved state holds: a restore to the start of a
+    // day that the thrown-away steps began starts that day again, and a
+    // restore within a day keeps its sums up to the save.
+    c.IDAYNRPREV = g_save.IDAYNRPREV;
     auto& m = metevar();
     if (m.IUMETE > 0) fio::close(m.IUMETE);
     bool lmete = false, lerr = false;
@@ -334,6 +352,10 @@ void restore(int& IERR) {
         if (IERR != 0) return;
     }
     PRNDB_RESTORE();
+    // Whatever the steps after the save wrote goes, in every file of the
+    // model: the steps computed again write it as the first time.
+    int bad = 0;
+    if (const int e = fio::cut_back(g_save.files, bad)) fio::fatal(bad, e);
     VDX1CUMPER_RESTORE();
     // The post-processor's sums start again, and its next interval is
     // measured from the restored time: its last hand-off may lie after it.
@@ -427,6 +449,7 @@ void tervik_protocol_reset() {
 }
 
 void TERVIK_DTSW_KVL(int MODE, int IDTSW, int& IERR) {
+    const fio::UnitGroup files(kModelFileGroup);
     auto& c = tvkctrl();
     auto& v = tvkvar();
     auto& x = vdx1var();
@@ -536,6 +559,7 @@ void TERVIK_DTSW_KVL(int MODE, int IDTSW, int& IERR) {
 }
 
 void TERVIK(int TASK, int ITER, double& TIMEOUT, double DT, int& IERR) {
+    const fio::UnitGroup files(kModelFileGroup);
     IERR = 0;
     if (!allowed(TASK)) {
         refuse("Task " + std::to_string(TASK));
@@ -590,6 +614,7 @@ void TERVIK(int TASK, int ITER, double& TIMEOUT, double DT, int& IERR) {
 }
 
 void TERVIK_SAVE(int& IERR) {
+    const fio::UnitGroup files(kModelFileGroup);
     auto& c = tvkctrl();
     const auto& v = tvkvar();
     IERR = 0;
@@ -614,6 +639,9 @@ void TERVIK_SAVE(int& IERR) {
     g_save.IHOUR = c.IHOUR;
     g_save.IMIN = c.IMIN;
     g_save.ISEC = c.ISEC;
+    g_save.IDAYNRPREV = c.IDAYNRPREV;
+    int bad = 0;
+    if (const int e = fio::keep_lengths(kModelFileGroup, g_save.files, bad)) fio::fatal(bad, e);
     g_save.VSPSWSUPST.allocate(v.NXK);
     auto& x = vdx1var();
     for (int k = 1; k <= v.NXK; ++k) {

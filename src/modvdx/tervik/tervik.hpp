@@ -45,6 +45,12 @@ int grv_handout_part(int ITER, int K0, int K1, int N);
 // are read (and again whenever either changes).
 void grv_columns(TVKVAR_T& V);
 
+// The group of every file the model opens while it runs a task, a save or a
+// sub-step (the files of the crop model, the post-processor and the solute
+// model among them, which it calls): a restore puts each back to its length
+// at the save. The logs leave it, and keep all they were told.
+inline constexpr int kModelFileGroup = 1;
+
 // The version identifier of the model (8 characters).
 inline constexpr const char* kVadorexVersion = "vdx-1.00";
 

@@ -7,6 +7,7 @@
 #include "fio_units.hpp"
 #include "lusetb.hpp"
 #include "printma.hpp"
+#include "tervik_start.hpp"
 #include "tvk_data.hpp"
 #include "tvk_msg.hpp"
 #include "vdx1penmon.hpp"
@@ -252,6 +253,7 @@ void TERVIK_DTSW_METE(int IDTSW, int& IERR) {
     if (!cw.LPVDXINIT) {
         cw.LPVDXINIT = true;
         if (cw.POSTVDX_OPT != 0) PRNMA(0, IERR);
+        if (IERR == 0) tervik_detail::keep_setup_files();
     }
 }
 

@@ -142,6 +142,10 @@ void task0_fresh_start() {
         std::filesystem::create_directories(d, ec);
     }
     open_replace(c.LUNINFO, "vdx/info/info_sim.out");
+    // The log tells what the run did, a restore and the steps it threw away
+    // included: a restore does not put it back with the model's files, and
+    // its once-only lines would not come again.
+    fio::unit(c.LUNINFO).leave_group();
     open_replace(c.LUNINFOSVAT, "vdx/info/info_svat.out");
     master_line("");
     log_realtime();

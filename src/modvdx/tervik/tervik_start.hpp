@@ -32,6 +32,10 @@ void mark(bool flow, const char* code);
 // The end of a flow-model step: the step's totals and the last phase.
 void mark47();
 
+// After a set-up done once per run: the files it opened since the last save
+// join those the restore puts back, at their length now.
+void keep_setup_files();
+
 // The model time for the console, F8.2.
 std::string tiac_text();
 // A line for the log and the master process's console.

@@ -38,6 +38,9 @@ int diag_log_unit(int& unit, const std::string& name, const std::string& first_l
     if (u <= 0) return 0;
     if (OSD_OPEN2(u, 1, "./vdx/info/" + name, "REPLACE,FORMATTED,SEQUENTIAL") != 0) return 0;
     unit = u;
+    // A log, which a restore leaves as it is (opened at the first error, it
+    // may not have been open at the save either).
+    fio::unit(u).leave_group();
     fio::write_line(unit, first_line);
     return unit;
 }

@@ -138,7 +138,10 @@
 #define VDX1_SAVCARRY_REAL(X)                                                                                      \
     X(SC1) X(SC1_PREV) X(SC1_PREV2) X(SC1_OLD) X(SC1LV) X(SC1WB) X(QGRVF_IT2) X(QGRVFOLD) X(SBOXTOT)               \
     X(SBOXTOT_OLD) X(TEMPSUMSV) X(TEMPSUMOLD) X(HGWIT) X(SGWLNGW) X(DSGWLN) X(SGWLNGRVF) X(SGWLNGRVFIT)  \
-    X(FIGWC) X(PRZ1) X(SPDTP1)
+    X(FIGWC) X(PRZ1) X(SPDTP1) VDX1_SAVDAY_REAL(X)
+// The day's sums so far, which a restore within a day takes up again.
+#define VDX1_SAVDAY_REAL(X)                                                                                        \
+    X(TRELSALT_DAY) X(TRELWET_DAY) X(TRELDRY_DAY) X(TREL_DAY) X(TACT_DAY) X(TPOT_DAY) X(RADSUMSV)
 #define VDX1_SAVST_INT(X) X(IGW)
 #define VDX1_SAVST_BOX(X) X(SBOXOLD)
 #define VDX1_SAVEXT_REAL(X)                                                                                        \
