@@ -18,6 +18,7 @@
 #include "vesk_utl_path.hpp"
 #include "vesk_utl_rast2cell.hpp"
 #include "vesk_utl_str.hpp"
+#include "vesk_vgf_check.hpp"
 #include "vesk_stop.hpp"
 #include "vesk_int.hpp"
 #include "tsvar.hpp"
@@ -419,6 +420,7 @@ void RF2GV_EXTENT(VESK_VGF::VGFOBJECT& G) {
     if (raster) {
         VESK_VGF::VGFNULLIFY(G);
         if (!VESK_VGF::VGFREAD(G, line, 0)) RFERROR("Vesk cannot read the file");
+        VESK_VGF::VGFCHECKINPUT(G);
         if (G.IU > 0) fio::close(G.IU);
         G.IU = 0;
         x1 = G.XMIN;
