@@ -239,7 +239,7 @@ TEST_F(Rf2gv, ConductivitiesSwitchToLayerPropertyFlow) {
     rf.line2 = "2 2 1 0 1 0 0 0";
     rf.headers = "1 0 (bnd)\n1 0 (shd)\n1 0 (khv)\n1 0 (kvv)\n1 0 (top)\n1 0 (bot)\n1 0 (hfb)";
     rf.modules =
-        "1 (bnd)\n0,1.0,0.0,1\n1 (shd)\n1,1.0,0.0,10.0\n"
+        "2 (bnd)\n0,1.0,0.0,1\n2,1.0,0.0,1\n2 (shd)\n1,1.0,0.0,10.0\n2,1.0,0.0,10.0\n"
         "2 (khv)\n1,1.0,0.0,5\n2,2.0,0.0,3\n1 (kvv)\n1,1.0,0.0,.\\kv.vgf\n"
         "2 (top)\n1,1.0,0.0,0\n2,1.0,0.0,-10\n2 (bot)\n1,1.0,0.0,-9\n2,1.0,0.0,-20\n"
         "2 (hfb)\n1,2.0,0.5,wall.gen\n2,1.0,0.0,\"my wall.gen\"";
@@ -316,7 +316,8 @@ TEST_F(Rf2gv, SpecifiedHeadsPairIntoStartAndEndHeads) {
     RunFile rf;
     rf.line2 = "3 4 1 0 1 0 0 0";
     rf.headers = "1 0 (bnd)\n1 0 (shd)\n1 0 (kdw)\n1 0 (vcw)\n1 0 (chd)\n1 0 (ghb)\n1 1 1 (wel)";
-    rf.modules = "1 (bnd)\n1,1,0,1\n1 (shd)\n1,1,0,1\n1 (kdw)\n1,1,0,1\n1 (vcw)\n1,1,0,1";
+    rf.modules = "3 (bnd)\n1,1,0,1\n2,1,0,1\n3,1,0,1\n3 (shd)\n1,1,0,1\n2,1,0,1\n3,1,0,1\n"
+                 "3 (kdw)\n1,1,0,1\n2,1,0,1\n3,1,0,1\n2 (vcw)\n1,1,0,1\n2,1,0,1";
     rf.periods =
         "1 0.0 STEADY-STATE 1\n"
         "4 (chd)\n1,1,0,10\n2,1,0,20\n1,1,0,15\n3,1,2,30\n"
@@ -639,7 +640,8 @@ TEST_F(Rf2gv, ModuleFilesOfCreepAnisotropyPerchedWaterAndStreambeds) {
         "1 0 (bnd)\n1 0 (shd)\n1 0 (kdw)\n1 0 (vcw)\n1 0 (sto)\n1 0 (ani)\n1 0 (pwt)\n1 1 2 (scr)\n1 0 (sft)\n"
         "1 0 (con)\n1 0 (riv)\n1 1 1 (evt)";
     rf.modules =
-        "2 (bnd)\n1,1,0,1\n2,1,0,1\n1 (shd)\n1,1,0,1\n1 (kdw)\n1,1,0,1\n1 (vcw)\n1,1,0,1\n1 (sto)\n1,1,0,0.1\n"
+        "2 (bnd)\n1,1,0,1\n2,1,0,1\n2 (shd)\n1,1,0,1\n2,1,0,1\n2 (kdw)\n1,1,0,1\n2,1,0,1\n1 (vcw)\n1,1,0,1\n"
+        "2 (sto)\n1,1,0,0.1\n2,1,0,0.1\n"
         "1 (ani)\n1,1,0,0.5\n2,1,0,30\n"
         "1 (pwt)\n1,0,top.vgf\n1,0,0.2\n1,0,0.3\n1,0,0.4\n1,0,0.5\n1,0,100\n"
         "1 (scr)\n1,0,1.5\n1,0,2.5\n1,0,3.5\n2,1,0,11\n2,1,0,12\n2,1,0,13\n2,1,0,14\n2,1,0,15\n2,1,0,16\n2,1,0,17\n"
@@ -696,7 +698,7 @@ TEST_F(Rf2gv, CreepSubsidenceLayersLieOnEachOther) {
     rf.line2 = "2 2 1 0 1 0 0 0";
     const std::string scr = "\n1 (scr)\n1,0,0\n1,0,1.7\n1,0,2\n2,1,0,10\n2,1,0,0.01\n2,1,0,0.1\n2,1,0,0.005\n"
                             "2,1,0,1\n2,1,0,0\n2,1,0,0\n1,1,0,0\n2,1,0,0";
-    const std::string layers = "2 (bnd)\n1,1,0,-1\n2,1,0,1\n1 (shd)\n1,1,0,10\n"
+    const std::string layers = "2 (bnd)\n1,1,0,-1\n2,1,0,1\n2 (shd)\n1,1,0,10\n2,1,0,10\n"
                                "2 (top)\n1,1,0,20\n2,1,0,-5\n2 (bot)\n1,1,0,-2\n2,1,0,-50\n";
     rf.headers = "1 0 (bnd)\n1 0 (shd)\n1 0 (kdw)\n1 0 (vcw)\n1 0 (top)\n1 0 (bot)\n1 0 (scr)";
     rf.modules = layers + "2 (kdw)\n1,1,0,100\n2,1,0,100\n1 (vcw)\n1,1,0,250" + scr;

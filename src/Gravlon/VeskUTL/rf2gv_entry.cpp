@@ -74,21 +74,17 @@ std::vector<std::string> run_file_items(const std::string& line) {
 void refuse_leading_items(const std::string& line, int leading, bool layer_first, int IKIND, int J) {
     const std::vector<std::string> items = run_file_items(line);
     static const char* const kWhat[3] = {"layer", "factor", "addition"};
+    const std::string head = "Expected to read more on line: [" + trim(line) + "] of " + entry_owner(IKIND, J) + ": ";
     for (int k = 0; k < leading; ++k) {
         const int what = layer_first ? k : k + 1;
         if (static_cast<std::size_t>(k) >= items.size()) {
-            RFERROR("ERROR the entry line [" + trim(line) + "] of " + entry_owner(IKIND, J) + " holds " +
-                    std::to_string(items.size()) + " values and lacks its " + kWhat[what]);
+            RFERROR(head + "it holds " + std::to_string(items.size()) + " values and lacks its " + kWhat[what]);
         }
         int i = 0;
         double d = 0.0;
-        const bool ok = what == 0 ? fio::read_list(items[static_cast<std::size_t>(k)], {&i}) == 0
-                                  : fio::read_list(items[static_cast<std::size_t>(k)], {&d}) == 0;
-        if (!ok) {
-            RFERROR("ERROR the " + std::string(kWhat[what]) + " \"" + items[static_cast<std::size_t>(k)] +
-                    "\" of the entry line [" + trim(line) + "] of " + entry_owner(IKIND, J) + " is no " +
-                    (what == 0 ? "integer" : "number"));
-        }
+        const std::string& item = items[static_cast<std::size_t>(k)];
+        const bool ok = what == 0 ? fio::read_list(item, {&i}) == 0 : fio::read_list(item, {&d}) == 0;
+        if (!ok) RFERROR(head + "the " + kWhat[what] + " \"" + item + "\" is no " + (what == 0 ? "integer" : "number"));
     }
 }
 
@@ -103,8 +99,8 @@ void check_entry(const std::string& line, std::size_t need, bool files_typed, in
         const char* wanted = need == 4 ? "the layer, a factor, an addition and a value or a file"
                             : need == 3 ? "a factor, an addition and a value or a file"
                                         : "the layer and a file";
-        RFERROR("ERROR the entry line [" + trim(line) + "] of " + owner + " holds " + std::to_string(items.size()) +
-                " values where " + std::to_string(need) + " belong: " + wanted);
+        RFERROR("Expected to read more on line: [" + trim(line) + "] of " + owner + ": it holds " +
+                std::to_string(items.size()) + " values where " + std::to_string(need) + " belong, " + wanted);
     }
     constexpr double kLargest = std::numeric_limits<float>::max();
     const std::string of = " of the entry for layer " + std::to_string(e.ILAY) + " of " + owner;

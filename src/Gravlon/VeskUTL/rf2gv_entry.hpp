@@ -59,9 +59,10 @@ void refuse_broken_heading(const std::string& line, int kper);
 
 // The date of transient stress period KPER: a calendar date yyyymmdd,
 // optionally followed by the time hhmmss, later than LAST, the date of the
-// transient period LAST_PER before it (none when LAST_PER is 0). Both are
-// then this period's.
-void check_period_date(const std::string& cdate, int kper, std::string& last, int& last_per);
+// dated transient period LAST_PER before it (none when LAST_PER is 0); both
+// are then this period's. A later period than the FIRST transient one may
+// give a name that does not begin with a digit instead, which is left alone.
+void check_period_date(const std::string& cdate, int kper, std::string& last, int& last_per, bool first);
 
 // After the last stress period: the rest of the run file holds the heading
 // of period NPER + 1, whose blocks would go unread. A warning, not a stop:

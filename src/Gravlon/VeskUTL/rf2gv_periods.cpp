@@ -9,6 +9,7 @@
 #include "rf2gv_entry.hpp"
 #include "rf2gv_internal.hpp"
 #include "rf2gv_zor.hpp"
+#include "vesk_utl_date.hpp"
 
 namespace ZOR_RF2GV {
 
@@ -38,35 +39,17 @@ bool heading_shaped(const std::vector<std::string>& items, int kper) {
     return !number || (all_digits(third) && third.size() >= 8);
 }
 
-int days_in_month(int y, int m) {
-    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return m == 2 && leap ? 29 : kDays[m - 1];
-}
-
-// What is wrong with a date yyyymmdd[hhmmss], empty when it is one.
-std::string date_fault(const std::string& d) {
-    if (d.size() < 8 || !all_digits(d.substr(0, 8))) return "it does not begin with yyyymmdd";
-    const int y = std::stoi(d.substr(0, 4));
-    const int m = std::stoi(d.substr(4, 2));
-    const int day = std::stoi(d.substr(6, 2));
-    if (m < 1 || m > 12) return "there is no month " + std::to_string(m);
-    if (day < 1 || day > days_in_month(y, m))
-        return "month " + std::to_string(m) + " of " + std::to_string(y) + " has no day " + std::to_string(day);
-    if (d.size() >= 14 && all_digits(d.substr(8, 6))) {
-        const int hh = std::stoi(d.substr(8, 2));
-        const int mm = std::stoi(d.substr(10, 2));
-        const int ss = std::stoi(d.substr(12, 2));
-        if (hh > 23 || mm > 59 || ss > 59) return "there is no time " + d.substr(8, 6) + " (hhmmss) of a day";
-    }
-    return {};
-}
-
 // The date as a number that orders dates: yyyymmddhhmmss.
 std::int64_t date_key(const std::string& d) {
     std::int64_t k = std::stoll(d.substr(0, 8)) * 1000000;
     if (d.size() >= 14 && all_digits(d.substr(8, 6))) k += std::stoll(d.substr(8, 6));
     return k;
+}
+
+// What is wrong with a date yyyymmdd[hhmmss], empty when it is one.
+std::string date_fault(const std::string& d) {
+    if (d.size() < 8 || !all_digits(d.substr(0, 8))) return "it does not begin with yyyymmdd";
+    return VESK_UTL::VESK_UTL_DATEFAULT(date_key(d) / (d.size() >= 14 && all_digits(d.substr(8, 6)) ? 1 : 1000000));
 }
 
 }  // namespace
@@ -85,8 +68,11 @@ void refuse_broken_heading(const std::string& line, int kper) {
         RFERROR("ERROR the subsystem switch \"" + items[4] + "\"" + of + " is no integer");
 }
 
-void check_period_date(const std::string& cdate, int kper, std::string& last, int& last_per) {
+void check_period_date(const std::string& cdate, int kper, std::string& last, int& last_per, bool first) {
     const std::string d = trim(cdate);
+    // A later transient period may carry a name for its results instead of
+    // a date; a word that begins with a digit is meant as a date.
+    if (!first && (d.empty() || d[0] < '0' || d[0] > '9')) return;
     const std::string fault = date_fault(d);
     if (!fault.empty()) {
         RFERROR("ERROR the date \"" + d + "\" of transient stress period " + std::to_string(kper) +

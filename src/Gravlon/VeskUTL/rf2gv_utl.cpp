@@ -424,9 +424,9 @@ void RF2GV_PERIODDEFINITION() {
     p.SSTR = s.DELT <= 0.0f ? "SS" : "TR";
     p.ISAVE = s.ISAVE == 0 ? 0 : -1;
     if (s.DELT > 0.0f) {
-        check_period_date(s.CDATE, s.KPER, s.LASTDATE, s.LASTDATEPER);
-        p.CDATE = s.CDATE;
         const bool first_transient = s.KPER == 1 || (s.KPER == 2 && m.DIS.PER[0].SSTR == "SS");
+        check_period_date(s.CDATE, s.KPER, s.LASTDATE, s.LASTDATEPER, first_transient);
+        p.CDATE = s.CDATE;
         if (first_transient) {
             const std::string d8 = s.CDATE.substr(0, std::min<std::size_t>(8, s.CDATE.size()));
             int y = 0, mo = 0, d = 0;
