@@ -510,6 +510,64 @@ TEST_F(Rf2gv, BadRunFilesStopNamingFileAndLine) {
          13},
         {"missing period block", [](RunFile& r) { r.periods = "1 0.0 STEADY-STATE 1"; },
          "Missing data in Package-block", 20},
+        // An entry one value short took its value from the addition.
+        {"entry one value short", [](RunFile& r) { r.modules.replace(r.modules.find("1,1.0,0.0,500.0"), 15, "1,1.0,500.0"); },
+         "Expected to read more on line: [1,1.0,500.0] of module TRANSMISSIVITIES (KDW): it holds 3 values where 4 "
+         "belong", 18},
+        {"factor no number", [](RunFile& r) { r.modules.replace(r.modules.find("1,1.0,0.0,500.0"), 15, "1,1.O,0.0,500.0"); },
+         "Expected to read more on line: [1,1.O,0.0,500.0] of module TRANSMISSIVITIES (KDW): the factor \"1.O\" is no "
+         "number", 18},
+        {"value with letters", [](RunFile& r) { r.modules.replace(r.modules.find("1,1.0,0.0,500.0"), 15, "1,1.0,0.0,5OO.0"); },
+         "the value \"5OO.0\" of the entry for layer 1 of module TRANSMISSIVITIES (KDW) is no number, and no file", 18},
+        {"value NaN", [](RunFile& r) { r.modules.replace(r.modules.find("1,1.0,0.0,500.0"), 15, "1,1.0,0.0,NaN"); },
+         "the value \"NaN\" of the entry for layer 1 of module TRANSMISSIVITIES (KDW) is no number", 18},
+        {"recharge beyond single precision", [](RunFile& r) { r.periods.replace(r.periods.find("2.0"), 3, "1e308"); },
+         "the value \"1e308\" of the entry for layer 1 of package RECHARGE (RCH) is beyond the numbers of the model", 22},
+        {"factor beyond single precision", [](RunFile& r) { r.periods.replace(r.periods.find("1,1.0"), 5, "1,1e39"); },
+         "the factor 1e+39 of the entry for layer 1 of package RECHARGE (RCH) is beyond the numbers of the model", 22},
+        {"boundary code no integer", [](RunFile& r) { r.modules.replace(r.modules.find("1,1.0,0.0,1\n"), 12, "1,1.0,0.0,1.5\n"); },
+         "(BND) is no integer, which a boundary code is", 14},
+        {"layer twice", [](RunFile& r) { r.modules.replace(r.modules.find("1 (kdw)\n"), 8, "2 (kdw)\n1,1.0,0.0,300.0\n"); },
+         "layer 1 of module TRANSMISSIVITIES (KDW) is given twice, at lines 18 and 19", 19},
+        {"layer missing",
+         [](RunFile& r) {
+             r.line2 = "2 2 1 0 1 0 0 0";
+             r.headers += "\n1 0 (vcw)";
+             r.modules = "2 (bnd)\n1,1.0,0.0,1\n2,1.0,0.0,1\n2 (shd)\n1,1.0,0.0,10.0\n2,1.0,0.0,10.0\n"
+                         "1 (kdw)\n1,1.0,0.0,500.0\n1 (vcw)\n1,1.0,0.0,100.0";
+         },
+         "module TRANSMISSIVITIES (KDW) gives no line for layer 2 of the 2 layers it needs a line for (it gives layer 1)",
+         20},
+        {"negative storage",
+         [](RunFile& r) {
+             r.headers += "\n1 0 (sto)";
+             r.modules += "\n1 (sto)\n1,1.0,0.0,-1.0E-4";
+         },
+         "of module STORAGE_COEFFICIENTS (STO) gives -0.0001: it must not be negative", 21},
+        {"negative head closure", [](RunFile& r) { r.solver = "50 30 -0.0001 1.0 0.98"; },
+         "the head closure (HCLOSE) of the solver line is -0.0001: it must be larger than 0", 4},
+        {"residual closure 0", [](RunFile& r) { r.solver = "50 30 0.0001 0.0 0.98"; },
+         "the residual closure (RCLOSE) of the solver line is 0: it must be larger than 0", 4},
+        // The solver line is line 4 here: its message gives that number alone.
+        {"solver line unreadable", [](RunFile& r) { r.solver = "50 30 x 1.0 0.98"; },
+         "ERROR reading the solver line:50 30 x 1.0 0.98 (run file model.run, line 4)", 4},
+        {"period length no number", [](RunFile& r) { r.periods.replace(0, 5, "1 NaN"); },
+         "the length \"NaN\" of the heading [1 NaN STEADY-STATE 1] of stress period 1 is no number of days", 20},
+        {"date no date",
+         [](RunFile& r) {
+             r.headers += "\n1 0 (sto)";
+             r.modules += "\n1 (sto)\n1,1.0,0.0,0.1";
+             r.periods.replace(0, 20, "1 1.0 20000230 1");
+         },
+         "the date \"20000230\" of transient stress period 1 is no date yyyymmdd: month 2 of 2000 has no day 30", 23},
+        {"dates out of order",
+         [](RunFile& r) {
+             r.line2 = "1 1 2 0 1 0 0 0";
+             r.headers += "\n1 0 (sto)";
+             r.modules += "\n1 (sto)\n1,1.0,0.0,0.1";
+             r.periods = "1 1.0 20000105 1\n1 (rch)\n1,1.0,0.0,2.0\n2 1.0 20000105 1\n-1 (rch)";
+         },
+         "the date 20000105 of stress period 2 does not come after 20000105, the date of stress period 1", 26},
     };
     for (const Case& c : cases) {
         RunFile rf;
@@ -520,6 +578,13 @@ TEST_F(Rf2gv, BadRunFilesStopNamingFileAndLine) {
         EXPECT_NE(t.how.out.find("(run file model.run, line " + std::to_string(c.line) + ")"), std::string::npos)
             << c.what << "\n" << t.how.out;
     }
+    // An empty run file names no line at all.
+    put("model.run", "");
+    const Translation empty = translate_as("-runfile model.run");
+    EXPECT_EQ(empty.how.status, 1) << empty.how.out;
+    EXPECT_NE(empty.how.out.find("ERROR reading the output folder: (run file model.run, which holds no line)"),
+              std::string::npos)
+        << empty.how.out;
     const Translation missing = translate_as("-runfile nothere.run");
     EXPECT_EQ(missing.how.status, 1);
     EXPECT_NE(missing.how.out.find("RUN-FILE nothere.run does not exists!"), std::string::npos);
