@@ -551,6 +551,8 @@ TEST_F(Rf2gv, BadRunFilesStopNamingFileAndLine) {
         // The solver line is line 4 here: its message gives that number alone.
         {"solver line unreadable", [](RunFile& r) { r.solver = "50 30 x 1.0 0.98"; },
          "ERROR reading the solver line:50 30 x 1.0 0.98 (run file model.run, line 4)", 4},
+        {"heading without its save switch", [](RunFile& r) { r.periods.replace(0, 20, "1 0.0 STEADY-STATE"); },
+         "the heading [1 0.0 STEADY-STATE] of stress period 1 lacks its save switch", 20},
         {"period length no number", [](RunFile& r) { r.periods.replace(0, 5, "1 NaN"); },
          "the length \"NaN\" of the heading [1 NaN STEADY-STATE 1] of stress period 1 is no number of days", 20},
         {"date no date",
@@ -588,6 +590,25 @@ TEST_F(Rf2gv, BadRunFilesStopNamingFileAndLine) {
     const Translation missing = translate_as("-runfile nothere.run");
     EXPECT_EQ(missing.how.status, 1);
     EXPECT_NE(missing.how.out.find("RUN-FILE nothere.run does not exists!"), std::string::npos);
+}
+
+// Between the blocks of one period and the heading of the next the
+// heading search passes over what is no heading: the block of a package
+// the header lines do not name (its key in brackets and a comment after
+// it) and its entry lines, whose first number may be the next period's.
+// Only the comment after the key made it a line of four items.
+TEST_F(Rf2gv, LinesBetweenPeriodsThatAreNoHeadingsArePassedOver) {
+    RunFile rf;
+    rf.line2 = "1 2 2 0 1 0 0 0";
+    rf.periods =
+        "1 0.0 STEADY-STATE 1\n1 (rch)\n1,1.0,0.0,2.0\n"
+        "2 (drn) drains of no package the header names\n2,1.0,0.0,5\n2,1.0,0.0,drains.vgf\n"
+        "2 0.0 STEADY-STATE 1\n-1 (rch)";
+    const Translation t = translate(rf);
+    ASSERT_FALSE(t.how.stopped) << t.how.out;
+    const Lines dis = t.lines("model.dis");
+    EXPECT_EQ(std::count_if(dis.begin(), dis.end(), [](const std::string& l) { return l.find(" SS ") != std::string::npos; }),
+              2);
 }
 
 TEST_F(Rf2gv, FlowCommandOptions) {

@@ -52,9 +52,10 @@ void check_layers_given();
 // ---- stress-period headings (rf2gv_periods.cpp) ------------------------------
 
 // A LINE that did not read as a stress-period heading but stands where the
-// heading of period KPER belongs (four or five items, the first KPER, the
-// third a date or a name, not a number of an entry line): the run stops
-// naming the item that does not read, the length of the period say.
+// heading of period KPER belongs (three to five items, the first KPER, the
+// third a date or a name, not a number of an entry line, none a key in
+// brackets): the run stops naming the item that does not read, the length
+// of the period say, or the save switch it lacks.
 void refuse_broken_heading(const std::string& line, int kper);
 
 // The date of transient stress period KPER: a calendar date yyyymmdd,

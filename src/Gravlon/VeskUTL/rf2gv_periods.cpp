@@ -25,11 +25,15 @@ bool all_digits(const std::string& t) {
     return true;
 }
 
-// Whether a line that does not read as a heading is one: an entry line has
-// a number as its third item (the addition), a heading a date of eight
-// digits or more, or a name.
+// Whether a line is the heading of period KPER, read or not: its first
+// item is KPER, its third a date of eight digits or more, or a name, where
+// an entry line has a number (its addition); a block heading has its key in
+// brackets.
 bool heading_shaped(const std::vector<std::string>& items, int kper) {
-    if (items.size() != 4 && items.size() != 5) return false;
+    if (items.size() < 3 || items.size() > 5) return false;
+    for (const std::string& item : items) {
+        if (item.find('(') != std::string::npos) return false;
+    }
     int iper = 0;
     if (fio::read_list(items[0], {&iper}) != 0 || iper != kper) return false;
     const std::string& third = items[2];
@@ -61,6 +65,8 @@ void refuse_broken_heading(const std::string& line, int kper) {
     float delt = 0.0f;
     if (fio::read_list(items[1], {&delt}) != 0)
         RFERROR("ERROR the length \"" + items[1] + "\"" + of + " is no number of days");
+    if (items.size() == 3) RFERROR("ERROR the heading [" + trim(line) + "] of stress period " + std::to_string(kper) +
+                                   " lacks its save switch");
     int i = 0;
     if (fio::read_list(items[3], {&i}) != 0)
         RFERROR("ERROR the save switch \"" + items[3] + "\"" + of + " is no integer");
@@ -94,7 +100,7 @@ void warn_periods_beyond() {
         int iper = 0, isave = 0;
         float delt = 0.0f;
         if (fio::read_list(line, {&iper, &delt, &cdate, &isave}) != 0) continue;
-        if (cdate.find('.') != std::string::npos || iper != s.NPER + 1) continue;
+        if (!heading_shaped(run_file_items(line), s.NPER + 1)) continue;
         RFWARNING("the heading of stress period " + std::to_string(iper) + " follows the last of the " +
                       std::to_string(s.NPER) + " stress periods that line 2 gives (NPER): it and the periods after "
                       "it are not read",
