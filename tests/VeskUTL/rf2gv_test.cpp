@@ -602,7 +602,7 @@ TEST_F(Rf2gv, LinesBetweenPeriodsThatAreNoHeadingsArePassedOver) {
     rf.line2 = "1 2 2 0 1 0 0 0";
     rf.periods =
         "1 0.0 STEADY-STATE 1\n1 (rch)\n1,1.0,0.0,2.0\n"
-        "2 (drn) drains of no package the header names\n2,1.0,0.0,5\n2,1.0,0.0,drains.vgf\n"
+        "2 (drn) unnamed drains\n2,1.0,0.0,5\n2,1.0,0.0,drains.vgf\n"
         "2 0.0 STEADY-STATE 1\n-1 (rch)";
     const Translation t = translate(rf);
     ASSERT_FALSE(t.how.stopped) << t.how.out;
