@@ -287,6 +287,12 @@ TEST(StopsOnAnyProcessCount, Valley) {
          {replaced("valley.dis", "0 0\nCONSTANT 250.0\n", "0 0\nCONSTANT -1.0\n")}, std::nullopt, kAll, 1,
          " WIDTH (DELR) OF COLUMN 1 IS NOT POSITIVE ( -1.0000    ) IN FILE valley.dis", false, "valley.dis", true,
          " WIDTH (DELR) OF COLUMN 1 IS NOT POSITIVE ( -1.0000    ) IN FILE valley.dis", "valley_part.lst"},
+        // A negative storage coefficient: every process finds it in its own
+        // box, and names its first cell.
+        {"valley_storage", "valley", true, "valley_part.nam", {replaced("valley.bcf", "CONSTANT 1.0E-4", "CONSTANT -1.0E-4")},
+         std::nullopt, kAll, 99, " PRIMARY STORAGE COEFFICIENT OF LAYER 2 IS -0.0001 AT ROW 1, COLUMN ", true,
+         " STOPPED AFTER READING RECORD 8 OF FILE valley.bcf", false, " STOPPED AFTER READING RECORD 8 OF FILE valley.bcf",
+         "valley_part.lst"},
         {"valley_nam", "valley", true, "valley_part.nam", {replaced("valley_part.nam", "RIV          14", "RIVX         14")},
          std::nullopt, kAll, 99, " ILLEGAL FILE TYPE IN NAME FILE: RIVX", false,
          " STOPPED AFTER READING RECORD 10 OF FILE valley_part.nam", false,
