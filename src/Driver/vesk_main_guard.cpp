@@ -79,6 +79,9 @@ int end_run(int status, bool collective) {
             // Another process's reason, which came before this process met
             // it too (a file every process reads): the master's listing,
             // which holds the run's budget, ends with the reason as well.
+            // The others are told to end first, so that what they held
+            // stays off the console, after the reason.
+            mpi_stop::tell_end(s.status());
             if (!msg.empty()) {
                 echo_to_listing(msg);
                 console_line(msg);
@@ -90,6 +93,7 @@ int end_run(int status, bool collective) {
     }
     if (echo && !msg.empty()) echo_to_listing(msg);
     if (VUV7MPIMASTERWRITE()) {
+        mpi_stop::tell_end(s.status());
         if (!msg.empty()) console_line(msg);
         close_units();
         mpi_stop::end_on_master(s.status());

@@ -350,6 +350,9 @@ int Unit::read_record_spilt(std::string_view& line, std::string& spill) {
         return IOS_WRONG_ACCESS;
     if (at_eof_) return IOS_EOF;
     if (int e = to_read_mode()) return e;
+    // A text file saved by an editor that marks its encoding begins with the
+    // UTF-8 byte-order mark; it belongs to no record.
+    const bool first_record = base_ + static_cast<std::int64_t>(pos_) == 0;
     bool any = false;
     // The line is put together in spill, over as many buffer fills as it
     // takes.
@@ -381,6 +384,7 @@ int Unit::read_record_spilt(std::string_view& line, std::string& spill) {
         any = true;
     }
     if (!spill.empty() && spill.back() == '\r') spill.pop_back();
+    if (first_record && spill.starts_with(kByteOrderMark)) spill.erase(0, kByteOrderMark.size());
     line = spill;
     took_record();
     return 0;

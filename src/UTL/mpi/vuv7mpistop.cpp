@@ -50,6 +50,7 @@ struct StopExchange {
     bool ending = false;           // a stop is being ended: no more polls
     std::string held;              // report lines held on a rank other than 0
     std::vector<char> heard;       // rank 0: processes that sent their notice
+    std::vector<char> told;        // rank 0: processes told to end already
     std::vector<MPI_Request> sends;
     int told_status = 0;           // buffer of the ends rank 0 sends
 };
@@ -249,16 +250,27 @@ void mpi_stop::poll() {
     throw vesk::VeskStop(status, std::string(), false, {}, vesk::VeskStop::Origin::Follower);
 }
 
+void mpi_stop::tell_end(int status) {
+    StopExchange& x = stop_exchange;
+    if (!active() || PKSMPIWRP_ZOR::WRPMYRANK != 0) return;
+    x.ending = true;
+    if (x.told.empty()) x.told_status = status;
+    const int n = PKSMPIWRP_ZOR::WRPNRPROC;
+    x.told.resize(static_cast<std::size_t>(n), 0);
+    for (int q = 1; q < n; ++q) {
+        const auto k = static_cast<std::size_t>(q);
+        if (x.heard[k] == 0 && x.told[k] == 0) send_to(q, kStopTold, x.told_status);
+        x.told[k] = 1;
+    }
+}
+
 void mpi_stop::end_on_master(int status) {
     StopExchange& x = stop_exchange;
     x.ending = true;
     flush_output();
     if (!active()) VUV7MPIWRPABORT(status);
-    x.told_status = status;
+    tell_end(status);
     const int n = PKSMPIWRP_ZOR::WRPNRPROC;
-    for (int q = 1; q < n; ++q) {
-        if (x.heard[static_cast<std::size_t>(q)] == 0) send_to(q, kStopTold, x.told_status);
-    }
     using clock = std::chrono::steady_clock;
     const auto start = clock::now();
     for (;;) {

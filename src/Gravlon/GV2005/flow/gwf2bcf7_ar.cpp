@@ -200,7 +200,10 @@ void bcf_ar_layer_arrays(int IN, int IOUT, GLOBAL::GLOBAL_DATA& G, BcfData& D, i
         const int type = D.LAYCODE(k);
         if (head_dependent(type)) ++khk;
         if (convertible(type)) ++ksec;
-        if (ISS == 0) U2DREL(utl7::layer(D.SC1, k), "    PRIMARY STORAGE COEF", nr, nc, k, IN, IOUT);
+        if (ISS == 0) {
+            U2DREL(utl7::layer(D.SC1, k), "    PRIMARY STORAGE COEF", nr, nc, k, IN, IOUT);
+            gwf2flow7::refuse_negative_storage(IN, IOUT, G, utl7::layer(D.SC1, k), k, "PRIMARY STORAGE COEFFICIENT");
+        }
         if (head_dependent(type)) {
             U2DREL(utl7::layer(D.HKROW, khk), "   HYD. COND. ALONG ROWS", nr, nc, k, IN, IOUT);
         } else {
@@ -209,6 +212,7 @@ void bcf_ar_layer_arrays(int IN, int IOUT, GLOBAL::GLOBAL_DATA& G, BcfData& D, i
         if (k < nl) U2DREL(utl7::layer(G.CONDV, k), "VERT HYD COND /THICKNESS", nr, nc, k, IN, IOUT);
         if (convertible(type) && ISS == 0) {
             U2DREL(utl7::layer(D.SCSEC, ksec), "  SECONDARY STORAGE COEF", nr, nc, k, IN, IOUT);
+            gwf2flow7::refuse_negative_storage(IN, IOUT, G, utl7::layer(D.SCSEC, ksec), k, "SECONDARY STORAGE COEFFICIENT");
         }
         if (head_dependent(type) && D.IWETTING != 0) {
             U2DREL(utl7::layer(D.WETDRY, khk), "        WETDRY PARAMETER", nr, nc, k, IN, IOUT);

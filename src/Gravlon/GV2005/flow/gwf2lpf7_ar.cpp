@@ -401,9 +401,12 @@ void lpf_ar_layer_arrays(int IN, int IOUT, GLOBAL::GLOBAL_DATA& G, LpfData& D, c
         }
         if (transient) {
             item(par.ss, utl7::layer(D.SS, k), ss_label, 3, k, "SS  ");
+            gwf2flow7::refuse_negative_storage(IN, IOUT, G, utl7::layer(D.SS, k), k,
+                                    D.ICOEFSTOR == 0 ? "SPECIFIC STORAGE" : "STORAGE COEFFICIENT");
             storage_to_capacity(G, utl7::layer(D.SS, k), k, D.ICOEFSTOR == 0);
             if (D.LAYTYP(k) != 0) {
                 item(par.sy, utl7::layer(D.SY, D.LAYTYP(k)), Labels::SY, 4, k, "SY  ");
+                gwf2flow7::refuse_negative_storage(IN, IOUT, G, utl7::layer(D.SY, D.LAYTYP(k)), k, "SPECIFIC YIELD");
                 storage_to_capacity(G, utl7::layer(D.SY, D.LAYTYP(k)), k, false);
             }
         }
