@@ -1356,25 +1356,14 @@ void ani_chd(int, vesk::Array<double, 3>& terms) {
     terms(1, 1, 1) = -3.0;
     terms(5, 1, 1) = 1.0;
 }
-vesk::Array<float, 3> g_ani_chd_faces[4];
-flow_budget::AniChdFaces ani_chd_faces(int) {
-    for (auto& f : g_ani_chd_faces) {
-        f.allocate(5, 1, 1);
-        f.fill(0.0f);
-    }
-    g_ani_chd_faces[1](1, 1, 1) = -3.0f;  // right face of cell 1
-    g_ani_chd_faces[0](5, 1, 1) = 1.0f;   // left face of cell 5
-    return {{&g_ani_chd_faces[0], &g_ani_chd_faces[1], &g_ani_chd_faces[2], &g_ani_chd_faces[3]}};
-}
 int g_ani_face = 0;
 void ani_face(int, int idir, vesk::Array<double, 3>& terms) {
     g_ani_face = idir;
     for (double& v : terms) v -= 1.0;
 }
 
-TEST_F(Bcf1D, AnisotropicCrossTermsJoinBudgetsButNotTheListing) {
+TEST_F(Bcf1D, AnisotropicCrossTermsJoinEveryCellsFlowInTheTableTheListingAndTheFile) {
     gwf2bcf7::services.ani_chd_flows = ani_chd;
-    gwf2bcf7::services.ani_chd_faces = ani_chd_faces;
     gwf2bcf7::services.ani_face_flows = ani_face;
     // The slot is read with the package file.
     make_grid(5, 1, 1, false, 100.0, 100.0);
@@ -1390,13 +1379,32 @@ TEST_F(Bcf1D, AnisotropicCrossTermsJoinBudgetsButNotTheListing) {
     GWF2BCF7BDCH(1, 1, 1);
     EXPECT_FLOAT_EQ(G.BUFCEL(1, 1, 1), 7.0f);
     EXPECT_FLOAT_EQ(G.BUFCEL(5, 1, 1), -9.0f);
-    // Each cross term is booked with the face flow it corrects: 10 - 3 in,
-    // 10 - 1 out (apart, they would give 10 + 1 in and 10 + 3 out).
+    // Each cell is booked with its cross term: 10 - 3 in, 10 - 1 out (apart,
+    // they would give 10 + 1 in and 10 + 3 out).
     EXPECT_FLOAT_EQ(B.BUDVAL(3, 2), 7.0f);
     EXPECT_FLOAT_EQ(B.BUDVAL(4, 2), 9.0f);
-    EXPECT_TRUE(has_line(listing(), " LAYER  1   ROW   1   COL   1   RATE    10.0000    "));
+    // The listing shows the same whole-cell flows.
+    EXPECT_TRUE(has_line(listing(), " LAYER  1   ROW   1   COL   1   RATE    7.00000    "));
+    EXPECT_TRUE(has_line(listing(), " LAYER  1   ROW   1   COL   5   RATE   -9.00000    "));
 
+    // So does the compact record: its cells are those of the full array.
     GWFBCFMODULE::g->BCFCBUNIT = kBcfCbc;
+    B.ICBCFL = 2;
+    B.NBUDENT = 2;
+    open_budget_file();
+    GWF2BCF7BDCH(1, 1, 1);
+    const auto recs = budget_records();
+    ASSERT_EQ(recs.size(), 5u);
+    EXPECT_EQ(recs[0].text(8, 16), "   CONSTANT HEAD");
+    EXPECT_EQ(recs[2].i32(0), 2);
+    EXPECT_EQ(recs[3].i32(0), 1);
+    EXPECT_FLOAT_EQ(recs[3].f32(4), 7.0f);
+    EXPECT_EQ(recs[4].i32(0), 5);
+    EXPECT_FLOAT_EQ(recs[4].f32(4), -9.0f);
+    EXPECT_FLOAT_EQ(B.BUDVAL(3, 2), 7.0f);
+    EXPECT_FLOAT_EQ(B.BUDVAL(4, 2), 9.0f);
+
+    B.ICBCFL = 1;
     open_budget_file();
     GWF2BCF7BDADJ(1, 1, 1, 0, 1, 5, 1, 1, 1, 1, 1);
     EXPECT_EQ(g_ani_face, 1);

@@ -96,7 +96,6 @@ void de4_solve(const PhaseCall& c) {
 void wire_anisotropy() {
     gwf2bcf7::services.ani_face_flows = GWF2ANI7BD;
     gwf2bcf7::services.ani_chd_flows = GWF2ANI8BD_CHD;
-    gwf2bcf7::services.ani_chd_faces = GWF2ANI8BD_CHDFACES;
     // The estimation's multiplier hooks for the flow packages and barriers.
     gwf2bcf7::services.pest_alpha_grid = [](const std::string& code, std::span<float> a, int nrow, int ncol, int nlay,
                                             int iout) { PEST1ALPHA_GRID(code, a, nrow, ncol, nlay, iout); };

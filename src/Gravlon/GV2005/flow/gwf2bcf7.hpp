@@ -127,9 +127,7 @@ struct Services {
     void (*ani_face_flows)(int igrid, int idir, vesk::Array<double, 3>& terms) = nullptr;
     // Fills the cell terms with the cross-term flow of every constant-head cell.
     void (*ani_chd_flows)(int igrid, vesk::Array<double, 3>& terms) = nullptr;
-    // The same flows face by face.
-    flow_budget::AniChdFaces (*ani_chd_faces)(int igrid) = nullptr;
-    flow_budget::AniChd ani_chd() const { return {ani_chd_flows, ani_chd_faces}; }
+    flow_budget::AniChd ani_chd() const { return {ani_chd_flows}; }
 };
 
 inline Services services;
