@@ -933,6 +933,32 @@ using namespace modeltest;
 // cell's head never settles (the gully at 10, 12 and 13, "vpower" and
 // "vtable" at 12) or the reach is left dry ("vpower" at 10 and 11,
 // "vtable" at 11).
+//
+// Channels whose width jumps over a short rise of the stage, by the same
+// equations (the model has one state at each H below):
+//   "shelf", ICALC 2, a channel 0.9 wide at its bed whose banks spread over
+//     a shelf 3 m wide between 1.0 and 1.05 (X 0 0.3 0.6 0.9 1.9 2.9 5.9
+//     8.9, Z 2.35 2.05 2.0 0.3 0 1.0 1.05 1.35): near h 10.3 the reach
+//     balances at three depths at one head (0.94, 1.03 and 1.06 at
+//     h 10.27). H 12: d 0.98862, h 10.34075 (the lowest of 0.98862,
+//     1.00355 and 1.11978); 12.2: 1.05513, 10.26106 (the highest of 0.9337,
+//     1.0408, 1.0551); 12.5: 1.09901, 10.31446 (the highest);
+//   "shelftable", ICALC 4, six points on the flows and wetted perimeters of
+//     "shelf": H 12: d 0.98869, h 10.34072; 12.2: 1.05453, 10.26079; 12.5:
+//     1.09563, 10.31301, again the lowest and the highest of three;
+//   "ledge", ICALC 2, an overbank 2 m wide that rises only 0.05 above 0.8
+//     (X 0 0.1 0.4 1.4 1.7 4.7 6.7 6.8, Z 0.6 0.3 0.3 0 0.3 0.8 0.85
+//     0.85), one depth at each head: H 12: d 0.81193, h 10.04459; 12.1:
+//     0.82313, 10.04907; 12.2: 0.83389, 10.05455;
+//   "ledgetable", ICALC 4, six points on "ledge": H 12: d 0.81179,
+//     h 10.04645; 12.1: 0.82294, 10.05142.
+// A search that ends at whichever of several depths its bracket leads to
+// switches the cell's head between the heads of two of them ("shelf" at 12
+// and 12.2, "shelftable" at 12.2 and 12.5 never settle). Where the gain
+// grows with the head far faster than the conductance says (the ledge, 18
+// against 8.4), a term that holds the stage overshoots every iteration:
+// the head swings between 10.0374 and 10.0516 for ever ("ledge" at 12 and
+// 12.1, "ledgetable" at 12 and 12.1).
 TEST(StreamflowRouting, ADryReachWhoseEvapotranspirationExceedsItsGainConverges) {
     struct Case {
         double outside, h, d;  // the outside head; the single reach's cell head and depth
@@ -969,6 +995,24 @@ TEST(StreamflowRouting, ADryReachWhoseEvapotranspirationExceedsItsGainConverges)
          0.05},
         {"vpower", "1 3 0 0 0.0 0 0.03 0 0.1 0.25 1.0 0.6", v_cases, 0.05},
         {"vtable", v_table, v_cases, 0.05},
+        {"shelf",
+         "1 2 0 0 0.0 0 0.03 0 0.03 0.03\n0 0.3 0.6 0.9 1.9 2.9 5.9 8.9\n2.35 2.05 2.0 0.3 0 1.0 1.05 1.35",
+         {{12.0, 10.34075, 0.98862}, {12.2, 10.26106, 1.05513}, {12.5, 10.31446, 1.09901}},
+         0.05},
+        {"shelftable",
+         "1 4 0 0 6 0.0 0 0.03 0\n0.053505 0.5387 0.849114 0.956557 1.45584 8.61543\n"
+         "0.3 0.8 1.0 1.05 1.2 2.0\n1.4683 2.6831 3.1691 6.2202 7.88 10.2",
+         {{12.0, 10.34072, 0.98869}, {12.2, 10.26079, 1.05453}, {12.5, 10.31301, 1.09563}},
+         0.05},
+        {"ledge",
+         "1 2 0 0 0.0 0 0.03 0 0.03 0.03\n0 0.1 0.4 1.4 1.7 4.7 6.7 6.8\n0.6 0.3 0.3 0 0.3 0.8 0.85 0.85",
+         {{12.0, 10.04459, 0.81193}, {12.1, 10.04907, 0.82313}, {12.2, 10.05455, 0.83389}},
+         0.05},
+        {"ledgetable",
+         "1 4 0 0 6 0.0 0 0.03 0\n0.00285806 0.053505 0.928278 1.14637 2.00426 12.9498\n"
+         "0.1 0.3 0.8 0.85 1.0 2.0\n0.48943 1.4683 5.1259 7.1265 7.2265 7.3",
+         {{12.0, 10.04645, 0.81179}, {12.1, 10.05142, 0.82294}},
+         0.05},
     };
     const struct {
         const char* tag;
@@ -983,8 +1027,9 @@ TEST(StreamflowRouting, ADryReachWhoseEvapotranspirationExceedsItsGainConverges)
     for (const auto& rel : relations) {
         for (const Case& c : rel.cases) {
             for (const auto& lay : layouts) {
-                const std::string tag = std::string("sfr_drygain_") + rel.name + "_" +
-                                        std::to_string(static_cast<int>(c.outside)) + "_" + lay.tag;
+                std::ostringstream outside;
+                outside << c.outside;
+                const std::string tag = std::string("sfr_drygain_") + rel.name + "_" + outside.str() + "_" + lay.tag;
                 SCOPED_TRACE(tag);
                 std::ostringstream ghb;
                 ghb << lay.ncol << " 0\n" << lay.ncol << "\n";

@@ -34,6 +34,18 @@ namespace GWFSFRMODULE {
 // gage package's unit. Set by the gage package when it has stream gages.
 inline std::function<void(float time, bool last, int gage_unit)> gage_writer;
 
+// What a reach's term in its cell equation carries from one outer
+// iteration of a time step to the next: the head it was formed at and the
+// leakage it gave there, the head change that led to that head, how many
+// times running the head turned back without settling, and, once it has
+// done so twice, the slope of the leakage over the head that the term
+// carries instead of the plain conductance.
+struct ReachSwing {
+    double h = 0.0, leak = 0.0, dh = 0.0, slope = 0.0;
+    int seen = 0, turns = 0;
+    bool on = false;
+};
+
 struct GWFSFRMODULE_DATA {
     vesk::Array<float, 2> SFRUZCELL;  // (NUMCOL,NUMROW) offered to the unsaturated-zone flow package; zero
     // Scalars.
@@ -131,6 +143,9 @@ struct GWFSFRMODULE_DATA {
     std::vector<float> KREAD;
     // Last column of each reach that took part in its latest infiltration.
     std::vector<int> NCOLWET;
+    // Per reach (1 to NSTRM): the outer iterations of the current time step
+    // as its cell term saw them.
+    std::vector<ReachSwing> SWING;
     // Whether a gage of type 7 asked for the unsaturated profile this step.
     int ILKSAV = 0;
 };

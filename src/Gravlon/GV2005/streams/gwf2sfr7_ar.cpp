@@ -111,6 +111,7 @@ void allocate_last_group(GWFSFRMODULE_DATA& D) {
     zero(D.RCHLEAK8, D.NSTRMDIM);
     zero(D.RCHRHS8, D.NSTRMDIM);
     zero(D.RCHHOLD, D.NSTRMDIM);
+    D.SWING.assign(static_cast<std::size_t>(D.NSTRMDIM) + 1, GWFSFRMODULE::ReachSwing{});
 }
 
 }  // namespace

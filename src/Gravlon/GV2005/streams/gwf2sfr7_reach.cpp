@@ -19,6 +19,10 @@ using namespace sfr_detail;
 // other ends the search.
 constexpr double kClose = 1.0e-3;
 
+// Two depths of a reach closer than this many DLEAK are one balance of its
+// relation: the mismatch of single-precision pieces is noise that close.
+constexpr double kApart = 10.0;
+
 // What a trial at the current depth decided.
 enum class Trial { kNewton, kBisect, kDry };
 
@@ -44,6 +48,11 @@ public:
     // lies at the depth floor); false when no bracket was found and the
     // passes' depth stands unconverged.
     bool confirm(bool& dry);
+    // Where the relation balances at several depths at this head, the one
+    // the reach goes on with from its depth prev of the last sweep: the
+    // first balance reached from prev in the direction its mismatch points.
+    // dry is set when that lies at the depth floor.
+    void follow(double prev, bool& dry);
     void warn(int iout) const;
     IterOut result() const;
     IterOut dry(double depth) const;
@@ -108,6 +117,8 @@ private:
     // secant steps kept inside it, bisection where two of them do not
     // halve it. The end of the smaller mismatch is the depth.
     Probe refine(Probe& lo, Probe& hi) const;
+    // Ends the search at r, the bracket it closed having been spread wide.
+    void settle(const Probe& r, double spread, bool& dry);
 
     const GWFSFRMODULE_DATA& D;
     const IterIn& in;
@@ -441,8 +452,13 @@ bool DepthSearch::confirm(bool& dry) {
         if (!found) return false;
     }
     const Probe r = refine(lo, hi);
+    settle(r, hi.d - lo.d, dry);
+    return true;
+}
+
+void DepthSearch::settle(const Probe& r, double spread, bool& dry) {
     change_prev = change;
-    change = hi.d - lo.d;
+    change = spread;
     D1 = dlast = r.d;
     LN = r.leak;
     WN = r.w;
@@ -450,7 +466,69 @@ bool DepthSearch::confirm(bool& dry) {
     K = r.k;
     all_lost = r.all_lost;
     dry = r.d <= dfloor;
-    return true;
+}
+
+void DepthSearch::follow(double prev, bool& dry) {
+    // A channel whose sides open and close again (a flat bench, an
+    // overbank) can balance its gain or loss at two or three depths at one
+    // head; the search finds whichever its bracket leads to, which changes
+    // with the head. Jumping between them from one outer iteration to the
+    // next switches the cell's head between the heads that each of them
+    // gives, and the iterations never settle. The first balance on the side
+    // of the last depth where the mismatch points is the one the reach was
+    // moving towards; one where the mismatch turns from a surplus to a
+    // deficit with depth, as every such first balance does.
+    const double tol = D.DLEAK;
+    const double apart = kApart * tol;
+    const double r = dlast;
+    if (!(prev > dfloor) || std::fabs(prev - r) <= apart) return;
+    Probe near = probe(prev);
+    if (near.m == 0.0) {
+        settle(near, 0.0, dry);
+        return;
+    }
+    const bool up = near.m > 0.0;
+    // The passes' depth lies that way: no other balance comes before it
+    // when the mismatch keeps its sign up to it.
+    const bool toward = up == (r > prev);
+    const double last = up ? r - apart : r + apart;
+    // Steps grow fourfold but stay below a hundredth of the last depth, and
+    // where the mismatch shrinks they go no further than the line through
+    // the last two reaches 0: a mismatch that crosses 0 and comes back
+    // between two balances close together bends away from 0 there, so that
+    // line meets 0 before the mismatch does, and the pair is not stepped
+    // over.
+    const double cap = std::max(4.0 * tol, 0.01 * prev);
+    const double way = up ? 1.0 : -1.0;
+    Probe far, behind;
+    bool found = false, have_behind = false;
+    double step = 4.0 * tol;
+    for (int n = 0; n < 200 && !found; ++n) {
+        double st = step;
+        if (have_behind) {
+            const double k = (near.m - behind.m) / (near.d - behind.d);
+            const double dist = k != 0.0 ? -way * near.m / k : 0.0;
+            if (dist > 0.0) st = std::min(st, dist + 4.0 * tol);
+        }
+        double d = std::max(0.0, near.d + way * st);
+        const bool past = toward && (up ? d >= last : d <= last);
+        if (past) d = last;
+        far = probe(d);
+        found = up ? far.m <= 0.0 : (far.m >= 0.0 || d <= 0.0);
+        if (!found && past) return;
+        if (!found) {
+            behind = near;
+            have_behind = true;
+            near = far;
+            step = std::min(4.0 * st, cap);
+        }
+    }
+    if (!found) return;
+    Probe lo = up ? near : far;
+    Probe hi = up ? far : near;
+    if (lo.d - apart <= r && r <= hi.d + apart) return;
+    const Probe t = refine(lo, hi);
+    settle(t, hi.d - lo.d, dry);
 }
 
 IterOut DepthSearch::result() const {
@@ -497,6 +575,7 @@ namespace sfr_detail {
     if (in.icalc >= 2) {
         bool dry = false;
         done = search.confirm(dry);
+        if (done && !dry) search.follow(in.dprev, dry);
         if (dry) return search.dry(search.depth());
     }
     if (!done) search.warn(iout);
