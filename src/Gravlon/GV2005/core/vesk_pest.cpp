@@ -33,9 +33,9 @@ std::string est_f7(double v) { return text_fields::trim(VESK_UTL::VESK_UTL_DTOS(
 
 bool est_on() { return (VPESTRUN & 1) != 0 && PESTVAR::PARAM_ALLOCATED; }
 
+// The hooks take no grid: the flow model's grid is grid 1.
 std::string est_result_dir() {
-    SGWF2MET1PNT(1);
-    const GWFMETMODULE::GWFMETMODULE_DATA* M = GWFMETMODULE::g;
+    const GWFMETMODULE::GWFMETMODULE_DATA* M = gwf2met1::record_of(1);
     if (M != nullptr && M->RESULTDIR) return text_fields::rtrim(*M->RESULTDIR);
     return PESTVAR::ROOTDIR;
 }
@@ -283,8 +283,7 @@ bool PESTALPHA_PPOINT(int ILAY, const std::string& PTYPE, std::span<double> PPFC
     } else {
         VESK_UTL::VESK_UTL_PRINTTEXT("Kriging applied Range:" + text_fields::trim(VESK_UTL::VESK_UTL_DTOS(PESTVAR::PEST_KRANGE, "F", 2)) + " meter", 0);
     }
-    SGWF2MET1PNT(1);
-    const GWFMETMODULE::GWFMETMODULE_DATA& M = *GWFMETMODULE::g;
+    const GWFMETMODULE::GWFMETMODULE_DATA& M = *gwf2met1::record_of(1);
     const VESK_VGF::VGFOBJECT& K = PESTVAR::PEST_KMASK;
     VESK_UTL::KrigingZones zones;
     zones.NCOL = K.NCOL;
