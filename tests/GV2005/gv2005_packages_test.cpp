@@ -464,3 +464,39 @@ TEST(PackageTable, TheSurfaceWaterExchangeTakesTheRiversAndDrainsOfTheirRows) {
     EXPECT_EQ(v.count, 0);
     EXPECT_NE(v.forget_correction, nullptr);
 }
+
+// The streams, lakes, wells and unsaturated zone take the layer-flow cells
+// of the grid through the view the running layer-flow row offers: one of
+// the three flow packages, the first of them in table order when a name
+// file activates more than one, and none without a layer-flow package.
+TEST(PackageTable, LayerFlowCellsComeFromTheActiveLayerFlowRow) {
+    std::vector<std::string> offering;
+    for (const PackageRow& r : gv2005_comp::package_table()) {
+        if (r.cells != nullptr) offering.emplace_back(r.key);
+    }
+    EXPECT_EQ(offering, (std::vector<std::string>{"BCF6", "LPF", "HUF2"}));
+    GLOBAL::GLOBAL_DATA G;
+    G.IPKUNIT.allocate(NIUNIT);
+    G.IPKUNIT.fill(0);
+    M_GV2005_MAIN::RunState S;
+    const gv2005_comp::PhaseCall call{3, S, G};
+    EXPECT_EQ(gv2005_comp::layer_flow_cells(call).flow, layer_cells::Flow::None);
+    EXPECT_EQ(gv2005_comp::layer_flow_cells(call).reads, nullptr);
+    struct Case {
+        int slot;
+        layer_cells::Flow flow;
+    };
+    for (const Case k : {Case{IUBCF6, layer_cells::Flow::Bcf}, Case{IULPF, layer_cells::Flow::Lpf},
+                         Case{IUHUF2, layer_cells::Flow::Huf}}) {
+        G.IPKUNIT.fill(0);
+        G.IPKUNIT(k.slot) = 11;
+        const layer_cells::Cells cells = gv2005_comp::layer_flow_cells(call);
+        EXPECT_EQ(cells.flow, k.flow) << k.slot;
+        EXPECT_EQ(cells.igrid, 3) << k.slot;
+        EXPECT_NE(cells.reads, nullptr) << k.slot;
+    }
+    G.IPKUNIT(IUBCF6) = 11;
+    G.IPKUNIT(IULPF) = 12;
+    G.IPKUNIT(IUHUF2) = 0;
+    EXPECT_EQ(gv2005_comp::layer_flow_cells(call).flow, layer_cells::Flow::Bcf);
+}

@@ -139,16 +139,21 @@ double solver_hclose(const PhaseCall& c) {
 // The node properties of the multi-node wells come from the flow package
 // that runs.
 bool mnw2_fill(const PhaseCall& c) {
-    if (c.G.IPKUNIT(IUBCF6) > 0) {
-        GWF2MNW27BCF(c.S.IPERDAT, c.igrid);
-    } else if (c.G.IPKUNIT(IULPF) > 0) {
-        GWF2MNW27LPF(c.S.IPERDAT, c.igrid);
-    } else if (c.G.IPKUNIT(IUHUF2) > 0) {
-        GWF2MNW27HUF(c.S.IPERDAT, c.igrid);
-    } else {
-        return false;
+    const layer_cells::Cells cells = layer_flow_cells(c);
+    switch (cells.flow) {
+        case layer_cells::Flow::Bcf:
+            GWF2MNW27BCF(c.S.IPERDAT, c.igrid, cells);
+            return true;
+        case layer_cells::Flow::Lpf:
+            GWF2MNW27LPF(c.S.IPERDAT, c.igrid, cells);
+            return true;
+        case layer_cells::Flow::Huf:
+            GWF2MNW27HUF(c.S.IPERDAT, c.igrid, cells);
+            return true;
+        case layer_cells::Flow::None:
+            break;
     }
-    return true;
+    return false;
 }
 
 void mnw2_advance(const PhaseCall& c) {

@@ -105,7 +105,8 @@ constexpr PackageRow kTable[] = {
      .release = [](const PhaseCall& c) { GWF2BCF7DA(c.igrid); },
      .link_output = [](const PhaseCall& c) { write_link_flow(c, LMT7BCF7(c.igrid)); },
      .density = {.formulate = [](const PhaseCall& c) { VDF2BCF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
-                 .budget = flow_budget<VDF2BCF7BDS, VDF2BCF7BDCH, VDF2BCF7BDADJ>}, .link_rank = 1, .partitioned = true},
+                 .budget = flow_budget<VDF2BCF7BDS, VDF2BCF7BDCH, VDF2BCF7BDADJ>}, .link_rank = 1, .partitioned = true,
+     .cells = GWF2BCF7CELLS},
     {.key = "LPF", .slot = IULPF, .source = "gwf2lpf7.hpp",
      .allocate_read = [](const PhaseCall& c) {
          wire_anisotropy();
@@ -117,7 +118,8 @@ constexpr PackageRow kTable[] = {
      .release = [](const PhaseCall& c) { GWF2LPF7DA(c.igrid); },
      .link_output = [](const PhaseCall& c) { write_link_flow(c, LMT7LPF7(c.igrid)); },
      .density = {.formulate = [](const PhaseCall& c) { VDF2LPF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
-                 .budget = flow_budget<VDF2LPF7BDS, VDF2LPF7BDCH, VDF2LPF7BDADJ>}, .link_rank = 2, .partitioned = true},
+                 .budget = flow_budget<VDF2LPF7BDS, VDF2LPF7BDCH, VDF2LPF7BDADJ>}, .link_rank = 2, .partitioned = true,
+     .cells = GWF2LPF7CELLS},
     // Hydrogeologic units: the third flow package, with its anisotropy
     // directions (LVDA) and depth decay (KDEP) read from their own files.
     {.key = "HUF2", .slot = IUHUF2, .source = "gwf2huf7.hpp",
@@ -150,7 +152,7 @@ constexpr PackageRow kTable[] = {
      .link_output = [](const PhaseCall& c) {
          write_link_flow(c, LMT7HUF7(c.G.IPKUNIT(IULVDA), c.igrid));
      },
-     .density = kNoDensityForm, .link_rank = 3, .partitioned = true},
+     .density = kNoDensityForm, .link_rank = 3, .partitioned = true, .cells = GWF2HUF7CELLS},
     // Files read by the hydrogeologic-unit package itself.
     {.key = "LVDA", .slot = IULVDA, .source = "gwf2huf7.hpp", .partitioned = true},
     {.key = "KDEP", .slot = IUKDEP, .source = "gwf2huf7.hpp", .partitioned = true},
@@ -372,7 +374,7 @@ constexpr PackageRow kTable[] = {
     // into lakes); ahead of the hydrographs and gages, which read its reaches.
     {.key = "SFR", .slot = IUSFR, .source = "gwf2sfr7.hpp",
      .allocate_read = [](const PhaseCall& c) {
-         GWF2SFR7AR(unit<IUSFR>(c), c.G.IPKUNIT(IUBCF6), c.G.IPKUNIT(IULPF), c.G.IPKUNIT(IUHUF2), c.igrid, c.water);
+         GWF2SFR7AR(unit<IUSFR>(c), layer_flow_cells(c), c.igrid, c.water);
      },
      .period_read = [](const PhaseCall& c) {
          if (c.S.KSTEPC == 1) GWF2SFR7RP(unit<IUSFR>(c), c.G.IPKUNIT(IULAK), c.S.IPERDAT, c.igrid);
@@ -508,8 +510,8 @@ constexpr PackageRow kTable[] = {
      },
      .period_read = [](const PhaseCall& c) {
          if (unit<IULAK>(c) <= 0) return;
-         GWF2LAK7RP(unit<IULAK>(c), c.G.IPKUNIT(IUBCF6), c.G.IPKUNIT(IUGWT), c.G.IPKUNIT(IULPF), c.G.IPKUNIT(IUHUF2),
-                    c.G.IPKUNIT(IUSFR), c.G.IPKUNIT(IUUZF), c.S.IPERDAT, c.S.NSOL, c.S.ISOLOUT, c.igrid, c.water);
+         GWF2LAK7RP(unit<IULAK>(c), layer_flow_cells(c), c.G.IPKUNIT(IUGWT), c.G.IPKUNIT(IUSFR), c.G.IPKUNIT(IUUZF),
+                    c.S.IPERDAT, c.S.NSOL, c.S.ISOLOUT, c.igrid, c.water);
      },
      .advance = [](const PhaseCall& c) {
          if (unit<IULAK>(c) > 0) GWF2LAK7AD(c.S.IPERDAT, c.S.KSTEPC, c.G.IPKUNIT(IUGWT), c.igrid, c.water);
@@ -535,7 +537,7 @@ constexpr PackageRow kTable[] = {
     // before the streams and lakes take its runoff in the same iteration.
     {.key = "UZF", .slot = IUUZF, .source = "gwf2uzf1.hpp",
      .allocate_read = [](const PhaseCall& c) {
-         GWF2UZF1AR(unit<IUUZF>(c), c.G.IPKUNIT(IUBCF6), c.G.IPKUNIT(IULPF), c.G.IPKUNIT(IUHUF2), c.igrid, c.water);
+         GWF2UZF1AR(unit<IUUZF>(c), layer_flow_cells(c), c.igrid, c.water);
      },
      .period_read = [](const PhaseCall& c) {
          GWF2UZF1RP(unit<IUUZF>(c), c.S.IPERDAT, c.G.IPKUNIT(IUSFR), c.igrid);
@@ -599,15 +601,10 @@ constexpr PackageRow kTable[] = {
          GWF2MNW17AR(unit<IUMNW1>(c), solver_hclose(c), M_GV2005_MAIN::NAMFILE, c.igrid);
      },
      .period_read = [](const PhaseCall& c) {
-         GWF2MNW17RP(unit<IUMNW1>(c), c.G.IPKUNIT(IUBCF6), c.G.IPKUNIT(IULPF), c.G.IPKUNIT(IUHUF2), c.S.IPERDAT,
-                     c.igrid);
+         GWF2MNW17RP(unit<IUMNW1>(c), layer_flow_cells(c), c.S.IPERDAT, c.igrid);
      },
-     .advance = [](const PhaseCall& c) {
-         GWF2MNW17AD(c.G.IPKUNIT(IUBCF6), c.G.IPKUNIT(IULPF), c.G.IPKUNIT(IUHUF2), c.igrid);
-     },
-     .formulate = [](const PhaseCall& c) {
-         GWF2MNW17FM(c.S.ITERNC, c.G.IPKUNIT(IUBCF6), c.G.IPKUNIT(IULPF), c.G.IPKUNIT(IUHUF2), c.igrid);
-     },
+     .advance = [](const PhaseCall& c) { GWF2MNW17AD(layer_flow_cells(c), c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2MNW17FM(c.S.ITERNC, layer_flow_cells(c), c.igrid); },
      .budget = [](const PhaseCall& c) {
          GWF2MNW17BD(c.G.NTSTEP(c.S.IPERDAT), c.S.KSTEPC, c.S.IPERDAT, c.igrid);
      },

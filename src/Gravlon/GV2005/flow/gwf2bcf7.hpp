@@ -19,6 +19,7 @@
 #include <string>
 
 #include "flow_budget_ani.hpp"
+#include "layer_cells.hpp"
 #include "vesk_array.hpp"
 
 namespace GWFBCFMODULE {
@@ -65,6 +66,8 @@ void SGWF2BCF7PNT(int IGRID);
 // without switching the current pointer (the current record when the grid
 // has none saved: one set up in place).
 const GWFBCFMODULE::GWFBCFMODULE_DATA& SGWF2BCF7REC(int IGRID);
+// What the package shows other packages of the grid's cells.
+layer_cells::Cells GWF2BCF7CELLS(int IGRID);
 // Releases the data recorded under grid IGRID; other grids keep theirs. The
 // current pointer is left alone unless it referred to the released data, in
 // which case it becomes null.

@@ -7,6 +7,18 @@ namespace gwf2huf7::detail {
 
 // Gives grid KGRID a new, empty record and makes it current.
 GWFHUFMODULE::GWFHUFMODULE_DATA& fresh_grid(int KGRID);
+// The grid's record without making it current (the current record when the
+// grid has none saved), for the views of the cells, whose conductivity
+// works in the record's per-unit work arrays.
+GWFHUFMODULE::GWFHUFMODULE_DATA& grid_record(int KGRID);
+
+// The effective vertical hydraulic conductivity of the whole cell (J,I,KK)
+// from all units (the one-cell form of SGWF2HUF7VKL): the full layer
+// thickness over the summed resistance of the unit pieces inside the layer.
+// Unlike HUFVK, which holds the resistance between the centres of the cell
+// and the cell below, this is the cell's own conductivity. 0 for an
+// inactive cell, and for a cell whose units give no finite resistance.
+float cell_vertical_k(const GLOBAL::GLOBAL_DATA& G, GWFHUFMODULE::GWFHUFMODULE_DATA& D, int J, int I, int KK);
 
 // Stops the run when the parameter just read (slot IP) has a cluster that
 // names no hydrogeologic unit or no layer of the model; the callers check

@@ -600,11 +600,9 @@ void SGWF2HUF7SP(int ITERNO, int KSTEPN, int IPERIOD, int INLVDA, const vuv7mpi:
     huf_print_units(G, D);
 }
 
-float SGWF2HUF7VKLCELL(int J, int I, int KK) {
+float gwf2huf7::detail::cell_vertical_k(const GLOBAL_DATA& G, GWFHUFMODULE_DATA& D, int J, int I, int KK) {
     using gwf2huf7::detail::layer_bot;
     using gwf2huf7::detail::layer_top;
-    GLOBAL_DATA& G = *GLOBAL::g;
-    GWFHUFMODULE_DATA& D = *GWFHUFMODULE::g;
     if (G.IBOUND(J, I, KK) == 0) return 0.0f;
     const float ltop = layer_top(G, J, I, KK);
     const float lbot = layer_bot(G, J, I, KK);

@@ -14,10 +14,8 @@
 #include "grid_store.hpp"
 #include "gwf2bas7.hpp"
 #include "gwf2bas7zor.hpp"
-#include "gwf2bcf7.hpp"
 #include "gwf2bnd_list.hpp"
 #include "gwf2lak7_internal.hpp"
-#include "gwf2lpf7.hpp"
 #include "parutl7.hpp"
 #include "text_fields.hpp"
 #include "utl7.hpp"
@@ -371,7 +369,7 @@ void start_volumes(GWFLAKMODULE_DATA& D) {
 
 }  // namespace
 
-void GWF2LAK7RP(int UNITLAK, int UNITBCF, int /*UNITGWT*/, int UNITLPF, int UNITHUF, int UNITSFR, int /*UNITUZF*/,
+void GWF2LAK7RP(int UNITLAK, const layer_cells::Cells& FLOW, int /*UNITGWT*/, int UNITSFR, int /*UNITUZF*/,
                 int PERNUM, int /*NSOL*/, int /*IOUTS*/, int IGRID, const water_link::WaterLink& W) {
     SGWF2LAK7PNT(IGRID);
     auto& D = *GWFLAKMODULE::g;
@@ -414,11 +412,11 @@ void GWF2LAK7RP(int UNITLAK, int UNITBCF, int /*UNITGWT*/, int UNITLPF, int UNIT
         }
         if (PERNUM == 1 && read_rates) start_volumes(D);
     }
-    if (UNITBCF > 0) {
-        gwf2lak7::bcf_conductances(D, G, IGRID);
-    } else if (UNITLPF > 0) {
-        gwf2lak7::lpf_conductances(D, G, IGRID);
-    } else if (UNITHUF > 0) {
+    if (FLOW.flow == layer_cells::Flow::Bcf) {
+        gwf2lak7::bcf_conductances(D, G, FLOW);
+    } else if (FLOW.flow == layer_cells::Flow::Lpf) {
+        gwf2lak7::lpf_conductances(D, G, FLOW);
+    } else if (FLOW.flow == layer_cells::Flow::Huf) {
         gwf2lak7::huf_conductances(D, G);
     } else {
         listing_out::list(iout, {"LAK Package requires BCF, LPF, or HUF"});

@@ -1,16 +1,16 @@
 // Lake package: the conductance of each lake-aquifer interface, from the
-// lakebed leakance and the aquifer's conductivity as the flow package that
-// runs (BCF, LPF or HUF) keeps it, with the notes on how each was formed.
+// lakebed leakance and the aquifer's conductivity as the cells of the
+// layer-flow package that runs (BCF, LPF or HUF) show it, with the notes on
+// how each was formed.
 #include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "gwf2bas7zor.hpp"
-#include "gwf2bcf7.hpp"
 #include "gwf2lak7.hpp"
 #include "gwf2lak7_internal.hpp"
-#include "gwf2lpf7.hpp"
+#include "layer_cells.hpp"
 
 namespace {
 
@@ -72,8 +72,7 @@ inline bool lake_to_bottom(const GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA
 
 namespace gwf2lak7 {
 
-void bcf_conductances(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int igrid) {
-    const auto& B = SGWF2BCF7REC(igrid);
+void bcf_conductances(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const layer_cells::Cells& F) {
     const int iout = G.IOUT;
     conductance_heading(iout);
     bool confined = false, vertical = false;
@@ -91,10 +90,8 @@ void bcf_conductances(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int ig
                 conductance_line(D, iout, n, w, d, b, cb, nullptr, cb);
                 continue;
             }
-            int slice = 0;
-            for (int kk = 1; kk <= k; ++kk) slice += G.LAYTHD(kk) != 0 ? 1 : 0;
-            const double kh = B.HKROW(c, r, slice);
-            const float ca = static_cast<float>(cls == 1 ? 2.0 * kh * w / d : 2.0 * B.TRPY(k) * kh * d / w);
+            const double kh = F.hk(c, r, k);
+            const float ca = static_cast<float>(cls == 1 ? 2.0 * kh * w / d : 2.0 * F.anisotropy(c, r, k) * kh * d / w);
             if (cb > 0.0f && ca > 0.0f) D.FACECOND(n) = lak_series(ca, cb);
             conductance_line(D, iout, n, w, d, b, cb, &ca, D.FACECOND(n));
             continue;
@@ -104,16 +101,17 @@ void bcf_conductances(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int ig
         if (!lake_to_bottom(D, G, n) && b > 0.0f) {
             vertical = true;
             cb = static_cast<float>(b * d * w);
-            if (B.IWETTING == 0) {
+            if (!F.keeps_vertical_conductance()) {
                 D.FACECOND(n) = cb;
             } else {
-                const float cv = k >= 2 ? B.CONDVWET(c, r, k - 1) : 0.0f;
+                const float cv = k >= 2 ? F.vertical_conductance(c, r, k - 1) : 0.0f;
                 ca = 2.0f * cv;
                 if (cv > 0.0f && cb > 0.0f) D.FACECOND(n) = 1.0f / (0.5f / cv + 1.0f / cb);
             }
         }
-        if (!lake_to_bottom(D, G, n) && B.IWETTING != 0 && k >= 2) ca = 2.0f * B.CONDVWET(c, r, k - 1);
-        conductance_line(D, iout, n, w, d, b, cb, B.IWETTING != 0 ? &ca : nullptr, D.FACECOND(n));
+        const bool wetting = F.keeps_vertical_conductance();
+        if (!lake_to_bottom(D, G, n) && wetting && k >= 2) ca = 2.0f * F.vertical_conductance(c, r, k - 1);
+        conductance_line(D, iout, n, w, d, b, cb, wetting ? &ca : nullptr, D.FACECOND(n));
     }
     if (!confined && !vertical) return;
     out(iout, "");
@@ -135,8 +133,7 @@ void bcf_conductances(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int ig
     out(iout, "");
 }
 
-void lpf_conductances(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int igrid) {
-    const auto& P = SGWF2LPF7REC(igrid);
+void lpf_conductances(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const layer_cells::Cells& F) {
     const int iout = G.IOUT;
     conductance_heading(iout);
     for (int n = 1; n <= D.NLKFACE; ++n) {
@@ -149,11 +146,9 @@ void lpf_conductances(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int ig
             float cb = 0.0f, ca = 0.0f;
             if (cls == 1) {
                 cb = static_cast<float>(b * w);
-                ca = static_cast<float>(2.0 * P.HK(c, r, k) * w / d);
+                ca = static_cast<float>(2.0 * F.hk(c, r, k) * w / d);
             } else {
-                const double kc = P.CHANI(k) > 0.0f
-                                      ? static_cast<double>(P.CHANI(k)) * P.HK(c, r, k)
-                                      : static_cast<double>(P.HANI(c, r, static_cast<int>(-P.CHANI(k)))) * P.HK(c, r, k);
+                const double kc = F.anisotropy(c, r, k) * F.hk(c, r, k);
                 cb = static_cast<float>(b * d);
                 ca = static_cast<float>(2.0 * kc * d / w);
             }
@@ -167,16 +162,16 @@ void lpf_conductances(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int ig
             continue;
         }
         cb = static_cast<float>(b * d * w);
-        const float kv = P.LAYVKA(k) == 0 ? P.VKA(c, r, k) : P.HK(c, r, k) / P.VKA(c, r, k);
+        const float kv = F.vk(c, r, k);
         if (!(kv > 0.0f)) continue;
         const float top = G.ZBOT(c, r, G.LAYBOT(k) - 1);
         const float bot = G.ZBOT(c, r, G.LAYBOT(k));
         ca = static_cast<float>(kv * d * w / (0.5 * static_cast<double>(top - bot)));
         const int bed = k >= 2 ? G.ICBDLAY(k - 1) : 0;
         if (bed > 0) {
-            if (!(P.VKCB(c, r, bed) > 0.0f)) continue;
-            const float cbed =
-                static_cast<float>(P.VKCB(c, r, bed) * d * w / static_cast<double>(G.ZBOT(c, r, G.LAYBOT(k - 1)) - top));
+            const float kb = F.bed_vk(c, r, bed);
+            if (!(kb > 0.0f)) continue;
+            const float cbed = static_cast<float>(kb * d * w / static_cast<double>(G.ZBOT(c, r, G.LAYBOT(k - 1)) - top));
             ca = lak_series(ca, cbed);
         }
         D.FACECOND(n) = lak_series(ca, cb);

@@ -7,6 +7,7 @@
 #include "fio_format.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2lak7.hpp"
+#include "layer_cells.hpp"
 #include "listing_out.hpp"
 
 namespace gwf2lak7 {
@@ -61,10 +62,10 @@ void read_configuration(GWFLAKMODULE::GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL
 void link_streams(GWFLAKMODULE::GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const water_link::Segments& W,
                   int unitsfr);
 
-// The conductance of every lake interface from the flow package that runs
-// (gwf2lak7_cond.cpp).
-void bcf_conductances(GWFLAKMODULE::GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int igrid);
-void lpf_conductances(GWFLAKMODULE::GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int igrid);
+// The conductance of every lake interface from the cells of the layer-flow
+// package that runs, by that package's kind (gwf2lak7_cond.cpp).
+void bcf_conductances(GWFLAKMODULE::GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const layer_cells::Cells& F);
+void lpf_conductances(GWFLAKMODULE::GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const layer_cells::Cells& F);
 void huf_conductances(GWFLAKMODULE::GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G);
 
 // Forms the sets of connected lakes that stand above their sills and

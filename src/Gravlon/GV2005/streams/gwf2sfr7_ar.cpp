@@ -12,11 +12,10 @@
 #include "grid_store.hpp"
 #include "gwf2bas7.hpp"
 #include "gwf2bas7zor.hpp"
-#include "gwf2bcf7.hpp"
 #include "gwf2bnd_list.hpp"
-#include "gwf2lpf7.hpp"
 #include "gwf2sfr7.hpp"
 #include "gwf2sfr7_internal.hpp"
+#include "layer_cells.hpp"
 #include "listing_out.hpp"
 #include "package_file.hpp"
 #include "parutl7.hpp"
@@ -240,7 +239,7 @@ bool read_options(GWFSFRMODULE_DATA& D, std::string& line, int IN, int IOUT, con
 // Item 1: the counts, the constants and the options of the reaches and of
 // routing. Returns the number of segments defined by parameters; iface is
 // set when the reach records end in IFACE.
-int read_item1(GWFSFRMODULE_DATA& D, std::string& line, int IN, int IOUT, int IUBCF, bool reachinput, bool& iface) {
+int read_item1(GWFSFRMODULE_DATA& D, std::string& line, int IN, int IOUT, bool bcf, bool reachinput, bool& iface) {
     vuv7mpiutl::Words w{line, IOUT, IN};
     int nstrm = w.next_int();
     D.NSS = w.next_int();
@@ -308,7 +307,7 @@ int read_item1(GWFSFRMODULE_DATA& D, std::string& line, int IN, int IOUT, int IU
         out(IOUT, fmt("(1X,'ISFROPT IS',I6,': IT MUST BE 0 TO 5')", {D.ISFROPT}));
         stop_input(IN);
     }
-    if (IUBCF > 0 && (D.ISFROPT == 2 || D.ISFROPT == 4)) {
+    if (bcf && (D.ISFROPT == 2 || D.ISFROPT == 4)) {
         out(IOUT, " ");
         out(IOUT, "");
         out(IOUT, "If the BCF Package is used and unsaturated flow is active then ISFROPT must equal 3 or 5. "
@@ -430,7 +429,7 @@ void settle_unsat_sizes(GWFSFRMODULE_DATA& D, int IN, int IOUT) {
 
 }  // namespace
 
-void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID, water_link::WaterLink& W) {
+void GWF2SFR7AR(int& IN, const layer_cells::Cells& FLOW, int IGRID, water_link::WaterLink& W) {
     auto& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
     auto& D = sfr_records.fresh();
@@ -449,7 +448,7 @@ void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID, water_link:
 
     const bool reachinput = read_options(D, line, IN, IOUT, label);
     bool iface = false;
-    const int nparseg = read_item1(D, line, IN, IOUT, IUBCF, reachinput, iface);
+    const int nparseg = read_item1(D, line, IN, IOUT, FLOW.flow == layer_cells::Flow::Bcf, reachinput, iface);
     allocate_first_group(D, G);
     W.size_segment_flows(D.NSSDIM);
     print_item1(D, IOUT, nparseg);
@@ -470,20 +469,21 @@ void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID, water_link:
     allocate_second_group(D);
 
     // Reach records.
-    sfr_read_reaches(D, G, IN, iface);
+    sfr_read_reaches(D, G, IN, iface, FLOW);
     if (D.NSFRPAR == 0) {
         read_list(IN, {&D.ISEGCNT, &D.IPRSEGIN, &D.IPRSEGOUT});
         D.NPARUSE = 0;
         SGWF2SFR7RDSEG(D.NSS, 1, IN, 1, 1);
     }
-    if (D.IUNSAT == 1) sfr_unsat_by_reach(D, G);
+    if (D.IUNSAT == 1) sfr_unsat_by_reach(D, G, FLOW);
     sfr_cell_pass(D, G);
     if (D.NSFRPAR > 0) sfr_read_parameters(D, IN, nparseg);
     out(IOUT, "");
     out(IOUT, "");
     D.NUZQDIM = D.IUNSAT == 1 ? std::max(D.NSTRM, 1) : 1;
     allocate_last_group(D);
-    if ((IULPF > 0 || IUHUF > 0) && (D.ISFROPT == 2 || D.ISFROPT == 4)) SGWF2SFR7UHC(IULPF);
+    const bool vertical_k = FLOW.flow == layer_cells::Flow::Lpf || FLOW.flow == layer_cells::Flow::Huf;
+    if (vertical_k && (D.ISFROPT == 2 || D.ISFROPT == 4)) SGWF2SFR7UHC(FLOW);
     SGWF2SFR7PSV(IGRID);
     // The lakes and the unsaturated zone, set up after the streams, see
     // the segments through the link.

@@ -8,10 +8,9 @@
 #include "fio_format.hpp"
 #include "fio_units.hpp"
 #include "gwf2bas7zor.hpp"
-#include "gwf2bcf7.hpp"
-#include "gwf2lpf7.hpp"
 #include "gwf2sfr7.hpp"
 #include "gwf2sfr7_internal.hpp"
+#include "layer_cells.hpp"
 #include "listing_out.hpp"
 #include "vesk_int.hpp"
 
@@ -19,35 +18,13 @@ namespace {
 
 using GWFSFRMODULE::GWFSFRMODULE_DATA;
 
-// Specific yield of the cell beneath a reach, from the flow package that
-// runs; false when none keeps it.
-bool cell_specific_yield(int j, int i, int k, double& sy) {
-    const auto& G = *GLOBAL::g;
-    const double area = G.DELR(j) * G.DELC(i);
-    if (G.IPKUNIT(M_GV2005_IU::IULPF) > 0 && GWFLPFMODULE::g != nullptr) {
-        const auto& L = *GWFLPFMODULE::g;
-        const int slice = L.LAYTYP(k);
-        if (slice < 1 || L.SY.size() <= 1) return false;
-        sy = static_cast<double>(L.SY(j, i, slice)) / area;
-        return true;
-    }
-    if (G.IPKUNIT(M_GV2005_IU::IUBCF6) > 0 && GWFBCFMODULE::g != nullptr) {
-        const auto& B = *GWFBCFMODULE::g;
-        const int type = B.LAYCODE(k);
-        if (type == 0 || type == 1) {
-            if (B.SC1.size() <= 1) return false;
-            sy = static_cast<double>(B.SC1(j, i, k)) / area;
-            return true;
-        }
-        int n = 0;
-        for (int kk = 1; kk <= k; ++kk) {
-            if (B.LAYCODE(kk) == 2 || B.LAYCODE(kk) == 3) ++n;
-        }
-        if (B.SCSEC.size() <= 1) return false;
-        sy = static_cast<double>(B.SCSEC(j, i, n)) / area;
-        return true;
-    }
-    return false;
+// Specific yield of the cell beneath a reach, from the cells of the
+// layer-flow package that runs; false where it keeps none. The residual
+// water content beneath a reach takes none from hydrogeologic units: it
+// keeps its value there.
+bool cell_specific_yield(const layer_cells::Cells& flow, int j, int i, int k, double& sy) {
+    if (flow.flow == layer_cells::Flow::Huf) return false;
+    return flow.specific_yield(j, i, k, sy);
 }
 
 }  // namespace
@@ -124,7 +101,8 @@ void read_reach_record(GWFSFRMODULE_DATA& D, int IN, int L, bool iface, ReachRec
 
 // The reach inside the grid with a length; its bed, its unsaturated-zone
 // properties and its face kept; a bed that does not slope refused.
-void settle_reach(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int IN, int L, const ReachRecord& rec) {
+void settle_reach(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int IN, int L, const ReachRecord& rec,
+                  const layer_cells::Cells& flow) {
     const int IOUT = G.IOUT;
     const int k = rec.k, i = rec.i, j = rec.j, seg = rec.seg, rch = rec.rch;
     // A reach outside the grid would address cells that do not exist.
@@ -171,7 +149,7 @@ void settle_reach(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int IN, in
     if ((D.ISFROPT == 2 || D.ISFROPT == 3) && nu == 1) {
         double sy = 0.0;
         if (G.ISIMTYP == 1 || G.ISIMTYP == -1) {
-            if (cell_specific_yield(j, i, k, sy)) D.WCRES(L) = D.WCSAT(L) - sy;
+            if (cell_specific_yield(flow, j, i, k, sy)) D.WCRES(L) = D.WCSAT(L) - sy;
         } else {
             D.WCRES(L) = 0.0;
         }
@@ -233,7 +211,8 @@ void check_reach_order(const GWFSFRMODULE_DATA& D, int IN, int IOUT, const Reach
 
 namespace sfr_detail {
 
-void sfr_read_reaches(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int IN, bool iface) {
+void sfr_read_reaches(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int IN, bool iface,
+                      const layer_cells::Cells& flow) {
     const int IOUT = G.IOUT;
     reach_table_header(D, IOUT, iface);
     int ierr = 0;
@@ -241,7 +220,7 @@ void sfr_read_reaches(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int IN
     for (int L = 1; L <= D.NSTRM; ++L) {
         ReachRecord rec;
         read_reach_record(D, IN, L, iface, rec);
-        settle_reach(D, G, IN, L, rec);
+        settle_reach(D, G, IN, L, rec, flow);
         if (ierr == 0) print_reach_row(D, IOUT, L, rec, iface);
         check_reach_order(D, IN, IOUT, rec, current, count);
         D.RCHINT(1, L) = rec.k;
@@ -257,7 +236,7 @@ void sfr_read_reaches(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int IN
     }
 }
 
-void sfr_unsat_by_reach(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G) {
+void sfr_unsat_by_reach(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const layer_cells::Cells& flow) {
     const int IOUT = G.IOUT;
     int L = 0;
     for (int s = 1; s <= D.NSS; ++s) {
@@ -282,7 +261,7 @@ void sfr_unsat_by_reach(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G) {
                 if (D.ISFROPT == 5) D.UZKVERT(L) = D.SEGREAL(21, s) - dkv * x;
                 double sy = 0.0;
                 if (G.ISIMTYP == 1) {
-                    if (cell_specific_yield(D.RCHINT(3, L), D.RCHINT(2, L), D.RCHINT(1, L), sy)) {
+                    if (cell_specific_yield(flow, D.RCHINT(3, L), D.RCHINT(2, L), D.RCHINT(1, L), sy)) {
                         D.WCRES(L) = D.WCSAT(L) - sy;
                     }
                 } else {
