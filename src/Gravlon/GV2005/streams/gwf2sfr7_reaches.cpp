@@ -1,5 +1,6 @@
 // Streamflow routing input: the reach records, the unsaturated zone beneath
-// each reach and the check of the cells the reaches lie in.
+// each reach (with its vertical conductivity, a set-up step) and the check
+// of the cells the reaches lie in.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -334,3 +335,28 @@ void sfr_cell_pass(const GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G) {
 }
 
 }  // namespace sfr_detail
+
+void SGWF2SFR7UHC(const layer_cells::Cells& FLOW) {
+    auto& D = *GWFSFRMODULE::g;
+    const auto& G = *GLOBAL::g;
+    if (D.IUNSAT != 1) return;
+    for (int i = 1; i <= D.NSTRM; ++i) {
+        const int k = D.RCHINT(1, i), r = D.RCHINT(2, i), c = D.RCHINT(3, i);
+        if (G.IBOUND(c, r, k) <= 0) continue;
+        if (FLOW.flow == layer_cells::Flow::Lpf) {
+            D.UZKVERT(i) = FLOW.vk(c, r, k);
+            if (G.LAYTHD(k) < 1) {
+                out(G.IOUT, " PROGRAM TERMINATED-LAYTYP MUST BE GREATER THAN ZERO WHEN ISFROPT IS 2 OR 4.");
+                stop_blank();
+            }
+        } else if (FLOW.flow == layer_cells::Flow::Huf) {
+            // Beneath a reach the units give the vertical value they keep
+            // per cell where the last unit has no anisotropy, and the last
+            // unit's anisotropy times the conductivity along rows where it
+            // has one: not the cell's own vertical conductivity that the
+            // unsaturated-zone flow package takes (SGWF2UZF1VKS).
+            const float v = FLOW.last_unit_vani();
+            D.UZKVERT(i) = v <= 0.0f ? FLOW.vertical_resistance(c, r, k) : v * FLOW.hk(c, r, k);
+        }
+    }
+}

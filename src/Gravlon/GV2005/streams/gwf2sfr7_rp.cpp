@@ -1,6 +1,5 @@
 // Streamflow routing: the segment data of a stress period (read or reused,
-// checked, classified, spread over the reaches), segment parameters and the
-// vertical conductivity beneath reaches.
+// checked, classified, spread over the reaches) and segment parameters.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -10,7 +9,6 @@
 #include "gwf2bas7zor.hpp"
 #include "gwf2sfr7.hpp"
 #include "gwf2sfr7_internal.hpp"
-#include "layer_cells.hpp"
 #include "parutl7.hpp"
 #include "vesk_pest.hpp"
 #include "vuv7mpiutl.hpp"
@@ -522,31 +520,6 @@ void SGWF2SFR7PARMOV(int IN) {
         }
         if (C == 4) {
             for (int k = 1; k <= 3 * D.SEGINT(2, S); ++k) D.QDWTAB(k, S) = D.QDWTAB(k, J);
-        }
-    }
-}
-
-void SGWF2SFR7UHC(const layer_cells::Cells& FLOW) {
-    auto& D = *GWFSFRMODULE::g;
-    const auto& G = *GLOBAL::g;
-    if (D.IUNSAT != 1) return;
-    for (int i = 1; i <= D.NSTRM; ++i) {
-        const int k = D.RCHINT(1, i), r = D.RCHINT(2, i), c = D.RCHINT(3, i);
-        if (G.IBOUND(c, r, k) <= 0) continue;
-        if (FLOW.flow == layer_cells::Flow::Lpf) {
-            D.UZKVERT(i) = FLOW.vk(c, r, k);
-            if (G.LAYTHD(k) < 1) {
-                out(G.IOUT, " PROGRAM TERMINATED-LAYTYP MUST BE GREATER THAN ZERO WHEN ISFROPT IS 2 OR 4.");
-                stop_blank();
-            }
-        } else if (FLOW.flow == layer_cells::Flow::Huf) {
-            // Beneath a reach the units give the vertical value they keep
-            // per cell where the last unit has no anisotropy, and the last
-            // unit's anisotropy times the conductivity along rows where it
-            // has one: not the cell's own vertical conductivity that the
-            // unsaturated-zone flow package takes (SGWF2UZF1VKS).
-            const float v = FLOW.last_unit_vani();
-            D.UZKVERT(i) = v <= 0.0f ? FLOW.vertical_resistance(c, r, k) : v * FLOW.hk(c, r, k);
         }
     }
 }
