@@ -1,23 +1,18 @@
 // The entries of the package table that take more than one call: the
-// solvers' steps, the flow packages' wiring, the multi-node wells' node
-// properties and the solver closure packages read.
+// solvers' steps, the multi-node wells' node properties and the solver
+// closure packages read.
 #include "gv2005_package_entries.hpp"
 
 #include <span>
-#include <string>
 
 #include "de47.hpp"
-#include "gwf2ani3.hpp"
 #include "gwf2bas7.hpp"
-#include "gwf2bcf7.hpp"
-#include "gwf2hfb7.hpp"
 #include "gwf2mnw27.hpp"
 #include "isolated_cells.hpp"
 #include "listing_out.hpp"
 #include "pcg7.hpp"
 #include "sip7.hpp"
 #include "utl7.hpp"
-#include "vesk_pest.hpp"
 #include "vuv7.hpp"
 
 namespace gv2005_comp::package_entries {
@@ -91,20 +86,6 @@ void de4_solve(const PhaseCall& c) {
 }
 
 
-// The flow packages' budgets take the anisotropic cross-term flows from the
-// anisotropy package.
-void wire_anisotropy() {
-    gwf2bcf7::services.ani_face_flows = GWF2ANI7BD;
-    gwf2bcf7::services.ani_chd_flows = GWF2ANI8BD_CHD;
-    gwf2bcf7::services.ani_chd_faces = GWF2ANI8BD_CHDFACES;
-    // The estimation's multiplier hooks for the flow packages and barriers.
-    gwf2bcf7::services.pest_alpha_grid = [](const std::string& code, std::span<float> a, int nrow, int ncol, int nlay,
-                                            int iout) { PEST1ALPHA_GRID(code, a, nrow, ncol, nlay, iout); };
-    gwf2bcf7::services.estimation_mode = [] { return (VPESTRUN & 1) != 0; };
-    gwf2hfb7::pest_alpha_list = [](const std::string& code, vesk::Array<float, 2>& list, int nrows, int n, int iout) {
-        PEST1ALPHA_LIST(code, n, list, nrows, 1, 0, iout);
-    };
-}
 
 
 

@@ -26,10 +26,6 @@ void flow_budget(const PhaseCall& c) {
     }
 }
 
-// The flow packages' budgets take the anisotropic cross-term flows from the
-// anisotropy package.
-void wire_anisotropy();
-
 // The unit of the row's own slot.
 template <int Slot>
 int& unit(const PhaseCall& c) {

@@ -95,10 +95,7 @@ constexpr PackageRow kTable[] = {
      .release = [](const PhaseCall& c) { GWF2MET1DA(c.igrid); }, .partitioned = true},
     // Flow package.
     {.key = "BCF6", .slot = IUBCF6, .source = "gwf2bcf7.hpp",
-     .allocate_read = [](const PhaseCall& c) {
-         wire_anisotropy();
-         GWF2BCF7AR(unit<IUBCF6>(c), c.igrid);
-     },
+     .allocate_read = [](const PhaseCall& c) { GWF2BCF7AR(unit<IUBCF6>(c), c.igrid); },
      .advance = [](const PhaseCall& c) { GWF2BCF7AD(c.S.IPERDAT, c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2BCF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .budget = flow_budget<GWF2BCF7BDS, GWF2BCF7BDCH, GWF2BCF7BDADJ>,
@@ -108,10 +105,7 @@ constexpr PackageRow kTable[] = {
                  .budget = flow_budget<VDF2BCF7BDS, VDF2BCF7BDCH, VDF2BCF7BDADJ>}, .link_rank = 1, .partitioned = true,
      .cells = GWF2BCF7CELLS},
     {.key = "LPF", .slot = IULPF, .source = "gwf2lpf7.hpp",
-     .allocate_read = [](const PhaseCall& c) {
-         wire_anisotropy();
-         GWF2LPF7AR(unit<IULPF>(c), c.igrid);
-     },
+     .allocate_read = [](const PhaseCall& c) { GWF2LPF7AR(unit<IULPF>(c), c.igrid); },
      .advance = [](const PhaseCall& c) { GWF2LPF7AD(c.S.IPERDAT, c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2LPF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .budget = flow_budget<GWF2LPF7BDS, GWF2LPF7BDCH, GWF2LPF7BDADJ>,

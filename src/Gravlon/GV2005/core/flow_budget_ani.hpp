@@ -1,9 +1,9 @@
 #pragma once
 // What the constant-head budget of the layer flow packages takes from the
-// anisotropy package, which joins the flow model above them: each
-// constant-head cell's cross-term flow as a whole (the cell terms) and face
-// by face (the in and out totals, where a face's cross term is booked with
-// the face flow it corrects).
+// anisotropy package (they hand its functions to the budget bodies here,
+// which lie below the flow packages): each constant-head cell's cross-term
+// flow as a whole (the cell terms) and face by face (the in and out totals,
+// where a face's cross term is booked with the face flow it corrects).
 #include <array>
 
 #include "vesk_array.hpp"

@@ -15,10 +15,6 @@
 // GLOBAL, GWFBASMODULE and PARAMMODULE must already be those of the grid.
 // integer = int, real = float, double = double; cell arrays are
 // (column, row, layer) from 1.
-#include <span>
-#include <string>
-
-#include "flow_budget_ani.hpp"
 #include "layer_cells.hpp"
 #include "vesk_array.hpp"
 
@@ -112,29 +108,3 @@ void SGWF2BCF7U(int K);
 // and WETDRY) in outer iteration KITER.
 void SGWF2BCF7H(int K, int L, int KITER, int KSTP, int KPER);
 
-namespace gwf2bcf7 {
-
-// Services of the anisotropy package and of the parameter-estimation mode,
-// which join the flow model after this package. Until they are filled:
-// estimation mode is off (so the multipliers cannot apply), and a model whose
-// ANI slot is active is refused when the BCF file is read.
-struct Services {
-    // The grid-array multiplier hook: code, array (columns x rows x layers),
-    // rows, columns, layers, listing unit.
-    void (*pest_alpha_grid)(const std::string& code, std::span<float> a, int nrow, int ncol, int nlay,
-                            int iout) = nullptr;
-    // True while the parameter-estimation mode runs.
-    bool (*estimation_mode)() = nullptr;
-    // Subtracts the anisotropic cross-term flux through face IDIR (1 or 2)
-    // from the cell terms of the face budget.
-    void (*ani_face_flows)(int igrid, int idir, vesk::Array<double, 3>& terms) = nullptr;
-    // Fills the cell terms with the cross-term flow of every constant-head cell.
-    void (*ani_chd_flows)(int igrid, vesk::Array<double, 3>& terms) = nullptr;
-    // The same flows face by face.
-    flow_budget::AniChdFaces (*ani_chd_faces)(int igrid) = nullptr;
-    flow_budget::AniChd ani_chd() const { return {ani_chd_flows, ani_chd_faces}; }
-};
-
-inline Services services;
-
-}  // namespace gwf2bcf7
