@@ -198,6 +198,15 @@ TEST(PackageTable, TheDensityRefusalNamesTheRowsWithoutADensityForm) {
     }
     EXPECT_EQ(refused, named);
 
+    // A row that forms terms chooses how it runs with variable density: a
+    // new one that left it out would run its plain entries there unseen.
+    for (const PackageRow& r : gv2005_comp::package_table()) {
+        if (r.formulate != nullptr || r.budget != nullptr) EXPECT_TRUE(r.density.chosen()) << r.key;
+        const bool entries = r.density.formulate != nullptr || r.density.budget != nullptr ||
+                             r.density.advance != nullptr;
+        EXPECT_FALSE(r.density.plain && (r.density.refused || entries)) << r.key;
+    }
+
     // The data exchange weighs the exchanged water by its density: its
     // density form stands in for its plain entries.
     const PackageRow* dxc = gv2005_comp::package_row(IUDXC);

@@ -161,7 +161,7 @@ constexpr PackageRow kTable[] = {
      .allocate_read = [](const PhaseCall& c) { GWF2HFB7AR(unit<IUHFB6>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2HFB7RP(c.S.IPERDAT, unit<IUHFB6>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2HFB7FM(c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2HFB7DA(c.igrid); }, .partitioned = true},
+     .release = [](const PhaseCall& c) { GWF2HFB7DA(c.igrid); }, .density = kPlainUnderDensity, .partitioned = true},
     // Boundary packages.
     {.key = "WEL", .slot = IUWEL, .source = "gwf2wel7.hpp",
      // Switches itself off (slot 0) when it allows no wells.
@@ -629,7 +629,8 @@ constexpr PackageRow kTable[] = {
      },
      .period_read = [](const PhaseCall& c) { VDF2RPSS(c.S.IPERDAT, unit<IUVDF>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { VDF2FM(c.G.IPKUNIT(IUBCF6), c.G.IPKUNIT(IULPF), c.G.IPKUNIT(IUHUF2)); },
-     .release = [](const PhaseCall&) { VDF2DA(); }, .period_read_after = IUHFB6, .partitioned = true},
+     .release = [](const PhaseCall&) { VDF2DA(); }, .density = kPlainUnderDensity, .period_read_after = IUHFB6,
+     .partitioned = true},
     // Creep: read after the compaction package, its time tables right
     // after its input; its budget is the last; the master writes its trace.
     {.key = "SCR", .slot = IUSCR, .source = "gwf2scr7.hpp",

@@ -88,14 +88,19 @@ enum class Phase {
 // A package in a variable-density run: the entries of its density form take
 // the place of its formulate and budget entries (the heads are freshwater
 // heads there, and the water it moves is weighed by its density). A package
-// that cannot run with variable density is refused; one with neither runs
-// its plain entries.
+// that cannot run with variable density is refused; one whose plain entries
+// hold there as they stand says so (plain). Every row with a formulate or
+// budget entry chooses one of the three: the table tests refuse a row that
+// leaves its density form out, which would run its plain entries unseen.
 struct DensityForm {
     PhaseEntry formulate = nullptr;
     PhaseEntry budget = nullptr;
     // The step's own settings (specified heads in the cells' own fluid).
     PhaseEntry advance = nullptr;
     bool refused = false;
+    bool plain = false;
+    // Whether the row chose its form: entries of its own, refused or plain.
+    bool chosen() const { return formulate != nullptr || budget != nullptr || advance != nullptr || refused || plain; }
 };
 
 // A package's points in the hydrograph file: the hydrograph package's
