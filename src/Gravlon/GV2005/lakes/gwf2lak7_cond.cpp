@@ -11,6 +11,7 @@
 #include "gwf2lak7.hpp"
 #include "gwf2lak7_internal.hpp"
 #include "layer_cells.hpp"
+#include "listing_out.hpp"
 
 namespace {
 
@@ -18,8 +19,6 @@ namespace {
 constexpr const char* kLakebedData = "LAKEBED SPECIFI" "CATION";
 
 using GWFLAKMODULE::GWFLAKMODULE_DATA;
-using gwf2lak7::out;
-using gwf2lak7::outf;
 
 std::string lak_at_column(std::string s, int col, std::string_view text) {
     const std::size_t p = static_cast<std::size_t>(col - 1);
@@ -29,20 +28,20 @@ std::string lak_at_column(std::string s, int col, std::string_view text) {
 }
 
 void conductance_heading(int iout) {
-    out(iout, "");
-    out(iout, "");
-    out(iout, lak_at_column(lak_at_column("", 10, "C"), 26, "INTERFACE CONDUCTANCES BETWEEN LAKE AND AQUIFER CELLS"));
-    out(iout, lak_at_column(lak_at_column(lak_at_column("", 4, "L"), 10, "O"), 21,
+    listing_out::line(iout, "");
+    listing_out::line(iout, "");
+    listing_out::line(iout, lak_at_column(lak_at_column("", 10, "C"), 26, "INTERFACE CONDUCTANCES BETWEEN LAKE AND AQUIFER CELLS"));
+    listing_out::line(iout, lak_at_column(lak_at_column(lak_at_column("", 4, "L"), 10, "O"), 21,
                         "(IF TYPE = 6, CONDUCTANCE (L^2/T) IS BETWEEN AQUIFER CELL AND OVERLYING LAKE CELL.)"));
     std::string l3 = lak_at_column(lak_at_column(lak_at_column(lak_at_column("", 4, "A"), 10, "L"), 13, "L"), 16, "T");
-    out(iout, lak_at_column(l3, 21, "(IF TYPE = 1 TO 4, CONDUCTANCES ARE PER UNIT SATURATED THICKNESS (L/T).)"));
-    out(iout, lak_at_column(lak_at_column(lak_at_column(lak_at_column(lak_at_column("", 4, "Y"), 7, "R"), 10, "U"), 13, "A"), 16, "Y"));
+    listing_out::line(iout, lak_at_column(l3, 21, "(IF TYPE = 1 TO 4, CONDUCTANCES ARE PER UNIT SATURATED THICKNESS (L/T).)"));
+    listing_out::line(iout, lak_at_column(lak_at_column(lak_at_column(lak_at_column(lak_at_column("", 4, "Y"), 7, "R"), 10, "U"), 13, "A"), 16, "Y"));
     std::string l5 = lak_at_column(lak_at_column(lak_at_column(lak_at_column(lak_at_column("", 4, "E"), 7, "O"), 10, "M"), 13, "K"), 16, "P");
-    out(iout, lak_at_column(lak_at_column(l5, 41, "LAKEBED"), 54, "C O N D U C T A N C E S"));
+    listing_out::line(iout, lak_at_column(lak_at_column(l5, 41, "LAKEBED"), 54, "C O N D U C T A N C E S"));
     std::string l6 = lak_at_column(lak_at_column(lak_at_column(lak_at_column(lak_at_column("", 4, "R"), 7, "W"), 10, "N"), 13, "E"), 16, "E");
     l6 = lak_at_column(lak_at_column(lak_at_column(l6, 22, "DELTA Y"), 32, "DELTA X"), 41, "LEAKANCE");
-    out(iout, lak_at_column(lak_at_column(lak_at_column(l6, 52, "LAKEBED"), 62, "AQUIFER"), 71, "COMBINED"));
-    out(iout, " " + std::string(79, '_'));
+    listing_out::line(iout, lak_at_column(lak_at_column(lak_at_column(l6, 52, "LAKEBED"), 62, "AQUIFER"), 71, "COMBINED"));
+    listing_out::line(iout, " " + std::string(79, '_'));
 }
 
 void conductance_line(const GWFLAKMODULE_DATA& D, int iout, int n, double w, double d, float b, float cb,
@@ -52,10 +51,10 @@ void conductance_line(const GWFLAKMODULE_DATA& D, int iout, int n, double w, dou
     if (ca != nullptr) {
         v.emplace_back(*ca);
         v.emplace_back(cond);
-        outf(iout, "(1X,5I3,2X,1P,5E10.2,E11.3)", v);
+        listing_out::lines(iout, "(1X,5I3,2X,1P,5E10.2,E11.3)", v);
     } else {
         v.emplace_back(cond);
-        outf(iout, "(1X,5I3,2X,1P,4E10.2,10X,E11.3)", v);
+        listing_out::lines(iout, "(1X,5I3,2X,1P,4E10.2,10X,E11.3)", v);
     }
 }
 
@@ -114,23 +113,23 @@ void bcf_conductances(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const 
         conductance_line(D, iout, n, w, d, b, cb, wetting ? &ca : nullptr, D.FACECOND(n));
     }
     if (!confined && !vertical) return;
-    out(iout, "");
-    out(iout, "");
-    out(iout, "     NOTE: INFORMATION ABOUT CALCULATED LAKE/AQUIFER CONDUCTANCES WHEN USING BCF PACKAGE FOLLOWS: ");
-    out(iout, "");
+    listing_out::line(iout, "");
+    listing_out::line(iout, "");
+    listing_out::line(iout, "     NOTE: INFORMATION ABOUT CALCULATED LAKE/AQUIFER CONDUCTANCES WHEN USING BCF PACKAGE FOLLOWS: ");
+    listing_out::line(iout, "");
     if (confined) {
-        out(iout, " NODE(S) ADJACENT TO LAKE IN CONFINED LAYER:");
-        out(iout, std::string(" LAKE/AQUIFER CONDUCTANCES BASED SOLELY ON ") + kLakebedData);
-        out(iout, "");
+        listing_out::line(iout, " NODE(S) ADJACENT TO LAKE IN CONFINED LAYER:");
+        listing_out::line(iout, std::string(" LAKE/AQUIFER CONDUCTANCES BASED SOLELY ON ") + kLakebedData);
+        listing_out::line(iout, "");
     }
     if (vertical) {
-        out(iout, " IF WETDRY FLAG NOT TURNED ON, VERTICAL LEAKANCES ARE NOT SAVED:");
-        out(iout, std::string(" THEREFORE, LAKE/AQUIFER CONDUCTANCES ARE BASED SOLELY ON ") + kLakebedData);
-        out(iout, "");
+        listing_out::line(iout, " IF WETDRY FLAG NOT TURNED ON, VERTICAL LEAKANCES ARE NOT SAVED:");
+        listing_out::line(iout, std::string(" THEREFORE, LAKE/AQUIFER CONDUCTANCES ARE BASED SOLELY ON ") + kLakebedData);
+        listing_out::line(iout, "");
     }
-    out(iout, "");
-    out(iout, "");
-    out(iout, "");
+    listing_out::line(iout, "");
+    listing_out::line(iout, "");
+    listing_out::line(iout, "");
 }
 
 void lpf_conductances(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const layer_cells::Cells& F) {
@@ -201,16 +200,16 @@ void huf_conductances(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G) {
         }
         conductance_line(D, iout, n, w, d, b, cb, nullptr, D.FACECOND(n));
     }
-    out(iout, "");
-    out(iout, "");
-    out(iout, "     NOTE: INFORMATION ABOUT CALCULATED LAKE/AQUIFER CONDUCTANCES WHEN USING HUF PACKAGE FOLLOWS: ");
-    out(iout, "");
-    out(iout, " FOR ALL NODE(S) ADJACENT TO LAKE: ");
-    out(iout, std::string(" COMBINED LAKE/AQUIFER CONDUCTANCES BASED SOLELY ON LAKEBED LEAKANCE ") + (kLakebedData + 8));
-    out(iout, "");
-    out(iout, "");
-    out(iout, "");
-    out(iout, "");
+    listing_out::line(iout, "");
+    listing_out::line(iout, "");
+    listing_out::line(iout, "     NOTE: INFORMATION ABOUT CALCULATED LAKE/AQUIFER CONDUCTANCES WHEN USING HUF PACKAGE FOLLOWS: ");
+    listing_out::line(iout, "");
+    listing_out::line(iout, " FOR ALL NODE(S) ADJACENT TO LAKE: ");
+    listing_out::line(iout, std::string(" COMBINED LAKE/AQUIFER CONDUCTANCES BASED SOLELY ON LAKEBED LEAKANCE ") + (kLakebedData + 8));
+    listing_out::line(iout, "");
+    listing_out::line(iout, "");
+    listing_out::line(iout, "");
+    listing_out::line(iout, "");
 }
 
 }  // namespace gwf2lak7

@@ -24,12 +24,6 @@ inline int face_class(int type) {
     return c == 3 ? 0 : c;
 }
 
-inline void out(int iout, std::string_view s) { listing_out::line(iout, s); }
-
-inline void outf(int iout, std::string_view fmt, const std::vector<fio::FValue>& v) {
-    listing_out::lines(iout, fmt, v);
-}
-
 // Runoff of lake l: a negative specified runoff is a factor of the
 // precipitation on the gridded lake area.
 inline double runoff(const GWFLAKMODULE::GWFLAKMODULE_DATA& D, int l) {

@@ -13,7 +13,6 @@ namespace sfr_detail {
 // A flow or depth below it counts as none.
 inline constexpr double kTiny = 1.0e-30;
 
-void out(int iout, const std::string& s);
 std::string fmt(const char* f, const std::vector<fio::FValue>& v);
 // One list-directed read from unit in; a failed read stops naming the file.
 void read_list(int in, const std::vector<fio::FTarget>& t);
