@@ -8,7 +8,7 @@
 #include "de47.hpp"
 #include "gwf2bas7.hpp"
 #include "gwf2mnw27.hpp"
-#include "isolated_cells.hpp"
+#include "eliminated_cells.hpp"
 #include "listing_out.hpp"
 #include "pcg7.hpp"
 #include "sip7.hpp"
@@ -46,7 +46,7 @@ void pcg_solve(const PhaseCall& c) {
     }
     // The numbers stay as the elimination leaves them; the listing says
     // which boundaries went with the cells.
-    if (!P.PCISOL.empty()) isolated_cells::report(G, c.igrid, P.PCISOL);
+    if (!P.PCISOL.empty()) eliminated_cells::report(G, c.igrid, P.PCISOL);
     if (ierr == 1) USTOP(" ");
 }
 

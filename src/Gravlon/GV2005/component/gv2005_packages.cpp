@@ -44,7 +44,7 @@
 #include "gwf2scr7.hpp"
 #include "gwf2sfr7.hpp"
 #include "gwf2wel7.hpp"
-#include "isolated_cells.hpp"
+#include "eliminated_cells.hpp"
 #include "vdf2.hpp"
 #include "de47.hpp"
 #include "obs2bas7.hpp"
