@@ -462,7 +462,8 @@ constexpr PackageRow kTable[] = {
          GWF2HYD7BAS7OT(c.S.KSTEPC, c.S.IPERDAT, c.igrid);
      },
      .release = [](const PhaseCall& c) { GWF2HYD7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
-    // Solvers, in the order the outer iteration calls them.
+    // Solvers: exactly one of them runs (one_solver refuses a name file that
+    // activates none or more), its solve step in every outer iteration.
     {.key = "SIP", .slot = IUSIP, .source = "sip7.hpp",
      .allocate_read = [](const PhaseCall& c) { SIP7AR(unit<IUSIP>(c), c.G.MXITER, c.igrid); },
      .solve = sip_solve,
