@@ -1,7 +1,8 @@
 #pragma once
 // What the constant-head budget of the layer flow packages takes from the
-// anisotropy package, which joins the flow model above them: each
-// constant-head cell's cross-term flow as a whole.
+// anisotropy package (they hand its function to the budget bodies here,
+// which lie below the flow packages): each constant-head cell's cross-term
+// flow as a whole.
 #include "vesk_array.hpp"
 
 namespace flow_budget {

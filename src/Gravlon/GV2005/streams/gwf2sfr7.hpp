@@ -24,6 +24,7 @@
 
 #include "gage_points.hpp"
 #include "hydrograph_points.hpp"
+#include "layer_cells.hpp"
 #include "vesk_array.hpp"
 #include "water_link.hpp"
 
@@ -165,7 +166,10 @@ gage::StreamReaches GWF2SFR7GAGE(int IGRID);
 // Allocate and read: header, options, reaches, the first period's segments
 // (without parameters) and the parameter definitions. IN is the caller's
 // slot of IPKUNIT: 0 is written into it when the package turns itself off.
-void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID, water_link::WaterLink& W);
+// FLOW: the cells of the layer-flow package that runs, which give the
+// unsaturated zone beneath the reaches its residual water content and
+// vertical conductivity.
+void GWF2SFR7AR(int& IN, const layer_cells::Cells& FLOW, int IGRID, water_link::WaterLink& W);
 // Segment data of a stress period: read or reused, checked, classified and
 // spread over the reaches.
 void GWF2SFR7RP(int IN, int IUNITLAK, int KKPER, int IGRID);
