@@ -364,6 +364,8 @@ void tervik_start(int& IERR) {
     auto& c = tvkctrl();
     auto& v = tvkvar();
     IERR = 0;
+    // A reason given in an earlier start in this process is none of this one's.
+    clear_stop_reason();
     task0_fresh_start();
 
     READTIM(c.LUNINFO, IERR);

@@ -67,8 +67,35 @@ std::string mete_step_place();
 // columns from outside; then the process ends as KILL_PROCESS(0) ends it.
 [[noreturn]] void stop_non_finite(const std::string& what);
 
-// Stops the process for an error code of the model: writes the reason and
-// ends with status 9. Never returns.
+// The reason of a stop of the model as its user reads it: the input file,
+// the line and the value as written, and what is wrong with it. Written to
+// the info log at once (many error paths close the log before the model
+// stops); the stop of the process (KILL_PROCESS) shows it on the console,
+// once however many processes meet it. A reader that lists every record it
+// rejects gives each: the console shows the first, the log keeps them all.
+void stop_reason(const std::string& text);
+// The text of a refused record of an input file: "Error reading file
+// FILE, line LINE: WHAT".
+std::string input_fault(std::string_view file, long long line, std::string_view what);
+// The same for a value of that record that is no number: WHAT names the
+// field, VALUE is the field as written ("the area \"1x000.0\" (columns
+// 11-20) is no number").
+std::string bad_value(std::string_view file, long long line, std::string_view what, std::string_view value);
+// The refusal of the record LINE of FILE that the format FMT does not read:
+// names the first field that does not (NAMES holds a name per item of the
+// format), its columns and its text as written ("Error reading file
+// area_svat.inp, line 3: the area \"1x000.0\" in columns 11-20 is no
+// number"); empty when every field reads.
+std::string record_fault(std::string_view file, long long line, std::string_view record, std::string_view fmt,
+                         std::initializer_list<const char*> names);
+// Whether a stop reason waits for the stop (tests, and callers that must not
+// stop twice).
+bool stop_reason_pending();
+// Forgets the reasons given so far (a new start of the model).
+void clear_stop_reason();
+
+// Stops the process for an error code of the model: writes the kind of stop
+// and the reason given (stop_reason), and ends with status 9. Never returns.
 [[noreturn]] void KILL_PROCESS(int ICODE);
 
 }  // namespace vdx
