@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "fio_field_fault.hpp"
 #include "fio_units.hpp"
@@ -65,8 +66,8 @@ void master_line(std::string_view text) {
 }
 
 void error_return(int LOGUNIT, const std::string& text, int& IERR) {
-    master_line(text);
-    unit_line(LOGUNIT, text);
+    stop_reason(text);
+    if (LOGUNIT != tvkctrl().LUNINFO) unit_line(LOGUNIT, text);
     if (LOGUNIT > 0 && fio::is_open(LOGUNIT)) fio::close(LOGUNIT);
     IERR = -1;
 }
@@ -157,7 +158,13 @@ void stop_reason(const std::string& text) {
 std::string input_fault(std::string_view file, long long line, std::string_view what) {
     std::string s = " Error reading file " + std::string(file);
     if (line > 0) s += ", line " + std::to_string(line);
-    return s + ": " + std::string(what);
+    // A read of a record's text in memory names it "internal": the file and
+    // the line are named here already.
+    std::string w(what);
+    if (const std::size_t p = w.rfind(" (record "); p != std::string::npos && w.size() > 10 &&
+                                                     w.compare(w.size() - 10, 10, " internal)") == 0)
+        w.erase(p);
+    return s + ": " + w;
 }
 
 std::string bad_value(std::string_view file, long long line, std::string_view what, std::string_view value) {
@@ -166,17 +173,21 @@ std::string bad_value(std::string_view file, long long line, std::string_view wh
 
 std::string record_fault(std::string_view file, long long line, std::string_view record, std::string_view fmt,
                          std::initializer_list<const char*> names) {
+    return record_fault(file, line, record, fmt, std::vector<std::string>(names.begin(), names.end()));
+}
+
+std::string record_fault(std::string_view file, long long line, std::string_view record, std::string_view fmt,
+                         const std::vector<std::string>& names) {
     const fio::FieldFault f = fio::fixed_field_fault(record, fio::cached_format(fmt));
     if (f.item == 0) return {};
     const auto n = static_cast<std::size_t>(f.item);
-    const std::string name =
-        n <= names.size() ? std::string(names.begin()[n - 1]) : "field " + std::to_string(f.item);
+    const std::string name = n <= names.size() ? names[n - 1] : "field " + std::to_string(f.item);
     return input_fault(file, line,
                        "the " + name + " \"" + f.text + "\" in columns " + std::to_string(f.first) + "-" +
                            std::to_string(f.last) + (f.integer ? " is no integer" : " is no number"));
 }
 
-bool stop_reason_pending() { return !pending_reason().first.empty(); }
+const std::string& pending_stop_reason() { return pending_reason().first; }
 
 void clear_stop_reason() { pending_reason() = StopReason{}; }
 

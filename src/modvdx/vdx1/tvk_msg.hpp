@@ -43,8 +43,9 @@ void unit_line(int unit, std::string_view text);
 void con_line(std::string_view text);
 // A console line on the master process only.
 void master_line(std::string_view text);
-// The error return of the table readers: TEXT to the master's console and to
-// LOGUNIT, LOGUNIT closed, IERR set to -1.
+// The error return of the table readers: TEXT to LOGUNIT and the reason of
+// the stop (stop_reason), which the console shows once when the model
+// stops; LOGUNIT closed, IERR set to -1.
 void error_return(int LOGUNIT, const std::string& text, int& IERR);
 
 // Counts a numbered message: kind 'I', 'W' or 'E', number 1..100.
@@ -88,9 +89,10 @@ std::string bad_value(std::string_view file, long long line, std::string_view wh
 // number"); empty when every field reads.
 std::string record_fault(std::string_view file, long long line, std::string_view record, std::string_view fmt,
                          std::initializer_list<const char*> names);
-// Whether a stop reason waits for the stop (tests, and callers that must not
-// stop twice).
-bool stop_reason_pending();
+std::string record_fault(std::string_view file, long long line, std::string_view record, std::string_view fmt,
+                         const std::vector<std::string>& names);
+// The reason the stop will show; empty when none was given.
+const std::string& pending_stop_reason();
 // Forgets the reasons given so far (a new start of the model).
 void clear_stop_reason();
 

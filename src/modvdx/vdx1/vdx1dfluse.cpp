@@ -3,6 +3,7 @@
 // attributes of area_svat.inp and the curve-number and infiltration tables
 // are read by vdx1dfluse_svat.cpp.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -40,6 +41,24 @@ using dfluse_detail::record_text;
 // ------------------------------------------------------------ luse_svat.inp
 
 const char* const kLuseFmt = "(I6,1X,19X,I6,2F3.0,11F8.0,3F6.0,6F8.0,I6,10F8.0)";
+
+// The fields of a record of luse_svat.inp by name, for a message on one
+// that does not read: the tables' names without their suffix.
+std::vector<std::string> luse_field_names() {
+    std::vector<std::string> n{"land-use index", "vegetation type"};
+    const auto add = [&](const char* table) {
+        std::string s(table);
+        if (s.size() > 2 && s.compare(s.size() - 2, 2, "LU") == 0) s.resize(s.size() - 2);
+        for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        n.push_back(s);
+    };
+#define LUSE_NAME(x) add(#x);
+    LUSETB_LU_REAL(LUSE_NAME)
+    n.emplace_back("interception model");
+    LUSETB_LU_INTERC(LUSE_NAME)
+#undef LUSE_NAME
+    return n;
+}
 
 bool luse_dimensions(const Ctx& c, int& u) {
     LUSETB_T& t = lusetb();
@@ -203,7 +222,7 @@ bool luse_read(const Ctx& c, int u) {
             for (const std::string& m : {std::string(" Read error luse_svat.inp. Check that you are"),
                                          std::string(" using the new format with extra fields for"), l3})
                 log_only(c, m);
-            const std::string why = record_fault("luse_svat.inp", rec, line, kLuseFmt, {"land-use index", "vegetation type"});
+            const std::string why = record_fault("luse_svat.inp", rec, line, kLuseFmt, luse_field_names());
             log_only(c, why);
             close_log(c);
             con_line(ld("Fatal error luse_svat.inp"));
