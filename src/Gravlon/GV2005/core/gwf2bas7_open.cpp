@@ -210,9 +210,10 @@ void check_entry_text(const std::string& rec, long long line, int innam, int whe
 }
 
 // A word the entry cannot do without (the unit, the file name): I1 at the
-// line's end means that the line has none.
+// line's end means that the line has none, or an empty quoted word (a
+// raster output may have an empty base name), which is no missing one.
 void require_word(int i1, const char* what, const std::string& line, long long recno, int innam, int where) {
-    if (i1 != kBasOpenLine) return;
+    if (i1 != kBasOpenLine || line.find_first_of("'\"") != std::string::npos) return;
     listing_out::line(where, "");
     listing_out::line(where, " LINE " + std::to_string(recno) + " OF NAME FILE " + fio::unit_name(innam) + " GIVES NO " +
                                  what + ": AN ENTRY IS A FILE TYPE, A UNIT AND A FILE NAME");
