@@ -91,11 +91,28 @@ void read_four(int IN, int IFREE, int (&v)[4]) {
     if (rc != 0) fio::fatal(IN, err.empty() ? fio::ios_text(rc) : err);
 }
 
-// The "p STEP s" after the first word of a PERIOD line.
+// The "p STEP s" after the first word of a PERIOD line. A period or step
+// below 1 is none: held as the period of the output control, a negative one
+// would switch the reading to the numeric form, whose first record is the
+// next line of words, and the refusal would name that line.
 void read_period_line(Parser& p, GWFBASMODULE::GWFBASMODULE_DATA& B) {
-    B.KPEROC = p.integer();
+    const int kper = p.integer();
     if (p.upper() != "STEP") grammar_error(p.IOUT, p.line);
-    B.KSTPOC = p.integer();
+    const int kstp = p.integer();
+    if (kper < 1 || kstp < 1) {
+        std::string shown = p.line.substr(0, std::min<std::size_t>(80, p.line.size()));
+        shown.erase(shown.find_last_not_of(' ') + 1);
+        listing_out::line(p.IOUT, "");
+        listing_out::line(p.IOUT, " ERROR READING OUTPUT CONTROL INPUT DATA:");
+        listing_out::line(p.IOUT, " " + shown);
+        listing_out::line(p.IOUT, std::string(" THE ") + (kper < 1 ? "STRESS PERIOD " + std::to_string(kper)
+                                                                   : "TIME STEP " + std::to_string(kstp)) +
+                                      " OF RECORD " + std::to_string(fio::unit(p.IN).record_number()) + " OF FILE " +
+                                      fio::unit_name(p.IN) + " IS NONE: PERIODS AND STEPS COUNT FROM 1");
+        USTOP(" ");
+    }
+    B.KPEROC = kper;
+    B.KSTPOC = kstp;
 }
 
 void numeric_setup(int INOC, int IOUT, int IFREE, std::string& LINE) {

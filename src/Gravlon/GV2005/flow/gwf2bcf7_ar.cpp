@@ -1,6 +1,7 @@
 // Allocate-and-read step of the BCF package.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "gwf2bcf7.hpp"
 #include "gwf2bcf7_internal.hpp"
 #include "gwf2flow7_internal.hpp"
+#include "package_file.hpp"
 #include "utl7.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpiutl.hpp"
@@ -193,6 +195,21 @@ void bcf_ar_layer_arrays(int IN, int IOUT, GLOBAL::GLOBAL_DATA& G, BcfData& D, i
     const int nl = G.NLAY;
     U1DREL(std::span<double>(D.TRPY.data(), static_cast<std::size_t>(nl)), "COLUMN TO ROW ANISOTROPY", nl, IN,
            IOUT);
+    // An anisotropy is a ratio of conductivities: below 0 it is none, and
+    // the harmonic mean of a layer needs one above 0. Refused here, at the
+    // record that gave it: the harmonic mean of a convertible layer is
+    // first formed in the first iteration, after the other layers'.
+    for (int k = 1; k <= nl; ++k) {
+        const double t = D.TRPY(k);
+        const bool harmonic = D.LAYAVG(k) == 0;
+        if (t >= 0.0 && (t > 0.0 || !harmonic)) continue;
+        char text[32];
+        std::snprintf(text, sizeof text, "%.6g", t);
+        const std::string what = "COLUMN TO ROW ANISOTROPY (TRPY) OF LAYER " + std::to_string(k) + " IS " + text;
+        package_file::stop_in_file(IN, IOUT,
+                                   t == 0.0 ? "TRPY.EQ.0: " + what + ", WHERE THE HARMONIC MEAN OF THE LAYER NEEDS ONE ABOVE 0"
+                                            : what + ": AN ANISOTROPY CANNOT BE NEGATIVE");
+    }
 
     int khk = 0;
     int ksec = 0;
