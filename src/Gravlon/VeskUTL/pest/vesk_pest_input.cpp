@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -53,6 +54,26 @@ std::string pin_line_or_fail(const std::string& what) {
     std::string line;
     if (!pin_read(line)) pin_fail(what + " missing");
     return line;
+}
+
+bool pin_attempt(const std::string& line, const std::vector<fio::FTarget>& t, std::initializer_list<const char*> names) {
+    std::string err;
+    const int e = fio::read_list(line, t, &err);
+    if (e == 0) return true;
+    if (e != fio::IOS_ERR_DATA) return false;
+    // The reader's words: Bad <kind> value "<text>" for item <n> in ...
+    std::size_t item = 0;
+    std::string value;
+    const std::size_t q1 = err.find('"');
+    const std::size_t q2 = q1 == std::string::npos ? q1 : err.find("\" for item ", q1 + 1);
+    if (q2 != std::string::npos) {
+        value = err.substr(q1 + 1, q2 - q1 - 1);
+        item = static_cast<std::size_t>(std::atoi(err.c_str() + q2 + 11));
+    }
+    if (item < 1 || item > names.size()) pin_fail(err);
+    const bool integer = t[item - 1].kind() == fio::FTarget::Kind::I32 || t[item - 1].kind() == fio::FTarget::Kind::I64;
+    pin_fail("The " + std::string(names.begin()[item - 1]) + " \"" + value + "\" (item " + itos(static_cast<long long>(item)) +
+             " of the line) is no " + (integer ? "integer" : "number"));
 }
 
 void pin_check_finite(std::initializer_list<double> v, const std::string& what) {
@@ -198,7 +219,10 @@ void pin_measurement_files(int nper) {
         std::string l;
         if (!pin_read(l)) pin_fail("ERROR DataSet 3 (see manual):" + l);
         std::replace(l.begin(), l.end(), '/', '\\');
-        bool done = attempt(l, {&t.VPFNAME, &t.VPFTYPE, &t.IXCOL, &t.IYCOL, &t.ILCOL, &t.IMCOL, &t.IVCOL, &t.IDCOL});
+        bool done = pin_attempt(l, {&t.VPFNAME, &t.VPFTYPE, &t.IXCOL, &t.IYCOL, &t.ILCOL, &t.IMCOL, &t.IVCOL, &t.IDCOL},
+                                {"file name", "type (VPFTYPE)", "column of X", "column of Y", "column of the layer",
+                                 "column of the measurement", "column of the weight",
+                                 "column of the acceptable difference"});
         if (!done) {
             t.IDCOL = 0;
             done = attempt(l, {&t.VPFNAME, &t.VPFTYPE, &t.IXCOL, &t.IYCOL, &t.ILCOL, &t.IMCOL, &t.IVCOL});
@@ -324,8 +348,13 @@ void pin_settings() {
     std::string line = pin_line_or_fail("The settings line");
     int niter = 0, nperiod = 0, nbatch = 0, iscaling = 0, ktype = 3;
     double jstop = 0, sens = 0, it1 = 0, it2 = 0, padj = 0, dres = 0, krange = 0;
-    bool ok = attempt(line, {&niter, &jstop, &sens, &nperiod, &nbatch, &it1, &it2, &iscaling, &padj, &dres, &ktype,
-                             &krange});
+    bool ok = pin_attempt(line, {&niter, &jstop, &sens, &nperiod, &nbatch, &it1, &it2, &iscaling, &padj, &dres, &ktype,
+                                 &krange},
+                          {"number of iterations (NITER)", "stop criterion (JSTOP)", "sensitivity (SENSITIVITY)",
+                           "number of periods (NPERIOD)", "number of batch files (NBATCH)", "fraction of heads (ITARGET)",
+                           "fraction of dynamic heads (ITARGET)", "scaling (ISCALING)",
+                           "termination criterion of the parameter adjustments (PADJ)",
+                           "acceptable residual (DRES)", "kriging type (KTYPE)", "kriging range (KRANGE)"});
     if (!ok) {
         krange = 0;
         ktype = 3;
@@ -459,8 +488,12 @@ void pin_parameters(int npar) {
         std::string line = pin_line_or_fail("Parameter line " + itos(i));
         int act = 0;
         std::string acr, sdate, edate;
-        bool ok = attempt(line, {&act, &p.PTYPE, &p.ILS, &p.IZONE, &p.INI, &p.DELTA, &p.MIN, &p.MAX, &p.FADJ, &p.IGROUP,
-                                 &p.LTRANS, &acr, &p.PARV13, &p.PARV14, &sdate, &edate});
+        bool ok = pin_attempt(line, {&act, &p.PTYPE, &p.ILS, &p.IZONE, &p.INI, &p.DELTA, &p.MIN, &p.MAX, &p.FADJ,
+                                     &p.IGROUP, &p.LTRANS, &acr, &p.PARV13, &p.PARV14, &sdate, &edate},
+                              {"activity", "type", "layer or system (ILS)", "zone (IZONE)", "initial value (INI)",
+                               "step (DELTA)", "minimum (MIN)", "maximum (MAX)", "largest adjustment factor (FADJ)",
+                               "group (IGROUP)", "log transform (LTRANS)", "acronym", "prior value", "prior weight",
+                               "start date", "end date"});
         if (ok) {
             p.ACRONYM = pad15(acr);
             p.SDATE = sdate.substr(0, std::min<std::size_t>(14, sdate.size()));
