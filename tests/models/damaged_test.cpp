@@ -198,10 +198,12 @@ TEST(HostileInput, IsRefusedNamingTheDamagedFile) {
          "(ISCRCB) IS UNIT 77, WHICH IS NOT OPEN"},
         {"ibs_on_bcf", "interbeds", "ibs.nam", "ibs.ibs", "        40         1", "        10         1", 99,
          "(IIBSCB) IS UNIT 10, WHICH IS THE UNIT OF INPUT FILE"},
-        // The anisotropy check of the harmonic mean says "TRPY.EQ.0" for any
-        // value not above 0: it names the value, a negative one is no zero.
+        // The anisotropy check of the harmonic mean said "TRPY.EQ.0" for any
+        // value not above 0: a negative one is no zero, and is refused where
+        // it is read.
         {"trpy_negative", "damaged", "trpy.nam", "trpy.bcf", "CONSTANT 0.0", "CONSTANT -2147483648", 99,
-         "TRPY.EQ.0\n TRPY OF LAYER 1 IS -2.1474836E+09, NOT ABOVE 0, READ FROM FILE trpy.bcf"},
+         " COLUMN TO ROW ANISOTROPY (TRPY) OF LAYER 1 IS -2.14748e+09: AN ANISOTROPY CANNOT BE NEGATIVE\n STOPPED AFTER "
+         "READING RECORD 4 OF FILE trpy.bcf"},
         // Refusals that named another file, or none.
         {"nss", "sfr", "net.nam", "net.sfr", "\n5 -1 0\n", "\n6 -1 0\n", 99,
          "CANNOT SPECIFY MORE THAN NSS STREAM SEGMENTS"},

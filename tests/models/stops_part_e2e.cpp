@@ -490,8 +490,8 @@ TEST(StopsOnAnyProcessCount, Refusals) {
          "anisotropy (LVDA)",
          false, "(LVDA)", true, "", ""},
         {"trpy", "damaged", false, "trpy.nam", {replaced("trpy.bcf", "CONSTANT 0.0", "CONSTANT -2147483648")}, kStrip11, kAll,
-         99, " TRPY OF LAYER 1 IS -2.1474836E+09, NOT ABOVE 0, READ FROM FILE trpy.bcf", false, "trpy.bcf", true, "",
-         ""},
+         99, " COLUMN TO ROW ANISOTROPY (TRPY) OF LAYER 1 IS -2.14748e+09: AN ANISOTROPY CANNOT BE NEGATIVE", false,
+         "trpy.bcf", false, "", ""},
     };
     for (const StopCase& c : cases) check(c);
 }

@@ -12,6 +12,7 @@
 #include "gv2005_comp.hpp"
 #include "gv2005_packages.hpp"
 #include "gwf2bas7.hpp"
+#include "package_file.hpp"
 #include "sts2.hpp"
 #include "timing.hpp"
 #include "vesk_stop.hpp"
@@ -248,7 +249,9 @@ void GV2005_INITSIMULATION(double TIME, int& ISTAT) {
         refuse_state_keepers(G);
 
         S.IRESTRP = LFALSE;
+        package_file::pending_units().clear();
         gv2005_comp::run_phase(gv2005_comp::Phase::AllocateRead, {igrid, S, G});
+        package_file::refuse_pending_units();
 
         S.IPERIOD = 0;
     }

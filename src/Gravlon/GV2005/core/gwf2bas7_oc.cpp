@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "listing_out.hpp"
+#include "package_file.hpp"
 #include "cfn_string.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
@@ -115,6 +116,14 @@ void read_period_line(Parser& p, GWFBASMODULE::GWFBASMODULE_DATA& B) {
     B.KSTPOC = kstp;
 }
 
+// The save units of the output control: a unit that no entry of the name
+// file opens for output would stop the run at the first save, after the
+// first step was solved. Refused with the header of the file.
+void check_save_units(const GWFBASMODULE::GWFBASMODULE_DATA& B, int INOC, int IOUT) {
+    package_file::check_save_unit(B.OCSAVEHEAD, B.IHSVUN, INOC, IOUT, "THE HEAD SAVE UNIT (IHEDUN)");
+    package_file::check_save_unit(B.OCSAVEDDN, B.IDSVUN, INOC, IOUT, "THE DRAWDOWN SAVE UNIT (IDDNUN)");
+}
+
 void numeric_setup(int INOC, int IOUT, int IFREE, std::string& LINE) {
     auto& B = *GWFBASMODULE::g;
     listing_out::line(IOUT, "");
@@ -139,6 +148,7 @@ void numeric_setup(int INOC, int IOUT, int IFREE, std::string& LINE) {
     listing_out::line(IOUT, " HEAD PRINT FORMAT CODE IS" + iw(B.IHPRFM, 4) + "    DRAWDOWN PRINT FORMAT CODE IS" + iw(B.IDPRFM, 4));
     listing_out::line(IOUT, " HEADS WILL BE SAVED ON UNIT " + iw(B.IHSVUN, 4) + "    DRAWDOWNS WILL BE SAVED ON UNIT " +
                   iw(B.IDSVUN, 4));
+    check_save_units(B, INOC, IOUT);
     B.KPEROC = -1;
     B.KSTPOC = -1;
 }
@@ -255,7 +265,10 @@ void SGWF2BAS7I(int NLAY, int INOC, int IOUT, int IFREE, int NBDENT) {
     int lloc = 1;
     Parser p{LINE, lloc, IOUT, INOC};
     const std::string first = p.upper();
-    if (first == "PERIOD" || first == "HEAD" || first == "DRAWDOWN" || first == "COMPACT" || first == "IBOUND") {
+    const bool words =
+        first == "PERIOD" || first == "HEAD" || first == "DRAWDOWN" || first == "COMPACT" || first == "IBOUND";
+    SGWF2BAS7OCSAVES(INOC, words, IFREE);
+    if (words) {
         SGWF2BAS7J(INOC, IOUT, LINE, lloc, p.istart, p.istop);
     } else {
         numeric_setup(INOC, IOUT, IFREE, LINE);
@@ -281,6 +294,7 @@ void SGWF2BAS7J(int INOC, int IOUT, std::string& LINE, int& LLOC, int& ISTART, i
                 const std::string w3 = p.upper();
                 if (w3 == "UNIT") {
                     B.IHSVUN = p.integer();
+                    package_file::check_save_unit(B.OCSAVEHEAD, B.IHSVUN, INOC, IOUT, "THE HEAD SAVE UNIT (IHEDUN)");
                 } else if (w3 == "FORMAT") {
                     format_option(p, B.CHSVFM, B.LHSVLB, "HEADS WILL BE SAVED WITH FORMAT: ",
                                   "SAVED HEADS WILL BE LABELED");
@@ -299,6 +313,7 @@ void SGWF2BAS7J(int INOC, int IOUT, std::string& LINE, int& LLOC, int& ISTART, i
                 const std::string w3 = p.upper();
                 if (w3 == "UNIT") {
                     B.IDSVUN = p.integer();
+                    package_file::check_save_unit(B.OCSAVEDDN, B.IDSVUN, INOC, IOUT, "THE DRAWDOWN SAVE UNIT (IDDNUN)");
                 } else if (w3 == "FORMAT") {
                     format_option(p, B.CDSVFM, B.LDSVLB, "DRAWDOWN WILL BE SAVED WITH FORMAT: ",
                                   "SAVED DRAWDOWN WILL BE LABELED");
@@ -322,6 +337,7 @@ void SGWF2BAS7J(int INOC, int IOUT, std::string& LINE, int& LLOC, int& ISTART, i
             const std::string w3 = p.upper();
             if (w3 == "UNIT") {
                 B.IBSVUN = p.integer();
+                package_file::check_save_unit(B.OCSAVEIBD, B.IBSVUN, INOC, IOUT, "THE IBOUND SAVE UNIT");
                 listing_out::line(IOUT, " IBOUND WILL BE SAVED ON UNIT " + iw(B.IBSVUN, 4));
             } else if (w3 == "FORMAT") {
                 format_option(p, B.CBSVFM, B.LBSVLB, "IBOUND WILL BE SAVED WITH FORMAT: ",

@@ -77,6 +77,7 @@ void bcf_ar_first_line(int IN, int IOUT, const GLOBAL::GLOBAL_DATA& G, BcfData& 
         listing_out::line(IOUT, " CONSTANT-HEAD CELL-BY-CELL FLOWS WILL BE PRINTED WHEN ICBCFL IS NOT 0");
     } else if (D.BCFCBUNIT > 0) {
         listing_out::lines(IOUT, "(1X,'CELL-BY-CELL FLOWS WILL BE SAVED ON UNIT',I3)", {D.BCFCBUNIT});
+        package_file::check_budget_unit(D.BCFCBUNIT, IN, IOUT, "THE CELL-BY-CELL FLOW FILE (IBCFCB)");
     }
     listing_out::lines(IOUT, "(1X,'HEAD AT CELLS THAT CONVERT TO DRY=',G13.5)", {B.HDRYC});
 

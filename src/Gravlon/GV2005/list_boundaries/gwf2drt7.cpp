@@ -392,7 +392,7 @@ void GWF2DRT7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
     D.NDRTPAR = head[2];
     int mxpd = head[3];
     listing_out::line(IOUT, " MAXIMUM OF " + iw(MXADRT, 6) + " ACTIVE DRAINS WITH RETURN FLOW AT ONE TIME");
-    bnd::report_budget_flag(IOUT, D.IDRTBUD);
+    bnd::report_budget_flag(IOUT, D.IDRTBUD, IN, "IDRTCB");
     if (D.NDRTPAR < 1) {
         D.NDRTPAR = 0;
         listing_out::line(IOUT, " No named parameters");
