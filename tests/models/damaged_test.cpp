@@ -449,6 +449,23 @@ TEST(DamagedInput, AByteOrderMarkIsNoPartOfTheFirstLine) {
     }
 }
 
+// An editor that aligns a components file's words with tabs: the words were
+// not split there ("component GRAVLON<tab>-NAMFILE ... unknown") and the run
+// was refused. Tabs separate the words as blanks do: the coupled year runs
+// as with blanks, to the same heads.
+TEST(DamagedInput, TabsSeparateTheWordsOfAComponentsFile) {
+    const fs::path plain = copy_damaged_example("coupled", "cmp_blanks");
+    const RunResult p = run_in(plain, "-components model.cmp");
+    ASSERT_EQ(p.status, 0) << p.console;
+    const fs::path dir = copy_damaged_example("coupled", "cmp_tabs");
+    vesk_test::write_file(dir / "model.cmp", "GRAVLON\t-namfile\tmodel.nam\nVADOREX\t\t-wd /vdx\n\t\n");
+    const RunResult r = run_in(dir, "-components model.cmp");
+    EXPECT_EQ(r.status, 0) << r.console;
+    EXPECT_EQ(r.console.find("unknown"), std::string::npos) << r.console;
+    EXPECT_FALSE(p.text("model.hds").empty());
+    EXPECT_EQ(r.text("model.hds"), p.text("model.hds"));
+}
+
 // A run file with a period block beyond the count of line 2 (NPER) is read
 // to its count: the warning names the heading's line, on the console once
 // and in the summary log, and the model has the periods the count gives.

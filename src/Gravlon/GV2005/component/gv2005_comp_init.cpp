@@ -249,7 +249,6 @@ void GV2005_INITSIMULATION(double TIME, int& ISTAT) {
         refuse_state_keepers(G);
 
         S.IRESTRP = LFALSE;
-        package_file::pending_units().clear();
         gv2005_comp::run_phase(gv2005_comp::Phase::AllocateRead, {igrid, S, G});
         package_file::refuse_pending_units();
 

@@ -143,7 +143,7 @@ inline void refuse_pending_units() {
     if (p.empty()) return;
     listing_out::line(p.front().iout, "");
     listing_out::line(p.front().iout, p.front().message);
-    USTOP(p.front().message);
+    USTOP(p.front().message.substr(1));  // the console's line gets its own leading blank
 }
 
 }  // namespace package_file
