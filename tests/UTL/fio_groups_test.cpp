@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "fio_spec.hpp"
 #include "vesk_test_support.hpp"
 
 namespace {
+
+using fio_test::spec;
 
 constexpr int kGroup = 7;
 
@@ -18,15 +21,6 @@ class FioGroups : public ::testing::Test, protected vesk_test::ScratchDir {
 protected:
     FioGroups() : ScratchDir("fio_groups_test") {}
     void TearDown() override { fio::close_all(); }
-    static fio::OpenSpec spec(fio::Status st, fio::Form form = fio::Form::Formatted,
-                              fio::Access acc = fio::Access::Sequential, std::int64_t recl = 0) {
-        fio::OpenSpec s;
-        s.status = st;
-        s.form = form;
-        s.access = acc;
-        s.recl = recl;
-        return s;
-    }
     static std::vector<std::byte> bytes(const std::string& s) {
         std::vector<std::byte> b(s.size());
         for (std::size_t i = 0; i < s.size(); ++i) b[i] = static_cast<std::byte>(s[i]);

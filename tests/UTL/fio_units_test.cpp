@@ -19,25 +19,19 @@
 #include <string_view>
 #include <vector>
 
+#include "fio_spec.hpp"
 #include "vesk_test_support.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using fio_test::spec;
+
 class FioUnits : public ::testing::Test, protected vesk_test::ScratchDir {
 protected:
     FioUnits() : ScratchDir("fio_units_test") {}
     void TearDown() override { fio::close_all(); }
-    static fio::OpenSpec spec(fio::Status st, fio::Form form = fio::Form::Formatted,
-                              fio::Access acc = fio::Access::Sequential, std::int64_t recl = 0) {
-        fio::OpenSpec s;
-        s.status = st;
-        s.form = form;
-        s.access = acc;
-        s.recl = recl;
-        return s;
-    }
     static std::vector<std::string> read_all(int unit) {
         std::vector<std::string> out;
         std::string line;
