@@ -25,6 +25,30 @@ namespace vdx::dfluse_detail {
 
 // --------------------------------------------------------- area_svat.inp
 
+// The land use each SVAT starts from: the first step of its rotation.
+static bool start_rotations(const Ctx& c) {
+    LUSETB_T& t = lusetb();
+    VDX1VAR_T& v = vdx1var();
+    TVKVAR_T& tv = tvkvar();
+    const int nxk = tv.NXK;
+    if (t.NROTLU > 0) {
+        // SVATs that were not read have no land use to start a rotation from.
+        for (int k = 1; k <= nxk; ++k) v.IROTSV(k) = 1;
+        for (int k = 1; k <= tv.NUK; ++k) {
+            v.LUBASESV(k) = v.LUSV(k);
+            const int to = t.ILUROTA(v.LUBASESV(k), 1);
+            if (to < 1 || to > t.NLU || t.VGLU(to) == NO_RECORD) {
+                fatal(c, {" First rotation step of land use " + std::to_string(v.LUBASESV(k)) +
+                          " in lurota_svat.inp is no land use of luse_svat.inp"});
+                return false;
+            }
+            v.LUSV(k) = to;
+            v.VGSV(k) = t.VGLU(to);
+        }
+    }
+    return true;
+}
+
 bool area(const Ctx& c) {
     LUSETB_T& t = lusetb();
     VDX1VAR_T& v = vdx1var();
@@ -159,22 +183,7 @@ bool area(const Ctx& c) {
         con_line(m);
     }
     if (u > 0) fio::close(u);
-
-    if (t.NROTLU > 0) {
-        // SVATs that were not read have no land use to start a rotation from.
-        for (int k = 1; k <= nxk; ++k) v.IROTSV(k) = 1;
-        for (int k = 1; k <= tv.NUK; ++k) {
-            v.LUBASESV(k) = v.LUSV(k);
-            const int to = t.ILUROTA(v.LUBASESV(k), 1);
-            if (to < 1 || to > t.NLU || t.VGLU(to) == NO_RECORD) {
-                fatal(c, {" First rotation step of land use " + std::to_string(v.LUBASESV(k)) +
-                          " in lurota_svat.inp is no land use of luse_svat.inp"});
-                return false;
-            }
-            v.LUSV(k) = to;
-            v.VGSV(k) = t.VGLU(to);
-        }
-    }
+    if (!start_rotations(c)) return false;
     for (int k = 1; k <= tv.NUK; ++k) v.FEICSV(k) = t.FEICLU(v.LUSV(k));
     return true;
 }
