@@ -603,8 +603,9 @@ TEST(StopsOnAnyProcessCount, CoupledReaders) {
 // file damaged: a package given twice, a line too long for its reading or
 // with a byte that is no text, a list entry short of its last value, an
 // output-control period below 1, a save unit no entry opens, an anisotropy
-// of 0 under the harmonic mean. Each is refused at its own line, naming the
-// file, the line and the value, on one, two and four processes alike.
+// of 0 under the harmonic mean or one below 0. Each is refused at its own
+// line, naming the file, the line and the value, on one, two and four
+// processes alike.
 TEST(StopsOnAnyProcessCount, ValleyNameFileAndLists) {
     const auto valley = [](const char* what, std::vector<Edit> edits, int status, std::string reason, std::string names,
                            bool last) {
@@ -656,6 +657,11 @@ TEST(StopsOnAnyProcessCount, ValleyNameFileAndLists) {
                " TRPY.EQ.0: COLUMN TO ROW ANISOTROPY (TRPY) OF LAYER 1 IS 0, WHERE THE HARMONIC MEAN OF THE LAYER NEEDS "
                "ONE ABOVE 0",
                "valley.bcf", false),
+        // Below 0 the anisotropy is none under any mean, and the message
+        // once spoke of 0.
+        valley("trpy_negative", {replaced("valley.bcf", "1 0\nCONSTANT 1.0\n", "1 0\nCONSTANT -1.0\n")}, 99,
+               " COLUMN TO ROW ANISOTROPY (TRPY) OF LAYER 1 IS -1: AN ANISOTROPY CANNOT BE NEGATIVE", "valley.bcf",
+               false),
     };
     for (const StopCase& c : cases) check(c);
 }
