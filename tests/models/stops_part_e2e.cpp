@@ -534,11 +534,14 @@ TEST(StopsOnAnyProcessCount, CoupledReaders) {
         return std::string(b);
     };
     // The reason ends the console when the stop gives it, and comes before
-    // the stop's own line where the reader writes it itself.
+    // the stop's own line where the reader writes it itself. The info file
+    // of the process that met it keeps its copy.
     const auto uz = [](const char* what, std::vector<Edit> edits, std::string reason, std::string file, bool last,
                        std::vector<int> nps = {1, 2}, int status = 9) {
+        const std::string info = status == 9 ? reason : "";
         return StopCase{what, "coupled", true, "-components model.cmp", std::move(edits), std::nullopt, std::move(nps),
-                        status, std::move(reason), false, std::move(file), last, "", ""};
+                        status, std::move(reason), false, std::move(file), last, info, "vdx/vdx/info/info_sim.out",
+                        false};
     };
     const std::string area_rec3 = "         3   10000.0   10.00    0.00     1                     3    0.20         1\n";
     const std::string area_rec4 = "         4   10000.0   10.00    0.00     1                     3    0.20         1\n";
