@@ -1,5 +1,6 @@
 #include "driver_components.hpp"
 
+#include <algorithm>
 #include <array>
 #include <span>
 
@@ -150,6 +151,10 @@ void read_components(const std::string& FILE, Components& C, char COMMENTCHAR, c
         std::string rec;
         CFN_GETREC(kUnit, rec, COMMENTCHAR, CONTINUECHAR);
         if (text_fields::rtrim(std::string(cfn::text(rec))).empty()) break;
+        // Tabs separate the words of a record as blanks do (an editor's
+        // alignment): the word and option searches split at blanks only.
+        std::replace(rec.begin(), rec.end(), '\t', ' ');
+        if (text_fields::rtrim(std::string(cfn::text(rec))).empty()) continue;
         record(C, rec, LPEST, LMERGE, name);
     }
     fio::close(kUnit);

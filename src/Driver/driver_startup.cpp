@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -91,7 +92,48 @@ void merge_switches(DriverState& D) {
 
 // A run file is translated into a name file and package files below its
 // output folder; the flow model then runs in that folder's "gv2005_tmp".
+// The words after a run file: none, or the reaction to an error (0 waits
+// for Enter, 1 stops at once) and the submodel to simulate (0 every one).
+// Any other word would be dropped without a word, and the run would be
+// another than the one asked for: refused, saying what the words mean.
+void check_run_file_words(const DriverState& D) {
+    int now = 0;
+    CFN_VCL_NARG(D.IVCL, now);  // the merge switches are off the list by now
+    const std::string usage = "the command line of a run file takes two numbers after it, or none: the reaction to "
+                              "an error (0 to wait for Enter, 1 to stop at once) and the submodel to simulate (0 for "
+                              "every one, or its number)";
+    std::vector<std::string> extra;
+    for (int i = 2; i <= now; ++i) {
+        std::string w;
+        int len = 0;
+        CFN_VCL_ARG(D.IVCL, i, w, len);
+        extra.push_back(text_fields::rtrim(w));
+    }
+    if (extra.empty()) return;
+    if (extra.size() != 2) {
+        std::string given;
+        for (const std::string& w : extra) given += (given.empty() ? "\"" : " \"") + w + "\"";
+        vesk::stop(1, "Error: " + usage + "; after " + D.WORD1 + " it holds " + given);
+    }
+    const auto integer = [](const std::string& w, int& v) {
+        std::size_t used = 0;
+        try {
+            v = std::stoi(w, &used);
+        } catch (const std::exception&) {
+            return false;
+        }
+        return used == w.size();
+    };
+    int pause = 0, sub = 0;
+    if (!integer(extra[0], pause) || (pause != 0 && pause != 1))
+        vesk::stop(1, "Error: the reaction to an error \"" + extra[0] + "\" after " + D.WORD1 + " is neither 0 nor 1: " +
+                          usage);
+    if (!integer(extra[1], sub) || sub < 0)
+        vesk::stop(1, "Error: the submodel \"" + extra[1] + "\" after " + D.WORD1 + " is no number of 0 or more: " + usage);
+}
+
 void run_file(DriverState& D) {
+    check_run_file_words(D);
     D.GVCOMMAND = "-runfile \"" + D.WORD1 + "\"";
     if (D.NARG == 3) {
         std::string w2, w3;

@@ -56,8 +56,8 @@ TEST(DriverRepeatedRuns, ADamagedEstimationBlockIsRefusedAfterAGoodRunAsAlone) {
     const fs::path model = rerun_root() / "fuzz" / "models" / "pstrun";
     const fs::path finding = rerun_root() / "fuzz" / "corpus" / "fuzz_runfile_pst" / "after_a_good_run.run";
     ASSERT_TRUE(fs::exists(finding)) << finding;
-    const std::string refusal =
-        "Missing parameter in: PTYPE,ILS,IZONE,INI,DELTA,MIN,MAX,FADJ (file damaged.run, record 23)";
+    // The damaged value of the record is named as the line holds it.
+    const std::string refusal = "(item 5 of the line) is no number (file damaged.run, record 23)";
     for (const bool good_run_first : {false, true}) {
         SCOPED_TRACE(good_run_first ? "after a good run" : "alone");
         const vesk_test::ScratchDir scratch("vesk_driver_rerun");
@@ -71,6 +71,7 @@ TEST(DriverRepeatedRuns, ADamagedEstimationBlockIsRefusedAfterAGoodRunAsAlone) {
         const RerunOutcome bad = rerun_driver(scratch.dir(), {"damaged.run"});
         EXPECT_EQ(bad.status, 1) << bad.console;
         EXPECT_NE(bad.console.find(refusal), std::string::npos) << bad.console;
+        EXPECT_NE(bad.console.find("The initial value (INI) \"1."), std::string::npos) << bad.console;
         EXPECT_EQ(bad.console.find("Normal termination"), std::string::npos) << bad.console;
     }
 }

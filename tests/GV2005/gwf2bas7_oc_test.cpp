@@ -8,6 +8,7 @@
 #include "bas_out_fixture.hpp"
 #include "gwf2bas7.hpp"
 #include "gwf2bas7_out.hpp"
+#include "package_file.hpp"
 
 namespace {
 
@@ -22,6 +23,7 @@ protected:
     // output-control set-up on the given file (none when text is empty).
     void setup(int nlay, int ntstep, const std::string& text, int ifree = 0, int nper = 1) {
         make_grid(2, 1, nlay, ntstep, nper);
+        open_save_units();
         GLOBAL::g->IFREE = ifree;
         int inoc = 0;
         if (!text.empty()) {
@@ -33,6 +35,12 @@ protected:
         inoc_ = inoc;
     }
     void step(int kstp, int kper, int icnvg = 1) { GWF2BAS7OC(kstp, kper, icnvg, inoc_, 1); }
+    // The save units the files of these cases name, open as a name file
+    // would open them: a save unit that no file is open on is refused when
+    // the output control is set up.
+    void open_save_units() {
+        for (int u : {3, 30, 31, 32}) open_output(u, "save" + std::to_string(u) + ".bin", true);
+    }
 
     static std::vector<int> column(int c) {
         std::vector<int> v;
@@ -345,6 +353,54 @@ TEST_F(OutputControl, LayerListsSelectAndEcho) {
               std::string::npos);
 }
 
+// A save unit that no file is open on would stop the run at its first save,
+// after the first step was solved: it is refused when the output control is
+// set up, naming the file and the record, but only when the file asks for
+// that save at some step (a model may name a unit it never writes). A
+// period or step below 1 is refused at its own line: a negative period
+// would switch the reading to the numeric form and blame the next line.
+TEST_F(OutputControl, UnopenedSaveUnitsAndPeriodsBelowOneAreRefusedAtTheirRecord) {
+    struct Case {
+        const char* text;
+        int ifree;
+        const char* says;  // "" for no refusal
+    };
+    const std::vector<Case> cases = {
+        {"HEAD SAVE UNIT 40\nPERIOD 1 STEP 1\nSAVE HEAD\n", 0,
+         " THE HEAD SAVE UNIT (IHEDUN) IS UNIT 40, WHICH IS NOT OPEN: NO ENTRY OF THE NAME FILE OPENS IT (FILE "},
+        {"HEAD SAVE UNIT 40\nPERIOD 1 STEP 1\nPRINT HEAD\n", 0, ""},
+        {"DRAWDOWN SAVE UNIT 41\nPERIOD 1 STEP 1\n  save drawdown 1\n", 0,
+         " THE DRAWDOWN SAVE UNIT (IDDNUN) IS UNIT 41, WHICH IS NOT OPEN"},
+        // Numeric form: the head unit of the first record, saved by the
+        // layer flags of a step, or never.
+        {"0 0 40 0\n0 1 0 0\n1 0 1 0\n", 1, " THE HEAD SAVE UNIT (IHEDUN) IS UNIT 40, WHICH IS NOT OPEN"},
+        {"0 0 40 0\n0 1 0 0\n1 0 0 0\n", 1, ""},
+        {"PERIOD 1 STEP 1\nPRINT HEAD\nPERIOD -2 STEP 10\nPRINT HEAD\n", 0,
+         " THE STRESS PERIOD -2 OF RECORD 3 OF FILE "},
+        {"PERIOD 1 STEP 0\nPRINT HEAD\n", 0, " THE TIME STEP 0 OF RECORD 1 OF FILE "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TearDown();
+        SetUp();
+        package_file::pending_units().clear();
+        const auto s = vesk_test::catch_stop([&] {
+            setup(1, 1, c.text, c.ifree);
+            // The component refuses the units once every package has read
+            // its input.
+            package_file::refuse_pending_units();
+            step(1, 1);
+        });
+        if (std::string(c.says).empty()) {
+            EXPECT_FALSE(s.stopped) << listing();
+            continue;
+        }
+        EXPECT_EQ(s.status, 99);
+        EXPECT_NE(listing().find(c.says), std::string::npos) << listing();
+        EXPECT_NE(listing().find("model.oc"), std::string::npos) << listing();
+    }
+}
+
 TEST_F(OutputControl, GrammarErrorsStopWithTheOffendingLine) {
     struct Case {
         const char* text;
@@ -364,6 +420,7 @@ TEST_F(OutputControl, GrammarErrorsStopWithTheOffendingLine) {
         TearDown();
         SetUp();
         make_grid(2, 1, 1, 1);
+        open_save_units();
         open_input(kOc, "model.oc", c.text);
         EXPECT_EQ(stop_status([&] { SGWF2BAS7I(1, kOc, kList, 0, 100); }), 99) << c.text;
         EXPECT_EQ(line_after(" ERROR READING OUTPUT CONTROL INPUT DATA:"), c.bad_line) << c.text;

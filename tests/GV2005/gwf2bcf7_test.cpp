@@ -636,14 +636,28 @@ TEST_F(Bcf, AnisotropyZeroStopsOnlyTheHarmonicMethod) {
     GLOBAL::g->IPKUNIT.allocate(100);
     GLOBAL::g->IPKUNIT.fill(0);
     GLOBAL::g->IPKUNIT(M_GV2005_IU::IUBCF6) = kIn;
-    const StopOutcome s = catch_stop([&] { read_bcf("0 -888. 0 0 0 0\n0\nCONSTANT 0.0\nCONSTANT 3.0\n"); });
+    // Refused where it is read: the stop text, the layer, the value and the
+    // file and record it came from.
+    const StopOutcome s = vesk_test::run_captured([&] { read_bcf("0 -888. 0 0 0 0\n0\nCONSTANT 0.0\nCONSTANT 3.0\n"); });
     fio::close(kIn);
     EXPECT_TRUE(s.stopped);
     EXPECT_EQ(s.status, 99);
-    // The stop text, and the layer, value and file it came from.
-    EXPECT_EQ(s.message.rfind("TRPY.EQ.0\n TRPY OF LAYER 1 IS 0.0000000E+00, NOT ABOVE 0, READ FROM FILE ", 0), 0u)
-        << s.message;
-    EXPECT_NE(s.message.find(".bcf"), std::string::npos) << s.message;
+    EXPECT_NE(s.out.find(" TRPY.EQ.0: COLUMN TO ROW ANISOTROPY (TRPY) OF LAYER 1 IS 0, WHERE THE HARMONIC MEAN OF THE "
+                         "LAYER NEEDS ONE ABOVE 0\n STOPPED AFTER READING RECORD 3 OF FILE "),
+              std::string::npos)
+        << s.out;
+    EXPECT_NE(s.out.find(".bcf"), std::string::npos) << s.out;
+    GWF2BCF7DA(1);
+
+    // A negative anisotropy is none, whatever the method.
+    make_grid(2, 2, 1, false);
+    const StopOutcome n = vesk_test::run_captured([&] { read_bcf("0 -888. 0 0 0 0\n10\nCONSTANT -1.0\nCONSTANT 3.0\n"); });
+    fio::close(kIn);
+    EXPECT_EQ(n.status, 99);
+    EXPECT_NE(n.out.find(" COLUMN TO ROW ANISOTROPY (TRPY) OF LAYER 1 IS -1: AN ANISOTROPY CANNOT BE NEGATIVE"),
+              std::string::npos)
+        << n.out;
+    EXPECT_EQ(n.out.find("TRPY.EQ.0"), std::string::npos) << n.out;
     GWF2BCF7DA(1);
 
     make_grid(2, 2, 1, false);

@@ -383,8 +383,14 @@ TEST_F(PointRead, BadPointFilesStop) {
         {vpf("empty_item.vpf", "50,,1\n"), 1, "AT LINE          1 ITEM          2"},
         {vpf("short.vpf", "50 250\n"), 1, "ERROR. Reading vpf"},
         {vpf("letters.vpf", "x 250 1\n"), 1, "ERROR. Reading X-crd from vpf"},
-        {vpf("two_cols.vpf", "50 250\n", 2), 1, "at least 3 columns"},
-        {vpf("no_screen.vpf", "50 250 1\n"), 0, "at least 5 columns"},
+        {vpf("two_cols.vpf", "50 250\n", 2), 1,
+         "two_cols.vpf, record 2: the number of columns 2 is below the 3 a point of this file needs (X, Y and the value)"},
+        {vpf("no_screen.vpf", "50 250 1\n"), 0,
+         "no_screen.vpf, record 2: the number of columns 3 is below the 5 a point of this file needs (X, Y, the top, "
+         "the bottom and the value)"},
+        // A negative count of points is no count, whatever the columns.
+        {put("negative.vpf", "-1\n3\nx\ny\nq\n0 txt\n"), 1,
+         "negative.vpf, record 1: the number of points -1 is no count (0 or more)"},
         {vpf("iext.vpf", "50 250 1\n", 3, "4 txt"), 1, "associated files (4)"},
         // counts the file cannot hold, refused before they size the table
         {put("many.vpf", "2147483647\n3\nx\ny\nq\n0 txt\n50 250 1\n"), 1,

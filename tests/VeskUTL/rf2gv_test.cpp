@@ -629,7 +629,10 @@ TEST_F(Rf2gv, FlowCommandOptions) {
     // A second number of -rfopt beyond the submodels is refused.
     const Translation only = translate(rf, "-runfile model.run -rfopt 1 2");
     EXPECT_EQ(only.how.status, 1);
-    EXPECT_NE(only.how.out.find("IFLAG(2).GT.NMULT"), std::string::npos);
+    EXPECT_NE(only.how.out.find("The submodel 2 that the command line asks for (its third word) is none of the 1 "
+                                "submodel(s) of the run file (NMULT): it takes 0 for every submodel, or 1 to 1"),
+              std::string::npos)
+        << only.how.out;
 }
 
 TEST_F(Rf2gv, OutputControlWithoutSavedPeriodsStillReads) {

@@ -198,10 +198,12 @@ TEST(HostileInput, IsRefusedNamingTheDamagedFile) {
          "(ISCRCB) IS UNIT 77, WHICH IS NOT OPEN"},
         {"ibs_on_bcf", "interbeds", "ibs.nam", "ibs.ibs", "        40         1", "        10         1", 99,
          "(IIBSCB) IS UNIT 10, WHICH IS THE UNIT OF INPUT FILE"},
-        // The anisotropy check of the harmonic mean says "TRPY.EQ.0" for any
-        // value not above 0: it names the value, a negative one is no zero.
+        // The anisotropy check of the harmonic mean said "TRPY.EQ.0" for any
+        // value not above 0: a negative one is no zero, and is refused where
+        // it is read.
         {"trpy_negative", "damaged", "trpy.nam", "trpy.bcf", "CONSTANT 0.0", "CONSTANT -2147483648", 99,
-         "TRPY.EQ.0\n TRPY OF LAYER 1 IS -2.1474836E+09, NOT ABOVE 0, READ FROM FILE trpy.bcf"},
+         " COLUMN TO ROW ANISOTROPY (TRPY) OF LAYER 1 IS -2.14748e+09: AN ANISOTROPY CANNOT BE NEGATIVE\n STOPPED AFTER "
+         "READING RECORD 4 OF FILE trpy.bcf"},
         // Refusals that named another file, or none.
         {"nss", "sfr", "net.nam", "net.sfr", "\n5 -1 0\n", "\n6 -1 0\n", 99,
          "CANNOT SPECIFY MORE THAN NSS STREAM SEGMENTS"},
@@ -445,6 +447,23 @@ TEST(DamagedInput, AByteOrderMarkIsNoPartOfTheFirstLine) {
         EXPECT_EQ(r.text("out/timeseries/vpf1_obs1.txt"), q.text("out/timeseries/vpf1_obs1.txt"));
         EXPECT_EQ(r.text("out/head/head_20000301_l2.vgf").size(), q.text("out/head/head_20000301_l2.vgf").size());
     }
+}
+
+// An editor that aligns a components file's words with tabs: the words were
+// not split there ("component GRAVLON<tab>-NAMFILE ... unknown") and the run
+// was refused. Tabs separate the words as blanks do: the coupled year runs
+// as with blanks, to the same heads.
+TEST(DamagedInput, TabsSeparateTheWordsOfAComponentsFile) {
+    const fs::path plain = copy_damaged_example("coupled", "cmp_blanks");
+    const RunResult p = run_in(plain, "-components model.cmp");
+    ASSERT_EQ(p.status, 0) << p.console;
+    const fs::path dir = copy_damaged_example("coupled", "cmp_tabs");
+    vesk_test::write_file(dir / "model.cmp", "GRAVLON\t-namfile\tmodel.nam\nVADOREX\t\t-wd /vdx\n\t\n");
+    const RunResult r = run_in(dir, "-components model.cmp");
+    EXPECT_EQ(r.status, 0) << r.console;
+    EXPECT_EQ(r.console.find("unknown"), std::string::npos) << r.console;
+    EXPECT_FALSE(p.text("model.hds").empty());
+    EXPECT_EQ(r.text("model.hds"), p.text("model.hds"));
 }
 
 // A run file with a period block beyond the count of line 2 (NPER) is read

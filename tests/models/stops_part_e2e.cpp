@@ -446,6 +446,12 @@ TEST(StopsOnAnyProcessCount, PolderReaders) {
                  "ERROR the date 19991231 of stress period 3 does not come after 20000101, the date of stress period 2", 41),
         run_file("rf_closure", "\n-100 50 0.0001", "\n-100 50 -0.0001",
                  "ERROR the head closure (HCLOSEPKS) of the solver line is -0.0001: it must be larger than 0", 5),
+        // A heading whose count does not read: the search once ran to the
+        // end of the file and blamed the block as missing there.
+        run_file("rf_heading", "2 (kdw)\n1,1.0,0.0,50.0", "x (kdw)\n1,1.0,0.0,50.0",
+                 "The block count \"x\" of the heading [x (kdw)] of module TRANSMISSIVITIES (KDW) is no number of entry "
+                 "lines",
+                 23),
         run_file("rf_storage", "1,1.0,0.0,0.15", "1,1.0,0.0,-0.15",
                  "ERROR the value \"-0.15\" of the entry for layer 1 of module STORAGE_COEFFICIENTS (STO) gives -0.15: it "
                  "must not be negative", 29),
@@ -470,6 +476,10 @@ TEST(StopsOnAnyProcessCount, PolderReaders) {
         series("series_order", "obs1.txt", "20000214 2.05", "20000110 2.05", 2,
                "Error reading file obs1.txt, record 6: the date 20000110 of the record [20000110 2.05] does not come after "
                "the date of record 5: the records follow each other in time"),
+        // The point file as the translator names it, with its folder.
+        {"vpf_points", "polder", true, "polder.run", {parallel, replaced("well.vpf", "1\n3\nX", "-1\n3\nX")},
+         std::nullopt, {1, 2}, 99, " ERROR. Point file ", true,
+         "well.vpf, record 1: the number of points -1 is no count (0 or more)", false, "", ""},
         series("series_id", "points.vpf", "2050.0 3450.0 1 obs2", "2050.0 3450.0 1 obs1", 1,
                "The point ID obs1 of points.vpf is used twice, at lines 8 and 9: the series of each point goes to a file "
                "named by its ID"),
@@ -490,8 +500,8 @@ TEST(StopsOnAnyProcessCount, Refusals) {
          "anisotropy (LVDA)",
          false, "(LVDA)", true, "", ""},
         {"trpy", "damaged", false, "trpy.nam", {replaced("trpy.bcf", "CONSTANT 0.0", "CONSTANT -2147483648")}, kStrip11, kAll,
-         99, " TRPY OF LAYER 1 IS -2.1474836E+09, NOT ABOVE 0, READ FROM FILE trpy.bcf", false, "trpy.bcf", true, "",
-         ""},
+         99, " COLUMN TO ROW ANISOTROPY (TRPY) OF LAYER 1 IS -2.14748e+09: AN ANISOTROPY CANNOT BE NEGATIVE", false,
+         "trpy.bcf", false, "", ""},
     };
     for (const StopCase& c : cases) check(c);
 }
@@ -504,6 +514,192 @@ TEST(StopsOnAnyProcessCount, CoupledWeather) {
                      std::nullopt, {1, 2}, 9, " killing process for labelled error condition", false,
                      "killing process for labelled error condition", true, "", ""};
     check(c);
+}
+
+// The readers of the coupled example's unsaturated zone, damaged: a record
+// that does not read, one out of order, a value its field cannot take. Each
+// stops the unsaturated zone (status 9) with one console line naming the
+// file, the line and the value as written, where a record that did not read
+// once ended its table and the run went on without the columns after it,
+// or the reason was only in the info file with the model's own indices.
+// The same on one process and on two, whose columns are split.
+TEST(StopsOnAnyProcessCount, CoupledReaders) {
+    // A record of scap_svat.inp: SVAT, abstraction depth from groundwater,
+    // the SVAT it abstracts from, its layer and the irrigation type.
+    const auto scap = [](int svat, const std::string& mm, const std::string& from, const std::string& lay,
+                         const std::string& irr) {
+        char b[128];
+        std::snprintf(b, sizeof b, "%10d%8s%8s%8s%8s%10s%6s%10s%6s\n", svat, mm.c_str(), "", "", "", from.c_str(),
+                      lay.c_str(), "", irr.c_str());
+        return std::string(b);
+    };
+    // The reason ends the console when the stop gives it, and comes before
+    // the stop's own line where the reader writes it itself. The info file
+    // of the process that met it keeps its copy.
+    const auto uz = [](const char* what, std::vector<Edit> edits, std::string reason, std::string file, bool last,
+                       std::vector<int> nps = {1, 2}, int status = 9) {
+        const std::string info = status == 9 ? reason : "";
+        return StopCase{what, "coupled", true, "-components model.cmp", std::move(edits), std::nullopt, std::move(nps),
+                        status, std::move(reason), false, std::move(file), last, info, "vdx/vdx/info/info_sim.out",
+                        false};
+    };
+    const std::string area_rec3 = "         3   10000.0   10.00    0.00     1                     3    0.20         1\n";
+    const std::string area_rec4 = "         4   10000.0   10.00    0.00     1                     3    0.20         1\n";
+    const std::vector<StopCase> cases = {
+        uz("area_letter", {replaced("vdx/area_svat.inp", "3   10000.0", "3   1x000.0")},
+           " Error reading file area_svat.inp, line 3: the area \"1x000.0\" in columns 11-20 is no number", "area_svat.inp",
+           false),
+        // The first record: the reading once kept no column at all and only
+        // warned that it had none.
+        uz("area_first", {replaced("vdx/area_svat.inp", "1   10000.0", "1   1x000.0")},
+           " Error reading file area_svat.inp, line 1: the area \"1x000.0\" in columns 11-20 is no number", "area_svat.inp",
+           false),
+        uz("area_order", {replaced("vdx/area_svat.inp", area_rec3 + area_rec4, area_rec4 + area_rec3)},
+           " Error reading file area_svat.inp, line 3: SVAT 4 comes before SVAT 3: the records give the SVATs once each, "
+           "in the order of their numbers",
+           "area_svat.inp", false),
+        uz("grv_letter", {replaced("vdx/grv2svat.inp", "         3           3", "      x  3           3")},
+           " Error reading file grv2svat.inp, line 3: the coupling id \"x  3\" in columns 1-10 is no integer",
+           "grv2svat.inp", true),
+        uz("infi_letter", {replaced("vdx/infi_svat.inp", "         2   0.100", "         2   0.1x0")},
+           " Error reading file infi_svat.inp, line 2: the infiltration capacity \"0.1x0\" in columns 11-18 is no number",
+           "infi_svat.inp", false),
+        uz("luse_letter", {replaced("vdx/luse_svat.inp", "   -0.25", "   -0.2x")},
+           " Error reading file luse_svat.inp, line 1: the h2 \"-0.2x\" in columns 47-54 is no number", "luse_svat.inp",
+           false),
+        uz("mete_letter", {replaced("vdx/mete_svat.inp", "2001      2.97", "2001      2.9x")},
+           " Error reading file mete_svat.inp, line 1: the precipitation \"2.9x\" in columns 21-30 is no number",
+           "mete_svat.inp", false),
+        uz("para_letter", {replaced("vdx/para_sim.inp", "nxlvage_dim = 10", "nxlvage_dim = 1x")},
+           " Error reading file para_sim.inp, line 11: the value \"1x\" of nxlvage_dim is no number", "para_sim.inp",
+           true),
+        uz("init_letter", {replaced("vdx/init_svat.inp", "EQUILIBRIUM\n", "EQUILIBRIUM\n1 x\n")},
+           " Error reading file init_svat.inp, line 2: Bad REAL value \"x\" for item 2 in list input", "init_svat.inp",
+           true),
+        uz("crop_letter", {replaced("vdx/arable.crp", "tsumea = 900.0", "tsumea = 9x0.0")},
+           " Error reading file arable.crp: 1 error, listed above with their lines", "arable.crp", true, {1, 2}, 1),
+        // Sprinkling: a source column no file holds, a second layer for a
+        // column, an irrigation type that is none.
+        uz("scap_source", {written("vdx/scap_svat.inp", scap(1, "5.0", "99", "1", "0"))},
+           " Error reading file scap_svat.inp, line 1: SVAT 1 takes its sprinkling water from the groundwater of SVAT 99 "
+           "(columns 43-52), which is not one of the 4 SVATs of area_svat.inp",
+           "scap_svat.inp", true),
+        uz("scap_layers", {written("vdx/scap_svat.inp", scap(1, "5.0", "", "1", "") + scap(1, "", "", "2", ""))},
+           " Error reading file scap_svat.inp, line 2: SVAT 1 is given the extraction layer 2 (columns 53-58) after layer "
+           "1 at line 1: a column sprinkles from one layer",
+           "scap_svat.inp", true),
+        uz("scap_irrigation", {written("vdx/scap_svat.inp", scap(1, "5.0", "", "", "3"))},
+           " Error reading file scap_svat.inp, line 1: the irrigation type 3 (columns 69-74) of SVAT 1 is neither 0 nor 1",
+           "scap_svat.inp", true),
+        // On two processes the columns of SVATs 1 and 4 are computed apart:
+        // one cannot take the other's groundwater. On one it runs.
+        uz("scap_other_process", {written("vdx/scap_svat.inp", scap(1, "5.0", "4", "1", "0"))},
+           " Error reading file scap_svat.inp, line 1: SVAT 1 takes its sprinkling water from the groundwater of SVAT 4 "
+           "(columns 43-52), whose column another process of this partitioned run computes: a column sprinkles from a "
+           "column of its own process",
+           "scap_svat.inp", true, {2}),
+    };
+    for (const StopCase& c : cases) check(c);
+}
+
+// The partitioned valley's name file, lists, output control and layer-flow
+// file damaged: a package given twice, a line too long for its reading or
+// with a byte that is no text, a list entry short of its last value, an
+// output-control period below 1, a save unit no entry opens, an anisotropy
+// of 0 under the harmonic mean or one below 0. Each is refused at its own
+// line, naming the file, the line and the value, on one, two and four
+// processes alike.
+TEST(StopsOnAnyProcessCount, ValleyNameFileAndLists) {
+    const auto valley = [](const char* what, std::vector<Edit> edits, int status, std::string reason, std::string names,
+                           bool last) {
+        return StopCase{what, "valley", true, "valley_part.nam", std::move(edits), std::nullopt, kAll, status,
+                        std::move(reason), false, std::move(names), last, "", ""};
+    };
+    std::string far = "RIV          14  ";
+    for (int i = 0; i < 150; ++i) far += "./";
+    far += "valley.riv";
+    const std::vector<StopCase> cases = {
+        valley("nam_wel_twice", {replaced("valley_part.nam", "WEL          15  valley.wel\n",
+                                          "WEL          15  valley.wel\nWEL          16  valley.wel\n")},
+               99,
+               " PACKAGE WEL IS GIVEN TWICE IN NAME FILE valley_part.nam, AT LINES 11 AND 12: THE SECOND WOULD REPLACE "
+               "THE FIRST",
+               "valley_part.nam", false),
+        valley("nam_riv_twice", {replaced("valley_part.nam", "RIV          14  valley.riv\n",
+                                          "RIV          14  valley.riv\nRIV          17  valley.riv\n")},
+               99,
+               " PACKAGE RIV IS GIVEN TWICE IN NAME FILE valley_part.nam, AT LINES 10 AND 11: THE SECOND WOULD REPLACE "
+               "THE FIRST",
+               "valley_part.nam", false),
+        valley("nam_long", {replaced("valley_part.nam", "RIV          14  valley.riv", far)}, 99,
+               " LINE 10 OF NAME FILE valley_part.nam HOLDS " + std::to_string(far.size()) +
+                   " CHARACTERS: A LINE OF A NAME FILE IS READ TO ITS 300TH, AND THE REST WOULD BE LOST",
+               "valley_part.nam", true),
+        valley("nam_nul", {written("valley_part.nam", std::string(200, '\0'))}, 99,
+               " LINE 1 OF NAME FILE valley_part.nam HOLDS A CONTROL CHARACTER (BYTE 0) AT COLUMN 1: A NAME FILE IS TEXT",
+               "valley_part.nam", true),
+        valley("nam_no_unit", {replaced("valley_part.nam", "WEL          15  valley.wel", "WEL")}, 99,
+               " LINE 11 OF NAME FILE valley_part.nam GIVES NO UNIT: AN ENTRY IS A FILE TYPE, A UNIT AND A FILE NAME",
+               "valley_part.nam", false),
+        valley("riv_short", {replaced("valley.riv", "1 1 39 6.0 2000.0 3.0", "1 1 39 6.0 2000.0")}, 99,
+               " ENTRY 1 OF THE LIST READ FROM FILE valley.riv, RECORD 5, ENDS BEFORE ITS BOTTOM EL. (VALUE 6 OF THE 6 AN "
+               "ENTRY NEEDS): 1 1 39 6.0 2000.0",
+               "valley.riv", true),
+        valley("oc_period", {replaced("valley.oc", "PERIOD 2 STEP 10", "PERIOD -2 STEP 10")}, 99,
+               " THE STRESS PERIOD -2 OF RECORD 6 OF FILE valley.oc IS NONE: PERIODS AND STEPS COUNT FROM 1", "valley.oc",
+               true),
+        valley("cbc_unit", {replaced("valley_part.nam", "DATA(BINARY) 31  valley_part.cbc REPLACE\n", "")}, 99,
+               " THE CELL-BY-CELL FLOW FILE (IBCFCB) IS UNIT 31, WHICH IS NOT OPEN: NO ENTRY OF THE NAME FILE OPENS IT "
+               "(FILE valley.bcf, RECORD 2)",
+               "valley.bcf", true),
+        valley("hds_unit", {replaced("valley_part.nam", "DATA(BINARY) 30  valley_part.hds REPLACE\n", "")}, 99,
+               " THE HEAD SAVE UNIT (IHEDUN) IS UNIT 30, WHICH IS NOT OPEN: NO ENTRY OF THE NAME FILE OPENS IT (FILE "
+               "valley.oc, RECORD 1)",
+               "valley.oc", true),
+        valley("trpy_zero", {replaced("valley.bcf", "1 0\nCONSTANT 1.0\n", "1 0\nCONSTANT 0.0\n")}, 99,
+               " TRPY.EQ.0: COLUMN TO ROW ANISOTROPY (TRPY) OF LAYER 1 IS 0, WHERE THE HARMONIC MEAN OF THE LAYER NEEDS "
+               "ONE ABOVE 0",
+               "valley.bcf", false),
+        // Below 0 the anisotropy is none under any mean, and the message
+        // once spoke of 0.
+        valley("trpy_negative", {replaced("valley.bcf", "1 0\nCONSTANT 1.0\n", "1 0\nCONSTANT -1.0\n")}, 99,
+               " COLUMN TO ROW ANISOTROPY (TRPY) OF LAYER 1 IS -1: AN ANISOTROPY CANNOT BE NEGATIVE", "valley.bcf",
+               false),
+    };
+    for (const StopCase& c : cases) check(c);
+}
+
+// The command line of a run file, the estimation file and a lake's outlet:
+// a word the command line does not take, a submodel the run file lacks, a
+// termination criterion that does not read (the estimation once ran more
+// cycles with 0), an outlet below its lake (said only in the listing).
+TEST(StopsOnAnyProcessCount, CommandLineEstimationAndLakes) {
+    const std::string usage = "the command line of a run file takes two numbers after it, or none: the reaction to an "
+                              "error (0 to wait for Enter, 1 to stop at once) and the submodel to simulate (0 for "
+                              "every one, or its number)";
+    const auto polder = [](const char* what, std::string args, std::string reason, std::string names, bool last = true) {
+        return StopCase{what, "polder", true, std::move(args), {}, std::nullopt, {1, 2}, 1, std::move(reason), false,
+                        std::move(names), last, "", ""};
+    };
+    const std::vector<StopCase> cases = {
+        polder("cl_word", "polder.run abc", "Error: " + usage + "; after polder.run it holds \"abc\"", "\"abc\""),
+        polder("cl_letter", "polder.run 1 x",
+               "Error: the submodel \"x\" after polder.run is no number of 0 or more: " + usage, "\"x\""),
+        polder("cl_submodel", "polder.run 0 2",
+               "The submodel 2 that the command line asks for (its third word) is none of the 1 submodel(s) of the run "
+               "file (NMULT): it takes 0 for every submodel, or 1 to 1 (run file polder.run, line 4)",
+               "polder.run, line 4", false),  // the pause the 0 asks for shows its prompt, with no one to wait for
+        {"pest_criterion", "pest", true, "pest.nam -vpest pest.pst",
+         {replaced("pest.pst", "0 1.0 0.0 0 0.001 0.0 3 0.0", "0 1.0 0.0 0 0.0x1 0.0 3 0.0")}, std::nullopt, {1}, 1,
+         "The termination criterion of the parameter adjustments (PADJ) \"0.0x1\" (item 9 of the line) is no number "
+         "(file pest.pst, record 8)",
+         false, "pest.pst, record 8", true, "", ""},
+        {"lake_outlet", "lake", false, "lowout.nam", {}, std::nullopt, {1}, 99,
+         " BOTTOM ELEVATION OF LAKE     1 IS      10.00 AND IS ABOVE OUTLET ELEVATION OF       9.00 FOR STREAM SEGMENT"
+         "     2: THE OUTLET (SEGMENT DATA OF FILE lowout.sfr) OF A LAKE (FILE outlet.lak) MUST NOT LIE BELOW ITS BOTTOM",
+         false, "outlet.lak", true, "", ""},
+    };
+    for (const StopCase& c : cases) check(c);
 }
 
 // A run file's data file that is not there is waited for (another program

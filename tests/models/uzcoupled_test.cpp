@@ -430,7 +430,8 @@ TEST(CoupledUnsaturatedZone, DamagedInputStopsNamingFileAndRecord) {
         // Meteorological records: a word for the rain, a station that is not
         // the next one. Both once stopped with a line that showed the model
         // time and no file.
-        {"a word in mete_svat.inp", mete_field(5, 20, "      word"), "Error reading mete_svat.inp (file "},
+        {"a word in mete_svat.inp", mete_field(5, 20, "      word"),
+         " Error reading file mete_svat.inp, line 5: the precipitation \"word\" in columns 21-30 is no number"},
         {"a station out of turn in mete_svat.inp", mete_field(5, 40, "         2"),
          " Error: meteorological station number 2 does not exist (file mete_svat.inp, record "},
     };
@@ -1306,18 +1307,22 @@ TEST(CoupledUnsaturatedZone, FixedCropFollowsItsTablesDayByDay) {
     }
 }
 
-// The land-use reading ends at the first record out of sequence: with the
-// crop unit's record first no unit is counted, the run goes on with the
-// warning, and the crop unit selected for the daily csv, which the crop
-// model never took, gets no file instead of a row read from nowhere.
-TEST(CoupledUnsaturatedZone, RecordsOutOfSequenceEndTheUnitsBeforeTheCropUnit) {
+// The land-use reading would end at the first record out of sequence, and
+// the units of the records from there on would go without a land use (with
+// the crop unit's record first, every unit): the record is refused, naming
+// the file, its line and the unit, and the crop unit gets no daily csv.
+TEST(CoupledUnsaturatedZone, RecordsOutOfSequenceAreRefusedAtTheirLine) {
     const fs::path dir = write_case(one_crop_case(kFixedCrop, 1, 3));
     const std::vector<std::string> area = vesk_test::read_lines(dir / "vdx" / "area_svat.inp");
     ASSERT_EQ(area.size(), 2u);
     write_text(dir / "vdx" / "area_svat.inp", area[1] + "\n" + area[0] + "\n");
     const RunResult r = run_in(dir, "-components model.cmp");
-    ASSERT_EQ(r.status, 0) << r.console << uz_info(dir);
-    EXPECT_NE(r.console.find(" Warning reading of area_svat.inp: nuk=0 "), std::string::npos) << r.console;
+    EXPECT_EQ(r.status, 9) << r.console << uz_info(dir);
+    EXPECT_NE(r.console.find(" Error reading file area_svat.inp, line 1: SVAT 2 comes before SVAT 1: the records give "
+                             "the SVATs once each, in the order of their numbers"),
+              std::string::npos)
+        << r.console;
+    EXPECT_EQ(r.console.find("Normal termination"), std::string::npos) << r.console;
     EXPECT_FALSE(fs::exists(dir / "vdx" / "crv" / "csv" / "svat_vg_day_0000000002.csv"));
 }
 

@@ -299,13 +299,21 @@ TEST_F(LandUse, CropFactorBoundariesPassAndBlanksHaveMeanings) {
 
 TEST_F(LandUse, SvatAttributesKeepTheirProcessAndOrder) {
     basic();
-    // Records 1, 2, 4, 3: the reading ends at SVAT 4 without message.
+    // Records 1, 2, 4, 3, or an SVAT twice: the reading would end there and
+    // the SVATs after it would have no land use. Refused at that record.
     svats({1, 1, 1, 1});
-    put("area_svat.inp", area(1, "   1", 1) + area(2, "   1", 2) + area(4, "   1", 2) + area(3, "   1", 1));
     put("infi_svat.inp", infi(1) + infi(2) + infi(3) + infi(4));
+    put("area_svat.inp", area(1, "   1", 1) + area(2, "   1", 2) + area(4, "   1", 2) + area(3, "   1", 1));
+    expect_stop(" Error reading file area_svat.inp, line 3: SVAT 4 comes before SVAT 3: the records give the SVATs "
+                "once each, in the order of their numbers");
+    open_log();
+    put("area_svat.inp", area(1, "   1", 1) + area(2, "   1", 2) + area(2, "   1", 2) + area(3, "   1", 1));
+    expect_stop(" Error reading file area_svat.inp, line 3: SVAT 2 is given a second time");
+    open_log();
+    put("area_svat.inp", area(1, "   1", 1) + area(2, "   1", 2) + area(3, "   1", 2) + area(4, "   1", 1));
     ASSERT_EQ(run(), 0) << out_;
-    EXPECT_EQ(tvkvar().NUK, 2);
-    EXPECT_EQ(vdx1var().LUSV(4), 2);  // stored, not counted
+    EXPECT_EQ(tvkvar().NUK, 4);
+    EXPECT_EQ(vdx1var().LUSV(4), 1);
 
     // Two processes: this one holds SVATs 2 and 4 as local 1 and 2.
     open_log();
@@ -343,17 +351,54 @@ TEST_F(LandUse, SvatLandUseOutsideTheTableStops) {
     basic();
     open_log();
     put("area_svat.inp", area(1, "   1", 1) + area(9, "   1", 1));
-    expect_stop(" SVAT number out of 1 to the record count in area_svat.inp, record 2");
+    expect_stop(" Error reading file area_svat.inp, line 2: the SVAT number 9 is not one of 1 to 3, the count of the "
+                "file's records");
     basic();
     open_log();
     put("area_svat.inp", area(1, "   1", 1) + area(2, "   1", 1) + "       1.5\n");
-    expect_stop(" SVAT number is not an integer in area_svat.inp, record 3");
+    expect_stop(" Error reading file area_svat.inp, line 3: the SVAT number \"1.5\" in columns 1-10 is no integer");
     // A code that ends in a blank names its soil unit by number: one that
     // holds none stops the run.
     basic();
     open_log();
     put("area_svat.inp", area(1, "  12", 1) + area(2, "x1", 1));
-    expect_stop(" Soil code is not a soil unit number in area_svat.inp, record 2");
+    expect_stop(" Error reading file area_svat.inp, line 2: the soil code \"x1  \" in columns 39-42 is no soil unit number");
+}
+
+// A letter in a field of a record would end the reading there: the SVAT of
+// that record and every one after it would go without a land use, and the
+// run would end normally with them dropped. Each field is refused naming
+// the file, the line, its columns and its text.
+TEST_F(LandUse, ARecordThatDoesNotReadIsRefusedNamingItsField) {
+    struct Case {
+        const char* file;
+        std::string text;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"area_svat.inp", area(1, "   1", 1) + area(2, "   1", 2, "1x0.") + area(3, "   1", 1),
+         " Error reading file area_svat.inp, line 2: the area \"1x0.\" in columns 11-20 is no number"},
+        {"area_svat.inp", area(1, "   1", 1).replace(62, 2, "1x"),
+         " Error reading file area_svat.inp, line 1: the land-use index \"1x\" in columns 59-64 is no integer"},
+        {"infi_svat.inp", infi(1) + infi(2, "0.x") + infi(3),
+         " Error reading file infi_svat.inp, line 2: the infiltration capacity \"0.x\" in columns 11-18 is no number"},
+        {"fact_svat.inp", fact(1, fact_rec(1, 100, "0.5", "2.0", "0.0o1", "1.2", "")) + fact(2),
+         " Error reading file fact_svat.inp, line 100: the interception capacity \"0.0o1\" in columns 29-36 is no "
+         "number"},
+        {"fact_svat.inp", fact(1) + "    x2     1\n" + fact(2),
+         " Error reading file fact_svat.inp, line 367: the vegetation type \"x2\" in columns 1-6 is no integer"},
+        {"luse_svat.inp", luse(1, 1) + luse(2, 2, {{4, "-0.2x"}}),
+         " Error reading file luse_svat.inp, line 2: the h2 \"-0.2x\" in columns 47-54 is no number"},
+        {"lurota_svat.inp", "1 1 2\n1 2 x\n2 1 1\n",
+         " Error reading file lurota_svat.inp, line 2: Bad INTEGER value \"x\" for item 3 in list input"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        basic();
+        open_log();
+        put(c.file, c.text);
+        expect_stop(c.says);
+    }
 }
 
 TEST_F(LandUse, RotationStartsEverySvatOnItsFirstStep) {
@@ -363,8 +408,8 @@ TEST_F(LandUse, RotationStartsEverySvatOnItsFirstStep) {
     put("luse_svat.inp", lu);
     put("fact_svat.inp", fact(1) + fact(2));
     // Land use 5 rotates 7, 9, 5; land use 3 has steps 1 and 3 only; a record
-    // with step 0 is passed over; reading ends at the word.
-    put("lurota_svat.inp", "5 1 7\n5,2,9\n5 3\n5\n3 3 4\n2 0 8\n1 2 x\n4 2 4\n");
+    // with step 0 is passed over.
+    put("lurota_svat.inp", "5 1 7\n5,2,9\n5 3\n5\n3 3 4\n2 0 8\n");
     put("area_svat.inp", area(1, "   1", 5) + area(2, "   1", 3) + area(3, "   1", 2));
     put("infi_svat.inp", infi(1) + infi(2) + infi(3));
     ASSERT_EQ(run(), 0) << out_;
@@ -379,7 +424,7 @@ TEST_F(LandUse, RotationStartsEverySvatOnItsFirstStep) {
     EXPECT_EQ(t.ILUROTA(3, 2), -9999);
     EXPECT_EQ(t.ILUROTA(3, 3), 4);
     EXPECT_EQ(t.ILUROTA(2, 1), 2);
-    EXPECT_EQ(t.ILUROTA(4, 2), -9999);  // after the word
+    EXPECT_EQ(t.ILUROTA(4, 2), -9999);  // no record
     EXPECT_EQ(v.IROTSV(1), 1);
     EXPECT_EQ(v.LUBASESV(1), 5);
     EXPECT_EQ(v.LUSV(1), 7);

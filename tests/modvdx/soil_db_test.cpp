@@ -568,29 +568,29 @@ TEST_F(Horizons, NotReadWithoutTheOptionsAndMissingTablesStop) {
     EXPECT_EQ(vdx::unsatb().NHZN, 0);
 
     std::filesystem::remove(db_ / "1" / "topsoil_sptab.csv");
-    testing::internal::CaptureStdout();
     EXPECT_EQ(run_o2(), -1);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("For o2stress/new ebsmdl sptabs needed in unsa 1"),
-              std::string::npos);
+    EXPECT_EQ(vdx::pending_stop_reason(), "For o2stress/new ebsmdl sptabs needed in unsa 1");
 }
 
-// The rows are counted up to the first line that is no row: a first table
-// that ends before its second row cannot be interpolated, and is refused at
-// the line where the count stopped rather than when the physics first uses
-// it.
+// The rows are counted up to the end of the table: a row that does not
+// read would end every table there, and is refused at its line rather than
+// when the physics first uses the table; a table of one row cannot be
+// interpolated.
 TEST_F(Horizons, AFirstTableOfFewerThanTwoRowsIsRefusedAtTheLineThatEndsIt) {
-    for (const std::string& rows : {std::string("1 -100 0.20 0.01 0.001 0.0001\n1e30 -10 0.30 0.1 0.01 0.001\n"),
-                                    std::string("x -100 0.20 0.01 0.001 0.0001\n")}) {
-        SCOPED_TRACE(rows);
+    struct Case {
+        std::string rows, says;
+    };
+    for (const Case& c :
+         {Case{"1 -100 0.20 0.01 0.001 0.0001\n1e30 -10 0.30 0.1 0.01 0.001\n",
+               "topsoil_sptab.csv, line 2: Bad INTEGER value \"1e30\""},
+          Case{"x -100 0.20 0.01 0.001 0.0001\n", "topsoil_sptab.csv, line 1: Bad INTEGER value \"x\""},
+          Case{"1 -100 0.20 0.01 0.001 0.0001\n", "topsoil_sptab.csv, record 2: a soil function table needs at least 2 rows"}}) {
+        SCOPED_TRACE(c.rows);
         write_db();
-        put("db/1/topsoil_sptab.csv", rows);
-        testing::internal::CaptureStdout();
+        vdx::clear_stop_reason();
+        put("db/1/topsoil_sptab.csv", c.rows);
         EXPECT_EQ(run_o2(), -1);
-        const std::string out = testing::internal::GetCapturedStdout();
-        const std::string record = rows[0] == 'x' ? "1" : "2";
-        EXPECT_NE(out.find("topsoil_sptab.csv, record " + record + ": a soil function table needs at least 2 rows"),
-                  std::string::npos)
-            << out;
+        EXPECT_NE(vdx::pending_stop_reason().find(c.says), std::string::npos) << vdx::pending_stop_reason();
     }
 }
 

@@ -253,20 +253,25 @@ TEST_F(SvatInput, StationsAndFactorsOfTheSvats) {
         EXPECT_EQ(error, grid == 0);
         EXPECT_EQ(m.MSTATSV(1), 1);
         EXPECT_EQ(m.MSTATSV(2), 2);  // reading went on
-        EXPECT_NE(log().find(" Check input on line  9999 of file area_svat.inp"), std::string::npos) << log();
+        // The check names the record the station came from.
+        EXPECT_NE(log().find(" Check input on line     1 of file area_svat.inp"), std::string::npos) << log();
     }
     put("area_svat.inp", area_mete(1, "x", "", ""));
     error = false;
     std::string out = quiet([&] { READMETESTAT(exists, error); });
     EXPECT_TRUE(error);
-    EXPECT_NE(out.find(" Error reading area_svat.inp, record 1, SVAT 1"), std::string::npos) << out;
+    EXPECT_NE(out.find(" Error reading file area_svat.inp, line 1: the meteo station \"x\" in columns 73-82 is no integer"),
+              std::string::npos)
+        << out;
     // A record without an SVAT number ends the reading and is named; the
     // records before it count.
     put("area_svat.inp", area_mete(1, "344", "", "") + "       abc\n" + area_mete(3, "270", "", ""));
     error = false;
     out = quiet([&] { READMETESTAT(exists, error); });
     EXPECT_TRUE(error);
-    EXPECT_NE(out.find(" Error reading area_svat.inp, record 2, SVAT number"), std::string::npos) << out;
+    EXPECT_NE(out.find(" Error reading file area_svat.inp, line 2: the SVAT number \"abc\" in columns 1-10 is no integer"),
+              std::string::npos)
+        << out;
     EXPECT_EQ(m.MSTATSV(1), 3);
     EXPECT_EQ(m.MSTATSV(2), 1);
 

@@ -23,9 +23,14 @@ TEST_F(SvatRecords, AreaSvatCountsEveryRecord) {
     EXPECT_EQ(tvkvar().KMAP(5), 1);
 
     put("area_svat.inp", "         1\n     abc  \n");
-    auto r = vesk_test::run_captured([&] { READNX(ierr); });
+    clear_stop_reason();
+    vesk_test::run_captured([&] { READNX(ierr); });
     EXPECT_EQ(ierr, -1);
-    EXPECT_NE(r.out.find("Reading of area_svat.inp not successful, unknown problem"), std::string::npos);
+    // The log keeps the reader's own line; the stop names the line and the
+    // value.
+    EXPECT_NE(log().find("Reading of area_svat.inp not successful, unknown problem"), std::string::npos) << log();
+    EXPECT_EQ(pending_stop_reason(),
+              " Error reading file area_svat.inp, line 2: the SVAT number \"abc\" in columns 1-10 is no integer");
 }
 
 TEST_F(SvatRecords, RunoffResistances) {

@@ -358,7 +358,8 @@ TEST_F(Tervik, ANonZeroFlagStopsWithItsMessage) {
 }
 
 // A second start in the same process takes the coupling of the file as it
-// is then, up to its first unreadable record, and nothing of the first.
+// is then, and nothing of the first. A record that does not read is refused
+// at its line: the columns after it would go uncoupled.
 TEST_F(Tervik, ASecondStartTakesTheCouplingOfItsOwnFile) {
     auto r = run([] { drive(0); });
     ASSERT_FALSE(r.stopped) << r.out;
@@ -370,6 +371,14 @@ TEST_F(Tervik, ASecondStartTakesTheCouplingOfItsOwnFile) {
         "        42           2    1\n"
         "      abcd           1    1\n"
         "        43           1    1\n");
+    r = run([] { drive(0); });
+    EXPECT_EQ(r.status, 9);
+    EXPECT_EQ(r.message, " Error reading file grv2svat.inp, line 3: the coupling id \"abcd\" in columns 1-10 is no integer");
+
+    tervik_protocol_reset();
+    put("grv2svat.inp",
+        "        41           3    1\n"
+        "        42           2    1\n");
     r = run([] { drive(0); });
     ASSERT_FALSE(r.stopped) << r.out;
     const auto& v = tvkvar();

@@ -10,6 +10,7 @@
 #include "fio_units.hpp"
 #include "osd_open.hpp"
 #include "tvk_data.hpp"
+#include "tvk_msg.hpp"
 #include "vesk_test_support.hpp"
 
 class VdxDir : public ::testing::Test {
@@ -20,6 +21,7 @@ protected:
         vdx::partab() = vdx::PARTAB_T{};
         vdx::metevar() = vdx::METEVAR_T{};
         vdx::tvkvar() = vdx::TVKVAR_T{};
+        vdx::clear_stop_reason();
         open_log();
     }
     ~VdxDir() override { fio::close_all(); }

@@ -219,7 +219,11 @@ void RF2GV_DATASET3() {
         ok = attempt(line, {&s.NMULT, &s.IDEBUG, &s.SAVEDOUBLE, &fourth, &s.ISCEN});
     }
     if (!ok) RFERROR("ERROR DataSet 4 (see manual):" + trim(line));
-    if (ISUBMODEL > 0 && ISUBMODEL > s.NMULT) RFERROR("IFLAG(2).GT.NMULT");
+    if (ISUBMODEL > 0 && ISUBMODEL > s.NMULT)
+        RFERROR("The submodel " + std::to_string(ISUBMODEL) +
+                " that the command line asks for (its third word) is none of the " + std::to_string(s.NMULT) +
+                " submodel(s) of the run file (NMULT): it takes 0 for every submodel, or 1 to " +
+                std::to_string(s.NMULT));
     if (s.NMULT < 0) RFERROR("NMULT.LT.0");
     m.IDEBUG = s.IDEBUG;
     if (std::abs(s.IDEBUG) == 1) {

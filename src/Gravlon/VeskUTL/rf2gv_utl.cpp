@@ -313,6 +313,29 @@ int RF2GV_UTL_FIND_KEYWORD(const std::string& line) {
     return k;
 }
 
+namespace {
+
+// A line whose second item is a block key in brackets is the heading of that
+// block: a count before it that does not read would pass the heading by, and
+// the search would run to the end of the file and blame the block as missing
+// there. Refused at the heading's line.
+void refuse_heading_count(const std::string& line) {
+    const std::vector<std::string> items = run_file_items(line);
+    if (items.size() < 2) return;
+    std::string key = items[1];
+    if (key.size() != 5 || key.front() != '(' || key.back() != ')') return;
+    key = key.substr(1, 3);
+    VESK_UTL::VESK_UTL_S_CAP(key, "U");
+    const int k = lookup(key);
+    if (k == 0) return;
+    Settings& s = S();
+    const Row& r = k > 0 ? s.mdl(k) : s.pck(-k);
+    RFERROR("The block count \"" + items[0] + "\" of the heading [" + trim(line) + "] of " +
+            (k > 0 ? "module " : "package ") + trim(r.NAME) + " (" + trim(r.KEY) + ") is no number of entry lines");
+}
+
+}  // namespace
+
 void RF2GV_DATASET7(const std::string& DXCFILE) {
     dataset7_header();
     dataset7_allocate(DXCFILE);
@@ -328,7 +351,10 @@ bool RF2GV_UTL_READNLINES(int IKIND, int& JMODPCK) {
         if (!READLINE(line)) break;
         int count = 0;
         std::string item;
-        if (fio::read_list(line, {&count, &item}) != 0) continue;
+        if (fio::read_list(line, {&count, &item}) != 0) {
+            refuse_heading_count(line);
+            continue;
+        }
         VESK_UTL::VESK_UTL_S_CAP(item, "U");
         const std::size_t i1 = item.find('(');
         const std::size_t i2 = item.find(')');

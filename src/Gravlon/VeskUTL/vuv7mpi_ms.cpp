@@ -75,7 +75,7 @@ void VUV7MPIMSID(int ID, bool& PRESENT, bool& UNMASKED) {
     UNMASKED = v != kIdHalo && v != kIdHaloShared;
 }
 
-std::vector<GrvRecord> PKSMPIMS_ZOR::read_grv_records(int IU) {
+std::vector<GrvRecord> PKSMPIMS_ZOR::read_grv_records(int IU, GrvBadRecord* bad) {
     static const fio::Format& layout = fio::cached_format("(I10,2X,I10,I5)");
     // Each record is read where it stands in the unit's buffer; the list
     // ends at the end of the file or at the first record that does not read.
@@ -84,8 +84,13 @@ std::vector<GrvRecord> PKSMPIMS_ZOR::read_grv_records(int IU) {
     GrvRecord r;
     std::string spill;
     std::string_view line;
-    while (in.read_record_view(line, spill) == 0 && fio::read_formatted(line, layout, {&r.id, &r.svat, &r.lay}) == 0)
+    while (in.read_record_view(line, spill) == 0) {
+        if (fio::read_formatted(line, layout, {&r.id, &r.svat, &r.lay}) != 0) {
+            if (bad != nullptr) *bad = GrvBadRecord{in.record_number(), std::string(line)};
+            break;
+        }
         recs.push_back(r);
+    }
     return recs;
 }
 

@@ -4,6 +4,7 @@
 // SVAT's cells, and the flux factor that keeps a SVAT whose top cell lies in
 // the halo from being counted twice. Empty in a serial run.
 #include <span>
+#include <string>
 #include <vector>
 
 #include "vesk_array.hpp"
@@ -27,8 +28,15 @@ struct GrvRecord {
 
 // The records of grv2svat.inp open on IU, from where the unit stands to the
 // end of the file or the first record that cannot be read. The start-up of
-// the unsaturated zone reads the file once and hands these records on.
-std::vector<GrvRecord> read_grv_records(int IU);
+// the unsaturated zone reads the file once and hands these records on; it
+// refuses a file with a record that does not read (BAD gets its line number
+// and text; line 0 when every record reads), whose columns after it would
+// otherwise go uncoupled.
+struct GrvBadRecord {
+    long long line = 0;
+    std::string text;
+};
+std::vector<GrvRecord> read_grv_records(int IU, GrvBadRecord* bad = nullptr);
 
 }  // namespace PKSMPIMS_ZOR
 

@@ -13,6 +13,8 @@
 #include "kaplex.hpp"
 #include "osd_open.hpp"
 #include "text_fields.hpp"
+#include "tvk_data.hpp"
+#include "tvk_msg.hpp"
 #include "unsatb.hpp"
 #include "vdx1var.hpp"
 #include "vuv7mpi.hpp"
@@ -29,11 +31,11 @@ void master(const std::string& text) {
     if (VUV7MPIMASTERWRITE()) fio::write_line(6, text);
 }
 
-// An input error of one of the crop input files: a line on the master's
-// console and in the info file.
+// An input error of one of the crop input files: in the info file, and the
+// reason the stop of the model shows on the console once.
 void input_error(int info_unit, const std::string& text, int& ierr) {
-    master(" " + text);
-    info(info_unit, " " + text);
+    if (info_unit != tvkctrl().LUNINFO) info(info_unit, " " + text);
+    stop_reason(" " + text);
     ierr = -1;
 }
 

@@ -1,3 +1,5 @@
+#include <string>
+
 #include "fio_units.hpp"
 #include "kaplex.hpp"
 #include "kaplex_data.hpp"
@@ -8,7 +10,9 @@
 // model and the soil physics end here. A stop that reports an error never
 // ends with status 0, so the run ends with 1; every unit is flushed before
 // the wait, and main closes them. A stop on one process ends all of them.
-void FATALERR(std::string_view SUBNAM, std::string_view MESSAG) {
+void FATALERR(std::string_view SUBNAM, std::string_view MESSAG) { FATALERR(SUBNAM, MESSAG, std::string()); }
+
+void FATALERR(std::string_view SUBNAM, std::string_view MESSAG, const std::string& REASON) {
     using kaplex::screen_line;
     const std::string_view sub = kaplex::trimmed(SUBNAM);
     const std::string_view msg = kaplex::trimmed(MESSAG);
@@ -22,5 +26,5 @@ void FATALERR(std::string_view SUBNAM, std::string_view MESSAG) {
     }
     fio::flush_all();
     vesk::wait_for_enter();
-    vesk::stop(1, "");
+    vesk::stop(1, REASON);
 }

@@ -26,6 +26,9 @@
 // caller's own); flushes every unit, waits for Enter where the console is a
 // terminal, and stops the run with status 1.
 [[noreturn]] void FATALERR(std::string_view SUBNAM, std::string_view MESSAG);
+// The same, with the reason the console shows last: the file at fault and
+// what is wrong with it, where the lines above are the library's report.
+[[noreturn]] void FATALERR(std::string_view SUBNAM, std::string_view MESSAG, const std::string& REASON);
 // One console line " WARNING from <SUBNAM>: <MESSAG>"; returns.
 void WARNING(std::string_view SUBNAM, std::string_view MESSAG);
 // One console line " <SUBNAM>: <MESSAG>"; returns.

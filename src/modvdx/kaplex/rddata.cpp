@@ -134,9 +134,12 @@ void initialise_data_file(int task, RDARGS& a) {
         if (ierr > 0) {
             engine_line(e.toscr, e.log, e.logunit, "");
             engine_line(e.toscr, e.log, e.logunit, "");
+            const std::string given(kaplex::trimmed(kaplex::fixed(a.DATFIL, 80)));
             engine_line(e.toscr, e.log, e.logunit,
                         " Number of errors in data file " + e.filnam + ":" + kaplex::iw(ierr, 4));
-            FATALERR(" ", " ");
+            FATALERR(" ", " ",
+                     " Error reading file " + given + ": " + std::to_string(ierr) + " error" +
+                         (ierr == 1 ? std::string() : std::string("s")) + ", listed above with their lines");
         }
         nsets = 1;
         RDTMP2(1, a.IUNIT, e.NAMDAT, e.TYPDAT, e.SHPDAT, e.IARDAT, e.IPTDAT, e.NNDAT, nsets);

@@ -252,8 +252,11 @@ void list_overwritten(EngineState& e, const std::string& name, const ReadTarget&
             "   | Data are replaced only if variable type is correct ", "   | on both data file and rerun file."};
         for (const std::string& s : r) kaplex::engine_line(e.toscr, tolog, logunit, " " + s);
     }
-    kaplex::engine_line(e.toscr, tolog, logunit, " ERROR in RDDATA: " + kaplex::fixed(kReadMessages[static_cast<std::size_t>(err)], 42));
-    FATALERR("RDDATA", " ");
+    const std::string why(kaplex::trimmed(kReadMessages[static_cast<std::size_t>(err)]));
+    kaplex::engine_line(e.toscr, tolog, logunit, " ERROR in RDDATA: " + kaplex::fixed(why, 42));
+    // The last line names the file as the user wrote it, and the variable.
+    FATALERR("RDDATA", " ",
+             " Error reading file " + std::string(kaplex::trimmed(e.datfil)) + ", variable " + name + ": " + why);
 }
 
 }  // namespace

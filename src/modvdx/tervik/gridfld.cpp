@@ -86,8 +86,14 @@ void READGRID(int& IUNIT, const std::string& FNAME, int NROW, int NCOL, RArr2& G
     for (int i = 0; i < 4; ++i) fio::unit(IUNIT).read_record(skip);
     std::vector<float> row(static_cast<std::size_t>(NCOL > 0 ? NCOL : 0));
     for (int r = 1; r <= NROW; ++r) {
-        if (rd.read_array(row) != 0) {
-            fail({ld("Error reading grid."), ld("Check nrows and ncols in grid-file header")}, true);
+        std::string err;
+        if (rd.read_array(row, &err) != 0) {
+            const long long rec = fio::unit(IUNIT).record_number();
+            fail({ld("Error reading grid."), ld("Check nrows and ncols in grid-file header"),
+                  input_fault(name, rec,
+                              "row " + std::to_string(r) + " of the " + std::to_string(NROW) +
+                                  " rows that the header gives does not read: " + err)},
+                 true);
             return;
         }
         for (int col = 1; col <= NCOL; ++col) GRID(r, col) = row[static_cast<std::size_t>(col - 1)];

@@ -64,15 +64,20 @@ int load(const MRec& r, RArr2& target, const RArr2* prev) {
     return 0;
 }
 
-void e56_read() {
+// The stops over ManFactor_grid.inp name the record as the file holds it.
+void e56_read(const std::string& line) {
     count_msg('E', 55);
     msg_lines("** E56  readmanfac **", " Error  manfactor_grid.inp");
-    log_flush();
+    std::string text = line.substr(0, std::min<std::size_t>(line.find_last_not_of(" \t") + 1, 80));
+    stop_reason(input_fault("ManFactor_grid.inp", 0,
+                            "the record [" + text + "] does not read as a day, a year and a factor or raster"));
 }
 void e56_end() {
     count_msg('E', 56);
     msg_lines("** E56  readmete **", " Reading end of file manfactor_grid.inp");
-    log_flush();
+    stop_reason(input_fault("ManFactor_grid.inp", 0,
+                            "the file ends before a record later than the start of the run, which the factors "
+                            "of the first step need"));
 }
 
 // The map cell of every SVAT from svat2ManFactorGrid.inp, or cell (1,1)
@@ -203,7 +208,7 @@ void OPENMANFAC(int& IERRMANFAC, int& LUNMANFAC, double T, int& IERR) {
     while (next_record(LUNMANFAC, line)) {
         MRec r;
         if (!parse(line, r)) {
-            e56_read();
+            e56_read(line);
             IERRMANFAC = -1;
             return;
         }
@@ -231,7 +236,7 @@ void OPENMANFAC(int& IERRMANFAC, int& LUNMANFAC, double T, int& IERR) {
         }
         MRec r;
         if (!parse(line, r)) {
-            e56_read();
+            e56_read(line);
             IERRMANFAC = -1;
             return;
         }
@@ -241,7 +246,7 @@ void OPENMANFAC(int& IERRMANFAC, int& LUNMANFAC, double T, int& IERR) {
     f.seek(prev >= 0 ? prev : pos);
     MRec cur, nxt;
     if (!next_record(LUNMANFAC, line) || !parse(line, cur)) {
-        e56_read();
+        e56_read(line);
         IERRMANFAC = -1;
         return;
     }
@@ -252,7 +257,7 @@ void OPENMANFAC(int& IERRMANFAC, int& LUNMANFAC, double T, int& IERR) {
         return;
     }
     if (!parse(line, nxt)) {
-        e56_read();
+        e56_read(line);
         IERRMANFAC = -1;
         return;
     }
@@ -278,7 +283,7 @@ void READMANFAC(int& IERRMANFAC, int LUNMANFAC, double T0, double T1, int& IERR)
         bool end = !next_record(LUNMANFAC, line) || ISBL(line, 1, 15);
         if (!end && !parse(line, r)) {
             // An unreadable record would leave the values of an earlier one.
-            e56_read();
+            e56_read(line);
             IERR = -1;
             return;
         }

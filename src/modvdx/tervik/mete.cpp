@@ -199,9 +199,19 @@ namespace mete_detail {
 void e55() {
     count_msg('E', 55);
     msg_lines("** E55  readmete **", " Error reading mete_svat.inp (" + mete_place() + ")");
+    // The run stops over it: the console names the file as well, and the
+    // field of a station record that does not read.
+    auto& m = metevar();
+    std::string why;
+    if (m.METEGRID == 0 && m.METETEXT)
+        why = record_fault(fio::unit_name(m.IUMETE), mete_record(), m.METELINE, kStationFormat,
+                           {"day", "year", "precipitation", "reference evaporation", "station number",
+                            "minimum temperature", "maximum temperature", "mean temperature", "sunshine",
+                            "radiation", "vapour pressure", "wind speed"});
+    if (why.empty()) why = " Error reading mete_svat.inp (" + mete_place() + ")";
+    log_line(why);
     log_flush();
-    // The run stops over it: the console names the file as well.
-    con_line(" Error reading mete_svat.inp (" + mete_place() + ")");
+    con_line(why);
 }
 void e56() {
     count_msg('E', 56);
@@ -241,6 +251,9 @@ int open_station(double tbegin) {
             if (m.NMSTAT > nxkrec) {
                 count_msg('E', 41);
                 msg_lines("** E41  readvar  **", " Maximum number of meteo stations " + fmt1("I6", nxkrec) + " exceeded");
+                stop_reason(input_fault(fio::unit_name(m.IUMETE), mete_record(),
+                                        "the first day of the file gives more stations than the " +
+                                            std::to_string(nxkrec) + " SVATs of area_svat.inp"));
                 return 1;
             }
             if (m.NMSTAT == 1) {
@@ -390,17 +403,29 @@ void OPENMETE(bool& LMETE, bool& LMETEERR, int& IUMETE, double TBEGIN, int& IERR
             return;
         }
         m.NMSTAT = 0;
-        fio::UnitRecordSource src(u);
-        for (;;) {
+        std::string rec;
+        while (fio::unit(u).read_record(rec) == 0) {
             int st = 0;
             float lat = 0, alt = 0, zm = 0;
-            if (fio::read_formatted(src, fio::cached_format("(I10,3F10.0)"), {&st, &lat, &alt, &zm}) != 0) break;
+            // A record that does not read would end the stations there: the
+            // SVATs of the stations after it would find none.
+            static constexpr const char* kStatFormat = "(I10,3F10.0)";
+            if (fio::read_formatted(rec, fio::cached_format(kStatFormat), {&st, &lat, &alt, &zm}) != 0) {
+                stop_reason(record_fault("mete_stat.inp", fio::unit(u).record_number(), rec, kStatFormat,
+                                         {"station number", "latitude", "altitude", "height of the measurements"}));
+                fio::close(u);
+                LMETEERR = true;
+                return;
+            }
             if (st == 0) break;
             if (m.NMSTAT >= tvkvar().NXKREC) {
                 // The station arrays hold NXKREC entries.
                 count_msg('E', 41);
                 msg_lines("** E41  readvar  **",
                           " Maximum number of meteo stations " + fmt1("I6", tvkvar().NXKREC) + " exceeded");
+                stop_reason(input_fault("mete_stat.inp", fio::unit(u).record_number(),
+                                        "the file gives more stations than the " + std::to_string(tvkvar().NXKREC) +
+                                            " SVATs of area_svat.inp"));
                 fio::close(u);
                 LMETEERR = true;
                 return;

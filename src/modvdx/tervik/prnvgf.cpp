@@ -219,7 +219,14 @@ void prnvgf_read_cells() {
     fio::Unit& in = fio::unit(u);
     while (in.read_record_view(line, spill) == 0) {
         std::array<std::int32_t, 3> rec{};
-        if (!fio::read_int_fields(line, 10, rec)) break;
+        // A record that does not read would end the cells there: the SVATs
+        // after it would be missing from every raster.
+        if (!fio::read_int_fields(line, 10, rec)) {
+            const std::string why = record_fault("vgf_svat.inp", in.record_number(), line, "(3I10)",
+                                                 {"SVAT number", "row", "column"});
+            fio::close(u);
+            prnvgf_stop_svatlog(why);
+        }
         const int e = rec[0], y = rec[1], xc = rec[2];
         // Numbers outside the SVAT range cannot be placed; they are skipped.
         if (e < 0 || e > v.NXKREC) continue;

@@ -36,24 +36,25 @@ void READMETESTAT(bool& EXISTS, bool& ERROR) {
         float pf = 0, ef = 0;
         // Text in a number field would otherwise read as a station or a
         // factor that nobody gave.
-        auto bad = [&](const std::string& what) {
-            const std::string l = " Error reading area_svat.inp, record " + std::to_string(rec) + ", " + what;
+        auto bad = [&](const std::string& l) {
             con_line(l);
             log_line(l);
             log_flush();
             ERROR = true;
         };
         if (!fio::read_int_fields(line, 10, {&nr, 1})) {
-            bad("SVAT number");
+            bad(record_fault("area_svat.inp", rec, line, "(I10)", {"SVAT number"}));
             break;
         }
         if (nr < 1 || nr > v.NXKREC || v.KMAP(nr) == 0) continue;
         const int k = std::abs(v.KMAP(nr));
         if (fio::read_formatted(line, f_stat, {&stat, &pf, &ef}) != 0) {
-            bad("SVAT " + std::to_string(nr));
+            bad(record_fault("area_svat.inp", rec, line, "(72X,I10,2F8.0)",
+                             {"meteo station", "precipitation factor", "evaporation factor"}));
             break;
         }
-        if (CTRL_VAL("area_svat", 9999, stat, "me", "r_nmmend", "meteo region number")) {
+        // The check names the record the station came from.
+        if (CTRL_VAL("area_svat", static_cast<int>(rec), stat, "me", "r_nmmend", "meteo region number")) {
             m.MSTATSV(k) = stat;
         } else if (m.METEGRID == 0) {
             ERROR = true;

@@ -35,9 +35,11 @@ void READNX(int& IERR) {
         if (e == fio::IOS_EOF) break;
         if (e == 0 && !fio::read_int_fields(line, 10, {&s, 1})) e = fio::IOS_ERR_DATA;
         if (e != 0) {
-            std::string l = "Reading of area_svat.inp not successful, unknown problem";
-            con_line(l);
-            log_line(l);
+            log_line("Reading of area_svat.inp not successful, unknown problem");
+            const std::string why = e == fio::IOS_ERR_DATA
+                                        ? record_fault("area_svat.inp", n + 1, line, "(I10)", {"SVAT number"})
+                                        : std::string();
+            stop_reason(why.empty() ? input_fault("area_svat.inp", n + 1, fio::ios_text(e)) : why);
             log_close();
             IERR = -1;
             return;
@@ -91,9 +93,15 @@ void READNDSB(bool& LEXIST, int& IERR) {
         if (fio::read_formatted(line, layout,
                                 {&svat, &swnr, &vxmu, &roff, &ron, &tex, &slope}) != 0 ||
             svat < 1 || svat > v.NXKREC) {
-            std::string l = ld("Error reading svat2swnr_roff.inp, line " + std::to_string(nr));
-            log_line(l);
-            con_line(l);
+            log_line(ld("Error reading svat2swnr_roff.inp, line " + std::to_string(nr)));
+            std::string why = record_fault("svat2swnr_roff.inp", nr, line, "(2I10,5F8.0)",
+                                           {"SVAT number", "surface-water number", "micro storage capacity",
+                                            "runoff resistance", "runon resistance", "texture", "slope"});
+            if (why.empty())
+                why = input_fault("svat2swnr_roff.inp", nr,
+                                  "the SVAT number " + std::to_string(svat) + " is not one of the " +
+                                      std::to_string(v.NXKREC) + " SVATs of area_svat.inp");
+            stop_reason(why);
             fio::close(u);
             IERR = -1;
             return;
@@ -108,9 +116,13 @@ void READNDSB(bool& LEXIST, int& IERR) {
         d.SLOPE(k) = slope;
         // The sub-step divides by these resistances.
         if (!(d.CRUNOFF(k) > 0.0f) || !(d.CRUNON(k) > 0.0f)) {
-            std::string l = ld("Resistance of zero or less in svat2swnr_roff.inp, line " + std::to_string(nr));
-            log_line(l);
-            con_line(l);
+            log_line(ld("Resistance of zero or less in svat2swnr_roff.inp, line " + std::to_string(nr)));
+            // Only a value that is no number gets here: the sub-step's length
+            // is the least resistance.
+            const std::string_view given = line.size() > 28 ? line.substr(28, 16) : std::string_view();
+            stop_reason(input_fault("svat2swnr_roff.inp", nr,
+                                    "the runoff and runon resistances [" + std::string(given) +
+                                        "] in columns 29-44 are no numbers above 0"));
             fio::close(u);
             IERR = -1;
             return;

@@ -109,11 +109,18 @@ void READSELSVAT(bool& EXISTS, int& IERR) {
         OPENFILE(u, "sel_key_svat_per.inp", exists);
         if (exists) {
             t.KEYSEL.fill(0);
-            fio::UnitRecordSource src(u);
-            for (;;) {
+            std::string rec;
+            while (fio::unit(u).read_record(rec) == 0) {
                 std::string name;
                 int val = 0;
-                if (fio::read_formatted(src, fio::cached_format("(A15,4X,I1)"), {&name, &val}) != 0) break;
+                // A record that does not read would end the selection there:
+                // the keys after it would go unwritten.
+                if (fio::read_formatted(rec, fio::cached_format("(A15,4X,I1)"), {&name, &val}) != 0) {
+                    const long long line = fio::unit(u).record_number();
+                    fio::close(u);
+                    fail({record_fault("sel_key_svat_per.inp", line, rec, "(A15,4X,I1)", {"key", "switch"})}, IERR);
+                    return;
+                }
                 name = pad15(name);
                 for (int i = 0; i < t.NKEYVAR; ++i)
                     if (t.KEYVAR[static_cast<std::size_t>(i)] == name) t.KEYSEL[static_cast<std::size_t>(i)] = val;
@@ -133,17 +140,28 @@ void READSELSVAT(bool& EXISTS, int& IERR) {
     OPENFILE(u, "sel_svat_csv.inp", EXISTS);
     v.NSVATCSV = 0;
     if (!EXISTS) return;
-    fio::UnitRecordSource src(u);
     auto twice = [&](int k) {
         con_line("");
         fail({fio::list_record({"Double entry in sel_svat_csv.inp: ", k})}, IERR);
     };
-    for (;;) {
+    std::string rec;
+    while (fio::unit(u).read_record(rec) == 0) {
         int nr = 0;
-        if (fio::read_formatted(src, fio::cached_format("(I10)"), {&nr}) != 0) break;
+        const long long line = fio::unit(u).record_number();
+        // A record that does not read would end the list there: the SVATs
+        // after it would get no profile.
+        if (fio::read_formatted(rec, fio::cached_format("(I10)"), {&nr}) != 0) {
+            fio::close(u);
+            fail({record_fault("sel_svat_csv.inp", line, rec, "(I10)", {"SVAT number"})}, IERR);
+            return;
+        }
         if (nr < 1 || nr > v.NXKREC) {
             fio::close(u);
-            fail({fio::list_record({" Illegal k in sel_svat_csv.inp", nr})}, IERR);
+            fail({fio::list_record({" Illegal k in sel_svat_csv.inp", nr}),
+                  input_fault("sel_svat_csv.inp", line,
+                              "the SVAT number " + std::to_string(nr) + " is not one of the " +
+                                  std::to_string(v.NXKREC) + " SVATs of area_svat.inp")},
+                 IERR);
             return;
         }
         const int k = v.KMAP(nr);

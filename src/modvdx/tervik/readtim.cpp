@@ -26,13 +26,20 @@ void reading_problem(bool every_process) {
     else master_line(l);
 }
 
-// E09 of READT: a record of the wrong kind where `required` is due.
-void e09(const std::string& kw, const char* required) {
+// E09 of READT: a record of the wrong kind where `required` is due. The
+// stop names the record of time_sim.inp as it stands.
+void e09(const std::string& kw, const char* required, const std::string& rec) {
     count_msg('E', 9);
     std::string found = kw.size() >= 5 ? kw.substr(1, 4) : (kw + "    ").substr(1, 4);
     msg_lines("  ** E09  readt **", "",
               {" Type of data record incorrect, is : *" + found,
                std::string(" It requires to be                 : *") + required + "  record"});
+    const int u = tvkctrl().LUNTIMESIM;
+    const long long line = u > 0 && fio::is_open(u) ? fio::unit(u).record_number() : 0;
+    std::string text = rec.substr(0, std::min<std::size_t>(rec.find_last_not_of(' ') + 1, 80));
+    stop_reason(input_fault(kTimeSim, line,
+                            "the record [" + text + "] is no *" + std::string(required) +
+                                " record, which belongs here, or one of its numbers does not read"));
     log_close();
 }
 
@@ -82,6 +89,15 @@ void READTIM(int LUNLOG, int& IERR) {
                     // A zero option-1 value is told by every process; the
                     // other problems by the master only.
                     reading_problem(e == 0 && ln.code == 1);
+                    const long long line = fio::unit(u).record_number();
+                    std::string why = e != 0 ? record_fault(kTiop, line, rec, "(F15.0,I6,I6,F10.0)",
+                                                            {"day", "year", "option", "value"})
+                                             : std::string();
+                    if (why.empty())
+                        why = input_fault(kTiop, line,
+                                          ln.code == 0 ? std::string("the option (columns 22-27) is 0 or blank")
+                                                       : std::string("option 1 is given the value 0 (columns 28-37)"));
+                    stop_reason(why);
                     fio::close(u);
                     IERR = -1;
                     return;
@@ -198,12 +214,12 @@ void READT(int& IERR) {
             float r = 0.0f;
             if (fio::read_formatted(rec, fio::cached_format("(A5,I5,2I10,F12.0)"), {&kw, &code, &i1, &i2, &r}) != 0) {
                 // An option record whose numbers cannot be read ends the run.
-                e09(rec, "nons");
+                e09(rec, "nons", rec);
                 IERR = -1;
                 return;
             }
             if (kw != "*NONS") {
-                e09(kw, "nons");
+                e09(kw, "nons", rec);
                 IERR = -1;
                 return;
             }
@@ -233,7 +249,7 @@ void READT(int& IERR) {
         int year = 0;
         if (fio::read_formatted(rec, fio::cached_format("(A5,5X,F15.0,I5)"), {&kw, &day, &year}) != 0 ||
             kw != "*TIME") {
-            e09(kw.empty() ? rec : kw, "TIME");
+            e09(kw.empty() ? rec : kw, "TIME", rec);
             IERR = -1;
             return;
         }
@@ -263,7 +279,13 @@ void READT_FIRST(int& IERR) {
         log_line("");
         log_line("** E09  readt    ** " + std::string(" Type of data record incorrect, is : *") + found.substr(1, 4));
         log_line(std::string(20, ' ') + " it requires to be                 : *" + "TIME" + "  record");
-        if (e != 0) return;  // an unreadable first record: the start-up goes on
+        // An empty file: the start-up goes on without period output. A
+        // first record whose numbers do not read is refused, as any other
+        // record of the file would be.
+        if (e == fio::IOS_EOF) return;
+        const std::string text = rec.substr(0, std::min<std::size_t>(rec.find_last_not_of(' ') + 1, 80));
+        stop_reason(input_fault(kTimeSim, fio::unit(c.LUNTIMESIM).record_number(),
+                                "the first record [" + text + "] is no *TIME record that reads"));
         con_line(ld("time"));
         log_close();
         IERR = -1;

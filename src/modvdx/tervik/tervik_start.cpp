@@ -180,8 +180,16 @@ bool task0_count_coupling_records(int& IERR) {
         }
         int u = IGETUNIT(1001, 10000);
         OSD_OPEN2(u, 1, "grv2svat.inp", "OLD,FORMATTED,SEQUENTIAL,SHARED");
-        grv_records() = PKSMPIMS_ZOR::read_grv_records(u);
+        PKSMPIMS_ZOR::GrvBadRecord bad;
+        grv_records() = PKSMPIMS_ZOR::read_grv_records(u, &bad);
         fio::close(u);
+        if (bad.line > 0) {
+            stop_reason(record_fault("grv2svat.inp", bad.line, bad.text, "(I10,2X,I10,I5)",
+                                     {"coupling id", "SVAT number", "layer"}));
+            log_close();
+            IERR = -1;
+            return false;
+        }
         v.NGRVREC = static_cast<int>(grv_records().size());
         // Under a partition only the records of this process's SVATs count.
         VUV7MPIMSGSVAT2ID(grv_records(), v.NGRVREC);
@@ -269,12 +277,17 @@ bool task0_read_coupling(int& IERR) {
         grv_records() = {};
         if (!task0_one_cell_per_column(recs, IERR)) return false;
         int m = 0, s = 0;
+        long long grv_line = 0;  // every record is one line, and every one before a bad one read
         for (const PKSMPIMS_ZOR::GrvRecord& rec : recs) {
             const int node = rec.id, lay = rec.lay;
             s = rec.svat;
+            ++grv_line;
             if (s < 1 || s > v.NXKREC) {
                 master_line(" Illegal svat-id in grv2svat.inp file, k= " + fmt1("I10", s));
                 log_line(ld(std::to_string(s)));
+                stop_reason(input_fault("grv2svat.inp", grv_line,
+                                        "the SVAT number " + std::to_string(s) + " is not one of the " +
+                                            std::to_string(v.NXKREC) + " SVATs of area_svat.inp"));
                 log_close();
                 IERR = -1;
                 return false;
@@ -327,10 +340,24 @@ bool task0_read_coupling(int& IERR) {
             while (fio::unit(u).read_record(line) == 0) {
                 int w = 0;
                 s = 0;
-                if (fio::read_list(line, {&s, &w}) != 0) break;
+                std::string err;
+                const int e = fio::read_list(line, {&s, &w}, &err);
+                // A record that does not read would end the list there: the
+                // SVATs after it would drain to no surface water.
+                if (e == fio::IOS_ERR_DATA) {
+                    stop_reason(input_fault("plot2lsw.csv", fio::unit(u).record_number(), err));
+                    log_close();
+                    fio::close(u);
+                    IERR = -1;
+                    return false;
+                }
+                if (e != 0) break;
                 if (s < 1 || s > v.NXKREC) {
                     master_line(" Illegal svat-id in plot2lsw.csv file, k= " + fmt1("I10", s));
                     log_line(ld(std::to_string(s)));
+                    stop_reason(input_fault("plot2lsw.csv", fio::unit(u).record_number(),
+                                            "the SVAT number " + std::to_string(s) + " is not one of the " +
+                                                std::to_string(v.NXKREC) + " SVATs of area_svat.inp"));
                     log_close();
                     fio::close(u);
                     IERR = -1;
@@ -364,6 +391,8 @@ void tervik_start(int& IERR) {
     auto& c = tvkctrl();
     auto& v = tvkvar();
     IERR = 0;
+    // A reason given in an earlier start in this process is none of this one's.
+    clear_stop_reason();
     task0_fresh_start();
 
     READTIM(c.LUNINFO, IERR);

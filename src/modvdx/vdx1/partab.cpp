@@ -37,10 +37,28 @@ std::string value_token(std::string_view str) {
     return s.substr(b, e == std::string::npos ? std::string::npos : e - b);
 }
 
-[[noreturn]] void bad_char(std::string_view label, char c, std::string_view name) {
+// The line of the parameter file read last that gave the key NAME; 0 when
+// none did.
+int key_line(std::string_view name) {
+    const auto& t = partab();
+    std::string key = justify_left(std::string(name), 32);
+    UPPERCASE(key, key);
+    for (int i = 0; i < t.NPAR && i < static_cast<int>(t.PARLINE.size()); ++i)
+        if (rtrim(t.PARKEY[static_cast<std::size_t>(i)]) == rtrim(key)) return t.PARLINE[static_cast<std::size_t>(i)];
+    return 0;
+}
+
+// The stop over the value of a key, in the user's terms: the file, the line
+// and the value as written.
+void key_value_reason(std::string_view name, const std::string& value, const std::string& what) {
+    const std::string file = partab().FNAME.empty() ? std::string("the parameter file") : partab().FNAME;
+    stop_reason(input_fault(file, key_line(name), "the value \"" + value + "\" of " + std::string(name) + " " + what));
+}
+
+[[noreturn]] void bad_char(std::string_view label, char c, std::string_view name, const std::string& tok) {
     count_msg('E', 17);
     msg_lines(label, std::string(" Unexpected character \"") + c + "\" found in parameter " + std::string(name));
-    log_flush();
+    key_value_reason(name, tok, "is no number");
     KILL_PROCESS(-1);
 }
 
@@ -48,7 +66,7 @@ std::string value_token(std::string_view str) {
 [[noreturn]] void not_a_number(std::string_view label, const std::string& tok, std::string_view name) {
     count_msg('E', 17);
     msg_lines(label, " Value \"" + tok + "\" of parameter " + std::string(name) + " is not a number");
-    log_flush();
+    key_value_reason(name, tok, "is no number");
     KILL_PROCESS(-1);
 }
 
@@ -68,7 +86,7 @@ T parse_value(std::string_view label12, std::string_view label17, std::string_vi
     for (char c : tok) {
         bool ok = (c >= '0' && c <= '9') || c == '-' ||
                   (integer ? c == '+' : (c == '.' || c == 'E' || c == 'e'));
-        if (!ok) bad_char(label17, c, name);
+        if (!ok) bad_char(label17, c, name, tok);
     }
     std::string w = std::to_string(tok.size());
     if (w.size() < 2) w = "0" + w;
@@ -78,6 +96,11 @@ T parse_value(std::string_view label12, std::string_view label17, std::string_vi
                     : fio::read_formatted(tok, fio::cached_format("(F" + w + ".0)"), {&v}, &err);
     if (e != 0) not_a_number(label17, tok, name);
     return v;
+}
+
+std::string trim_field(const std::string& s) {
+    const auto b = s.find_first_not_of(' ');
+    return b == std::string::npos ? std::string() : rtrim(s.substr(b));
 }
 
 std::string int_field(int v) { return fmt1("I5", v); }
@@ -125,6 +148,19 @@ bool ctrl_range(std::string_view rname, std::string_view FILE, int LINE, T& VALU
         msg_lines(label, head,
                   {" Variable " + std::string(VARNAME) + " " + std::string(DESCR), vline, lline, close});
     }
+    if (kind == 'E') {
+        // The run stops over it: the console names the file, its line and
+        // the value.
+        const std::string limit = above ? "is above " + trim_field(field(VMAX)) + ", the largest it may be"
+                                        : "is below " + trim_field(field(VMIN)) + ", the least it may be";
+        const std::string value = trim_field(field(shown));
+        if (LINE > 0) {
+            stop_reason(input_fault(std::string(FILE) + ".inp", LINE,
+                                    "the " + std::string(VARNAME) + " " + value + " " + limit));
+        } else {
+            key_value_reason(VARNAME, value, limit);
+        }
+    }
     return kind != 'E';
 }
 
@@ -151,6 +187,8 @@ std::string parameter_file_fault_line(const std::string& FNAME) {
 bool READPARAMETERFILE(const std::string& FNAME) {
     auto& t = partab();
     t.NPAR = 0;
+    t.FNAME = FNAME;
+    t.PARLINE.clear();
     fault() = {};
     int nline = 0;
     int u = IGETUNIT(1001, 10000);
@@ -189,6 +227,7 @@ bool READPARAMETERFILE(const std::string& FNAME) {
         std::string key = justify_left(line.substr(0, eq), 32);
         UPPERCASE(key, key);
         t.PARKEY[static_cast<std::size_t>(t.NPAR - 1)] = key;
+        t.PARLINE.push_back(nline);
         t.PARVAL[static_cast<std::size_t>(t.NPAR - 1)] = justify_left(line.substr(eq + 1), 256);
     }
     fio::close(u);

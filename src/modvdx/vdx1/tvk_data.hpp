@@ -117,6 +117,10 @@ struct PARTAB_T {
     std::vector<std::string> PARKEY;  // 32 characters, upper case
     std::vector<std::string> PARVAL;  // 256 characters
     int NPAR = 0;
+    // The file read last and the line of each key, for the messages that
+    // refuse a value.
+    std::string FNAME;
+    std::vector<int> PARLINE;
 };
 
 struct METEVAR_T {

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <string>
+#include <vector>
 
+#include "fio_field_fault.hpp"
 #include "fio_units.hpp"
 #include "tvk_data.hpp"
 #include "vesk_clock.hpp"
@@ -63,8 +66,8 @@ void master_line(std::string_view text) {
 }
 
 void error_return(int LOGUNIT, const std::string& text, int& IERR) {
-    master_line(text);
-    unit_line(LOGUNIT, text);
+    stop_reason(text);
+    if (LOGUNIT != tvkctrl().LUNINFO) unit_line(LOGUNIT, text);
     if (LOGUNIT > 0 && fio::is_open(LOGUNIT)) fio::close(LOGUNIT);
     IERR = -1;
 }
@@ -119,6 +122,75 @@ void stop_non_finite(const std::string& what) {
     KILL_PROCESS(0);
 }
 
+namespace {
+
+// The reasons given since the model started; the first is the console's.
+struct StopReason {
+    std::string first;
+    int more = 0;
+};
+
+StopReason& pending_reason() {
+    static StopReason r;
+    return r;
+}
+
+std::string trimmed_value(std::string_view v) {
+    const std::size_t b = v.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    const std::size_t e = v.find_last_not_of(' ');
+    return std::string(v.substr(b, e - b + 1));
+}
+
+}  // namespace
+
+void stop_reason(const std::string& text) {
+    log_line(text);
+    log_flush();
+    StopReason& r = pending_reason();
+    if (r.first.empty()) {
+        r.first = text;
+    } else {
+        ++r.more;
+    }
+}
+
+std::string input_fault(std::string_view file, long long line, std::string_view what) {
+    std::string s = " Error reading file " + std::string(file);
+    if (line > 0) s += ", line " + std::to_string(line);
+    // A read of a record's text in memory names it "internal": the file and
+    // the line are named here already.
+    std::string w(what);
+    if (const std::size_t p = w.rfind(" (record "); p != std::string::npos && w.size() > 10 &&
+                                                     w.compare(w.size() - 10, 10, " internal)") == 0)
+        w.erase(p);
+    return s + ": " + w;
+}
+
+std::string bad_value(std::string_view file, long long line, std::string_view what, std::string_view value) {
+    return input_fault(file, line, std::string(what) + " \"" + trimmed_value(value) + "\" is no number");
+}
+
+std::string record_fault(std::string_view file, long long line, std::string_view record, std::string_view fmt,
+                         std::initializer_list<const char*> names) {
+    return record_fault(file, line, record, fmt, std::vector<std::string>(names.begin(), names.end()));
+}
+
+std::string record_fault(std::string_view file, long long line, std::string_view record, std::string_view fmt,
+                         const std::vector<std::string>& names) {
+    const fio::FieldFault f = fio::fixed_field_fault(record, fio::cached_format(fmt));
+    if (f.item == 0) return {};
+    const auto n = static_cast<std::size_t>(f.item);
+    const std::string name = n <= names.size() ? names[n - 1] : "field " + std::to_string(f.item);
+    return input_fault(file, line,
+                       "the " + name + " \"" + f.text + "\" in columns " + std::to_string(f.first) + "-" +
+                           std::to_string(f.last) + (f.integer ? " is no integer" : " is no number"));
+}
+
+const std::string& pending_stop_reason() { return pending_reason().first; }
+
+void clear_stop_reason() { pending_reason() = StopReason{}; }
+
 void KILL_PROCESS(int ICODE) {
     // Code 0 is no allocation status (those are positive): a stop that
     // reaches here with 0 is still a stop for an error, and it must not be
@@ -133,7 +205,14 @@ void KILL_PROCESS(int ICODE) {
         con_line(ld("killing process for failed memory allocation"));
     }
     fio::flush_all();
-    vesk::stop(9);
+    // The reason comes last, where the console's reader looks first; the
+    // stop writes it once for all processes and ends the listing with it.
+    StopReason r = pending_reason();
+    clear_stop_reason();
+    if (r.first.empty()) vesk::stop(9);
+    std::string msg = r.first;
+    if (r.more > 0) msg += " (the info log gives " + std::to_string(r.more) + " more)";
+    vesk::stop(9, msg);
 }
 
 }  // namespace vdx

@@ -43,8 +43,9 @@ void unit_line(int unit, std::string_view text);
 void con_line(std::string_view text);
 // A console line on the master process only.
 void master_line(std::string_view text);
-// The error return of the table readers: TEXT to the master's console and to
-// LOGUNIT, LOGUNIT closed, IERR set to -1.
+// The error return of the table readers: TEXT to LOGUNIT and the reason of
+// the stop (stop_reason), which the console shows once when the model
+// stops; LOGUNIT closed, IERR set to -1.
 void error_return(int LOGUNIT, const std::string& text, int& IERR);
 
 // Counts a numbered message: kind 'I', 'W' or 'E', number 1..100.
@@ -67,8 +68,36 @@ std::string mete_step_place();
 // columns from outside; then the process ends as KILL_PROCESS(0) ends it.
 [[noreturn]] void stop_non_finite(const std::string& what);
 
-// Stops the process for an error code of the model: writes the reason and
-// ends with status 9. Never returns.
+// The reason of a stop of the model as its user reads it: the input file,
+// the line and the value as written, and what is wrong with it. Written to
+// the info log at once (many error paths close the log before the model
+// stops); the stop of the process (KILL_PROCESS) shows it on the console,
+// once however many processes meet it. A reader that lists every record it
+// rejects gives each: the console shows the first, the log keeps them all.
+void stop_reason(const std::string& text);
+// The text of a refused record of an input file: "Error reading file
+// FILE, line LINE: WHAT".
+std::string input_fault(std::string_view file, long long line, std::string_view what);
+// The same for a value of that record that is no number: WHAT names the
+// field, VALUE is the field as written ("the area \"1x000.0\" (columns
+// 11-20) is no number").
+std::string bad_value(std::string_view file, long long line, std::string_view what, std::string_view value);
+// The refusal of the record LINE of FILE that the format FMT does not read:
+// names the first field that does not (NAMES holds a name per item of the
+// format), its columns and its text as written ("Error reading file
+// area_svat.inp, line 3: the area \"1x000.0\" in columns 11-20 is no
+// number"); empty when every field reads.
+std::string record_fault(std::string_view file, long long line, std::string_view record, std::string_view fmt,
+                         std::initializer_list<const char*> names);
+std::string record_fault(std::string_view file, long long line, std::string_view record, std::string_view fmt,
+                         const std::vector<std::string>& names);
+// The reason the stop will show; empty when none was given.
+const std::string& pending_stop_reason();
+// Forgets the reasons given so far (a new start of the model).
+void clear_stop_reason();
+
+// Stops the process for an error code of the model: writes the kind of stop
+// and the reason given (stop_reason), and ends with status 9. Never returns.
 [[noreturn]] void KILL_PROCESS(int ICODE);
 
 }  // namespace vdx

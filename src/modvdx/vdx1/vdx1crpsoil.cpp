@@ -21,8 +21,9 @@ namespace {
 constexpr int kCrpMaxComp = 2500;
 
 // Thicknesses of the crop's compartments: comp_post_o2s.csv (m, after one
-// header line) or 2, 3 and then 5 cm.
-void crpsoil_read_dzo2(HUMEXCRPVAR_T& h) {
+// header line) or 2, 3 and then 5 cm. False, with the reason given, on a
+// record that does not read: the compartments after it would take 5 cm.
+bool crpsoil_read_dzo2(HUMEXCRPVAR_T& h) {
     h.DZO2.assign(kCrpMaxComp, 5.0);
     h.DZO2[0] = 2.0;
     h.DZO2[1] = 3.0;
@@ -30,17 +31,25 @@ void crpsoil_read_dzo2(HUMEXCRPVAR_T& h) {
     h.COLLAID = false;
     const int u = IGETUNIT(1001, 10000);
     if (u < 0 || !fio::exists("comp_post_o2s.csv") || OSD_OPEN2(u, 1, "comp_post_o2s.csv", "OLD,FORMATTED") != 0)
-        return;
+        return true;
     std::string line;
     fio::unit(u).read_record(line);
     std::size_t n = 0;
     while (n < h.DZO2.size() && fio::unit(u).read_record(line) == 0) {
         int nr = 0;
         double dz = 0.0;
-        if (fio::read_list(line, {&nr, &dz}) != 0) break;
+        std::string err;
+        const int e = fio::read_list(line, {&nr, &dz}, &err);
+        if (e == fio::IOS_ERR_DATA) {
+            stop_reason(input_fault("comp_post_o2s.csv", fio::unit(u).record_number(), err));
+            fio::close(u);
+            return false;
+        }
+        if (e != 0) break;
         h.DZO2[n++] = 100.0 * dz;
     }
     fio::close(u);
+    return true;
 }
 
 }  // namespace
@@ -48,7 +57,10 @@ void crpsoil_read_dzo2(HUMEXCRPVAR_T& h) {
 void VDX1TOHUMEXCRPVAR(int K, POSTPROF_T& P, const CRPSLOT_T& SLOT, O2CROP_T& C, int& IRSKIP, int& IERR) {
     IERR = 0;
     HUMEXCRPVAR_T& h = humexcrpvar();
-    if (!h.DZO2READ) crpsoil_read_dzo2(h);
+    if (!h.DZO2READ && !crpsoil_read_dzo2(h)) {
+        IERR = -1;
+        return;
+    }
     const VDX1VAR_T& v = vdx1var();
     const TVKCTRL_T& c = tvkctrl();
     const UNSATB_T& u = unsatb();

@@ -3,6 +3,7 @@
 // attributes of area_svat.inp and the curve-number and infiltration tables
 // are read by vdx1dfluse_svat.cpp.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "tvk_data.hpp"
 #include "tvk_msg.hpp"
 #include "vdx1dfluse_detail.hpp"
+#include "vesk_int.hpp"
 #include "vdx1alloc.hpp"
 #include "vdx1var.hpp"
 #include "vuv7mpi.hpp"
@@ -40,6 +42,24 @@ using dfluse_detail::record_text;
 
 const char* const kLuseFmt = "(I6,1X,19X,I6,2F3.0,11F8.0,3F6.0,6F8.0,I6,10F8.0)";
 
+// The fields of a record of luse_svat.inp by name, for a message on one
+// that does not read: the tables' names without their suffix.
+std::vector<std::string> luse_field_names() {
+    std::vector<std::string> n{"land-use index", "vegetation type"};
+    const auto add = [&](const char* table) {
+        std::string s(table);
+        if (s.size() > 2 && s.compare(s.size() - 2, 2, "LU") == 0) s.resize(s.size() - 2);
+        for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        n.push_back(s);
+    };
+#define LUSE_NAME(x) add(#x);
+    LUSETB_LU_REAL(LUSE_NAME)
+    n.emplace_back("interception model");
+    LUSETB_LU_INTERC(LUSE_NAME)
+#undef LUSE_NAME
+    return n;
+}
+
 bool luse_dimensions(const Ctx& c, int& u) {
     LUSETB_T& t = lusetb();
     master_line(ld("Reading file fact_svat.inp"));
@@ -49,7 +69,14 @@ bool luse_dimensions(const Ctx& c, int& u) {
         std::string line;
         while (next_text(f, line, 84) == 0) {
             int vg = 0;
-            if (fio::read_formatted(std::string_view(line).substr(0, 6), fio::cached_format("(I6)"), {&vg}) != 0) break;
+            // A record that does not read would end the table there: every
+            // day after it would be missing.
+            if (fio::read_formatted(std::string_view(line).substr(0, 6), fio::cached_format("(I6)"), {&vg}) != 0) {
+                const long long rec = fio::unit(f).record_number();
+                fio::close(f);
+                fatal(c, {record_fault("fact_svat.inp", rec, line, "(I6)", {"vegetation type"})});
+                return false;
+            }
             if (vg > 0) ++nrecvg;
             if (vg > maxvg) {
                 maxvg = vg;
@@ -91,8 +118,16 @@ bool luse_dimensions(const Ctx& c, int& u) {
         for (const auto& m : i31("luse_svat.inp", "Exit before reaching end of file"))
             log_only(c, m);
         log_only(c, std::string(20, ' ') + " Program is discontinued; check that increment of k is 1");
+        std::string rec;
+        const long long at = nreclu + 1;
+        fio::unit(u).backspace();
+        if (fio::unit(u).read_record(rec) != 0) rec.clear();
+        std::string why = record_fault("luse_svat.inp", at, rec, "(I6,1X,19X,I6)", {"land-use index", "vegetation type"});
+        if (why.empty()) why = input_fault("luse_svat.inp", at, fio::ios_text(e));
+        log_only(c, why);
         close_log(c);
         con_line(ld("Error luse_svat.inp"));
+        con_line(why);
         fio::close(u);
         c.IERR = -1;
         return false;
@@ -187,8 +222,11 @@ bool luse_read(const Ctx& c, int u) {
             for (const std::string& m : {std::string(" Read error luse_svat.inp. Check that you are"),
                                          std::string(" using the new format with extra fields for"), l3})
                 log_only(c, m);
+            const std::string why = record_fault("luse_svat.inp", rec, line, kLuseFmt, luse_field_names());
+            log_only(c, why);
             close_log(c);
             con_line(ld("Fatal error luse_svat.inp"));
+            con_line(why);
             fio::close(u);
             c.IERR = -1;
             return false;
@@ -263,6 +301,7 @@ bool rotation(const Ctx& c) {
     t.NROTLU = std::max(t.NLU, 0);
     t.NROT = 1;
     // Indices below 1 cannot be table positions; such records are passed over.
+    std::string bad;  // the refusal of a record that does not read
     auto pass = [&](auto&& use) {
         if (u < 0) return;
         fio::unit(u).rewind();
@@ -270,9 +309,23 @@ bool rotation(const Ctx& c) {
         fio::ListReader rd(src);
         for (;;) {
             int lu = 0, step = 0, to = 0;
-            if (rd.read({&lu, &step, &to}) != 0) break;
+            std::string err;
+            const int e = rd.read({&lu, &step, &to}, &err);
+            // A record that does not read would end the table there, and
+            // every rotation after it would be lost.
+            if (e == fio::IOS_ERR_DATA) {
+                bad = input_fault("lurota_svat.inp", fio::unit(u).record_number(), err);
+                return;
+            }
+            if (e != 0) break;
             if (lu >= 1 && step >= 1) use(lu, step, to, fio::unit(u).record_number());
         }
+    };
+    const auto refused = [&] {
+        if (bad.empty()) return false;
+        fio::close(u);
+        fatal(c, {bad});
+        return true;
     };
     long long nrec = 0, lurec = 0, steprec = 0;  // records; those of the largest land use and step
     pass([&](int lu, int step, int, long long rec) {
@@ -282,6 +335,7 @@ bool rotation(const Ctx& c) {
         t.NROTLU = std::max(t.NROTLU, lu);
         t.NROT = std::max(t.NROT, step);
     });
+    if (refused()) return false;
     // Rows above NLU are never reached, and a step is reached only through
     // records for all steps before it. Each needs records of this file, so
     // an index past what they can describe is a damaged record, not a
@@ -319,6 +373,7 @@ bool fact(const Ctx& c, int VEGETATION_MDL) {
         while (next_text(u, line, 84) == 0) {
             const long long rec = fio::unit(u).record_number();
             int vg = 0;
+            // The dimension pass has read the first field of every record.
             if (fio::read_formatted(std::string_view(line).substr(0, 6), fio::cached_format("(I6)"), {&vg}) != 0) break;
             if (vg <= 0) continue;
             if (vg > t.NVG) {
@@ -330,12 +385,21 @@ bool fact(const Ctx& c, int VEGETATION_MDL) {
             float f[9] = {};
             std::vector<fio::FTarget> tg{&vg, &dy};
             for (float& x : f) tg.emplace_back(&x);
-            const bool failed = fio::read_formatted(line, fio::cached_format("(2I6,9F8.0)"), tg) != 0;
+            static constexpr const char* kFactFormat = "(2I6,9F8.0)";
+            if (fio::read_formatted(line, fio::cached_format(kFactFormat), tg) != 0) {
+                fio::close(u);
+                fatal(c, {record_fault("fact_svat.inp", rec, line, kFactFormat,
+                                       {"vegetation type", "day of the year", "soil cover", "leaf area index",
+                                        "interception capacity", "factor 4", "factor 5", "factor 6",
+                                        "ponding factor", "factor 8", "root-zone depth"})});
+                return false;
+            }
             ++t.NRECVG(vg);
-            if (failed) break;  // the record counts; the count check reports the missing days
             if (dy < 1 || dy > 366) {
                 fio::close(u);
-                fatal(c, {" Day of the year out of 1-366 in fact_svat.inp," + record_text(rec)});
+                fatal(c, {" Day of the year out of 1-366 in fact_svat.inp," + record_text(rec),
+                          input_fault("fact_svat.inp", rec, "the day of the year " + std::to_string(dy) +
+                                                                " is not one of 1 to 366")});
                 return false;
             }
             if (blank(line, 21, 28)) f[1] = -9999.0f;
@@ -362,7 +426,12 @@ bool fact(const Ctx& c, int VEGETATION_MDL) {
                 bad = " Root zone depth out of range, fact_svat.inp";
             if (bad != nullptr) {
                 fio::close(u);
-                fatal(c, {bad});
+                fatal(c, {bad, input_fault("fact_svat.inp", rec,
+                                           "the record of vegetation type " + std::to_string(vg) + ", day " +
+                                               std::to_string(dy) + " (soil cover " + vesk::real_text(sc) +
+                                               ", interception capacity " + vesk::real_text(icap) +
+                                               ", ponding factor " + vesk::real_text(pd) + ", root-zone depth " +
+                                               vesk::real_text(rzd) + ")")});
                 return false;
             }
         }

@@ -66,7 +66,17 @@ bool read_horizon_tables(const std::string& DIR1, int LOGUNIT, int& IERR) {
     {
         fio::UnitRecordSource src(iu);
         int label = 0;
-        while (fio::read_list(src, {&label}) == 0) ++u.NSPTAB;
+        std::string err;
+        int e = 0;
+        while ((e = fio::read_list(src, {&label}, &err)) == 0) ++u.NSPTAB;
+        // A row that does not read would end every table there: the rows
+        // after it would be lost.
+        if (e == fio::IOS_ERR_DATA) {
+            const long long rec = fio::unit(iu).record_number();
+            fio::close(iu);
+            error_return(LOGUNIT, input_fault(table_name(1), rec, err), IERR);
+            return false;
+        }
     }
     fio::close(iu);
     // The functions interpolate between rows: a table that ends before its
@@ -95,10 +105,17 @@ bool read_horizon_tables(const std::string& DIR1, int LOGUNIT, int& IERR) {
         fio::UnitRecordSource src(iu);
         for (int r = 1; r <= u.NSPTAB; ++r) {
             int label = 0;
+            std::string err;
             if (fio::read_list(src, {&label, &u.SPTAB(1, k, r), &u.SPTAB(2, k, r), &u.SPTAB(3, k, r),
-                                     &u.SPTAB(4, k, r), &u.SPTAB(5, k, r)}) != 0) {
+                                     &u.SPTAB(4, k, r), &u.SPTAB(5, k, r)},
+                               &err) != 0) {
                 fio::close(iu);
-                error_return(LOGUNIT, " Error reading file " + table_name(k) + ", record " + std::to_string(r), IERR);
+                error_return(LOGUNIT,
+                             " Error reading file " + table_name(k) + ", record " + std::to_string(r) +
+                                 (err.empty() ? ": the table has fewer rows than the first table, " +
+                                                    std::to_string(u.NSPTAB)
+                                              : ": " + err),
+                             IERR);
                 return false;
             }
         }
@@ -137,7 +154,17 @@ bool read_horizon_tables(const std::string& DIR1, int LOGUNIT, int& IERR) {
                 if (f.read_record(line) != 0) break;
                 std::string name;
                 float v = 0.0f;
-                if (fio::read_list(std::string_view(line), {&name, &v}) == 0) u.HZNCEBS(i) = v;
+                std::string err;
+                const int e = fio::read_list(std::string_view(line), {&name, &v}, &err);
+                if (e == 0) {
+                    u.HZNCEBS(i) = v;
+                } else if (e == fio::IOS_ERR_DATA) {
+                    // The horizon would keep no value of its own.
+                    const long long rec = f.record_number();
+                    fio::close(iu);
+                    error_return(LOGUNIT, input_fault(dir + "hzncebs_humex.csv", rec, err), IERR);
+                    return false;
+                }
             }
         }
         fio::close(iu);

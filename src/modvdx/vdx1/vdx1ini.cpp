@@ -182,8 +182,11 @@ void ini_fresh(IniMethod method, int unit, int NUK, const vesk::Array<int, 1>& S
     std::string line;
     if (method == IniMethod::RootzonePf) {
         int ios = fio::unit(unit).read_record(line);
-        if (ios == 0) ios = fio::read_list(line, {&s.PFRZ});
+        std::string err;
+        if (ios == 0) ios = fio::read_list(line, {&s.PFRZ}, &err);
         if (ios != 0) {
+            stop_reason(input_fault("init_svat.inp", 2,
+                                    err.empty() ? std::string("the line of the root-zone pF is missing") : err));
             ini_fail(lusim, ld("Error ios init_svat.inp, ios= " + std::to_string(ios)), IERR);
             return;
         }
@@ -197,16 +200,31 @@ void ini_fresh(IniMethod method, int unit, int NUK, const vesk::Array<int, 1>& S
     ini_say(lusim, what, true);
     if (fio::is_open(lusim)) fio::unit(lusim).flush();
 
-    // Starting groundwater levels: a line whose level cannot be read ends
-    // the list, as does a blank line.
+    // Starting groundwater levels up to a blank line or the end of the
+    // file. A line that does not read would end the list there, and the
+    // SVATs of the lines after it would start from another level: refused.
     while (fio::unit(unit).read_record(line) == 0) {
         int svat = 0;
         float level = 0.0f;
-        if (fio::read_list(line, {&svat}) != 0) break;
+        std::string err;
+        const long long rec = fio::unit(unit).record_number();
+        const int e = fio::read_list(line, {&svat}, &err);
+        if (e == fio::IOS_EOF) break;
+        if (e != 0) {
+            stop_reason(input_fault("init_svat.inp", rec, err));
+            ini_fail(lusim, ld("Error reading init_svat.inp, line " + std::to_string(rec)), IERR, true);
+            return;
+        }
         if (svat < 1 || svat > t.KMAP.size()) continue;
         const int ks = std::abs(t.KMAP(svat));
         if (ks == 0) continue;
-        if (fio::read_list(line, {&svat, &level}) != 0) break;
+        if (fio::read_list(line, {&svat, &level}, &err) != 0) {
+            stop_reason(input_fault("init_svat.inp", rec,
+                                    err.empty() ? "SVAT " + std::to_string(svat) + " is given no groundwater level"
+                                                : err));
+            ini_fail(lusim, ld("Error reading init_svat.inp, line " + std::to_string(rec)), IERR, true);
+            return;
+        }
         const float d = std::min(v.SURFLSV(ks) - level, v.DBOTSV(ks));
         v.HGW(ks) = v.SURFLSV(ks) - d;
         v.DPGWSV(ks) = d;
@@ -406,6 +424,11 @@ void ini_fcwp(int NUK, int lusim, int& IERR) {
     if (ios == 0) ios = fio::read_formatted(line, fio::cached_format("(F6.0,F6.0)"), {&s.PFFC, &s.PFWP});
     if (uin > 0) ini_close(uin);
     if (ios != 0) {
+        std::string why = ios == fio::IOS_ERR_DATA ? record_fault("FCWP_svat.inp", 1, line, "(F6.0,F6.0)",
+                                                                  {"pF of field capacity", "pF of wilting point"})
+                                                   : std::string();
+        if (why.empty()) why = input_fault("FCWP_svat.inp", 1, "the record does not read: " + fio::ios_text(ios));
+        stop_reason(why);
         ini_fail(lusim, ld("Error ios FCWP_svat.inp, ios= " + std::to_string(ios)), IERR);
         return;
     }
@@ -441,6 +464,14 @@ void ini_fcwp(int NUK, int lusim, int& IERR) {
             ios = fio::unit(ugxg).read_record(line);
             if (ios == 0) ios = fio::read_formatted(line, fin, {&id, &d});
             if (ios != 0) {
+                std::string why = ios == fio::IOS_ERR_DATA
+                                      ? record_fault("gxg_gg_svat.inp", k, line, "(I10,1X,F10.0)",
+                                                     {"SVAT number", "mean groundwater depth"})
+                                      : std::string();
+                if (why.empty())
+                    why = input_fault("gxg_gg_svat.inp", k,
+                                      "the file holds fewer records than the " + std::to_string(NUK) + " SVATs");
+                stop_reason(why);
                 ini_close(ugxg);
                 ini_close(uout);
                 ini_fail(lusim, ld("Error ios gxg_gg_svat.inp, ios= " + std::to_string(ios) + ", k=" + std::to_string(k)),

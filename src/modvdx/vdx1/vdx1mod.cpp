@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "convt.hpp"
 #include "fio_format.hpp"
@@ -14,6 +17,12 @@
 namespace vdx {
 
 namespace {
+
+// A record as the file holds it, for a message (80 columns at most).
+std::string mod_text(std::string_view rec) {
+    const std::size_t e = rec.find_last_not_of(" \t\r");
+    return e == std::string_view::npos ? std::string() : std::string(rec.substr(0, std::min<std::size_t>(e + 1, 80)));
+}
 
 int mod_open_in(const std::string& name) {
     int iu = IGETUNIT(1001, 10000);
@@ -39,11 +48,18 @@ bool read_units(const std::string& file, std::string_view format, int LOGUNIT, i
         error_return(LOGUNIT, " File " + file + " cannot be opened", IERR);
         return false;
     }
-    fio::UnitRecordSource src(iu);
     for (int s = 1; s <= unsatb().NSPU; ++s) {
-        if (fio::read_formatted(src, fio::cached_format(format), targets(s)) != 0) {
+        std::string rec;
+        const int e = fio::unit(iu).read_record(rec);
+        if (e != 0 || fio::read_formatted(rec, fio::cached_format(format), targets(s)) != 0) {
             fio::close(iu);
-            error_return(LOGUNIT, " Error reading file " + file + ", record " + std::to_string(s), IERR);
+            std::string why = e == 0 ? record_fault(file, s, rec, format, {}) : std::string();
+            if (why.empty())
+                why = input_fault(file, s,
+                                  e == 0 ? "the record [" + mod_text(rec) + "] does not read"
+                                         : "the file ends before the record of soil unit " + std::to_string(s) +
+                                               " of the " + std::to_string(unsatb().NSPU));
+            error_return(LOGUNIT, why, IERR);
             return false;
         }
     }
@@ -78,8 +94,16 @@ bool read_svats(const std::string& file, int LOGUNIT, int& IERR, F read) {
             line = line.substr(0, 50);
         }
         if (k < 0 || (k > 0 && !read(k, line))) {
+            const std::string text = mod_text(line);
             fio::close(iu);
-            error_return(LOGUNIT, " Error reading file " + file + ", record " + std::to_string(i), IERR);
+            error_return(LOGUNIT,
+                         input_fault(file, i,
+                                     text.empty() ? "the file holds " + std::to_string(i - 1) +
+                                                        " records where area_svat.inp gives " +
+                                                        std::to_string(tvkvar().NXKREC) + " SVATs"
+                                                  : "the record [" + text + "] does not read, or names no SVAT of "
+                                                                          "area_svat.inp"),
+                         IERR);
             return false;
         }
     }
@@ -168,7 +192,20 @@ bool VDX1SOILMOD(int OXYGENSTRESS_MDL, int SALTSTRESS_MDL, int INFILTRATION_MDL,
                 if (line.find_first_not_of(" \t,") == std::string::npos) continue;
                 int id = 0;
                 float zz = 0.0f;
-                if (fio::read_list(std::string_view(line), {&id, &zz}) != 0) break;
+                std::string err;
+                // A record that does not read would end the compartments
+                // there, and the soil below them would have none.
+                if (fio::read_list(std::string_view(line), {&id, &zz}, &err) != 0) {
+                    const long long rec = cf.record_number();
+                    fio::close(iu);
+                    error_return(LOGUNIT,
+                                 input_fault("comp_post.csv", rec,
+                                             err.empty() ? "the record [" + mod_text(line) +
+                                                               "] gives no compartment number and thickness"
+                                                         : err),
+                                 IERR);
+                    return false;
+                }
                 z.push_back(zz);
             }
         }

@@ -11,6 +11,7 @@
 #include "unsatb.hpp"
 #include "vdx1dfunsa.hpp"
 #include "vdx1var.hpp"
+#include "vesk_int.hpp"
 
 namespace vdx {
 
@@ -26,6 +27,12 @@ int new_profile(int isp, int j) {
     u.CNDPRZ(u.NCNP) = u.DPRZTB(j);
     u.SPUUSED(isp) = 1;
     return u.NCNP;
+}
+
+// The SVAT number of local index K, for messages.
+int prof_svat(int k) {
+    const TVKVAR_T& tv = tvkvar();
+    return tv.EK.allocated() && k >= 1 && k <= tv.EK.size() ? tv.EK(k) : k;
 }
 
 int find_profile(int isp, int j) {
@@ -78,12 +85,18 @@ bool read_unit_profiles(int LOGUNIT, int& IERR) {
         error_return(LOGUNIT, " File slcn_svat.inp cannot be opened", IERR);
         return false;
     }
-    fio::UnitRecordSource src(iu);
     for (int i = 1; i <= std::min(u.NSPUDB, ns); ++i) {
-        std::string err;
-        if (fio::read_formatted(src, fio::cached_format("(6X,I6,F8.0)"), {&u.SLCNID(i), &u.SLCNDP(i)}, &err) != 0) {
+        std::string rec;
+        const int e = fio::unit(iu).read_record(rec);
+        if (e != 0 || fio::read_formatted(rec, fio::cached_format("(6X,I6,F8.0)"), {&u.SLCNID(i), &u.SLCNDP(i)}) != 0) {
             fio::close(iu);
-            error_return(LOGUNIT, " Error reading file slcn_svat.inp, record " + std::to_string(i), IERR);
+            std::string why = e == 0 ? record_fault("slcn_svat.inp", i, rec, "(6X,I6,F8.0)",
+                                                    {"profile id", "root-zone depth"})
+                                     : input_fault("slcn_svat.inp", i,
+                                                   "the file ends before the record of soil unit " + std::to_string(i));
+            if (why.empty()) why = input_fault("slcn_svat.inp", i, "the record does not read");
+            unit_line(LOGUNIT, " Error reading file slcn_svat.inp, record " + std::to_string(i));
+            error_return(LOGUNIT, why, IERR);
             return false;
         }
         if (!u.SPUUSED(i)) continue;
@@ -95,7 +108,11 @@ bool read_unit_profiles(int LOGUNIT, int& IERR) {
             }
         if (!any) {
             fio::close(iu);
-            error_return(LOGUNIT, " Specified depth CN profile not in dprztb,sl=" + fmt1("I3", i), IERR);
+            error_return(LOGUNIT,
+                         " Specified depth CN profile not in dprztb,sl=" + fmt1("I3", i) +
+                             " (slcn_svat.inp, record " + std::to_string(i) + ": the depth " +
+                             vesk::real_text(u.SLCNDP(i)) + " is no root-zone depth of the soil tables)",
+                         IERR);
             return false;
         }
     }
@@ -115,7 +132,11 @@ bool daily_root_zone_profiles(vesk::Array<int, 2>& done, int LOGUNIT, int& IERR)
         if (vdx1var().ISVACT(k) < 1) continue;
         const int isp = v.ISOILSV(k);
         if (isp > ns) {
-            error_return(LOGUNIT, " Soil phys. unit not in unsa,spu =" + fmt1("I10", isp), IERR);
+            error_return(LOGUNIT,
+                         " Soil phys. unit not in unsa,spu =" + fmt1("I10", isp) + " (the soil code of SVAT " +
+                             std::to_string(prof_svat(k)) + " in area_svat.inp; the soil database holds units 1 to " +
+                             std::to_string(ns) + ")",
+                         IERR);
             return false;
         }
         // An SVAT without a soil unit has no profile to give.
@@ -123,7 +144,10 @@ bool daily_root_zone_profiles(vesk::Array<int, 2>& done, int LOGUNIT, int& IERR)
         if (v.IVGKIND(k) >= 3) continue;
         const int vg = v.VGSV(k);
         if (vg < 1 || vg > nvg) {
-            error_return(LOGUNIT, " Vegetation type out of the land-use tables, k=" + fmt1("I10", k), IERR);
+            error_return(LOGUNIT,
+                         " Vegetation type out of the land-use tables, k=" + fmt1("I10", k) + " (SVAT " +
+                             std::to_string(prof_svat(k)) + ", vegetation type " + std::to_string(vg) + ")",
+                         IERR);
             return false;
         }
         float prev = 0.0f;
@@ -132,7 +156,12 @@ bool daily_root_zone_profiles(vesk::Array<int, 2>& done, int LOGUNIT, int& IERR)
             if (j > 1 && (!(d > 0.0f) || done(isp, vg))) break;
             v.RZDPRVSV(k) = d;
             if (d > u.DPRZTB(nrz) + 0.001f) {
-                error_return(LOGUNIT, " Root zone depth beyond table, k=" + fmt1("I10", k) + "dprz=" + fmt1("F10.2", d), IERR);
+                error_return(LOGUNIT,
+                             " Root zone depth beyond table, k=" + fmt1("I10", k) + "dprz=" + fmt1("F10.2", d) +
+                                 " (SVAT " + std::to_string(prof_svat(k)) + ": the root-zone depth " +
+                                 vesk::real_text(d) + (j == 1 ? " of area_svat.inp" : " of fact_svat.inp") +
+                                 " is beyond the deepest of the soil tables, " + vesk::real_text(u.DPRZTB(nrz)) + ")",
+                             IERR);
                 return false;
             }
             if (std::fabs(d - prev) < 0.001f) continue;

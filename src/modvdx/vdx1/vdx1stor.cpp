@@ -347,7 +347,18 @@ bool VDX1LAYFILES(int S, int SOILEVAPORATION_MDL, float FACT_BETA2, int LOGUNIT,
         fio::UnitRecordSource bsrc(iu);
         float bcode = 0.0f, beta = 0.0f;
         int idum = 0;
-        if (fio::read_list(bsrc, {&bcode}) == 0 && fio::read_list(bsrc, {&idum, &beta}) == 0) u.BETA2SPU(S) = beta;
+        std::string err;
+        int e = fio::read_list(bsrc, {&bcode}, &err);
+        if (e == 0) e = fio::read_list(bsrc, {&idum, &beta}, &err);
+        if (e == 0) u.BETA2SPU(S) = beta;
+        // A value that does not read would leave the unit another unit's
+        // parameter.
+        if (e == fio::IOS_ERR_DATA) {
+            const long long rec = fio::unit(iu).record_number();
+            fio::close(iu);
+            error_return(LOGUNIT, input_fault(dir + "beta2_svat.inp", rec, err), IERR);
+            return false;
+        }
         fio::close(iu);
     }
     if (SOILEVAPORATION_MDL == 1) u.BETA2SPU(S) = 0.054f;

@@ -12,6 +12,7 @@
 #include "gv2005_comp.hpp"
 #include "gv2005_packages.hpp"
 #include "gwf2bas7.hpp"
+#include "package_file.hpp"
 #include "sts2.hpp"
 #include "timing.hpp"
 #include "vesk_stop.hpp"
@@ -249,6 +250,7 @@ void GV2005_INITSIMULATION(double TIME, int& ISTAT) {
 
         S.IRESTRP = LFALSE;
         gv2005_comp::run_phase(gv2005_comp::Phase::AllocateRead, {igrid, S, G});
+        package_file::refuse_pending_units();
 
         S.IPERIOD = 0;
     }

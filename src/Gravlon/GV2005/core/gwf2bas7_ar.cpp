@@ -11,6 +11,7 @@
 #include "gwf2bas7.hpp"
 #include "gwf2bas7_util.hpp"
 #include "gwf2met1.hpp"
+#include "package_file.hpp"
 #include "rdrs_zor.hpp"
 #include "text_fields.hpp"
 #include "rdrs_fsplit.hpp"
@@ -297,8 +298,10 @@ void GWF2BAS7AR(int INUNIT, std::span<const std::string> CUNIT, const std::strin
                 int IUPVAL, const std::string& MFVNAM) {
     using namespace M_GV2005_IU;
 
-    // Fresh storage of the three modules for this grid, made current.
+    // Fresh storage of the three modules for this grid, made current; no
+    // save unit of an earlier reading waits for its refusal.
     gwf2bas7::create_grid(IGRID);
+    package_file::pending_units().clear();
     GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     GWFBASMODULE::GWFBASMODULE_DATA& B = *GWFBASMODULE::g;
     PARAMMODULE::PARAMMODULE_DATA& P = *PARAMMODULE::g;

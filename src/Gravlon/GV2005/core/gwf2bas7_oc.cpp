@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "listing_out.hpp"
+#include "package_file.hpp"
 #include "cfn_string.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
@@ -91,11 +92,36 @@ void read_four(int IN, int IFREE, int (&v)[4]) {
     if (rc != 0) fio::fatal(IN, err.empty() ? fio::ios_text(rc) : err);
 }
 
-// The "p STEP s" after the first word of a PERIOD line.
+// The "p STEP s" after the first word of a PERIOD line. A period or step
+// below 1 is none: held as the period of the output control, a negative one
+// would switch the reading to the numeric form, whose first record is the
+// next line of words, and the refusal would name that line.
 void read_period_line(Parser& p, GWFBASMODULE::GWFBASMODULE_DATA& B) {
-    B.KPEROC = p.integer();
+    const int kper = p.integer();
     if (p.upper() != "STEP") grammar_error(p.IOUT, p.line);
-    B.KSTPOC = p.integer();
+    const int kstp = p.integer();
+    if (kper < 1 || kstp < 1) {
+        std::string shown = p.line.substr(0, std::min<std::size_t>(80, p.line.size()));
+        shown.erase(shown.find_last_not_of(' ') + 1);
+        listing_out::line(p.IOUT, "");
+        listing_out::line(p.IOUT, " ERROR READING OUTPUT CONTROL INPUT DATA:");
+        listing_out::line(p.IOUT, " " + shown);
+        listing_out::line(p.IOUT, std::string(" THE ") + (kper < 1 ? "STRESS PERIOD " + std::to_string(kper)
+                                                                   : "TIME STEP " + std::to_string(kstp)) +
+                                      " OF RECORD " + std::to_string(fio::unit(p.IN).record_number()) + " OF FILE " +
+                                      fio::unit_name(p.IN) + " IS NONE: PERIODS AND STEPS COUNT FROM 1");
+        USTOP(" ");
+    }
+    B.KPEROC = kper;
+    B.KSTPOC = kstp;
+}
+
+// The save units of the output control: a unit that no entry of the name
+// file opens for output would stop the run at the first save, after the
+// first step was solved. Refused with the header of the file.
+void check_save_units(const GWFBASMODULE::GWFBASMODULE_DATA& B, int INOC, int IOUT) {
+    package_file::check_save_unit(B.OCSAVEHEAD, B.IHSVUN, INOC, IOUT, "THE HEAD SAVE UNIT (IHEDUN)");
+    package_file::check_save_unit(B.OCSAVEDDN, B.IDSVUN, INOC, IOUT, "THE DRAWDOWN SAVE UNIT (IDDNUN)");
 }
 
 void numeric_setup(int INOC, int IOUT, int IFREE, std::string& LINE) {
@@ -122,6 +148,7 @@ void numeric_setup(int INOC, int IOUT, int IFREE, std::string& LINE) {
     listing_out::line(IOUT, " HEAD PRINT FORMAT CODE IS" + iw(B.IHPRFM, 4) + "    DRAWDOWN PRINT FORMAT CODE IS" + iw(B.IDPRFM, 4));
     listing_out::line(IOUT, " HEADS WILL BE SAVED ON UNIT " + iw(B.IHSVUN, 4) + "    DRAWDOWNS WILL BE SAVED ON UNIT " +
                   iw(B.IDSVUN, 4));
+    check_save_units(B, INOC, IOUT);
     B.KPEROC = -1;
     B.KSTPOC = -1;
 }
@@ -238,7 +265,10 @@ void SGWF2BAS7I(int NLAY, int INOC, int IOUT, int IFREE, int NBDENT) {
     int lloc = 1;
     Parser p{LINE, lloc, IOUT, INOC};
     const std::string first = p.upper();
-    if (first == "PERIOD" || first == "HEAD" || first == "DRAWDOWN" || first == "COMPACT" || first == "IBOUND") {
+    const bool words =
+        first == "PERIOD" || first == "HEAD" || first == "DRAWDOWN" || first == "COMPACT" || first == "IBOUND";
+    SGWF2BAS7OCSAVES(INOC, words, IFREE);
+    if (words) {
         SGWF2BAS7J(INOC, IOUT, LINE, lloc, p.istart, p.istop);
     } else {
         numeric_setup(INOC, IOUT, IFREE, LINE);
@@ -264,6 +294,7 @@ void SGWF2BAS7J(int INOC, int IOUT, std::string& LINE, int& LLOC, int& ISTART, i
                 const std::string w3 = p.upper();
                 if (w3 == "UNIT") {
                     B.IHSVUN = p.integer();
+                    package_file::check_save_unit(B.OCSAVEHEAD, B.IHSVUN, INOC, IOUT, "THE HEAD SAVE UNIT (IHEDUN)");
                 } else if (w3 == "FORMAT") {
                     format_option(p, B.CHSVFM, B.LHSVLB, "HEADS WILL BE SAVED WITH FORMAT: ",
                                   "SAVED HEADS WILL BE LABELED");
@@ -282,6 +313,7 @@ void SGWF2BAS7J(int INOC, int IOUT, std::string& LINE, int& LLOC, int& ISTART, i
                 const std::string w3 = p.upper();
                 if (w3 == "UNIT") {
                     B.IDSVUN = p.integer();
+                    package_file::check_save_unit(B.OCSAVEDDN, B.IDSVUN, INOC, IOUT, "THE DRAWDOWN SAVE UNIT (IDDNUN)");
                 } else if (w3 == "FORMAT") {
                     format_option(p, B.CDSVFM, B.LDSVLB, "DRAWDOWN WILL BE SAVED WITH FORMAT: ",
                                   "SAVED DRAWDOWN WILL BE LABELED");
@@ -305,6 +337,7 @@ void SGWF2BAS7J(int INOC, int IOUT, std::string& LINE, int& LLOC, int& ISTART, i
             const std::string w3 = p.upper();
             if (w3 == "UNIT") {
                 B.IBSVUN = p.integer();
+                package_file::check_save_unit(B.OCSAVEIBD, B.IBSVUN, INOC, IOUT, "THE IBOUND SAVE UNIT");
                 listing_out::line(IOUT, " IBOUND WILL BE SAVED ON UNIT " + iw(B.IBSVUN, 4));
             } else if (w3 == "FORMAT") {
                 format_option(p, B.CBSVFM, B.LBSVLB, "IBOUND WILL BE SAVED WITH FORMAT: ",

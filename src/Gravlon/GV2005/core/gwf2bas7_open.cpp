@@ -187,6 +187,66 @@ void check_output_names(int innam) {
     if (int e = u.rewind()) fio::fatal(innam, e);
 }
 
+// The text of an entry as the name file holds it: a longer line would be
+// cut and its name taken short; a byte that is no text (a control
+// character, a file of zero bytes) would be read as a word of the entry.
+// Refused naming the line, before a word of it is taken.
+void check_entry_text(const std::string& rec, long long line, int innam, int where) {
+    std::string why;
+    const std::size_t end = rec.find_last_not_of(" \t\r");
+    for (std::size_t i = 0; i < rec.size() && why.empty(); ++i) {
+        const auto b = static_cast<unsigned char>(rec[i]);
+        if (b < 32 && b != '\t' && !(b == '\r' && i + 1 == rec.size()))
+            why = " HOLDS A CONTROL CHARACTER (BYTE " + std::to_string(b) + ") AT COLUMN " + std::to_string(i + 1) +
+                  ": A NAME FILE IS TEXT";
+    }
+    if (why.empty() && end != std::string::npos && end >= static_cast<std::size_t>(kBasOpenLine))
+        why = " HOLDS " + std::to_string(end + 1) + " CHARACTERS: A LINE OF A NAME FILE IS READ TO ITS " +
+              std::to_string(kBasOpenLine) + "TH, AND THE REST WOULD BE LOST";
+    if (why.empty()) return;
+    listing_out::line(where, "");
+    listing_out::line(where, " LINE " + std::to_string(line) + " OF NAME FILE " + fio::unit_name(innam) + why);
+    name_stop();
+}
+
+// A word the entry cannot do without (the unit, the file name): I1 at the
+// line's end means that the line has none, or an empty quoted word (a
+// raster output may have an empty base name), which is no missing one.
+void require_word(int i1, const char* what, const std::string& line, long long recno, int innam, int where) {
+    if (i1 != kBasOpenLine || line.find_first_of("'\"") != std::string::npos) return;
+    listing_out::line(where, "");
+    listing_out::line(where, " LINE " + std::to_string(recno) + " OF NAME FILE " + fio::unit_name(innam) + " GIVES NO " +
+                                 what + ": AN ENTRY IS A FILE TYPE, A UNIT AND A FILE NAME");
+    listing_out::line(where, "   " + rtrim(line));
+    name_stop();
+}
+
+// The lines that gave a package its unit (the basic package at slot 0): a
+// second line of a package would replace the first, whose file would then
+// be opened and never read. Refused naming both lines.
+class PackageLines {
+public:
+    void take(int slot, const std::string& key, const std::string& line, long long recno, int innam, int iout) {
+        if (slot < 0) return;
+        if (static_cast<std::size_t>(slot) >= lines_.size()) lines_.resize(static_cast<std::size_t>(slot) + 1);
+        auto& first = lines_[static_cast<std::size_t>(slot)];
+        if (first.first == 0) {
+            first = {recno, rtrim(line)};
+            return;
+        }
+        listing_out::line(iout, "");
+        listing_out::line(iout, " PACKAGE " + key + " IS GIVEN TWICE IN NAME FILE " + fio::unit_name(innam) + ", AT LINES " +
+                                    std::to_string(first.first) + " AND " + std::to_string(recno) +
+                                    ": THE SECOND WOULD REPLACE THE FIRST");
+        listing_out::line(iout, "   " + first.second);
+        listing_out::line(iout, "   " + rtrim(line));
+        name_stop();
+    }
+
+private:
+    std::vector<std::pair<long long, std::string>> lines_;
+};
+
 // Name-file names of the data files that a partitioned run renamed for its
 // processes, by unit.
 std::vector<std::pair<int, std::string>>& open_plain_names() {
@@ -228,12 +288,15 @@ void open_listing(const std::string& FILTYP, int IU, std::string& FNAME, bool sp
 
 // The kind of a later entry: the basic-package file, a data file or a
 // package key of the unit table, which gets the unit. Sets how the file is
-// opened; an unknown type stops the run.
-void classify_entry(const std::string& FILTYP, int IU, vesk::Array<int, 1>& IUNIT, std::span<const std::string> CUNIT,
-                    int NIUNIT, int& INBAS, int IOUT, std::string& FMTARG, std::string& ACCARG, std::string& FILSTAT,
-                    std::string& FILACT) {
+// opened; an unknown type stops the run. Returns the slot of the package
+// (0 for the basic package), -1 for a data file.
+int classify_entry(const std::string& FILTYP, int IU, vesk::Array<int, 1>& IUNIT, std::span<const std::string> CUNIT,
+                   int NIUNIT, int& INBAS, int IOUT, std::string& FMTARG, std::string& ACCARG, std::string& FILSTAT,
+                   std::string& FILACT) {
     bool found = true;
+    int slot = -1;
     if (FILTYP == "BAS6") {
+        slot = 0;
         INBAS = IU;
         FILSTAT = "OLD";
         FILACT = "READ";
@@ -255,6 +318,7 @@ void classify_entry(const std::string& FILTYP, int IU, vesk::Array<int, 1>& IUNI
                     FILSTAT = "OLD";
                     FILACT = "READ";
                     found = true;
+                    slot = i;
                     break;
                 }
             }
@@ -265,6 +329,7 @@ void classify_entry(const std::string& FILTYP, int IU, vesk::Array<int, 1>& IUNI
             name_stop();
         }
     }
+    return slot;
 }
 
 // Opens a data or package file as its entry says; a file that cannot be
@@ -322,12 +387,16 @@ void SGWF2BAS7OPEN(int INUNIT, int& IOUT, vesk::Array<int, 1>& IUNIT, std::span<
     check_output_names(INUNIT);
 
     int NFILE = 0;
+    PackageLines packages;
     std::string LINE(kBasOpenLine, ' ');
     for (;;) {
         std::string rec;
         const int rios = fio::unit(INUNIT).read_record(rec);
         if (rios == fio::IOS_EOF) break;
         if (rios != 0) fio::fatal(INUNIT, rios);
+        const long long recno = fio::unit(INUNIT).record_number();
+        if (rec.find_first_not_of(' ') != std::string::npos && rec[0] != '#')
+            check_entry_text(rec, recno, INUNIT, NFILE == 0 ? 0 : IOUT);
         LINE = vuv7mpiutl::field(rec, kBasOpenLine);
         if (LINE.find_first_not_of(' ') == std::string::npos) continue;
         if (LINE[0] == '#') {
@@ -356,9 +425,11 @@ void SGWF2BAS7OPEN(int INUNIT, int& IOUT, vesk::Array<int, 1>& IUNIT, std::span<
         int i1 = 0;
         int i2 = 0;
         URWORD(LINE, LLOC, i1, i2, 2, IU, R, IOUT, INUNIT);
+        require_word(i1, "UNIT", rec, recno, INUNIT, NFILE == 0 ? 0 : IOUT);
         int INAM1 = 0;
         int INAM2 = 0;
         URWORD(LINE, LLOC, INAM1, INAM2, 0, N, R, IOUT, INUNIT);
+        require_word(INAM1, "FILE NAME", rec, recno, INUNIT, NFILE == 0 ? 0 : IOUT);
         std::string FNAME = rtrim(word(LINE, INAM1, INAM2));
 
         // The state-save file was opened before the name file was read and
@@ -382,7 +453,8 @@ void SGWF2BAS7OPEN(int INUNIT, int& IOUT, vesk::Array<int, 1>& IUNIT, std::span<
             continue;
         }
 
-        classify_entry(FILTYP, IU, IUNIT, CUNIT, NIUNIT, INBAS, IOUT, FMTARG, ACCARG, FILSTAT, FILACT);
+        packages.take(classify_entry(FILTYP, IU, IUNIT, CUNIT, NIUNIT, INBAS, IOUT, FMTARG, ACCARG, FILSTAT, FILACT),
+                      FILTYP, rec, recno, INUNIT, IOUT);
 
         if (FILSTAT == "UNKNOWN") {
             int s1 = 0;

@@ -18,6 +18,14 @@
 // for the default output control.
 void SGWF2BAS7I(int NLAY, int INOC, int IOUT, int IFREE, int NBDENT);
 
+// What the output control on unit INOC asks to save over the run: the
+// records from where the unit stands to the end of the file, read as the
+// word form (WORDS) or the numeric form (fixed or free, IFREE) reads them;
+// sets OCSAVEBUD, OCSAVEHEAD, OCSAVEDDN and OCSAVEIBD of the grid and leaves
+// the unit where it stood. A record that does not read ends the search: the
+// reading of the step refuses it when it comes there.
+void SGWF2BAS7OCSAVES(int INOC, bool WORDS, int IFREE);
+
 // Option lines of the word form, starting with the line in LINE (5120
 // characters) whose first word lies at ISTART..ISTOP, up to and including the
 // first "PERIOD" line.

@@ -184,6 +184,14 @@ struct GWFBASMODULE_DATA {
     int ICHTOCH = 0;
     int IDDRST = 0;
     int IDDRNEW = 0;
+    // What the output control asks to save at some step of the run, found
+    // over its whole file when it is set up: a save unit that no entry of
+    // the name file opens is refused at start-up then, where the first save
+    // would stop the run only after the first step was solved.
+    bool OCSAVEBUD = false;
+    bool OCSAVEHEAD = false;
+    bool OCSAVEDDN = false;
+    bool OCSAVEIBD = false;
     float DELT = 0.0f;
     float TPERIOD = 0.0f;
     float TOTIM = 0.0f;

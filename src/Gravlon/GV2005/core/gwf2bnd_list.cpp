@@ -12,6 +12,7 @@
 #include "gwf2bas7_util.hpp"
 #include "gwf2bas7zor.hpp"
 #include "listing_out.hpp"
+#include "package_file.hpp"
 #include "parutl7.hpp"
 #include "utl7.hpp"
 #include "utl7_internal.hpp"
@@ -132,9 +133,10 @@ int aux_option_column(const AuxNames& auxnames, int naux, const std::string& nam
     return i + offset;
 }
 
-void report_budget_flag(int iout, int ibud) {
+void report_budget_flag(int iout, int ibud, int in, const char* name) {
     if (ibud < 0) listing_out::line(iout, " CELL-BY-CELL FLOWS WILL BE PRINTED WHEN ICBCFL NOT 0");
     if (ibud > 0) listing_out::line(iout, " CELL-BY-CELL FLOWS WILL BE SAVED ON UNIT " + iw(ibud, 4));
+    package_file::check_budget_unit(ibud, in, iout, std::string("THE CELL-BY-CELL FLOW FILE (") + name + ")");
 }
 
 void read_list_parameters(int in, int iout, int np, int first_slot, int capacity, const std::string& pack,

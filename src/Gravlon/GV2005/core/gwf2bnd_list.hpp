@@ -85,8 +85,12 @@ int aux_option_column(const AuxNames& auxnames, int naux, const std::string& nam
                       std::string_view used_as, int offset, int iout);
 
 // The lines on the cell-by-cell flag of a package: printed when ibud < 0,
-// saved on unit ibud when ibud > 0.
-void report_budget_flag(int iout, int ibud);
+// saved on unit ibud when ibud > 0. When the output control saves budgets,
+// a unit that no entry of the name file opens for output is refused at
+// once, naming the package file on unit IN and the flag's NAME ("IRIVCB"):
+// the first budget saved would stop the run only after the first step was
+// solved.
+void report_budget_flag(int iout, int ibud, int in, const char* name);
 
 // Reads the definitions of np list parameters of a package from in: each
 // definition line (UPARLSTRP, parameter type ptype, the package named pack)

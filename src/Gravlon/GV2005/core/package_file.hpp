@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fio_units.hpp"
 #include "gwf2bas7zor.hpp"
@@ -97,6 +99,51 @@ inline void check_output_unit(long long unit, int in, int iout, const std::strin
     listing_out::line(iout, "");
     listing_out::line(iout, msg);
     USTOP(msg);
+}
+
+// The refusals of save units found while the packages read their input,
+// made when they have all read it: a fault of a package's own input, found
+// later in the reading, is the one to show first.
+struct PendingUnit {
+    int iout = 0;
+    std::string message;
+};
+inline std::vector<PendingUnit>& pending_units() {
+    static std::vector<PendingUnit> p;
+    return p;
+}
+
+// A save unit that the output control writes to only at the steps that ask
+// for it (a package's cell-by-cell flow file, the head and drawdown files):
+// a unit of a run that never asks is no fault. When it asks, a unit that
+// cannot take the output is refused once every package has read its input
+// (refuse_pending_units), naming the file and record that gave it.
+inline void check_save_unit(bool saved, long long unit, int in, int iout, const std::string& what) {
+    if (!saved) return;
+    const std::string fault = output_unit_fault(unit);
+    if (fault.empty()) return;
+    const std::string file = fio::unit_name(in);
+    fio::Unit* u = fio::find_unit(in);
+    const long long record = u != nullptr ? u->record_number() : 0;
+    pending_units().push_back({iout, " " + what + " IS UNIT " + std::to_string(unit) + ", WHICH " + fault + " (FILE " +
+                                         file + ", RECORD " + std::to_string(record) + ")"});
+}
+
+// The same for the cell-by-cell flow file of a package, which the steps
+// whose output control saves the budget write to.
+inline void check_budget_unit(long long unit, int in, int iout, const std::string& what) {
+    check_save_unit(GWFBASMODULE::g != nullptr && GWFBASMODULE::g->OCSAVEBUD, unit, in, iout, what);
+}
+
+// The end of the reading of a grid's input: the first save unit refused
+// stops the run; none waits for the next grid.
+inline void refuse_pending_units() {
+    std::vector<PendingUnit> p = std::move(pending_units());
+    pending_units().clear();
+    if (p.empty()) return;
+    listing_out::line(p.front().iout, "");
+    listing_out::line(p.front().iout, p.front().message);
+    USTOP(p.front().message.substr(1));  // the console's line gets its own leading blank
 }
 
 }  // namespace package_file

@@ -178,13 +178,23 @@ int RDRS_RDDATA_VPF(const std::string& FNAME, int IOUT, int ILAY) {
     int ncols = 0;
     std::string err;
     if (int e = fio::read_list(src, {&nrows}, &err)) fio::fatal(iu, err.empty() ? fio::ios_text(e) : err);
+    const long long rows_record = fio::unit(iu).record_number();
     if (int e = fio::read_list(src, {&ncols}, &err)) fio::fatal(iu, err.empty() ? fio::ios_text(e) : err);
+    const long long cols_record = fio::unit(iu).record_number();
     // The table is sized from these counts: check them before anything is
     // stored.
     const int need = ILAY == 0 ? 5 : 3;
-    if (nrows < 0 || ncols < need) {
-        vpf_console(" ERROR. Point file " + name + " holds " + std::to_string(nrows) + " points of " +
-                std::to_string(ncols) + " columns; at least " + std::to_string(need) + " columns are needed");
+    if (nrows < 0) {
+        vpf_console(" ERROR. Point file " + name + ", record " + std::to_string(rows_record) + ": the number of points " +
+                    std::to_string(nrows) +
+                    " is no count (0 or more)");
+        USTOP("Error reading VPF file");
+    }
+    if (ncols < need) {
+        vpf_console(" ERROR. Point file " + name + ", record " + std::to_string(cols_record) +
+                    ": the number of columns " + std::to_string(ncols) +
+                    " is below the " + std::to_string(need) + " a point of this file needs (" +
+                    (ILAY == 0 ? "X, Y, the top, the bottom and the value" : "X, Y and the value") + ")");
         USTOP("Error reading VPF file");
     }
     // A column name and a point are a record each: counts the rest of the

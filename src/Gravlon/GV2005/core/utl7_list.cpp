@@ -76,7 +76,42 @@ std::string echo_format(int nvalues) {
     USTOP(" ");
 }
 
+// The name of field F of an entry as the echo's heading gives it: the
+// heading's words are the entry number and the fields, separated by two
+// blanks or more ("REACH NO.  LAYER   ROW   COL     STAGE ...").
+std::string list_field_name(const std::string& label, int f) {
+    std::vector<std::string> names;
+    std::size_t i = 0;
+    while (i < label.size()) {
+        while (i < label.size() && label[i] == ' ') ++i;
+        std::size_t e = i;
+        while (e < label.size() && !(label[e] == ' ' && (e + 1 >= label.size() || label[e + 1] == ' '))) ++e;
+        if (e > i) names.push_back(label.substr(i, e - i));
+        i = e;
+    }
+    if (static_cast<std::size_t>(f) < names.size()) return names[static_cast<std::size_t>(f)];
+    return "VALUE " + std::to_string(f);
+}
+
+// A free-format entry that ends before field F of the NVALS it needs: the
+// missing value would be read as 0 (a river without its bottom, a drain at
+// elevation 0). Auxiliary values after the needed ones may be left out.
+[[noreturn]] void utl_list_short_entry(int iout, int in, int entry, int f, int nvals, const std::string& label,
+                                       const std::string& line) {
+    utl7_list::refuse_short_entry(iout, in, entry, f, nvals, list_field_name(label, f), line);
+}
+
 }  // namespace
+
+void utl7_list::refuse_short_entry(int iout, int in, int entry, int f, int nvals, const std::string& field,
+                                   const std::string& line) {
+    listing_out::line(iout, "");
+    listing_out::line(iout, " ENTRY " + std::to_string(entry) + " OF THE LIST READ FROM FILE " + file_of(in) + ", RECORD " +
+                                std::to_string(fio::unit(in).record_number()) + ", ENDS BEFORE ITS " + field +
+                                " (VALUE " + std::to_string(f) + " OF THE " + std::to_string(nvals) +
+                                " AN ENTRY NEEDS): " + std::string(trim_right(line)));
+    USTOP(" ");
+}
 
 void ULSTLB(int IOUT, const std::string& LABEL, std::span<const std::string> CAUX, int NAUX) {
     std::string head = " " + LABEL + std::string(9, ' ');
@@ -234,10 +269,19 @@ void ULSTRD(int& NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, int&
         }
         Words w{line, IOUT, in};
         if (!derived && IFREFM != 0) {
+            const auto need = [&](int f) {
+                if (w.blank()) utl_list_short_entry(IOUT, in, k, f, nvals, LABEL, line);
+            };
             lay = w.next_int();
+            need(1);
             row = w.next_int();
+            need(2);
             col = w.next_int();
-            for (int f = 4; f <= nvals; ++f) vals[static_cast<std::size_t>(f)] = w.next_real();
+            need(3);
+            for (int f = 4; f <= nvals; ++f) {
+                vals[static_cast<std::size_t>(f)] = w.next_real();
+                need(f);
+            }
         } else if (!derived) {
             targets.clear();
             targets.emplace_back(&lay);

@@ -58,6 +58,15 @@ void ULSTRD(int& NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, int&
 // auxiliary names (16 characters each), and a line of as many "-".
 void ULSTLB(int IOUT, const std::string& LABEL, std::span<const std::string> CAUX, int NAUX);
 
+namespace utl7_list {
+// A free-format entry of a list (ENTRY, as numbered in the file) whose line
+// ends before its field F of the NVALS it needs, named FIELD: the missing
+// value would be read as 0. The listing and the console name the file, the
+// record, the entry and the field; the run stops (status 99).
+[[noreturn]] void refuse_short_entry(int iout, int in, int entry, int f, int nvals, const std::string& field,
+                                     const std::string& line);
+}  // namespace utl7_list
+
 // ---------------------------------------------------------------- subsystems
 //
 // The entries of a list are grouped into subsystems by the number in field

@@ -1,6 +1,7 @@
 // Allocate-and-read step of the BCF package.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "gwf2bcf7.hpp"
 #include "gwf2bcf7_internal.hpp"
 #include "gwf2flow7_internal.hpp"
+#include "package_file.hpp"
 #include "utl7.hpp"
 #include "vesk_pest.hpp"
 #include "vesk_stop.hpp"
@@ -76,6 +78,7 @@ void bcf_ar_first_line(int IN, int IOUT, const GLOBAL::GLOBAL_DATA& G, BcfData& 
         listing_out::line(IOUT, " CONSTANT-HEAD CELL-BY-CELL FLOWS WILL BE PRINTED WHEN ICBCFL IS NOT 0");
     } else if (D.BCFCBUNIT > 0) {
         listing_out::lines(IOUT, "(1X,'CELL-BY-CELL FLOWS WILL BE SAVED ON UNIT',I3)", {D.BCFCBUNIT});
+        package_file::check_budget_unit(D.BCFCBUNIT, IN, IOUT, "THE CELL-BY-CELL FLOW FILE (IBCFCB)");
     }
     listing_out::lines(IOUT, "(1X,'HEAD AT CELLS THAT CONVERT TO DRY=',G13.5)", {B.HDRYC});
 
@@ -194,6 +197,21 @@ void bcf_ar_layer_arrays(int IN, int IOUT, GLOBAL::GLOBAL_DATA& G, BcfData& D, i
     const int nl = G.NLAY;
     U1DREL(std::span<double>(D.TRPY.data(), static_cast<std::size_t>(nl)), "COLUMN TO ROW ANISOTROPY", nl, IN,
            IOUT);
+    // An anisotropy is a ratio of conductivities: below 0 it is none, and
+    // the harmonic mean of a layer needs one above 0. Refused here, at the
+    // record that gave it: the harmonic mean of a convertible layer is
+    // first formed in the first iteration, after the other layers'.
+    for (int k = 1; k <= nl; ++k) {
+        const double t = D.TRPY(k);
+        const bool harmonic = D.LAYAVG(k) == 0;
+        if (t >= 0.0 && (t > 0.0 || !harmonic)) continue;
+        char text[32];
+        std::snprintf(text, sizeof text, "%.6g", t);
+        const std::string what = "COLUMN TO ROW ANISOTROPY (TRPY) OF LAYER " + std::to_string(k) + " IS " + text;
+        package_file::stop_in_file(IN, IOUT,
+                                   t == 0.0 ? "TRPY.EQ.0: " + what + ", WHERE THE HARMONIC MEAN OF THE LAYER NEEDS ONE ABOVE 0"
+                                            : what + ": AN ANISOTROPY CANNOT BE NEGATIVE");
+    }
 
     int khk = 0;
     int ksec = 0;

@@ -85,7 +85,7 @@ void harmonic(GLOBAL::GLOBAL_DATA& G, int K, int IFLAG, float FLOOR, double ANIS
     // along columns; the harmonic form cannot run with it.
     // The stop text names the value too: a negative one is no zero.
     if (!(ANIS > 0.0)) {
-        vesk::stop(99, "TRPY.EQ.0\n TRPY OF LAYER " + std::to_string(K) + " IS " +
+        vesk::stop(99, std::string(ANIS == 0.0 ? "TRPY.EQ.0\n" : "") + " TRPY OF LAYER " + std::to_string(K) + " IS " +
                            text_fields::ltrim(listing_out::edit("(1P,E15.7)", {ANIS})) +
                            ", NOT ABOVE 0, READ FROM FILE " + package_file::of_slot(&G, M_GV2005_IU::IUBCF6));
     }

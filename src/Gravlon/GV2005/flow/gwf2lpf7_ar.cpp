@@ -15,6 +15,7 @@
 #include "gwf2lpf7.hpp"
 #include "gwf2lpf7_internal.hpp"
 #include "listing_out.hpp"
+#include "package_file.hpp"
 #include "parutl7.hpp"
 #include "utl7.hpp"
 #include "vesk_pest.hpp"
@@ -144,6 +145,7 @@ int lpf_ar_options(int IN, int IOUT, LpfData& D, GWFBASMODULE::GWFBASMODULE_DATA
         listing_out::line(IOUT, " CONSTANT-HEAD CELL-BY-CELL FLOWS WILL BE PRINTED WHEN ICBCFL IS NOT 0");
     } else if (D.LPFCBUNIT > 0) {
         listing_out::lines(IOUT, "(1X,'CELL-BY-CELL FLOWS WILL BE SAVED ON UNIT ',I4)", {D.LPFCBUNIT});
+        package_file::check_budget_unit(D.LPFCBUNIT, IN, IOUT, "THE CELL-BY-CELL FLOW FILE (ILPFCB)");
     }
     listing_out::lines(IOUT, "(1X,'HEAD AT CELLS THAT CONVERT TO DRY=',1PG13.5)", {B.HDRYC});
     if (NPLPF >= 1) {

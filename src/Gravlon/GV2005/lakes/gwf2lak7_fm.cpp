@@ -8,6 +8,7 @@
 #include "gwf2lak7.hpp"
 #include "gwf2lak7_internal.hpp"
 #include "listing_out.hpp"
+#include "package_file.hpp"
 #include "vuv7mpiutl.hpp"
 
 namespace {
@@ -231,7 +232,15 @@ void GWF2LAK7AD(int PERNUM, int STEPNUM, int /*UNITGWT*/, int IGRID, const water
                            "USING THE NEWTON METHOD. '/1X,' ELEVATION OF STREAM OUTLET MUST BE GREATER',' THAN OR "
                            "EQUAL TO THE LOWEST ELEVATION OF THE',' LAKE.'/1X,'*****PROGRAM STOPPING'/)",
                            {l, D.LKBOTTOM(l), (*W.segments.LKSTGTAB)(1, s), s});
-            USTOP(" ");
+            // The console says it too, naming the files that give the two
+            // elevations.
+            const GLOBAL::GLOBAL_DATA* G = GLOBAL::g;
+            const std::string sfr = package_file::of_slot(G, M_GV2005_IU::IUSFR);
+            USTOP(listing_out::edit("('BOTTOM ELEVATION OF LAKE ',I5,' IS ',F10.2,' AND IS ABOVE OUTLET ELEVATION OF ',"
+                                    "F10.2,' FOR STREAM SEGMENT ',I5)",
+                                    {l, D.LKBOTTOM(l), (*W.segments.LKSTGTAB)(1, s), s}) +
+                  ": THE OUTLET (SEGMENT DATA OF FILE " + (sfr == "no file" ? package_file::of_slot(G, M_GV2005_IU::IUSTR) : sfr) +
+                  ") OF A LAKE (FILE " + package_file::of_slot(G, M_GV2005_IU::IULAK) + ") MUST NOT LIE BELOW ITS BOTTOM");
         }
     }
 }

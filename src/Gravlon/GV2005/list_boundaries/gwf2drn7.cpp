@@ -185,7 +185,7 @@ void GWF2DRN7AR(int IN, int IGRID) {
     const int MXACTD = head[0];
     D.IDRNBUD = head[1];
     listing_out::line(IOUT, " MAXIMUM OF " + iw(MXACTD, 8) + " ACTIVE DRAINS AT ONE TIME");
-    bnd::report_budget_flag(IOUT, D.IDRNBUD);
+    bnd::report_budget_flag(IOUT, D.IDRNBUD, IN, "IDRNCB");
 
     D.DRNAUXNAM = bnd::blank_aux_names();
     D.IDRNPRT = 1;

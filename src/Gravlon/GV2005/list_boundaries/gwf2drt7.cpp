@@ -255,7 +255,7 @@ void drt_lr_source(int& in, std::string& line, bool& opened, int IOUT) {
 // and, with return flow, the recipient cell and proportion; then the
 // auxiliary values. Returns the cell in K, I, J.
 void drt_lr_entry(std::string& line, int in, int IOUT, int IFREFM, bool ret, int NAUX, int firstaux, float sfac,
-                  const fio::Format& fixed, vesk::Array<float, 2>& RLIST, int l, int& k, int& i, int& j) {
+                  const fio::Format& fixed, vesk::Array<float, 2>& RLIST, int l, int entry, int& k, int& i, int& j) {
     float elev = 0.0f;
     float cond = 0.0f;
     int rk = 0;
@@ -264,19 +264,39 @@ void drt_lr_entry(std::string& line, int in, int IOUT, int IFREFM, bool ret, int
     float prop = 0.0f;
     Words w{line, IOUT, in};
     if (IFREFM != 0) {
+        // A value the line does not give would be read as 0: a drain at
+        // elevation 0, a return to no cell.
+        static const char* const kDrtFields[] = {"",          "LAYER",          "ROW",            "COLUMN",
+                                                 "ELEVATION", "CONDUCTANCE",    "RECIPIENT LAYER", "RECIPIENT ROW",
+                                                 "RECIPIENT COLUMN", "RETURN PROPORTION"};
+        int f = 0;
+        const int nvals = ret ? 9 : 5;
+        const auto need = [&] {
+            ++f;
+            if (w.blank()) utl7_list::refuse_short_entry(IOUT, in, entry, f, nvals, kDrtFields[f], line);
+        };
         k = w.next_int();
+        need();
         i = w.next_int();
+        need();
         j = w.next_int();
+        need();
         elev = w.next_real();
+        need();
         cond = w.next_real();
+        need();
         if (ret) {
             rk = w.next_int();
+            need();
             // A drain without return flow and without auxiliary values
             // may end its line after the recipient layer.
             if (!(rk == 0 && NAUX == 0)) {
                 ri = w.next_int();
+                need();
                 rj = w.next_int();
+                need();
                 prop = w.next_real();
+                need();
             }
         }
     } else {
@@ -372,7 +392,7 @@ void GWF2DRT7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
     D.NDRTPAR = head[2];
     int mxpd = head[3];
     listing_out::line(IOUT, " MAXIMUM OF " + iw(MXADRT, 6) + " ACTIVE DRAINS WITH RETURN FLOW AT ONE TIME");
-    bnd::report_budget_flag(IOUT, D.IDRTBUD);
+    bnd::report_budget_flag(IOUT, D.IDRTBUD, IN, "IDRTCB");
     if (D.NDRTPAR < 1) {
         D.NDRTPAR = 0;
         listing_out::line(IOUT, " No named parameters");
@@ -456,7 +476,7 @@ void SGWF2DRT7LR(int NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, 
         int k = 0;
         int i = 0;
         int j = 0;
-        drt_lr_entry(line, in, IOUT, IFREFM, ret, NAUX, firstaux, sfac, fixed, RLIST, l, k, i, j);
+        drt_lr_entry(line, in, IOUT, IFREFM, ret, NAUX, firstaux, sfac, fixed, RLIST, l, n, k, i, j);
         if (IPRFLG == 1) echo_entry(PART, IOUT, n, RLIST, l, NAUX, firstaux);
 
         if (drt_outside_grid(IOUT, k, i, j, NLAY, NROW, NCOL)) bad_entry(IOUT, n, in);

@@ -16,6 +16,7 @@
 #include "gwf2bnd_list.hpp"
 #include "listing_out.hpp"
 #include "lmt7_bnd.hpp"
+#include "package_file.hpp"
 #include "parutl7.hpp"
 #include "utl7.hpp"
 
@@ -83,6 +84,7 @@ void GWF2ETS7AR(int IN, int IGRID) {
         bnd::stop_reading(IOUT, IN, "OPTION LINE");
     }
     gwf2areal7::echo_et_option(IOUT, D.IETSOPT, " OPTION 3 -- EVAPOTRANSPIRATION FROM UPPERMOST ACTIVE CELL", D.IETSBUD);
+    package_file::check_budget_unit(D.IETSBUD, IN, IOUT, "THE CELL-BY-CELL FLOW FILE (IETSCB)");
 
     if (D.NUMSEG < 1) {
         listing_out::line(IOUT, " ERROR: EVAPOTRANSPIRATION RATE FUNCTION MUST CONTAIN AT");

@@ -14,6 +14,7 @@
 #include "fio_units.hpp"
 #include "grid_store.hpp"
 #include "gwf2areal7_internal.hpp"
+#include "package_file.hpp"
 #include "vdfmodule.hpp"
 #include "gwf2bas7.hpp"
 #include "gwf2bnd_list.hpp"
@@ -90,6 +91,7 @@ void GWF2EVT7AR(int IN, int IGRID) {
         gwf2areal7::stop_run();
     }
     gwf2areal7::echo_et_option(IOUT, D.NEVTOP, " OPTION 3 -- EVAPOTRANSPIRATION FROM HIGHEST ACTIVE NODE IN EACH VERTICAL COLUMN", D.IEVTBUD);
+    package_file::check_budget_unit(D.IEVTBUD, IN, IOUT, "THE CELL-BY-CELL FLOW FILE (IEVTCB)");
 
     D.EVTR.allocate(G.NUMCOL, G.NUMROW);
     D.EXDP.allocate(G.NUMCOL, G.NUMROW);

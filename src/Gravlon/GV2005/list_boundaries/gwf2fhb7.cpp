@@ -339,6 +339,7 @@ void GWF2FHB7AR(int& IUNIT, int IGRID) {
         fhb_out(IOUT, " IN SIMULATIONS.");
     }
     if (D.IFHBSAVE > 0) fhb_out(IOUT, " CELL-BY-CELL FLOWS WILL BE RECORDED ON UNIT" + iw(D.IFHBSAVE, 3));
+    package_file::check_budget_unit(D.IFHBSAVE, IN, IOUT, "THE CELL-BY-CELL FLOW FILE (IFHBCB)");
     if (D.IFHBSAVE < 0) fhb_out(IOUT, " CELL-BY-CELL FLOWS WILL BE PRINTED WHEN ICBCFL NOT 0");
     // The auxiliary tables have room for five variables of each kind; a
     // negative count would size them below nothing.

@@ -140,7 +140,7 @@ void GWF2GHB7AR(int IN, int IGRID) {
     const int MXACTB = head[0];
     D.IGHBBUD = head[1];
     listing_out::line(IOUT, " MAXIMUM OF " + iw(MXACTB, 6) + " ACTIVE GHB CELLS AT ONE TIME");
-    bnd::report_budget_flag(IOUT, D.IGHBBUD);
+    bnd::report_budget_flag(IOUT, D.IGHBBUD, IN, "IGHBCB");
 
     D.GHBAUXNAM = bnd::blank_aux_names();
     D.IGHBPRT = 1;

@@ -15,6 +15,7 @@
 #include "fio_units.hpp"
 #include "grid_store.hpp"
 #include "gwf2areal7_internal.hpp"
+#include "package_file.hpp"
 #include "vdfmodule.hpp"
 #include "gwf2bas7.hpp"
 #include "gwf2bnd_list.hpp"
@@ -109,6 +110,7 @@ void GWF2RCH7AR(int IN, int IGRID) {
         listing_out::line(IOUT, " OPTION 3 -- RECHARGE TO HIGHEST ACTIVE NODE IN EACH VERTICAL COLUMN");
     }
     if (D.IRCHBUD > 0) listing_out::line(IOUT, " CELL-BY-CELL FLOWS WILL BE SAVED ON UNIT " + iw(D.IRCHBUD, 4));
+    package_file::check_budget_unit(D.IRCHBUD, IN, IOUT, "THE CELL-BY-CELL FLOW FILE (IRCHCB)");
 
     D.RECH.allocate(G.NUMCOL, G.NUMROW);
     D.IRCH.allocate(G.NUMCOL, G.NUMROW);

@@ -15,6 +15,7 @@
 #include "gwf2bnd_list.hpp"
 #include "listing_out.hpp"
 #include "lmt7_bnd.hpp"
+#include "package_file.hpp"
 #include "utl7.hpp"
 
 namespace {
@@ -166,6 +167,7 @@ void GWF2RES7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
     }
     res_out(IOUT, " TOTAL NUMBER OF RESERVOIRS: " + iw(D.NRSV, 3));
     if (D.RSVCBU > 0) res_out(IOUT, " CELL-BY-CELL FLOWS WILL BE RECORDED ON UNIT" + iw(D.RSVCBU, 3));
+    package_file::check_budget_unit(D.RSVCBU, IN, IOUT, "THE CELL-BY-CELL FLOW FILE (IRESCB)");
     if (D.RSVOPT == 1) {
         res_out(IOUT, " OPTION 1 -- RESERVOIR CONNECTED TO TOP LAYER");
     } else if (D.RSVOPT == 2) {

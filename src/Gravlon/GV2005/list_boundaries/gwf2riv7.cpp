@@ -209,7 +209,7 @@ void GWF2RIV7AR(int IN, int IGRID) {
     const int MXACTR = head[0];
     D.IRIVBUD = head[1];
     listing_out::line(IOUT, " MAXIMUM OF " + iw(MXACTR, 6) + " ACTIVE RIVER REACHES AT ONE TIME");
-    bnd::report_budget_flag(IOUT, D.IRIVBUD);
+    bnd::report_budget_flag(IOUT, D.IRIVBUD, IN, "IRIVCB");
 
     D.RIVAUXNAM = bnd::blank_aux_names();
     D.IRIVPRT = 1;

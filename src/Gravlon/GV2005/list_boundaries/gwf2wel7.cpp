@@ -122,7 +122,7 @@ void GWF2WEL7AR(int& IUNITWEL, int IGRID) {
     const int MXACTW = head[0];
     D.IWELBUD = head[1];
     listing_out::line(IOUT, " MAXIMUM OF " + iw(MXACTW, 6) + " ACTIVE WELLS AT ONE TIME");
-    bnd::report_budget_flag(IOUT, D.IWELBUD);
+    bnd::report_budget_flag(IOUT, D.IWELBUD, IN, "IWELCB");
 
     D.WELAUXNAM = bnd::blank_aux_names();
     D.IWELPRT = 1;

@@ -16,6 +16,7 @@
 #include "gwf2bnd_list.hpp"
 #include "listing_out.hpp"
 #include "lmt7_bnd.hpp"
+#include "package_file.hpp"
 #include "parutl7.hpp"
 #include "utl7.hpp"
 
@@ -348,6 +349,8 @@ void GWF2STR7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
     }
     if (D.ILKCBSTR > 0) {
         str_out(IOUT, " CELL BUDGETS WILL BE SAVED ON UNITS " + iw(D.ILKCBSTR, 4) + " AND " + iw(D.IFOCBSTR, 4));
+        package_file::check_budget_unit(D.ILKCBSTR, IN, IOUT, "THE CELL-BY-CELL FLOW FILE (ISTCB1)");
+        package_file::check_budget_unit(D.IFOCBSTR, IN, IOUT, "THE FILE OF STREAM FLOWS (ISTCB2)");
     }
 
     D.IPARBSTR = mxacts + 1;

@@ -32,35 +32,6 @@ const std::array<const char*, 32> kPestCodes = {"KD", "KH", "KV", "VC", "SC", "R
 
 namespace pest_input {
 
-InputSource pin_src;
-
-bool pin_read(std::string& line) {
-    const int ios = fio::unit(pin_src.iu).read_record(line);
-    if (ios != 0) return false;
-    ++pin_src.record;
-    if (line.size() > 256) line.resize(256);
-    VESK_UTL::VESK_UTL_STRING(line);
-    return true;
-}
-
-// A stop about the estimation input names the file and the record.
-[[noreturn]] void pin_fail(const std::string& text) {
-    say("Busy processing module: PST");
-    fail(text + " (file " + pin_src.name + ", record " + itos(pin_src.record) + ")");
-}
-
-std::string pin_line_or_fail(const std::string& what) {
-    std::string line;
-    if (!pin_read(line)) pin_fail(what + " missing");
-    return line;
-}
-
-void pin_check_finite(std::initializer_list<double> v, const std::string& what) {
-    for (double x : v) {
-        if (!pin_finite(x)) pin_fail("Not a finite number in " + what);
-    }
-}
-
 void pin_grid_object(VESK_VGF::VGFOBJECT& g, int ncol, int nrow, double xmin, double ymin, double xmax, double ymax,
                      const std::vector<double>& xe, const std::vector<double>& ye, double cs) {
     VESK_VGF::VGFNULLIFY(g);
@@ -198,7 +169,10 @@ void pin_measurement_files(int nper) {
         std::string l;
         if (!pin_read(l)) pin_fail("ERROR DataSet 3 (see manual):" + l);
         std::replace(l.begin(), l.end(), '/', '\\');
-        bool done = attempt(l, {&t.VPFNAME, &t.VPFTYPE, &t.IXCOL, &t.IYCOL, &t.ILCOL, &t.IMCOL, &t.IVCOL, &t.IDCOL});
+        bool done = pin_attempt(l, {&t.VPFNAME, &t.VPFTYPE, &t.IXCOL, &t.IYCOL, &t.ILCOL, &t.IMCOL, &t.IVCOL, &t.IDCOL},
+                                {"file name", "type (VPFTYPE)", "column of X", "column of Y", "column of the layer",
+                                 "column of the measurement", "column of the weight",
+                                 "column of the acceptable difference"});
         if (!done) {
             t.IDCOL = 0;
             done = attempt(l, {&t.VPFNAME, &t.VPFTYPE, &t.IXCOL, &t.IYCOL, &t.ILCOL, &t.IMCOL, &t.IVCOL});
@@ -324,8 +298,13 @@ void pin_settings() {
     std::string line = pin_line_or_fail("The settings line");
     int niter = 0, nperiod = 0, nbatch = 0, iscaling = 0, ktype = 3;
     double jstop = 0, sens = 0, it1 = 0, it2 = 0, padj = 0, dres = 0, krange = 0;
-    bool ok = attempt(line, {&niter, &jstop, &sens, &nperiod, &nbatch, &it1, &it2, &iscaling, &padj, &dres, &ktype,
-                             &krange});
+    bool ok = pin_attempt(line, {&niter, &jstop, &sens, &nperiod, &nbatch, &it1, &it2, &iscaling, &padj, &dres, &ktype,
+                                 &krange},
+                          {"number of iterations (NITER)", "stop criterion (JSTOP)", "sensitivity (SENSITIVITY)",
+                           "number of periods (NPERIOD)", "number of batch files (NBATCH)", "fraction of heads (ITARGET)",
+                           "fraction of dynamic heads (ITARGET)", "scaling (ISCALING)",
+                           "termination criterion of the parameter adjustments (PADJ)",
+                           "acceptable residual (DRES)", "kriging type (KTYPE)", "kriging range (KRANGE)"});
     if (!ok) {
         krange = 0;
         ktype = 3;
@@ -459,8 +438,12 @@ void pin_parameters(int npar) {
         std::string line = pin_line_or_fail("Parameter line " + itos(i));
         int act = 0;
         std::string acr, sdate, edate;
-        bool ok = attempt(line, {&act, &p.PTYPE, &p.ILS, &p.IZONE, &p.INI, &p.DELTA, &p.MIN, &p.MAX, &p.FADJ, &p.IGROUP,
-                                 &p.LTRANS, &acr, &p.PARV13, &p.PARV14, &sdate, &edate});
+        bool ok = pin_attempt(line, {&act, &p.PTYPE, &p.ILS, &p.IZONE, &p.INI, &p.DELTA, &p.MIN, &p.MAX, &p.FADJ,
+                                     &p.IGROUP, &p.LTRANS, &acr, &p.PARV13, &p.PARV14, &sdate, &edate},
+                              {"activity", "type", "layer or system (ILS)", "zone (IZONE)", "initial value (INI)",
+                               "step (DELTA)", "minimum (MIN)", "maximum (MAX)", "largest adjustment factor (FADJ)",
+                               "group (IGROUP)", "log transform (LTRANS)", "acronym", "prior value", "prior weight",
+                               "start date", "end date"});
         if (ok) {
             p.ACRONYM = pad15(acr);
             p.SDATE = sdate.substr(0, std::min<std::size_t>(14, sdate.size()));

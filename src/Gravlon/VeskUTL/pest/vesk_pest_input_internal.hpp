@@ -4,6 +4,7 @@
 // block (vesk_pest_zones.cpp).
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "vesk_pest_internal.hpp"
 
@@ -24,6 +25,12 @@ bool pin_read(std::string& line);
 [[noreturn]] void pin_fail(const std::string& text);
 // The next record, or a stop saying that `what` is missing.
 std::string pin_line_or_fail(const std::string& what);
+// A list-directed read of LINE into T: true when every target got its item,
+// false when the line holds fewer (the caller then reads fewer). A value
+// that does not read is refused, naming what it stands for (NAMES, one per
+// target) and its text: a read of fewer items would take the items before
+// it and leave the rest at their defaults without a word.
+bool pin_attempt(const std::string& line, const std::vector<fio::FTarget>& t, std::initializer_list<const char*> names);
 inline bool pin_finite(double v) { return std::isfinite(v); }
 void pin_check_finite(std::initializer_list<double> v, const std::string& what);
 // A raster object of NCOL x NROW cells of size cs from the extent, or with
