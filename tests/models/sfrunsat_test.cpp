@@ -298,6 +298,18 @@ TEST(UnsaturatedFlowBeneathStreams, UnderHydrogeologicUnitsTheResidualContentIsT
     }
 }
 
+TEST(UnsaturatedFlowBeneathStreams, AConfinedUnitBeneathTheReachGivesNoYieldAndIsRefused) {
+    // A confined top cell keeps no specific yield of its column (0), so the
+    // residual content would equal theta_s: the run stops at the input.
+    const fs::path dir = copy_case("sfrunsat", "hufconfined");
+    edit_file(dir, "unsat.nam", "BCF6         10  unsat.bcf", "HUF2         10  unsat.huf");
+    std::ofstream(dir / "unsat.huf", std::ios::binary | std::ios::trunc)
+        << "0 -1.0E30 1 3 0 0\n0\n0\naquifer\nCONSTANT 20.0\nCONSTANT 40.0\nALL 1.0 1.0\n"
+        << "HK HK 1.0E-10 1\naquifer NONE ALL\nSS SS 1.0E-6 1\naquifer NONE ALL\nSY SY 0.25 1\naquifer NONE ALL\n";
+    expect_refused(run_in(dir, "unsat.nam"), "unsat.lst",
+                   {.status = 99, .listing = "RESIDUAL WATER CONTENT IS EQUAL OR GREATER THAN SATURATED", .console = ""});
+}
+
 }  // namespace
 
 namespace {
