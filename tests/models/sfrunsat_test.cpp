@@ -246,6 +246,70 @@ TEST(UnsaturatedFlowBeneathStreams, WithoutItsOwnConductivityTheZoneTakesTheLaye
     }
 }
 
+TEST(UnsaturatedFlowBeneathStreams, UnderHydrogeologicUnitsTheResidualContentIsTheSaturatedOneLessTheUnitsYield) {
+    // The same column as one hydrogeologic unit from 20 to -20 m: the
+    // residual water content beneath the reach is theta_s less the unit's
+    // specific yield, so the front moves at 0.1 / sy. With the layer's
+    // yield of 0.25 it arrives after 12.5 days as with the block-centred
+    // layer; with 0.15 (theta_r 0.20) after 7.5 days, half way through the
+    // second step. Had the reach kept a residual content of 0, the front
+    // would move at 0.1 / 0.35 and arrive after 17.5 days. The zone given
+    // at the segment's ends (ISFROPT 5) takes the same residual content.
+    const struct {
+        const char* tag;
+        const char* sy;
+        bool ends;
+        double theta_r;
+        double recharge[6];
+    } cases[] = {{"sy25", "0.25", false, 0.10, {0, 0, 50, 100, 100, 100}},
+                 {"sy15", "0.15", false, 0.20, {0, 50, 100, 100, 100, 100}},
+                 {"sy15ends", "0.15", true, 0.20, {0, 50, 100, 100, 100, 100}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const fs::path dir = copy_case("sfrunsat", std::string("huf") + c.tag);
+        edit_file(dir, "unsat.nam", "BCF6         10  unsat.bcf", "HUF2         10  unsat.huf");
+        if (c.ends) {
+            edit_file(dir, "unsat.sfr", "-1 0 3 15 1 10", "-1 0 5 15 1 10");
+            edit_file(dir, "unsat.sfr", "1 1 1 1 1 100.0 6.0 0.001 1.0 1.0 0.35 0.05 3.5 0.1", "1 1 1 1 1 100.0");
+            edit_file(dir, "unsat.sfr", "0.03\n10.0\n10.0\n",
+                      "0.03\n1.0 1.0 6.05 10.0 0.35 0.05 3.5 0.1\n1.0 1.0 5.95 10.0 0.35 0.05 3.5 0.1\n");
+        }
+        std::ofstream(dir / "unsat.huf", std::ios::binary | std::ios::trunc)
+            << "0 -1.0E30 1 3 0 0\n1\n0\naquifer\nCONSTANT 20.0\nCONSTANT 40.0\nALL 1.0 1.0\n"
+            << "HK HK 1.0E-10 1\naquifer NONE ALL\nSS SS 1.0E-6 1\naquifer NONE ALL\nSY SY " << c.sy << " 1\naquifer NONE ALL\n";
+        const RunResult r = run_in(dir, "unsat.nam");
+        ASSERT_EQ(r.status, 0) << r.console;
+        const auto rows = numeric_rows(r.text("unsat.ggo"));
+        ASSERT_EQ(rows.size(), 6u);
+        double stored = 0.0;
+        for (std::size_t n = 0; n < 6; ++n) {
+            SCOPED_TRACE(n);
+            ASSERT_EQ(rows[n].size(), 9u);
+            EXPECT_NEAR(rows[n][5], 100.0, 1e-4);
+            EXPECT_NEAR(rows[n][6], c.recharge[n], 1e-4 * 100.0);
+            stored += 5.0 * (100.0 - c.recharge[n]);
+            EXPECT_NEAR(rows[n][8], stored, 1e-4 * stored);
+        }
+        // Behind the front the column is at theta_s, ahead of it at theta_r.
+        const auto prof = numeric_rows(r.text("unsat7.ggo"));
+        ASSERT_GE(prof.size(), 21u);
+        EXPECT_NEAR(prof[1][1], 0.35, 1e-6);
+        EXPECT_NEAR(prof[20][1], c.theta_r, 1e-6);
+    }
+}
+
+TEST(UnsaturatedFlowBeneathStreams, AConfinedUnitBeneathTheReachGivesNoYieldAndIsRefused) {
+    // A confined top cell keeps no specific yield of its column (0), so the
+    // residual content would equal theta_s: the run stops at the input.
+    const fs::path dir = copy_case("sfrunsat", "hufconfined");
+    edit_file(dir, "unsat.nam", "BCF6         10  unsat.bcf", "HUF2         10  unsat.huf");
+    std::ofstream(dir / "unsat.huf", std::ios::binary | std::ios::trunc)
+        << "0 -1.0E30 1 3 0 0\n0\n0\naquifer\nCONSTANT 20.0\nCONSTANT 40.0\nALL 1.0 1.0\n"
+        << "HK HK 1.0E-10 1\naquifer NONE ALL\nSS SS 1.0E-6 1\naquifer NONE ALL\nSY SY 0.25 1\naquifer NONE ALL\n";
+    expect_refused(run_in(dir, "unsat.nam"), "unsat.lst",
+                   {.status = 99, .listing = "RESIDUAL WATER CONTENT IS EQUAL OR GREATER THAN SATURATED", .console = ""});
+}
+
 }  // namespace
 
 namespace {

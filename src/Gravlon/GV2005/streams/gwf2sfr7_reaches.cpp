@@ -20,11 +20,10 @@ namespace {
 using GWFSFRMODULE::GWFSFRMODULE_DATA;
 
 // Specific yield of the cell beneath a reach, from the cells of the
-// layer-flow package that runs; false where it keeps none. The residual
-// water content beneath a reach takes none from hydrogeologic units: it
-// keeps its value there.
+// layer-flow package that runs; false where it keeps none. Hydrogeologic
+// units give the specific yield of the column's top convertible cell,
+// whatever the reach's layer.
 bool cell_specific_yield(const layer_cells::Cells& flow, int j, int i, int k, double& sy) {
-    if (flow.flow == layer_cells::Flow::Huf) return false;
     return flow.specific_yield(j, i, k, sy);
 }
 
