@@ -20,6 +20,7 @@
 #include "gwf2bnd_loop.hpp"
 #include "listing_out.hpp"
 #include "osd.hpp"
+#include "text_fields.hpp"
 #include "vdfmodule.hpp"
 #include "vesk_stop.hpp"
 #include "vesk_utl_msg.hpp"
@@ -246,6 +247,13 @@ void GWF2DXC1AR(int IN, int IGRID, const vuv7mpi::Partition& PART, const sw_leve
     float r = 0.0f;
     URWORD(line, lloc, i1, i2, 2, D.MXDXC, r, G.IOUT, IN);
     URWORD(line, lloc, i1, i2, 2, D.IDXCCB, r, G.IOUT, IN);
+    // The word reader gives 0 for a word that is not there: a line 1 of one
+    // number would save no budget, and a lost line 1 would take the count
+    // of elements for the largest number of them.
+    if (i1 >= static_cast<int>(line.size())) {
+        input_stop(IN, "line 1 gives the largest number of elements but no budget unit (IDXCCB): " +
+                           text_fields::trim(line));
+    }
 
     // The elements appended for ids held by partner processes need room
     // beyond the file's own records.
