@@ -97,11 +97,16 @@ bool launcher_line(const std::string& l) {
     return std::regex_search(l, kLauncher);
 }
 
+// What each process says of its own box as it reads (the sides of the
+// window it holds fixed): written when that process comes to it, so on a
+// run stopped by another process it may follow the stop's reason.
+bool own_box_line(const std::string& l) { return l.rfind(" Setting ibound=-1 for ", 0) == 0; }
+
 std::vector<std::string> program_lines(const std::string& console) {
     std::vector<std::string> out;
     std::istringstream in(console);
     for (std::string l; std::getline(in, l);) {
-        if (l.find_first_not_of(" \t\r") == std::string::npos || launcher_line(l)) continue;
+        if (l.find_first_not_of(" \t\r") == std::string::npos || launcher_line(l) || own_box_line(l)) continue;
         out.push_back(l);
     }
     return out;
@@ -231,6 +236,12 @@ TEST(StopsOnAnyProcessCount, BadInput) {
         {"short", "badinput", false, "short.nam", {}, kStrip5, kAll, 2,
          "Error reading file short.ghb, record 8: end of file", false, "short.ghb, record 8", true,
          "Error reading file short.ghb, record 8: end of file", "short.lst"},
+        // An observed drain cell that the drain list does not hold: met by
+        // the process whose box holds the cell, named with both files.
+        {"drain_observation_cell", "partition/observe", false, "model.nam",
+         {replaced("model.drob", "\n1 3 7 1.0\n", "\n1 4 7 1.0\n")}, std::nullopt, kAll, 99,
+         " OBSERVATION d1 OF FILE model.drob: CELL (1,4,7) IS NOT IN THE DRAIN LIST OF FILE model.drn", false,
+         "model.drob", true, " NOT FOUND IN CELLS LISTED FOR DRAIN PACKAGE", "model.lst", false},
     };
     for (const StopCase& c : cases) check(c);
 }
@@ -293,6 +304,14 @@ TEST(StopsOnAnyProcessCount, Valley) {
          std::nullopt, kAll, 99, " PRIMARY STORAGE COEFFICIENT OF LAYER 2 IS -0.0001 AT ROW 1, COLUMN ", true,
          " STOPPED AFTER READING RECORD 8 OF FILE valley.bcf", false, " STOPPED AFTER READING RECORD 8 OF FILE valley.bcf",
          "valley_part.lst"},
+        // An array control record without its constant, which a missing
+        // word would make 0.
+        {"valley_control", "valley", true, "valley_part.nam", {replaced("valley.bcf", "CONSTANT 1.0E-4", "CONSTANT")},
+         std::nullopt, kAll, 99,
+         " ERROR READING ARRAY CONTROL RECORD FOR     PRIMARY STORAGE COEF FOR LAYER   2 in file valley.bcf, record 8: "
+         "THE RECORD GIVES NO CONSTANT: CONSTANT",
+         false, "valley.bcf, record 8", true,
+         " ERROR READING ARRAY CONTROL RECORD FOR     PRIMARY STORAGE COEF FOR LAYER   2:", "valley_part.lst"},
         {"valley_nam", "valley", true, "valley_part.nam", {replaced("valley_part.nam", "RIV          14", "RIVX         14")},
          std::nullopt, kAll, 99, " ILLEGAL FILE TYPE IN NAME FILE: RIVX", false,
          " STOPPED AFTER READING RECORD 10 OF FILE valley_part.nam", false,
