@@ -321,6 +321,11 @@ TEST(HostileInput, IsRefusedNamingTheDamagedFile) {
          "(IDXCCB): 5"},
         {"huf_no_units", "huf", "kdep.nam", "kdep.kdep", "LAMBDA KDEP 0.1 1", "LAMBDA KDEP 0.1", 99,
          "DEFINITION FOR PARAMETER \"LAMBDA\" INCLUDES NO CLUSTERS"},
+        // Closure criteria no iteration can meet.
+        {"pcg_closure", "mnw", "recover2.nam", "model.pcg", "1.0E-5 1.0E-2", "1.0E-5 -1.0E-2", 99,
+         "THE RESIDUAL CHANGE CRITERION (RCLOSE) OF -0.10000E-01 IS BELOW 0: NO ITERATION CAN MEET IT"},
+        {"sip_closure", "compaction", "strips.nam", "model.sip", "1.0 1.0E-5 0", "1.0 -1 0", 99,
+         "THE HEAD CHANGE CRITERION (HCLOSE) OF -1.0000 IS BELOW 0: NO ITERATION CAN MEET IT"},
         // Stops found after other files were read named the file read last
         // (a lake file, a gage file), or no file at all.
         {"sfr_slope", "lake", "drain.nam", "drain.sfr", "0.0 1.0 10.0 5.0\n", "0.0 1.0 10.0 5.0\n0.0 1.0 10.0 5.0\n",
