@@ -321,6 +321,12 @@ TEST(HostileInput, IsRefusedNamingTheDamagedFile) {
          "(IDXCCB): 5"},
         {"huf_no_units", "huf", "kdep.nam", "kdep.kdep", "LAMBDA KDEP 0.1 1", "LAMBDA KDEP 0.1", 99,
          "DEFINITION FOR PARAMETER \"LAMBDA\" INCLUDES NO CLUSTERS"},
+        {"uzf_first_item", "uzf", "vkvalue.nam", "vk.uzf", "1 2 0 0 0 0 10 20 0 0.0", "1 2 0", 99,
+         "THE FIRST ITEM GIVES FEWER VALUES THAN IT NEEDS, THE DEPRESSION DEPTH (SURFDEP) LAST: 1 2 0"},
+        // An unusable first item switched the package off, with a word in
+        // the listing only, and the run ended normally without it.
+        {"uzf_flow_option", "uzf", "vkvalue.nam", "vk.uzf", "1 2 0 0 0 0 10 20 0 0.0", "1 3 0 0 0 0 10 20 0 0.0", 99,
+         "VERTICAL FLOW IN VADOSE ZONE IS ACTIVE AND IUZFOPT IS NOT 1 OR 2 (IUZFOPT = 3)"},
         // Closure criteria no iteration can meet.
         {"pcg_closure", "mnw", "recover2.nam", "model.pcg", "1.0E-5 1.0E-2", "1.0E-5 -1.0E-2", 99,
          "THE RESIDUAL CHANGE CRITERION (RCLOSE) OF -0.10000E-01 IS BELOW 0: NO ITERATION CAN MEET IT"},
