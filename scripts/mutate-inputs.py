@@ -28,7 +28,10 @@ what differs between two undamaged runs is not held against a damaged one):
                   number) is counted, not reported.
   unnamed stop    the run stops (status other than 0) and no new line
                   among the console's last ones names the damaged file
-                  (its base name, in any case).
+                  (its base name, in any case). A stop of the model's own
+                  state (no convergence, a budget that is no number, a
+                  matrix the solver cannot take) names a cell, not a file:
+                  it is counted (column "model"), not reported.
 
     scripts/mutate-inputs.py --exe build-sanitize/veskflux [--per-kind 300]
         [--jobs 3] [--kinds SFR,LAK] [--keep DIR] [--seed 1] [--np 1]
