@@ -145,11 +145,13 @@ TEST_F(MultZone, ACountBelowZeroIsRefusedNamingTheFile) {
     for (const bool zone : {true, false}) {
         TearDown();
         SetUp();
-        EXPECT_EQ(stop_status([&] { read(zone ? "-2\nZN\nCONSTANT 1\n" : "", zone ? "" : "-1\nM\nCONSTANT 2\n"); }), 99);
+        const std::string zones = zone ? "-2\nZN\nCONSTANT 1\n" : "";
+        const std::string mults = zone ? "" : "-1\nM\nCONSTANT 2\n";
+        EXPECT_EQ(stop_status([&] { read(zones, mults); }), 99);
         const std::string lst = listing();
-        EXPECT_NE(lst.find(zone ? " THE NUMBER OF ZONE ARRAYS IS -2, BELOW 0\n" : " THE NUMBER OF MULTIPLIER ARRAYS IS -1, BELOW 0\n"),
-                  std::string::npos)
-            << lst;
+        const std::string says =
+            zone ? " THE NUMBER OF ZONE ARRAYS IS -2, BELOW 0\n" : " THE NUMBER OF MULTIPLIER ARRAYS IS -1, BELOW 0\n";
+        EXPECT_NE(lst.find(says), std::string::npos) << lst;
         EXPECT_NE(lst.find(zone ? "model.zone" : "model.mult"), std::string::npos) << lst;
     }
 }

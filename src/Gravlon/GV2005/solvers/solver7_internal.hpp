@@ -1,7 +1,7 @@
 #pragma once
 // Pieces the classic solvers share: the list-directed reading of their input
-// lines, the check of their closure criteria and the record of the largest head change of an iteration. Not a
-// public interface of the library.
+// lines, the check of their closure criteria and the record of the largest
+// head change of an iteration. Not a public interface of the library.
 
 #include <algorithm>
 #include <cmath>
@@ -34,9 +34,8 @@ inline void read_values(int in, const std::vector<fio::FTarget>& targets) {
 // change of exactly 0, which a direct solution gives.
 inline void require_closure(float value, const char* name, int in, int iout) {
     if (value >= 0.0f) return;
-    package_file::stop_in_file(in, iout,
-                               std::string(name) + " OF " + text_fields::trim(fio::format_string(fio::cached_format("(G12.5)"), {value})) +
-                                   " IS BELOW 0: NO ITERATION CAN MEET IT");
+    const std::string text = text_fields::trim(fio::format_string(fio::cached_format("(G12.5)"), {value}));
+    package_file::stop_in_file(in, iout, std::string(name) + " OF " + text + " IS BELOW 0: NO ITERATION CAN MEET IT");
 }
 
 // The largest head change of an iteration and its cell (layer, row, column),
