@@ -12,7 +12,7 @@
 #include "vesk_clock.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpi.hpp"
-#include "vuv7mpistop.hpp"
+#include "stop_exchange.hpp"
 
 namespace {
 
@@ -69,7 +69,7 @@ int end_run(int status, bool collective) {
 
 // A stop that is not collective, in a partitioned run: the console gets one
 // report, from rank 0, and every process ends with the status of the stop
-// that came first (see vuv7mpistop.hpp).
+// that came first (see stop_exchange.hpp).
 [[noreturn]] void end_exchanged(const vesk::VeskStop& s, bool echo) {
     const std::string msg = s.message();
     switch (s.origin()) {

@@ -17,7 +17,7 @@
 #include <cerrno>
 #include <climits>
 
-#include "vuv7mpistop.hpp"
+#include "stop_exchange.hpp"
 
 namespace fio {
 
@@ -306,7 +306,7 @@ int Unit::console_write(std::string_view text, bool end_record) {
     if (!can_write()) return IOS_WRONG_ACCESS;
     // What the processes of a partitioned run other than the first write
     // to standard output may be the report of a stop that all of them meet:
-    // it waits for their next wait (vuv7mpistop.hpp), so that the console
+    // it waits for their next wait (stop_exchange.hpp), so that the console
     // gets such a report once.
     if (console_ == stdout && mpi_stop::holding()) {
         mpi_stop::hold(text);

@@ -95,6 +95,18 @@ TEST_F(VgfCheck, AHeaderOrFileThatCannotBeWhatItSaysStopsNamingIt) {
              r.sizes = {20.0f, 20.0f, 30.0f, 5.0f, 5.0f};
          },
          1, 1, "its 3 column widths from XMIN = 0 end at 70, not at XMAX = 60"},
+        {"a height of 0",
+         [](Raster& r) {
+             r.ieq = 1;
+             r.sizes = {20.0f, 20.0f, 20.0f, 5.0f, 0.0f};
+         },
+         0, 1, "the height of row 2 is 0, not larger than 0"},
+        {"heights short of the extent",
+         [](Raster& r) {
+             r.ieq = 1;
+             r.sizes = {20.0f, 20.0f, 20.0f, 5.0f, 2.0f};
+         },
+         1, 1, "its 2 row heights from YMAX = 100 end at 93, not at YMIN = 90"},
         {"one value short", [](Raster& r) { r.values.pop_back(); }, 0, 2,
          "holds 5 values where its header (NCOL 3, NROW 2) counts 6"},
         {"values beyond the header", [](Raster& r) { r.after = {7.0f, 8.0f}; }, 0, 2,

@@ -83,40 +83,48 @@ void vck_equal_cells(const VGFOBJECT& VGF) {
     }
 }
 
+// One axis of a raster of cells of different sizes: the cells' edges run
+// from the extent's edge `from` (column edges west to east, row edges north
+// to south), so each size is the step between two edges along `sign`.
+struct VckAxis {
+    const char* cell;   // "column"
+    const char* size;   // "width"
+    const char* sizes;  // "column widths"
+    const char* from_key;
+    double from;
+    const char* to_key;
+    double to;
+    double first_size;
+};
+
+template <class Edge>
+void vck_axis(const VGFOBJECT& VGF, int n, Edge edge, double sign, const VckAxis& a) {
+    const std::string ieq = "IEQ = 1 (a width per column and a height per row), but ";
+    double smallest = a.first_size;
+    for (int i = 1; i <= n; ++i) {
+        const double w = sign > 0.0 ? edge(i) - edge(i - 1) : edge(i - 1) - edge(i);
+        if (!(std::isfinite(w) && w > 0.0)) {
+            vck_refuse(VGF, 1, "the header of raster " + trim(VGF.VGFNAME) + " gives " + ieq + "the " + a.size + " of " +
+                                   a.cell + " " + std::to_string(i) + " is " + vck_number(w) + ", not larger than 0");
+        }
+        smallest = std::min(smallest, w);
+    }
+    if (std::fabs(edge(n) - a.to) > vck_tolerance(smallest, a.from, a.to)) {
+        vck_refuse(VGF, 1, "the header of raster " + trim(VGF.VGFNAME) + " gives " + ieq + "its " + std::to_string(n) +
+                               " " + a.sizes + " from " + a.from_key + " = " + vck_number(a.from) + " end at " +
+                               vck_number(edge(n)) + ", not at " + a.to_key + " = " + vck_number(a.to));
+    }
+}
+
 // Cells of different sizes: each width and height, and their sums against
 // the extent. A header flagged IEQ 1 over a file of equal cells takes DX, DY
 // and the first values for widths, which do not add up to the extent.
 void vck_sized_cells(const VGFOBJECT& VGF) {
     if (!VGF.SX.allocated() || !VGF.SY.allocated()) return;
-    const std::string ieq = "IEQ = 1 (a width per column and a height per row), but ";
-    double smallest = VGF.DX;
-    for (int i = 1; i <= VGF.NCOL; ++i) {
-        const double w = VGF.SX(i) - VGF.SX(i - 1);
-        if (!(std::isfinite(w) && w > 0.0)) {
-            vck_refuse(VGF, 1, "the header of raster " + trim(VGF.VGFNAME) + " gives " + ieq + "the width of column " +
-                                   std::to_string(i) + " is " + vck_number(w) + ", not larger than 0");
-        }
-        smallest = std::min(smallest, w);
-    }
-    if (std::fabs(VGF.SX(VGF.NCOL) - VGF.XMAX) > vck_tolerance(smallest, VGF.XMIN, VGF.XMAX)) {
-        vck_refuse(VGF, 1, "the header of raster " + trim(VGF.VGFNAME) + " gives " + ieq + "its " +
-                               std::to_string(VGF.NCOL) + " column widths from XMIN = " + vck_number(VGF.XMIN) +
-                               " end at " + vck_number(VGF.SX(VGF.NCOL)) + ", not at XMAX = " + vck_number(VGF.XMAX));
-    }
-    smallest = VGF.DY;
-    for (int i = 1; i <= VGF.NROW; ++i) {
-        const double h = VGF.SY(i - 1) - VGF.SY(i);
-        if (!(std::isfinite(h) && h > 0.0)) {
-            vck_refuse(VGF, 1, "the header of raster " + trim(VGF.VGFNAME) + " gives " + ieq + "the height of row " +
-                                   std::to_string(i) + " is " + vck_number(h) + ", not larger than 0");
-        }
-        smallest = std::min(smallest, h);
-    }
-    if (std::fabs(VGF.SY(VGF.NROW) - VGF.YMIN) > vck_tolerance(smallest, VGF.YMIN, VGF.YMAX)) {
-        vck_refuse(VGF, 1, "the header of raster " + trim(VGF.VGFNAME) + " gives " + ieq + "its " +
-                               std::to_string(VGF.NROW) + " row heights from YMAX = " + vck_number(VGF.YMAX) +
-                               " end at " + vck_number(VGF.SY(VGF.NROW)) + ", not at YMIN = " + vck_number(VGF.YMIN));
-    }
+    vck_axis(VGF, VGF.NCOL, [&](int i) { return VGF.SX(i); }, 1.0,
+             {"column", "width", "column widths", "XMIN", VGF.XMIN, "XMAX", VGF.XMAX, VGF.DX});
+    vck_axis(VGF, VGF.NROW, [&](int i) { return VGF.SY(i); }, -1.0,
+             {"row", "height", "row heights", "YMAX", VGF.YMAX, "YMIN", VGF.YMIN, VGF.DY});
 }
 
 // The values of a raster left in its file: as many as the header counts,

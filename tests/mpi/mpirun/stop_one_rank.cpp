@@ -19,7 +19,7 @@
 #include "vesk_main_guard.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpi.hpp"
-#include "vuv7mpistop.hpp"
+#include "stop_exchange.hpp"
 
 int main(int argc, char** argv) {
     const std::string who = argc > 1 ? argv[1] : "0";

@@ -94,15 +94,6 @@ bool minimum_option(const std::string& w, std::string& line, int& lloc, int in, 
     return true;
 }
 
-// The cross-term flows of the anisotropy package are part of these
-// packages' budgets; without that package they cannot be formed.
-inline void require_ani_flows(const GLOBAL::GLOBAL_DATA& G, const gwf2bcf7::Services& S, int iout) {
-    if (G.IPKUNIT(M_GV2005_IU::IUANI) > 0 && (S.ani_face_flows == nullptr || S.ani_chd_flows == nullptr || S.ani_chd_faces == nullptr)) {
-        listing_out::line(iout, " THE ANISOTROPY PACKAGE (ANI) IS NOT AVAILABLE IN THIS BUILD");
-        vesk::stop(1, "The anisotropy package (ANI) is not available in this build");
-    }
-}
-
 // The cells that converted in one layer sweep, printed five to a line under
 // a header written before the first of them. The packages differ only in the
 // header's blank line and format; wide: row and column numbers of five

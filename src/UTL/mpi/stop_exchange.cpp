@@ -1,6 +1,6 @@
-// The stop exchange of a partitioned run (vuv7mpistop.hpp) over the MPI
+// The stop exchange of a partitioned run (stop_exchange.hpp) over the MPI
 // library: notices to rank 0, its answers and its call to end.
-#include "vuv7mpistop.hpp"
+#include "stop_exchange.hpp"
 
 #include <mpi.h>
 #include <time.h>
