@@ -44,7 +44,8 @@ another input names: arrays read by OPEN/CLOSE, point and measurement
 files, generate files, series, ...); ALL is every one of these and every
 key of the cases' name files. The cases are every folder under
 tests/models that holds a name, run or components file, and the examples,
-run by the command line of their args file. --case DIR --args "..." adds
+run by the command line of their args file; --examples keeps the examples
+only. --case DIR --args "..." adds
 the kind CASE: every text file of DIR, run there by those arguments. With
 --np N (N > 1) only the cases of tests/models/partition, the partitioned
 examples (valley_part.nam, the polder's run file with the parallel solver,
@@ -449,7 +450,13 @@ def clock_free(data, work):
 ECHO_SUFFIXES = {".lst", ".list", ".key", ".ok", ".log"}
 
 
+# A partitioned run writes one listing per process: NAME.p000, NAME.p001, ...
+PROCESS_SUFFIX = re.compile(r"\.p\d{3}$")
+
+
 def is_echo(rel, listings):
+    # A process's listing is a listing as the whole run's one is.
+    rel = PROCESS_SUFFIX.sub("", rel)
     p = Path(rel)
     low = p.name.lower()
     return (rel in listings or p.suffix.lower() in ECHO_SUFFIXES or low.startswith(("log", "info_", "success_"))
@@ -595,7 +602,8 @@ def compare(ref, work, before, out):
 MODEL_STOP = re.compile(r"FAILURE TO MEET SOLVER CONVERGENCE CRITERIA|IS NOT A FINITE NUMBER|"
                         r"NON-DIAGONALLY DOMINANT|HEAD CHANGE IS NOT A NUMBER|NEGATIVE EFFECTIVE STRESS|"
                         r"EFFECTIVE STRESS .* IS NOT POSITIVE|stress of the creep laws is not positive|"
-                        r"no active cells \(NIAC=0\)")
+                        r"no active cells \(NIAC=0\)|NON-FINITE VALUE IN THE EQUATIONS TO SOLVE|"
+                        r"THE LARGEST RIGHT-HAND SIDE OF THE EQUATIONS IS")
 
 
 def model_stop(out):
@@ -732,6 +740,8 @@ def main():
     ap.add_argument("--np", type=int, default=1)
     ap.add_argument("--case", default="", help="kind CASE: this folder's text files, run by --args")
     ap.add_argument("--args", default="")
+    ap.add_argument("--examples", action="store_true",
+                    help="damage the examples' files only (with --np, the partitioned examples')")
     ap.add_argument("--unnamed", default="",
                     help="write here the refusals whose last console lines name no file of the model")
     ap.add_argument("--report", default="",
@@ -741,6 +751,10 @@ def main():
     kinds = [k.strip().upper() for k in a.kinds.split(",") if k.strip()]
     rng = random.Random(a.seed)
     found = targets(set(kinds), parallel=a.np > 1)
+    if a.examples:
+        found = defaultdict(list, {k: [t for t in v if t[0].parent == EXAMPLES or t[0] in VARIANTS]
+                                   for k, v in found.items()})
+        found = defaultdict(list, {k: v for k, v in found.items() if v})
     if a.case:
         found["CASE"] = extra_case(a.case, a.args)
     if "ALL" in kinds:

@@ -96,7 +96,18 @@ TEST(DriverComponents, RefusedForms) {
         {"KORVEL a b c -nhrivsys 0 -nwrivsys 1\n", " Error: -nhriv*sys not found.\n"},
         {"KORVEL a b c -nhrivsys 1\n", " Error: -nwriv*sys not found.\n"},
         {"KORVEL a -nhrivsys 1 -nwrivsys 1\nKORVEL b -nhrivsys 2 -nwrivsys 2\n",
-         " Error: More than one KORVEL component record.\n"},
+         " Error: More than one KORVEL component record in comp.txt.\n"},
+        // A second record of a component with a working folder would append
+        // its folder to the first one's.
+        {"GRAVLON -nam a.nam\nVADOREX -wd /u\nVADOREX -wd /u\n",
+         " Error: More than one VADOREX component record in comp.txt.\n"},
+        {"GRAVLON -nam a.nam -wd /.\nGRAVLON -nam a.nam\n", " Error: More than one GRAVLON component record in comp.txt.\n"},
+        // A flow command that names no model, cut short or without its value.
+        {"GRAVLON\n", " Error: the GRAVLON record of comp.txt names no name file (-namfile) or run file (-runfile): GRAVLON\n"},
+        {"GRAVLON -nam\n",
+         " Error: the GRAVLON record of comp.txt names no name file (-namfile) or run file (-runfile): GRAVLON -nam\n"},
+        {"GRAVLON -wd /. -sts\n",
+         " Error: the GRAVLON record of comp.txt names no name file (-namfile) or run file (-runfile): GRAVLON -wd /. -sts\n"},
         // A count that the record's words cannot fill: at the end of the int
         // range the list took gigabytes and was read word by word.
         {"KORVEL a b c -nhrivsys 2147483647 -hrivsys 9 -nwrivsys 1\n",

@@ -319,6 +319,8 @@ TEST(HostileInput, IsRefusedNamingTheDamagedFile) {
         {"dxc_first_line", "coupledbalance", "model.nam", "model.dxc", "5 40\n", "5\n", 1,
          "Error in data-exchange input model.dxc: line 1 gives the largest number of elements but no budget unit "
          "(IDXCCB): 5"},
+        {"drn_capacity_line", "observe", "model.nam", "model.drn", "\n2 31\n", "\n2\n", 99,
+         "THE FIRST LINE GIVES 1 OF THE 2 NUMBERS IT MUST HOLD: 2"},
         {"huf_no_units", "huf", "kdep.nam", "kdep.kdep", "LAMBDA KDEP 0.1 1", "LAMBDA KDEP 0.1", 99,
          "DEFINITION FOR PARAMETER \"LAMBDA\" INCLUDES NO CLUSTERS"},
         {"uzf_first_item", "uzf", "vkvalue.nam", "vk.uzf", "1 2 0 0 0 0 10 20 0 0.0", "1 2 0", 99,
@@ -360,6 +362,26 @@ TEST(HostileInput, IsRefusedNamingTheDamagedFile) {
         const std::string tail = last_lines(r.console, 4);
         EXPECT_NE(tail.find(c.file), std::string::npos) << "the last lines name another file:\n" << tail;
     }
+}
+
+// The year unit cannot be combined with a MET start time. The check comes
+// at the first period, after other files were read; the stop named the one
+// read last instead of the discretization file that gave the unit.
+TEST(HostileInput, TheYearUnitWithAStartTimeNamesTheDiscretizationFile) {
+    const fs::path dir = copy_case("undated", "hostile_met_years");
+    std::string dis = read_file(dir / "transient.dis");
+    const std::size_t at = dis.find("\n1 5 11 3 4 2\n");
+    ASSERT_NE(at, std::string::npos);
+    dis.replace(at, 14, "\n1 5 11 3 5 2\n");
+    std::ofstream(dir / "model.dis", std::ios::binary) << dis;
+    std::ofstream(dir / "model.nam", std::ios::binary | std::ios::app) << "MET          14  start.met\n";
+    const RunResult r = run_in(dir, "model.nam");
+    EXPECT_EQ(r.status, 99) << r.console;
+    const std::string tail = last_lines(r.console, 4);
+    EXPECT_NE(tail.find("ERROR. ITMUNI = 5 (years) of file model.dis is not allowed with the STARTTIME of MET file "
+                        "start.met"),
+              std::string::npos)
+        << r.console;
 }
 
 // Damage that leaves a model the readers take, but not all that was

@@ -321,6 +321,11 @@ TEST(StopsOnAnyProcessCount, Valley) {
          "Error reading file valley.riv, record 4: Bad INTEGER value \"1O\" for item 1 in list input (record 1 of "
          "internal)",
          false, "valley.riv, record 4", true, "", ""},
+        // A capacity line cut short of its budget unit saved no budget.
+        {"valley_rch_short", "valley", true, "valley_part.nam", {replaced("valley.rch", "\n1 31\n", "\n1\n")},
+         std::nullopt, kAll, 99, " THE FIRST LINE GIVES 1 OF THE 2 NUMBERS IT MUST HOLD: 1", false,
+         " STOPPED AFTER READING RECORD 2 OF FILE valley.rch", false,
+         " THE FIRST LINE GIVES 1 OF THE 2 NUMBERS IT MUST HOLD: 1", "valley_part.lst"},
         {"valley_nosolver", "valley", true, "valley_part.nam", {replaced("valley_part.nam", "VUV          11  valley.vuv\n", "")},
          std::nullopt, kAll, 10, " ERROR, the name file activates no solver package (one of PCG, SIP, DE4, VUV)",
          false, "no solver package", false,
@@ -508,6 +513,11 @@ TEST(StopsOnAnyProcessCount, Refusals) {
          " ERROR, multi-node wells (MNW2) cannot take their cells' transmissivities from HUF2 with variable-direction "
          "anisotropy (LVDA)",
          false, "(LVDA)", true, "", ""},
+        // A second record's working folder was appended to the first one's,
+        // and the unsaturated zone's folder was then missing.
+        {"coupled_vadorex_twice", "coupled", true, "-components model.cmp",
+         {replaced("model.cmp", "VADOREX -wd /vdx\n", "VADOREX -wd /vdx\nVADOREX -wd /vdx\n")}, std::nullopt, {1, 2}, 1,
+         " Error: More than one VADOREX component record in model.cmp.", false, "model.cmp", true, "", ""},
         {"trpy", "damaged", false, "trpy.nam", {replaced("trpy.bcf", "CONSTANT 0.0", "CONSTANT -2147483648")}, kStrip11, kAll,
          99, " TRPY OF LAYER 1 IS -2.1474836E+09, NOT ABOVE 0, READ FROM FILE trpy.bcf", false, "trpy.bcf", true, "",
          ""},

@@ -9,6 +9,8 @@
 
 #include "fio_format.hpp"
 #include "fio_units.hpp"
+#include "package_file.hpp"
+#include "text_fields.hpp"
 #include "gwf2bas7_util.hpp"
 #include "gwf2bas7zor.hpp"
 #include "listing_out.hpp"
@@ -67,7 +69,18 @@ int read_leading_ints(std::string& line, std::span<int> values, int ifree, int i
     int istart = 0;
     int istop = 0;
     float r = 0.0f;
-    for (int& v : values) URWORD(line, lloc, istart, istop, 2, v, r, iout, in);
+    int given = 0;
+    for (int& v : values) {
+        URWORD(line, lloc, istart, istop, 2, v, r, iout, in);
+        // The word reader gives 0 for a word that is not there: a line cut
+        // short would save no budget, or take a count of 0, without a word.
+        if (word_of(line, istart, istop).find_first_not_of(' ') == std::string::npos) {
+            package_file::stop_in_file(in, iout, "THE FIRST LINE GIVES " + std::to_string(given) + " OF THE " +
+                                                     std::to_string(n) + " NUMBERS IT MUST HOLD: " +
+                                                     text_fields::trim(line));
+        }
+        ++given;
+    }
     return lloc;
 }
 

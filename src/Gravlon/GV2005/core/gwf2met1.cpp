@@ -375,7 +375,10 @@ void advance_period_dates(const GLOBAL::GLOBAL_DATA& G, int KPER, int IGRID, dou
     if (!M.TIMESTART) return;
     if (G.ITMUNI == 5) {
         listing_out::line(G.IOUT, fio::list_record({"ERROR. ITMUNI = 5 is not allowed using MET1 package."}));
-        USTOP(" ");
+        // The check runs at a period's start, when another file may have
+        // been read last: the stop names the file that gave the time unit.
+        USTOP("ERROR. ITMUNI = 5 (years) of file " + package_file::of_slot(&G, M_GV2005_IU::IUDIS) +
+              " is not allowed with the STARTTIME of MET file " + package_file::of_slot(&G, M_GV2005_IU::IUMET));
     }
     if (G.ISSPER(KPER) == 0) {
         M.TIMEPEREND = TIMEVAL + PERLEN_DAYS;
