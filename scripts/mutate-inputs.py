@@ -603,7 +603,7 @@ MODEL_STOP = re.compile(r"FAILURE TO MEET SOLVER CONVERGENCE CRITERIA|IS NOT A F
                         r"NON-DIAGONALLY DOMINANT|HEAD CHANGE IS NOT A NUMBER|NEGATIVE EFFECTIVE STRESS|"
                         r"EFFECTIVE STRESS .* IS NOT POSITIVE|stress of the creep laws is not positive|"
                         r"no active cells \(NIAC=0\)|NON-FINITE VALUE IN THE EQUATIONS TO SOLVE|"
-                        r"THE LARGEST RIGHT-HAND SIDE OF THE EQUATIONS IS")
+                        r"THE LARGEST RIGHT-HAND SIDE OF THE EQUATIONS IS|CELL WENT DRY -- SIMULATION ABORTED")
 
 
 def model_stop(out):

@@ -170,9 +170,11 @@ TEST(DriverComponentsRun, StateSaveGivesItsUnitsUpToTheNameFile) {
 TEST(DriverComponentsRun, RefusedCombinationsStopWithStatusOne) {
     const ScratchDir scratch("vesk_comp");
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"! only comments\n", " Error: Invalid run combination of components"},
-        {"GRAVLON -namfile m.nam\nDEKANTO\n", " Error: Invalid run combination of components"},
-        {"GRAVLON -namfile m.nam\nVADOREX\nKORVEL a -nhriv 1 -nwriv 1\n", " Error: Invalid run combination of components"},
+        // The refusal names the components file that switched them on.
+        {"! only comments\n", " Error: Invalid run combination of components in comp.txt\n"},
+        {"GRAVLON -namfile m.nam\nDEKANTO\n", " Error: Invalid run combination of components in comp.txt\n"},
+        {"GRAVLON -namfile m.nam\nVADOREX\nKORVEL a -nhriv 1 -nwriv 1\n",
+         " Error: Invalid run combination of components in comp.txt\n"},
         {"GRAVLON -namfile m.nam\nSTS\n", " Error: GRAVLON state-save not activated."},
         {"GRAVLON -namfile m.nam -sts\n", " Error: GRAVLON state-save activated."},
     };
