@@ -26,10 +26,14 @@ constexpr int kUnit = 9;
 constexpr std::size_t kWordLen = 32;
 
 // "-wd" appends its value to the folder: the value is a path continuation.
-void working_folder(int ivcl, std::string& folder) {
+// A switch without its value would leave the component in the start folder,
+// where its input is not.
+void working_folder(int ivcl, std::string& folder, const char* word, const std::string& file) {
     std::array<std::string, 1> value{};
     int iarg = 0;
     CFN_VCL_FNDC(ivcl, iarg, "-wd", true, value, 1);
+    if (iarg > 0 && text_fields::trim(value[0]).empty())
+        DRIVERCHK(false, std::string("the ") + word + " record of " + file + " gives -wd without a folder.");
     if (iarg > 0) folder = text_fields::rtrim(folder) + text_fields::rtrim(value[0]);
 }
 
@@ -85,7 +89,7 @@ void gravlon(Components& C, const std::string& rest, int ivcl, bool lpest, bool 
                              (rest.empty() ? std::string("GRAVLON") : "GRAVLON " + rest));
     C.GVCOMMAND = rest;
     C.LGV = true;
-    working_folder(ivcl, C.WDGV);
+    working_folder(ivcl, C.WDGV, "GRAVLON", file);
     OSD_S_FILENAME(C.WDGV);
     OSD_CHDIR(text_fields::rtrim(C.WDGV));
     int iarg = 0;
@@ -116,7 +120,7 @@ void korvel(Components& C, const std::string& rest, int ivcl, const std::string&
     if (C.LKRV) DRIVERCHK(false, "More than one KORVEL component record in " + file + ".");
     C.KRVRECORD = rest;
     C.LKRV = true;
-    working_folder(ivcl, C.WDKRV);
+    working_folder(ivcl, C.WDKRV, "KORVEL", file);
     OSD_S_FILENAME(C.WDKRV);
     river_list(ivcl, "-nhriv*sys", "-hriv*sys", C.NHRIVSYS, C.HRIVSYS, file);
     river_list(ivcl, "-nwriv*sys", "-wriv*sys", C.NWRIVSYS, C.WRIVSYS, file);
@@ -140,7 +144,7 @@ void record(Components& C, std::string rec, bool lpest, bool lmerge, const std::
         // A second record would append its "-wd" to the first one's folder.
         if (C.LVDX) DRIVERCHK(false, "More than one VADOREX component record in " + file + ".");
         C.LVDX = true;
-        working_folder(ivcl, C.WDVDX);
+        working_folder(ivcl, C.WDVDX, "VADOREX", file);
         OSD_S_FILENAME(C.WDVDX);
     } else if (word == "DEKANTO") {
         C.LDKT = true;

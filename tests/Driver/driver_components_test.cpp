@@ -102,6 +102,9 @@ TEST(DriverComponents, RefusedForms) {
         {"GRAVLON -nam a.nam\nVADOREX -wd /u\nVADOREX -wd /u\n",
          " Error: More than one VADOREX component record in comp.txt.\n"},
         {"GRAVLON -nam a.nam -wd /.\nGRAVLON -nam a.nam\n", " Error: More than one GRAVLON component record in comp.txt.\n"},
+        // A working folder switch cut short of its folder left the component
+        // in the start folder.
+        {"GRAVLON -nam a.nam\nVADOREX -wd\n", " Error: the VADOREX record of comp.txt gives -wd without a folder.\n"},
         // A flow command that names no model, cut short or without its value.
         {"GRAVLON\n", " Error: the GRAVLON record of comp.txt names no name file (-namfile) or run file (-runfile): GRAVLON\n"},
         {"GRAVLON -nam\n",
