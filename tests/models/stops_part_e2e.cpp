@@ -326,6 +326,11 @@ TEST(StopsOnAnyProcessCount, Valley) {
          std::nullopt, kAll, 99, " THE FIRST LINE GIVES 1 OF THE 2 NUMBERS IT MUST HOLD: 1", false,
          " STOPPED AFTER READING RECORD 2 OF FILE valley.rch", false,
          " THE FIRST LINE GIVES 1 OF THE 2 NUMBERS IT MUST HOLD: 1", "valley_part.lst"},
+        // A budget unit no file is open on is legal until a budget is saved
+        // there; the stop then named the unit only.
+        {"valley_rch_unit", "valley", true, "valley_part.nam", {replaced("valley.rch", "\n1 31\n", "\n1 32\n")},
+         std::nullopt, kAll, 2, "Error on unit 32: unit is not open (the budget unit of file valley.rch, record 2)",
+         false, "valley.rch, record 2", true, "", ""},
         {"valley_nosolver", "valley", true, "valley_part.nam", {replaced("valley_part.nam", "VUV          11  valley.vuv\n", "")},
          std::nullopt, kAll, 10, " ERROR, the name file activates no solver package (one of PCG, SIP, DE4, VUV)",
          false, "no solver package", false,

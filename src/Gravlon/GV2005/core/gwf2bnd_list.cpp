@@ -51,6 +51,16 @@ std::string word_of(const std::string& line, int istart, int istop) {
     return line.substr(static_cast<std::size_t>(istart - 1), static_cast<std::size_t>(istop - istart + 1));
 }
 
+// The second number of every capacity line of two or more is the package's
+// budget unit. One that no file is open on is legal while no budget is
+// saved; a saved budget then stops the run naming this line.
+void note_budget_unit(std::span<const int> values, int in) {
+    if (values.size() < 2 || values[1] <= 0 || fio::is_open(values[1])) return;
+    fio::Unit* u = fio::find_unit(in);
+    fio::note_unit_source(values[1], "the budget unit of file " + fio::unit_name(in) + ", record " +
+                                         std::to_string(u != nullptr ? u->record_number() : 0));
+}
+
 }  // namespace
 
 int read_leading_ints(std::string& line, std::span<int> values, int ifree, int iout, int in) {
@@ -63,6 +73,7 @@ int read_leading_ints(std::string& line, std::span<int> values, int ifree, int i
         if (const int ios = fio::read_formatted(std::string_view(line), fmt, targets, &err); ios != 0) {
             fio::fatal(in, err.empty() ? fio::ios_text(ios) : err);
         }
+        note_budget_unit(values, in);
         return 10 * n + 1;
     }
     int lloc = 1;
@@ -81,6 +92,7 @@ int read_leading_ints(std::string& line, std::span<int> values, int ifree, int i
         }
         ++given;
     }
+    note_budget_unit(values, in);
     return lloc;
 }
 
