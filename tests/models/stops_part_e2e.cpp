@@ -331,6 +331,11 @@ TEST(StopsOnAnyProcessCount, Valley) {
         {"valley_rch_unit", "valley", true, "valley_part.nam", {replaced("valley.rch", "\n1 31\n", "\n1 32\n")},
          std::nullopt, kAll, 2, "Error on unit 32: unit is not open (the budget unit of file valley.rch, record 2)",
          false, "valley.rch, record 2", true, "", ""},
+        // The boxes of the partition options fail the grid after the
+        // discretization was read: the stop named that file.
+        {"valley_boxes", "valley", true, "valley_part.nam", {replaced("valley.vuv", "PARTOPT 0\n", "PARTOPT 1\n")},
+         std::nullopt, {2, 4}, 1, " STOP. the process boxes do not cover the grid.", false,
+         " PARTOPT 1 IN LINE 2 OF FILE valley.vuv", false, "", ""},
         {"valley_nosolver", "valley", true, "valley_part.nam", {replaced("valley_part.nam", "VUV          11  valley.vuv\n", "")},
          std::nullopt, kAll, 10, " ERROR, the name file activates no solver package (one of PCG, SIP, DE4, VUV)",
          false, "no solver package", false,
