@@ -319,6 +319,9 @@ TEST(HostileInput, IsRefusedNamingTheDamagedFile) {
         {"dxc_first_line", "coupledbalance", "model.nam", "model.dxc", "5 40\n", "5\n", 1,
          "Error in data-exchange input model.dxc: line 1 gives the largest number of elements but no budget unit "
          "(IDXCCB): 5"},
+        // More observed sites than wells, found after the well file was read.
+        {"mnwi_sites_beyond_wells", "mnw", "mnwisite.nam", "mnwisite.mnwi", "\n1\nw", "\n2\nw", 1,
+         "STOPPED AFTER READING RECORD 2 OF FILE mnwisite.mnwi"},
         {"drn_capacity_line", "observe", "model.nam", "model.drn", "\n2 31\n", "\n2\n", 99,
          "THE FIRST LINE GIVES 1 OF THE 2 NUMBERS IT MUST HOLD: 2"},
         {"huf_no_units", "huf", "kdep.nam", "kdep.kdep", "LAMBDA KDEP 0.1 1", "LAMBDA KDEP 0.1", 99,
