@@ -352,6 +352,10 @@ TEST(HostileInput, IsRefusedNamingTheDamagedFile) {
         // converted to int, undefined beyond the range).
         {"window_cells", "runfile", "model.run", "model.run", "1000.0 1000.0 2000.0 1600.0 100.0 200.0",
          "1000.0 1000.0 2000.0 1600.0 1.0E-12 200.0", 1, "The width of the simulation window, 1.4e+15 cells, is beyond"},
+        // A precision of the rasters that the translated MET file refused,
+        // naming that file instead of the run file the user wrote.
+        {"savedouble", "runfile", "model.run", "model.run", "\n1 1 0 0 0\n", "\n1 1 99 0 0\n", 1,
+         "SAVEDOUBLE MUST BE 0 OR 1, BUT IS 99"},
         {"window_upside_down", "runfile", "model.run", "model.run", "1000.0 1000.0 2000.0 1600.0 100.0 200.0",
          "1000.0 1111111111111110 2000.0 1600.0 100.0 0.0", 1, "ERROR The simulation window holds no cell"},
     };

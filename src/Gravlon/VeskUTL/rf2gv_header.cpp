@@ -221,6 +221,10 @@ void RF2GV_DATASET3() {
     if (!ok) RFERROR("ERROR DataSet 4 (see manual):" + trim(line));
     if (ISUBMODEL > 0 && ISUBMODEL > s.NMULT) RFERROR("IFLAG(2).GT.NMULT");
     if (s.NMULT < 0) RFERROR("NMULT.LT.0");
+    // The translated MET file refuses any other precision, naming itself: the
+    // user wrote the value here.
+    if (s.SAVEDOUBLE != 0 && s.SAVEDOUBLE != 1)
+        RFERROR("SAVEDOUBLE MUST BE 0 OR 1, BUT IS " + std::to_string(s.SAVEDOUBLE) + ": " + trim(line));
     m.IDEBUG = s.IDEBUG;
     if (std::abs(s.IDEBUG) == 1) {
         std::string dir = trim(s.OUTDIR);
