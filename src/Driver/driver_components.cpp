@@ -27,10 +27,14 @@ constexpr int kUnit = 9;
 constexpr std::size_t kWordLen = 32;
 
 // "-wd" appends its value to the folder: the value is a path continuation.
-void working_folder(int ivcl, std::string& folder) {
+// A switch without its value would leave the component in the start folder,
+// where its input is not.
+void working_folder(int ivcl, std::string& folder, const char* word, const std::string& file) {
     std::array<std::string, 1> value{};
     int iarg = 0;
     CFN_VCL_FNDC(ivcl, iarg, "-wd", true, value, 1);
+    if (iarg > 0 && text_fields::trim(value[0]).empty())
+        DRIVERCHK(false, std::string("the ") + word + " record of " + file + " gives -wd without a folder.");
     if (iarg > 0) folder = text_fields::rtrim(folder) + text_fields::rtrim(value[0]);
 }
 
@@ -64,10 +68,29 @@ void river_list(int ivcl, const char* count_option, const char* list_option, int
     CFN_VCL_FNDI(ivcl, iarg, list_option, true, list, n);
 }
 
-void gravlon(Components& C, const std::string& rest, int ivcl, bool lpest, bool lmerge) {
+// The flow command names the model by "-nam*file" or "-run*file" and its
+// value. Without either the flow model would look for a run file of no name
+// (or a name file of none) and stop naming nothing the user wrote.
+bool names_a_model(int ivcl) {
+    for (const char* sw : {"-nam*file", "-run*file"}) {
+        std::array<std::string, 1> value{};
+        int iarg = 0;
+        CFN_VCL_FNDC(ivcl, iarg, sw, false, value, 1);
+        if (iarg > 0 && !text_fields::trim(value[0]).empty()) return true;
+    }
+    return false;
+}
+
+void gravlon(Components& C, const std::string& rest, int ivcl, bool lpest, bool lmerge, const std::string& file) {
+    // A second record would append its "-wd" to the first one's folder and
+    // start the flow model twice.
+    if (C.LGV) DRIVERCHK(false, "More than one GRAVLON component record in " + file + ".");
+    if (!names_a_model(ivcl))
+        DRIVERCHK(false, "the GRAVLON record of " + file + " names no name file (-namfile) or run file (-runfile): " +
+                             (rest.empty() ? std::string("GRAVLON") : "GRAVLON " + rest));
     C.GVCOMMAND = rest;
     C.LGV = true;
-    working_folder(ivcl, C.WDGV);
+    working_folder(ivcl, C.WDGV, "GRAVLON", file);
     OSD_S_FILENAME(C.WDGV);
     OSD_CHDIR(text_fields::rtrim(C.WDGV));
     int iarg = 0;
@@ -95,10 +118,10 @@ void gravlon(Components& C, const std::string& rest, int ivcl, bool lpest, bool 
 void korvel(Components& C, const std::string& rest, int ivcl, const std::string& file) {
     // The river lists are sized by the first surface-water record; a second
     // one would silently mix two couplings, so it is refused.
-    if (C.LKRV) DRIVERCHK(false, "More than one KORVEL component record.");
+    if (C.LKRV) DRIVERCHK(false, "More than one KORVEL component record in " + file + ".");
     C.KRVRECORD = rest;
     C.LKRV = true;
-    working_folder(ivcl, C.WDKRV);
+    working_folder(ivcl, C.WDKRV, "KORVEL", file);
     OSD_S_FILENAME(C.WDKRV);
     river_list(ivcl, "-nhriv*sys", "-hriv*sys", C.NHRIVSYS, C.HRIVSYS, file);
     river_list(ivcl, "-nwriv*sys", "-wriv*sys", C.NWRIVSYS, C.WRIVSYS, file);
@@ -117,10 +140,12 @@ void record(Components& C, std::string rec, bool lpest, bool lmerge, const std::
     CFN_VCL_SET(rest.empty() ? std::string("-") : rest, ivcl);
 
     if (word == "GRAVLON") {
-        gravlon(C, rest, ivcl, lpest, lmerge);
+        gravlon(C, rest, ivcl, lpest, lmerge, file);
     } else if (word == "VADOREX") {
+        // A second record would append its "-wd" to the first one's folder.
+        if (C.LVDX) DRIVERCHK(false, "More than one VADOREX component record in " + file + ".");
         C.LVDX = true;
-        working_folder(ivcl, C.WDVDX);
+        working_folder(ivcl, C.WDVDX, "VADOREX", file);
         OSD_S_FILENAME(C.WDVDX);
     } else if (word == "DEKANTO") {
         C.LDKT = true;

@@ -15,11 +15,11 @@ void DRIVERCHK(bool LFLAG, const std::string& MESSAGE) {
     vesk::stop(1);
 }
 
-int DRIVERGETRUNTYPE(bool LGV, bool LVDX, bool LDKT, bool LKRV, bool LSTS) {
+int DRIVERGETRUNTYPE(bool LGV, bool LVDX, bool LDKT, bool LKRV, bool LSTS, const std::string& FROM) {
     if (LGV && !LVDX && !LDKT && !LKRV) return 1;
     if (LGV && LVDX && !LDKT && !LKRV) return 2;
     if (LGV && LVDX && LDKT && LKRV && LSTS) return 3;
-    DRIVERCHK(false, "Invalid run combination of components");
+    DRIVERCHK(false, "Invalid run combination of components" + (FROM.empty() ? std::string() : " in " + FROM));
     return 0;
 }
 

@@ -19,7 +19,9 @@ void DRIVERCHK(bool LFLAG, const std::string& MESSAGE);
 // zone (LVDX), solute (LDKT), surface water (LKRV), state save (LSTS). A
 // combination that fits no mode stops the run with "Invalid run combination
 // of components" (status 1).
-int DRIVERGETRUNTYPE(bool LGV, bool LVDX, bool LDKT, bool LKRV, bool LSTS);
+// FROM, when not empty, names the components file that switched the
+// components on, for the refusal of a combination that fits no mode.
+int DRIVERGETRUNTYPE(bool LGV, bool LVDX, bool LDKT, bool LKRV, bool LSTS, const std::string& FROM = {});
 
 // The name of a run mode ("GRAVLON", "GRAVLON-Vadorex",
 // "GRAVLON-Vadorex-Dekanto-Korvel"); empty for any other number.

@@ -194,6 +194,7 @@ void components_file(DriverState& D) {
     C.WDKRV = D.WDKRV;
     driver::read_components(value[0], C, D.COMMENTCHAR[0], D.CONTINUECHAR[0], D.LPEST, D.LMERGE);
     D.LCOMPFILE = true;
+    D.COMPFILE = text_fields::rtrim(value[0]);
     D.LGV = C.LGV;
     D.LVDX = C.LVDX;
     D.LDKT = C.LDKT;
@@ -251,7 +252,7 @@ void wire_estimation() {
 }
 
 void run_mode(DriverState& D) {
-    DRIVER_MODULE::IRUNTYPE = DRIVER_MODULE::DRIVERGETRUNTYPE(D.LGV, D.LVDX, D.LDKT, D.LKRV, D.LSTS);
+    DRIVER_MODULE::IRUNTYPE = DRIVER_MODULE::DRIVERGETRUNTYPE(D.LGV, D.LVDX, D.LDKT, D.LKRV, D.LSTS, D.COMPFILE);
     std::string text = "Running mode: " + DRIVER_MODULE::runtype_name(DRIVER_MODULE::IRUNTYPE);
     if (D.LPARALLEL) text += " (Parallel Krylov Solver activated)";
     listing_out::master(std::string(79, '*'));

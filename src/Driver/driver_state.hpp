@@ -31,6 +31,7 @@ struct DriverState {
     bool LPEST = false;
     bool LVPESTLOOKED = false;  // "-vpest" was looked for (a name file or a components file)
     bool LCOMPFILE = false;     // a components file was read
+    std::string COMPFILE;       // its name as the command line gives it
     std::string VPESTFILE;
     VESK_VGF::VGFOBJECT PESTGRID;  // the estimation's model grid
     bool LGV = false, LVDX = false, LDKT = false, LKRV = false, LSTS = false;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "fio_input_place.hpp"
 #include "fio_units.hpp"
 #include "vesk_clock.hpp"
 #include "vesk_stop.hpp"
@@ -138,8 +139,13 @@ Outcome run_caught(Body&& body) {
         o.stop = s;
     } catch (const std::bad_alloc&) {
         // Sizes are checked against the files as they are read; what is
-        // left is a model larger than this machine's memory.
-        o.stop = vesk::VeskStop(1, "Error: the model needs more memory than this machine can give");
+        // left is a model larger than this machine's memory, or a count
+        // that no check knew to be beyond its file: the record read last
+        // is where that count stands.
+        const fio::InputPlace at = fio::last_input_place();
+        std::string msg = "Error: the model needs more memory than this machine can give";
+        if (!at.file.empty()) msg += " (after reading record " + std::to_string(at.record) + " of file " + at.file + ")";
+        o.stop = vesk::VeskStop(1, msg);
     } catch (const std::exception& e) {
         o.stop = vesk::VeskStop(1, std::string("Error: ") + e.what());
         o.echo = false;

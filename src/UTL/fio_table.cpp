@@ -365,9 +365,23 @@ bool count_beyond_file(int unit, long long count) {
     return u != nullptr && u->size(bytes) == 0 && count > bytes;
 }
 
+namespace {
+std::map<int, std::string>& unit_sources() {
+    static std::map<int, std::string> sources;
+    return sources;
+}
+}  // namespace
+
+void note_unit_source(int unit, const std::string& source) { unit_sources()[unit] = source; }
+
 Unit& unit(int n) {
     Unit* u = UnitTable::get().find(n);
-    if (u == nullptr) vesk::stop(2, "Error on unit " + std::to_string(n) + ": unit is not open");
+    if (u == nullptr) {
+        const auto& sources = unit_sources();
+        const auto at = sources.find(n);
+        vesk::stop(2, "Error on unit " + std::to_string(n) + ": unit is not open" +
+                          (at == sources.end() ? std::string() : " (" + at->second + ")"));
+    }
     return *u;
 }
 

@@ -346,8 +346,14 @@ Unit* find_unit(int unit);
 // open on UNIT, cannot be in it: a count beyond the file's bytes. False when
 // the unit is not open or its size is unknown.
 bool count_beyond_file(int unit, long long count);
-// The open unit; a unit that is not open stops the program (status 2).
+// The open unit; a unit that is not open stops the program (status 2),
+// saying where the input named the unit when note_unit_source was told.
 Unit& unit(int unit);
+// Records where the input names UNIT for output while no file is open on it
+// (a budget unit no entry of the name file opens): such a unit is legal as
+// long as nothing is written to it, and the stop of a later write then
+// names that input instead of the unit alone.
+void note_unit_source(int unit, const std::string& source);
 // Name of the file on unit; empty when not open.
 std::string unit_name(int unit);
 // How an inquiry by name finds its file: as an input name (normalize_path,

@@ -96,7 +96,21 @@ TEST(DriverComponents, RefusedForms) {
         {"KORVEL a b c -nhrivsys 0 -nwrivsys 1\n", " Error: -nhriv*sys not found.\n"},
         {"KORVEL a b c -nhrivsys 1\n", " Error: -nwriv*sys not found.\n"},
         {"KORVEL a -nhrivsys 1 -nwrivsys 1\nKORVEL b -nhrivsys 2 -nwrivsys 2\n",
-         " Error: More than one KORVEL component record.\n"},
+         " Error: More than one KORVEL component record in comp.txt.\n"},
+        // A second record of a component with a working folder would append
+        // its folder to the first one's.
+        {"GRAVLON -nam a.nam\nVADOREX -wd /u\nVADOREX -wd /u\n",
+         " Error: More than one VADOREX component record in comp.txt.\n"},
+        {"GRAVLON -nam a.nam -wd /.\nGRAVLON -nam a.nam\n", " Error: More than one GRAVLON component record in comp.txt.\n"},
+        // A working folder switch cut short of its folder left the component
+        // in the start folder.
+        {"GRAVLON -nam a.nam\nVADOREX -wd\n", " Error: the VADOREX record of comp.txt gives -wd without a folder.\n"},
+        // A flow command that names no model, cut short or without its value.
+        {"GRAVLON\n", " Error: the GRAVLON record of comp.txt names no name file (-namfile) or run file (-runfile): GRAVLON\n"},
+        {"GRAVLON -nam\n",
+         " Error: the GRAVLON record of comp.txt names no name file (-namfile) or run file (-runfile): GRAVLON -nam\n"},
+        {"GRAVLON -wd /. -sts\n",
+         " Error: the GRAVLON record of comp.txt names no name file (-namfile) or run file (-runfile): GRAVLON -wd /. -sts\n"},
         // A count that the record's words cannot fill: at the end of the int
         // range the list took gigabytes and was read word by word.
         {"KORVEL a b c -nhrivsys 2147483647 -hrivsys 9 -nwrivsys 1\n",
@@ -159,9 +173,11 @@ TEST(DriverComponentsRun, StateSaveGivesItsUnitsUpToTheNameFile) {
 TEST(DriverComponentsRun, RefusedCombinationsStopWithStatusOne) {
     const ScratchDir scratch("vesk_comp");
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"! only comments\n", " Error: Invalid run combination of components"},
-        {"GRAVLON -namfile m.nam\nDEKANTO\n", " Error: Invalid run combination of components"},
-        {"GRAVLON -namfile m.nam\nVADOREX\nKORVEL a -nhriv 1 -nwriv 1\n", " Error: Invalid run combination of components"},
+        // The refusal names the components file that switched them on.
+        {"! only comments\n", " Error: Invalid run combination of components in comp.txt\n"},
+        {"GRAVLON -namfile m.nam\nDEKANTO\n", " Error: Invalid run combination of components in comp.txt\n"},
+        {"GRAVLON -namfile m.nam\nVADOREX\nKORVEL a -nhriv 1 -nwriv 1\n",
+         " Error: Invalid run combination of components in comp.txt\n"},
         {"GRAVLON -namfile m.nam\nSTS\n", " Error: GRAVLON state-save not activated."},
         {"GRAVLON -namfile m.nam -sts\n", " Error: GRAVLON state-save activated."},
     };

@@ -126,17 +126,34 @@ TEST_F(MultZone, BadExpressionsStop) {
     }
 }
 
-TEST_F(MultZone, CountsOfZeroOrBelowReadNothing) {
-    read("-2\n", "0\n");
+TEST_F(MultZone, CountsOfZeroReadNothing) {
+    read("0\n", "0\n");
     const auto& P = *PARAMMODULE::g;
     EXPECT_EQ(P.NZONE, 0);
     EXPECT_EQ(P.NMULT, 0);
     EXPECT_EQ(P.IZONES.size(), 1);
     EXPECT_EQ(P.ZONNMS(1), std::string(10, ' '));
     const std::string lst = listing();
-    EXPECT_NE(lst.find("    -2 ZONE ARRAYS\n"), std::string::npos);
+    EXPECT_NE(lst.find("     0 ZONE ARRAYS\n"), std::string::npos);
     EXPECT_NE(lst.find("\n MULTIPLIER OPTION, INPUT READ FROM UNIT   42\n   0 MULTIPLIER ARRAYS\n"),
               std::string::npos);
+}
+
+// A count below 0 is no number of arrays: the arrays that follow it were
+// dropped, and the package naming one stopped far from this file.
+TEST_F(MultZone, ACountBelowZeroIsRefusedNamingTheFile) {
+    for (const bool zone : {true, false}) {
+        TearDown();
+        SetUp();
+        const std::string zones = zone ? "-2\nZN\nCONSTANT 1\n" : "";
+        const std::string mults = zone ? "" : "-1\nM\nCONSTANT 2\n";
+        EXPECT_EQ(stop_status([&] { read(zones, mults); }), 99);
+        const std::string lst = listing();
+        const std::string says =
+            zone ? " THE NUMBER OF ZONE ARRAYS IS -2, BELOW 0\n" : " THE NUMBER OF MULTIPLIER ARRAYS IS -1, BELOW 0\n";
+        EXPECT_NE(lst.find(says), std::string::npos) << lst;
+        EXPECT_NE(lst.find(zone ? "model.zone" : "model.mult"), std::string::npos) << lst;
+    }
 }
 
 }  // namespace

@@ -185,6 +185,7 @@ TEST_F(Met, PeriodDatesMoveAtTransientPeriodsOnly) {
     GLOBAL::g->ITMUNI = 5;
     const vesk_test::StopOutcome s = vesk_test::run_captured([&] { gwf2met1::advance_period_dates(*GLOBAL::g, 1, 1, start, 10.0); });
     EXPECT_EQ(s.status, 99);
+    EXPECT_NE(s.out.find("ITMUNI = 5 (years) of file"), std::string::npos) << s.out;
     // Without a start time the year unit is accepted.
     read_met("# nothing\n");
     EXPECT_FALSE(vesk_test::run_captured([&] { gwf2met1::advance_period_dates(*GLOBAL::g, 1, 1, start, 10.0); }).stopped);

@@ -265,11 +265,99 @@ TEST(HostileInput, IsRefusedNamingTheDamagedFile) {
          " SPECIFIC STORAGE OF LAYER 1 IS -0.001 AT ROW 1, COLUMN 1: A STORAGE COEFFICIENT CANNOT BE NEGATIVE"},
         {"lpf_yield", "huf", "trans_lpf.nam", "trans.lpf", "CONSTANT 0.2", "CONSTANT -0.2", 99,
          " SPECIFIC YIELD OF LAYER 1 IS -0.2 AT ROW 1, COLUMN 1: A STORAGE COEFFICIENT CANNOT BE NEGATIVE"},
+        // An array control record short of the words its form needs read
+        // the missing number as 0: the array became zeros without a word.
+        {"control_constant", "diffusion1d", "model.nam", "model.bcf", "CONSTANT 0.01\n", "CONSTANT\n", 99,
+         "ERROR READING ARRAY CONTROL RECORD FOR     PRIMARY STORAGE COEF FOR LAYER   1 in file model.bcf, record 5: THE "
+         "RECORD GIVES NO CONSTANT: CONSTANT"},
+        {"control_blank", "diffusion1d", "model.nam", "model.bcf", "CONSTANT 0.01\n", "\n", 99,
+         "in file model.bcf, record 5: THE RECORD IS BLANK"},
+        {"control_format", "diffusion1d", "model.nam", "model.bcf", "CONSTANT 0.01\n", "INTERNAL 1.0\n", 99,
+         "in file model.bcf, record 5: THE RECORD GIVES NO FORMAT: INTERNAL 1.0"},
+        {"control_unit", "diffusion1d", "model.nam", "model.bcf", "CONSTANT 0.01\n", "EXTERNAL\n", 99,
+         "in file model.bcf, record 5: THE RECORD GIVES NO UNIT: EXTERNAL"},
+        {"control_file_name", "diffusion1d", "model.nam", "model.bcf", "CONSTANT 0.01\n", "OPEN/CLOSE\n", 99,
+         "in file model.bcf, record 5: THE RECORD GIVES NO FILE NAME: OPEN/CLOSE"},
+        {"control_1d", "diffusion1d", "model.nam", "model.dis", "CONSTANT 10.0\n", "CONSTANT\n", 99,
+         "DELR in file model.dis, record 4: THE RECORD GIVES NO CONSTANT: CONSTANT"},
+        // The file of an OPEN/CLOSE record that is not there: named with
+        // the record that names it.
+        {"open_close_missing", "diffusion1d", "model.nam", "model.bcf", "CONSTANT 0.01\n",
+         "OPEN/CLOSE sf1.txt 1.0 (FREE) -1\n", 2,
+         "Error opening file sf1.txt: No such file or directory (OPEN/CLOSE in file model.bcf, record 5)"},
+        // Unit 0 of a control record is the standard error stream, open
+        // from the start: it was read as data.
+        {"fhb_console_unit", "fhb", "twelve.nam", "model.fhb", "\n15 1.0 1\n0.0", "\n0 1.0 1\n0.0", 99,
+         "UNIT    0 OF A CONTROL RECORD IS NOT OPEN"},
+        // Counts below 0, or beyond the file, of zone and multiplier arrays:
+        // the arrays were dropped and the package naming one stopped far
+        // from this file.
+        {"mult_count", "params", "model.nam", "model.mlt", "\n1\nM2", "\n-1\nM2", 99,
+         "THE NUMBER OF MULTIPLIER ARRAYS IS -1, BELOW 0"},
+        {"zone_count", "params", "model.nam", "model.zon", "\n1\nZN", "\n2147483647\nZN", 99,
+         "THE NUMBER OF ZONE ARRAYS OF 2147483647 EXCEEDS WHAT THE FILE CAN HOLD"},
+        // Gages: a count line lost (the first gage's lake read as the
+        // count), a type that selects no columns, two gages on one file.
+        {"gage_count", "lake", "gaged.nam", "gaged.gag", "\n6\n-1 41", "\n-1 41", 99,
+         "NUMGAGE OF -1 IS NO NUMBER OF GAGES"},
+        {"gage_type", "sfr", "wide.nam", "wide.gag", "1 1 41 1\n", "1 1 41 1007\n", 99,
+         "GAGE 1: OUTTYPE OF 1007 IS NONE OF 0 TO 7"},
+        {"gage_unit_twice", "sfr", "wide.nam", "wide.gag", "2 1 42 1", "2 1 41 1", 99,
+         "GAGES 1 AND 2 BOTH WRITE TO UNIT 41"},
+        // The older multi-node wells pass over words to reach numbers: a
+        // stray word moved the limit into the skin's place; a file line
+        // without its kind or unit was passed over and its file not written.
+        {"mnw1_stray_word", "mnw", "m1dd.nam", "m1dd.mnw1", "-1 0.1 0 10.0 DD", "-1 0.1 word 10.0 DD", 99,
+         "MNW1 ERROR: the well line holds \"WORD\" where a number or a keyword belongs (file m1dd.mnw1, line 8)"},
+        {"mnw1_file_unit", "mnw", "m1split.nam", "m1split.mnw1", "BYNODE:32", "BYNODE:NaN", 99,
+         "MNW1 ERROR: the BYNODE file line gives no unit number after BYNODE (file m1split.mnw1, line 7)"},
+        {"mnw1_file_kind", "mnw", "m1split.nam", "m1split.mnw1", "WEL1:31", "WEL:31", 99,
+         "MNW1 ERROR: the file line names none of WEL1, BYNODE and QSUM (file m1split.mnw1, line 6)"},
+        // Lines cut short of values that a missing word reads as 0: no
+        // saved head observations, no budget of the exchange, a parameter
+        // of no units.
+        {"hob_first_line", "observe", "model.nam", "model.hob", "\n5 0 0 40 -888.0", "\n5 0", 99,
+         "THE FIRST LINE GIVES FEWER THAN ITS FIVE VALUES (NH, MOBS, MAXM, IHOBSAVE, HDRYOBS): 5 0"},
+        {"dxc_first_line", "coupledbalance", "model.nam", "model.dxc", "5 40\n", "5\n", 1,
+         "Error in data-exchange input model.dxc: line 1 gives the largest number of elements but no budget unit "
+         "(IDXCCB): 5"},
+        // More observed sites than wells, found after the well file was read.
+        {"mnwi_sites_beyond_wells", "mnw", "mnwisite.nam", "mnwisite.mnwi", "\n1\nw", "\n2\nw", 1,
+         "STOPPED AFTER READING RECORD 2 OF FILE mnwisite.mnwi"},
+        {"drn_capacity_line", "observe", "model.nam", "model.drn", "\n2 31\n", "\n2\n", 99,
+         "THE FIRST LINE GIVES 1 OF THE 2 NUMBERS IT MUST HOLD: 2"},
+        {"huf_no_units", "huf", "kdep.nam", "kdep.kdep", "LAMBDA KDEP 0.1 1", "LAMBDA KDEP 0.1", 99,
+         "DEFINITION FOR PARAMETER \"LAMBDA\" INCLUDES NO CLUSTERS"},
+        {"uzf_first_item", "uzf", "vkvalue.nam", "vk.uzf", "1 2 0 0 0 0 10 20 0 0.0", "1 2 0", 99,
+         "THE FIRST ITEM GIVES FEWER VALUES THAN IT NEEDS, THE DEPRESSION DEPTH (SURFDEP) LAST: 1 2 0"},
+        // An unusable first item switched the package off, with a word in
+        // the listing only, and the run ended normally without it.
+        {"uzf_flow_option", "uzf", "vkvalue.nam", "vk.uzf", "1 2 0 0 0 0 10 20 0 0.0", "1 3 0 0 0 0 10 20 0 0.0", 99,
+         "VERTICAL FLOW IN VADOSE ZONE IS ACTIVE AND IUZFOPT IS NOT 1 OR 2 (IUZFOPT = 3)"},
+        // Closure criteria no iteration can meet.
+        {"pcg_closure", "mnw", "recover2.nam", "model.pcg", "1.0E-5 1.0E-2", "1.0E-5 -1.0E-2", 99,
+         "THE RESIDUAL CHANGE CRITERION (RCLOSE) OF -0.10000E-01 IS BELOW 0: NO ITERATION CAN MEET IT"},
+        {"sip_closure", "compaction", "strips.nam", "model.sip", "1.0 1.0E-5 0", "1.0 -1 0", 99,
+         "THE HEAD CHANGE CRITERION (HCLOSE) OF -1.0000 IS BELOW 0: NO ITERATION CAN MEET IT"},
+        // Stops found after other files were read named the file read last
+        // (a lake file, a gage file), or no file at all.
+        {"sfr_slope", "lake", "drain.nam", "drain.sfr", "0.0 1.0 10.0 5.0\n", "0.0 1.0 10.0 5.0\n0.0 1.0 10.0 5.0\n",
+         99, "SLOPE IS ZERO OR NEGATIVE FOR SEGMENT No.    1"},
+        {"scr_method", "partition/swt", "scr.nam", "model.scr", "40 1 2 4 1 1 1 1 0.5", "40 1 2 4", 1,
+         "imethod=   0, method is not known -- stop."},
+        {"drain_observation_cell", "observe", "model.nam", "model.drob", "1 3 3 1.0", "1 3 4 1.0", 99,
+         "OBSERVATION d3 OF FILE model.drob: CELL (1,3,4) IS NOT IN THE DRAIN LIST OF FILE model.drn"},
+        {"stream_observation_reach", "stream", "chainob.nam", "chain.stob", "\n2 1 2.0", "\n9 1 2.0", 99,
+         "OBSERVATION s1 OF FILE chain.stob: SEGMENT 9, REACH 1 IS NOT IN THE STREAM LIST OF FILE chain.str"},
         // A run file's simulation window whose cells no int counts: a cell
         // size far too small, and the window upside down (its quotient was
         // converted to int, undefined beyond the range).
         {"window_cells", "runfile", "model.run", "model.run", "1000.0 1000.0 2000.0 1600.0 100.0 200.0",
          "1000.0 1000.0 2000.0 1600.0 1.0E-12 200.0", 1, "The width of the simulation window, 1.4e+15 cells, is beyond"},
+        // A precision of the rasters that the translated MET file refused,
+        // naming that file instead of the run file the user wrote.
+        {"savedouble", "runfile", "model.run", "model.run", "\n1 1 0 0 0\n", "\n1 1 99 0 0\n", 1,
+         "SAVEDOUBLE MUST BE 0 OR 1, BUT IS 99"},
         {"window_upside_down", "runfile", "model.run", "model.run", "1000.0 1000.0 2000.0 1600.0 100.0 200.0",
          "1000.0 1111111111111110 2000.0 1600.0 100.0 0.0", 1, "ERROR The simulation window holds no cell"},
     };
@@ -282,6 +370,68 @@ TEST(HostileInput, IsRefusedNamingTheDamagedFile) {
         EXPECT_EQ(r.console.find("Normal termination"), std::string::npos) << r.console;
         const std::string tail = last_lines(r.console, 4);
         EXPECT_NE(tail.find(c.file), std::string::npos) << "the last lines name another file:\n" << tail;
+    }
+}
+
+// The year unit cannot be combined with a MET start time. The check comes
+// at the first period, after other files were read; the stop named the one
+// read last instead of the discretization file that gave the unit.
+TEST(HostileInput, TheYearUnitWithAStartTimeNamesTheDiscretizationFile) {
+    const fs::path dir = copy_case("undated", "hostile_met_years");
+    std::string dis = read_file(dir / "transient.dis");
+    const std::size_t at = dis.find("\n1 5 11 3 4 2\n");
+    ASSERT_NE(at, std::string::npos);
+    dis.replace(at, 14, "\n1 5 11 3 5 2\n");
+    std::ofstream(dir / "model.dis", std::ios::binary) << dis;
+    std::ofstream(dir / "model.nam", std::ios::binary | std::ios::app) << "MET          14  start.met\n";
+    const RunResult r = run_in(dir, "model.nam");
+    EXPECT_EQ(r.status, 99) << r.console;
+    const std::string tail = last_lines(r.console, 4);
+    EXPECT_NE(tail.find("ERROR. ITMUNI = 5 (years) of file model.dis is not allowed with the STARTTIME of MET file "
+                        "start.met"),
+              std::string::npos)
+        << r.console;
+}
+
+// Damage that leaves a model the readers take, but not all that was
+// written: a count one short leaves the last gage unread, a hydrograph
+// point off the grid gives no hydrograph, a keyword cut short is passed
+// over. The run goes on and says what it left out, once on the console
+// and in the listing; the undamaged case says nothing of the kind.
+TEST(DamagedInput, WhatIsLeftUnreadIsWarnedOf) {
+    struct Warned {
+        const char* tag;
+        const char* kase;
+        const char* nam;
+        const char* file;
+        const char* find;
+        const char* replace;
+        const char* listing;
+        const char* warning;
+    };
+    const std::vector<Warned> cases = {
+        {"gage_count_short", "sfr", "wide.nam", "wide.gag", "\n2\n1 1 41 1", "\n1\n1 1 41 1", "wide.lst",
+         " WARNING: file wide.gag holds data after the last record read, from line 4 (\"2 1 42 1\"): it is not read"},
+        {"bcf_line_doubled", "diffusion1d", "model.nam", "model.bcf", "CONSTANT 1.0\n", "CONSTANT 1.0\nCONSTANT 1.0\n",
+         "model.lst",
+         " WARNING: file model.bcf holds data after the last record read, from line 7 (\"CONSTANT 100.0\"): it is not "
+         "read"},
+        {"hydrograph_off_grid", "observe", "model.nam", "model.hyd", "BAS HD C 1 250.0 150.0 pointC",
+         "BAS HD C 1 250.0 1.0E9 pointC", "model.lst",
+         " WARNING: hydrograph record 2 of file model.hyd is ignored: Coordinates of the following record are outside "
+         "of the model grid"},
+        {"met_keyword_cut", "partition/rivdrn", "rast.nam", "model.met", "RESULTDIR results", "RESULTDI results",
+         "rast.lst", " WARNING: line 3 of MET file model.met: RESULTDI is no keyword of the file; the line is not read"},
+    };
+    for (const Warned& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const RunResult plain = run_case(c.kase, c.nam);
+        ASSERT_EQ(plain.status, 0) << plain.console;
+        EXPECT_EQ(plain.console.find(" WARNING: "), std::string::npos) << plain.console;
+        const RunResult r = run_edited(c.kase, std::string("warned_") + c.tag, c.nam, c.file, c.find, c.replace);
+        EXPECT_EQ(r.status, 0) << r.console;
+        EXPECT_EQ(count_lines(r.console, c.warning), 1u) << r.console;
+        EXPECT_TRUE(has_line(r.text(c.listing), c.warning)) << r.text(c.listing);
     }
 }
 

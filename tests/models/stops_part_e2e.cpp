@@ -97,11 +97,16 @@ bool launcher_line(const std::string& l) {
     return std::regex_search(l, kLauncher);
 }
 
+// What each process says of its own box as it reads (the sides of the
+// window it holds fixed): written when that process comes to it, so on a
+// run stopped by another process it may follow the stop's reason.
+bool own_box_line(const std::string& l) { return l.rfind(" Setting ibound=-1 for ", 0) == 0; }
+
 std::vector<std::string> program_lines(const std::string& console) {
     std::vector<std::string> out;
     std::istringstream in(console);
     for (std::string l; std::getline(in, l);) {
-        if (l.find_first_not_of(" \t\r") == std::string::npos || launcher_line(l)) continue;
+        if (l.find_first_not_of(" \t\r") == std::string::npos || launcher_line(l) || own_box_line(l)) continue;
         out.push_back(l);
     }
     return out;
@@ -231,6 +236,12 @@ TEST(StopsOnAnyProcessCount, BadInput) {
         {"short", "badinput", false, "short.nam", {}, kStrip5, kAll, 2,
          "Error reading file short.ghb, record 8: end of file", false, "short.ghb, record 8", true,
          "Error reading file short.ghb, record 8: end of file", "short.lst"},
+        // An observed drain cell that the drain list does not hold: met by
+        // the process whose box holds the cell, named with both files.
+        {"drain_observation_cell", "partition/observe", false, "model.nam",
+         {replaced("model.drob", "\n1 3 7 1.0\n", "\n1 4 7 1.0\n")}, std::nullopt, kAll, 99,
+         " OBSERVATION d1 OF FILE model.drob: CELL (1,4,7) IS NOT IN THE DRAIN LIST OF FILE model.drn", false,
+         "model.drob", true, " NOT FOUND IN CELLS LISTED FOR DRAIN PACKAGE", "model.lst", false},
     };
     for (const StopCase& c : cases) check(c);
 }
@@ -293,6 +304,14 @@ TEST(StopsOnAnyProcessCount, Valley) {
          std::nullopt, kAll, 99, " PRIMARY STORAGE COEFFICIENT OF LAYER 2 IS -0.0001 AT ROW 1, COLUMN ", true,
          " STOPPED AFTER READING RECORD 8 OF FILE valley.bcf", false, " STOPPED AFTER READING RECORD 8 OF FILE valley.bcf",
          "valley_part.lst"},
+        // An array control record without its constant, which a missing
+        // word would make 0.
+        {"valley_control", "valley", true, "valley_part.nam", {replaced("valley.bcf", "CONSTANT 1.0E-4", "CONSTANT")},
+         std::nullopt, kAll, 99,
+         " ERROR READING ARRAY CONTROL RECORD FOR     PRIMARY STORAGE COEF FOR LAYER   2 in file valley.bcf, record 8: "
+         "THE RECORD GIVES NO CONSTANT: CONSTANT",
+         false, "valley.bcf, record 8", true,
+         " ERROR READING ARRAY CONTROL RECORD FOR     PRIMARY STORAGE COEF FOR LAYER   2:", "valley_part.lst"},
         {"valley_nam", "valley", true, "valley_part.nam", {replaced("valley_part.nam", "RIV          14", "RIVX         14")},
          std::nullopt, kAll, 99, " ILLEGAL FILE TYPE IN NAME FILE: RIVX", false,
          " STOPPED AFTER READING RECORD 10 OF FILE valley_part.nam", false,
@@ -302,6 +321,21 @@ TEST(StopsOnAnyProcessCount, Valley) {
          "Error reading file valley.riv, record 4: Bad INTEGER value \"1O\" for item 1 in list input (record 1 of "
          "internal)",
          false, "valley.riv, record 4", true, "", ""},
+        // A capacity line cut short of its budget unit saved no budget.
+        {"valley_rch_short", "valley", true, "valley_part.nam", {replaced("valley.rch", "\n1 31\n", "\n1\n")},
+         std::nullopt, kAll, 99, " THE FIRST LINE GIVES 1 OF THE 2 NUMBERS IT MUST HOLD: 1", false,
+         " STOPPED AFTER READING RECORD 2 OF FILE valley.rch", false,
+         " THE FIRST LINE GIVES 1 OF THE 2 NUMBERS IT MUST HOLD: 1", "valley_part.lst"},
+        // A budget unit no file is open on is legal until a budget is saved
+        // there; the stop then named the unit only.
+        {"valley_rch_unit", "valley", true, "valley_part.nam", {replaced("valley.rch", "\n1 31\n", "\n1 32\n")},
+         std::nullopt, kAll, 2, "Error on unit 32: unit is not open (the budget unit of file valley.rch, record 2)",
+         false, "valley.rch, record 2", true, "", ""},
+        // The boxes of the partition options fail the grid after the
+        // discretization was read: the stop named that file.
+        {"valley_boxes", "valley", true, "valley_part.nam", {replaced("valley.vuv", "PARTOPT 0\n", "PARTOPT 1\n")},
+         std::nullopt, {2, 4}, 1, " STOP. the process boxes do not cover the grid.", false,
+         " PARTOPT 1 IN LINE 2 OF FILE valley.vuv", false, "", ""},
         {"valley_nosolver", "valley", true, "valley_part.nam", {replaced("valley_part.nam", "VUV          11  valley.vuv\n", "")},
          std::nullopt, kAll, 10, " ERROR, the name file activates no solver package (one of PCG, SIP, DE4, VUV)",
          false, "no solver package", false,
@@ -499,6 +533,11 @@ TEST(StopsOnAnyProcessCount, Refusals) {
          " ERROR, multi-node wells (MNW2) cannot take their cells' transmissivities from HUF2 with variable-direction "
          "anisotropy (LVDA)",
          false, "(LVDA)", true, "", ""},
+        // A second record's working folder was appended to the first one's,
+        // and the unsaturated zone's folder was then missing.
+        {"coupled_vadorex_twice", "coupled", true, "-components model.cmp",
+         {replaced("model.cmp", "VADOREX -wd /vdx\n", "VADOREX -wd /vdx\nVADOREX -wd /vdx\n")}, std::nullopt, {1, 2}, 1,
+         " Error: More than one VADOREX component record in model.cmp.", false, "model.cmp", true, "", ""},
         {"trpy", "damaged", false, "trpy.nam", {replaced("trpy.bcf", "CONSTANT 0.0", "CONSTANT -2147483648")}, kStrip11, kAll,
          99, " COLUMN TO ROW ANISOTROPY (TRPY) OF LAYER 1 IS -2.14748e+09: AN ANISOTROPY CANNOT BE NEGATIVE", false,
          "trpy.bcf", false, "", ""},

@@ -225,6 +225,10 @@ void RF2GV_DATASET3() {
                 " submodel(s) of the run file (NMULT): it takes 0 for every submodel, or 1 to " +
                 std::to_string(s.NMULT));
     if (s.NMULT < 0) RFERROR("NMULT.LT.0");
+    // The translated MET file refuses any other precision, naming itself: the
+    // user wrote the value here.
+    if (s.SAVEDOUBLE != 0 && s.SAVEDOUBLE != 1)
+        RFERROR("SAVEDOUBLE MUST BE 0 OR 1, BUT IS " + std::to_string(s.SAVEDOUBLE) + ": " + trim(line));
     m.IDEBUG = s.IDEBUG;
     if (std::abs(s.IDEBUG) == 1) {
         std::string dir = trim(s.OUTDIR);

@@ -34,9 +34,12 @@ void sized(std::vector<int>& v, int n) { v.assign(static_cast<std::size_t>(std::
 
 // Refuses a partition whose own boxes would leave cells of the grid without
 // an owner, give a cell two owners or reach outside the grid: every later
-// table assumes that each global cell has exactly one owner.
+// table assumes that each global cell has exactly one owner. The boxes come
+// from the partition options of the VUV file, which the stop names with the
+// line of its PARTOPT: the file read last is another one.
 void check_boxes(const std::vector<int>& ic1, const std::vector<int>& ic2, const std::vector<int>& ir1,
                  const std::vector<int>& ir2) {
+    auto stop = [] { vuv7mpi_stop::vuv_option_error(" ", "PARTOPT", PARTOPT, VUVLINE.PARTOPT); };
     const int np = static_cast<int>(ic1.size());
     long long area = 0;
     for (int p = 0; p < np; ++p) {
@@ -47,7 +50,7 @@ void check_boxes(const std::vector<int>& ic1, const std::vector<int>& ic2, const
                 vuv7mpi_stop::console(fio::list_record({"STOP. box of process", p, "outside the grid or empty:",
                                                         ic1[up], ic2[up], ir1[up], ir2[up]}));
             }
-            vuv7mpi_stop::error(" ");
+            stop();
         }
         area += static_cast<long long>(ic2[up] - ic1[up] + 1) * (ir2[up] - ir1[up] + 1);
         for (int q = 0; q < p; ++q) {
@@ -57,13 +60,13 @@ void check_boxes(const std::vector<int>& ic1, const std::vector<int>& ic2, const
                 if (MYRANK == 0) {
                     vuv7mpi_stop::console(fio::list_record({"STOP. boxes of processes", q, "and", p, "overlap."}));
                 }
-                vuv7mpi_stop::error(" ");
+                stop();
             }
         }
     }
     if (area != static_cast<long long>(GNCOL) * GNROW) {
         if (MYRANK == 0) vuv7mpi_stop::console(" STOP. the process boxes do not cover the grid.");
-        vuv7mpi_stop::error(" ");
+        stop();
     }
 }
 

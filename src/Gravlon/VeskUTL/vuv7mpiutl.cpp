@@ -92,11 +92,12 @@ void remember(std::string_view text) {
 // file is followed by where reading had come to, so that the user knows
 // which file to mend; that line is returned as the stop's message, which
 // main writes to the console and the listing.
-std::string show_last_block() {
+std::string show_last_block(int in = 0) {
     const std::vector<std::string> block = std::move(last_block());
     last_block().clear();
     for (const std::string& l : block) stop_report_line(l);
-    const fio::InputPlace at = fio::last_input_place();
+    fio::InputPlace at = fio::last_input_place();
+    if (fio::Unit* u = in > 0 ? fio::find_unit(in) : nullptr) at = {u->name(), u->record_number()};
     if (at.file.empty()) return {};
     const std::size_t slash = at.file.find_last_of('/');
     const std::string base = slash == std::string::npos ? at.file : at.file.substr(slash + 1);
@@ -308,12 +309,12 @@ namespace {
 // The shared part of the two stops of the flow model: the message on the
 // console, or the listing's last report when it is blank; then the one stop,
 // naming the input read last.
-[[noreturn]] void flow_model_stop(const std::string& STOPMESS, int status, bool wait) {
+[[noreturn]] void flow_model_stop(const std::string& STOPMESS, int status, bool wait, int in = 0) {
     std::string where;
     if (!vuv7mpiutl::is_blank(STOPMESS)) {
         vuv7mpiutl::report_line(" " + std::string(vuv7mpiutl::trim_right(STOPMESS)));
     } else {
-        where = vuv7mpiutl::show_last_block();
+        where = vuv7mpiutl::show_last_block(in);
     }
     if (wait && vesk::console_is_interactive()) vesk::wait_for_enter("Press Enter to stop...");
     fio::InputPlace at = fio::last_input_place();
@@ -323,6 +324,8 @@ namespace {
 }  // namespace
 
 void USTOP(const std::string& STOPMESS) { flow_model_stop(STOPMESS, 99, true); }
+
+void USTOP_READING(int IN) { flow_model_stop(" ", 99, true, IN); }
 
 void PKSSTOP(const std::string& STOPMESS, int ISTATUS) { flow_model_stop(STOPMESS, ISTATUS, false); }
 

@@ -118,6 +118,10 @@ void UMESPR(const std::string& TEXT1, const std::string& TEXT2, int IOUT);
 // written its own message to the listing file first. Both stops here end in
 // vesk::stop, naming the input read last (file and record) when there is one.
 [[noreturn]] void USTOP(const std::string& STOPMESS);
+// USTOP with a blank message for a fault of the file on unit IN found after
+// other files were read: the console shows the listing's last lines and
+// names that file and the record read last from it.
+[[noreturn]] void USTOP_READING(int IN);
 
 // The plain stop of the parallel-solver side: STOPMESS (when not blank) on
 // the console, then the end of the process with ISTATUS. The plain stop ends

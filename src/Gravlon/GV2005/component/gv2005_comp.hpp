@@ -358,4 +358,9 @@ M_GV2005_MAIN::RunState* run_state(int IGRID);
 // them; called wherever they change.
 void hand_down_time(const M_GV2005_MAIN::RunState& S);
 
+// Warns, in the listing and on the console, of each package file of grid G
+// that holds data after the last record its reader took (at the end of a
+// run, when every period has been read).
+void warn_unread_input(const GLOBAL::GLOBAL_DATA& G);
+
 }  // namespace gv2005_comp

@@ -115,6 +115,7 @@ void GV2005_FINISHSIMULATION(int& IRES) {
     for (int igrid = 1; igrid <= NGRIDC; ++igrid) {
         SGWF2INS1PNT(igrid);
         SGWF2BAS7PNT(igrid);
+        gv2005_comp::warn_unread_input(*GLOBAL::g);
         GLO1BAS6ET(GLOBAL::g->IOUT);
 
         SGWF2BAS7PNT(igrid);

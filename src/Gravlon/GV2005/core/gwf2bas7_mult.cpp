@@ -11,6 +11,7 @@
 #include "gwf2bas7.hpp"
 #include "gwf2bas7_out.hpp"
 #include "gwf2bas7_out_internal.hpp"
+#include "package_file.hpp"
 #include "utl7.hpp"
 #include "vuv7mpiutl.hpp"
 
@@ -39,14 +40,19 @@ int read_count(int IN, int IOUT) {
 }
 
 // Number of zone or multiplier arrays in the file on unit IN; 0 when the
-// file is not used or gives a negative count.
+// file is not used. A negative count, or one beyond what the file can
+// hold, is no number of arrays: the packages that name an array of the file
+// would stop far from it, or the storage take the machine's memory.
 int read_array_count(int IN, int IOUT, std::string_view option, int width, std::string_view arrays) {
     if (IN <= 0) return 0;
     listing_out::line(IOUT, " ");
     listing_out::line(IOUT, std::string(option) + ", INPUT READ FROM UNIT " + iw(IN, 4));
     const int n = read_count(IN, IOUT);
     listing_out::line(IOUT, " " + iw_min(n, width) + std::string(arrays));
-    return n < 0 ? 0 : n;
+    const std::string what = "THE NUMBER OF" + std::string(arrays);
+    if (n < 0) package_file::stop_in_file(IN, IOUT, what + " IS " + std::to_string(n) + ", BELOW 0");
+    package_file::check_count_fits(n, IN, IOUT, what);
+    return n;
 }
 
 // Names and values of n arrays of a layer each; one unused array when there

@@ -9,6 +9,8 @@
 
 #include "fio_format.hpp"
 #include "fio_units.hpp"
+#include "package_file.hpp"
+#include "text_fields.hpp"
 #include "gwf2bas7_util.hpp"
 #include "gwf2bas7zor.hpp"
 #include "listing_out.hpp"
@@ -50,6 +52,16 @@ std::string word_of(const std::string& line, int istart, int istop) {
     return line.substr(static_cast<std::size_t>(istart - 1), static_cast<std::size_t>(istop - istart + 1));
 }
 
+// The second number of every capacity line of two or more is the package's
+// budget unit. One that no file is open on is legal while no budget is
+// saved; a saved budget then stops the run naming this line.
+void note_budget_unit(std::span<const int> values, int in) {
+    if (values.size() < 2 || values[1] <= 0 || fio::is_open(values[1])) return;
+    fio::Unit* u = fio::find_unit(in);
+    fio::note_unit_source(values[1], "the budget unit of file " + fio::unit_name(in) + ", record " +
+                                         std::to_string(u != nullptr ? u->record_number() : 0));
+}
+
 }  // namespace
 
 int read_leading_ints(std::string& line, std::span<int> values, int ifree, int iout, int in) {
@@ -62,13 +74,26 @@ int read_leading_ints(std::string& line, std::span<int> values, int ifree, int i
         if (const int ios = fio::read_formatted(std::string_view(line), fmt, targets, &err); ios != 0) {
             fio::fatal(in, err.empty() ? fio::ios_text(ios) : err);
         }
+        note_budget_unit(values, in);
         return 10 * n + 1;
     }
     int lloc = 1;
     int istart = 0;
     int istop = 0;
     float r = 0.0f;
-    for (int& v : values) URWORD(line, lloc, istart, istop, 2, v, r, iout, in);
+    int given = 0;
+    for (int& v : values) {
+        URWORD(line, lloc, istart, istop, 2, v, r, iout, in);
+        // The word reader gives 0 for a word that is not there: a line cut
+        // short would save no budget, or take a count of 0, without a word.
+        if (word_of(line, istart, istop).find_first_not_of(' ') == std::string::npos) {
+            package_file::stop_in_file(in, iout, "THE FIRST LINE GIVES " + std::to_string(given) + " OF THE " +
+                                                     std::to_string(n) + " NUMBERS IT MUST HOLD: " +
+                                                     text_fields::trim(line));
+        }
+        ++given;
+    }
+    note_budget_unit(values, in);
     return lloc;
 }
 

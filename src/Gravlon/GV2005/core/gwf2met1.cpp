@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,7 +90,7 @@ void SGWF2MET1PSV(int IGRID) { met_records.save(IGRID); }
 const GWFMETMODULE::GWFMETMODULE_DATA* gwf2met1::record_of(int IGRID) { return met_records.find(IGRID); }
 
 void GWF2MET1AR(int IN, int IGRID, int IOUT) {
-    (void)IOUT;  // the MET file echoes nothing
+    // The MET file echoes nothing; only its warnings go to the listing.
     GWFMETMODULE_DATA& M = met_records.fresh(IGRID);
     M.IEQ = 0;
 
@@ -141,6 +142,20 @@ void GWF2MET1AR(int IN, int IGRID, int IOUT) {
         if (key == "WRITE_DEBUG_VGF") {
             M.DEBUGVGFDIR = read_value<std::string>(IN, rest, key);
             M.WRITE_DEBUG_VGF = true;
+        }
+        static const char* const kKeys[] = {"COMMENT",      "COORD_XLL",         "COORD_YLL",         "COORD_XUR",
+                                            "COORD_YUR",    "COORD_XLL_NB",      "COORD_YLL_NB",      "COORD_XUR_NB",
+                                            "COORD_YUR_NB", "COORD_DESCR",       "RESULTDIR",         "VPESTPDIR",
+                                            "IBOUND_FIXED_WEST", "IBOUND_FIXED_EAST", "IBOUND_FIXED_NORTH",
+                                            "IBOUND_FIXED_SOUTH", "SAVE_NO_BUF",  "SAVEDATE",          "SAVEDOUBLE",
+                                            "WRITE_DEBUG_VGF", "STARTTIME"};
+        // A keyword cut short or mistyped is passed over: its setting keeps
+        // its default, which the user did not ask for.
+        if (std::none_of(std::begin(kKeys), std::end(kKeys), [&key](const char* k) { return key == k; })) {
+            const std::string msg = " WARNING: line " + std::to_string(fio::unit(IN).record_number()) + " of MET file " +
+                                    fio::unit_name(IN) + ": " + key + " is no keyword of the file; the line is not read";
+            if (IOUT > 0) listing_out::line(IOUT, msg);
+            listing_out::master(msg);
         }
         if (key == "STARTTIME") {
             const int last = static_cast<int>(LINE.find_last_not_of(' ')) + 1;
@@ -360,7 +375,10 @@ void advance_period_dates(const GLOBAL::GLOBAL_DATA& G, int KPER, int IGRID, dou
     if (!M.TIMESTART) return;
     if (G.ITMUNI == 5) {
         listing_out::line(G.IOUT, fio::list_record({"ERROR. ITMUNI = 5 is not allowed using MET1 package."}));
-        USTOP(" ");
+        // The check runs at a period's start, when another file may have
+        // been read last: the stop names the file that gave the time unit.
+        USTOP("ERROR. ITMUNI = 5 (years) of file " + package_file::of_slot(&G, M_GV2005_IU::IUDIS) +
+              " is not allowed with the STARTTIME of MET file " + package_file::of_slot(&G, M_GV2005_IU::IUMET));
     }
     if (G.ISSPER(KPER) == 0) {
         M.TIMEPEREND = TIMEVAL + PERLEN_DAYS;

@@ -61,13 +61,18 @@ void check_raster_shape(const GLOBAL::GLOBAL_DATA* G, const std::string& fname, 
     USTOP(msg);
 }
 
-void open_close_file(const std::string& fname, bool binary, CloseOnExit& guard) {
+std::string record_of(int in);
+
+// The file of an OPEN/CLOSE record of unit in: a file that cannot be opened
+// is reported with the record that names it.
+void open_close_file(const std::string& fname, bool binary, CloseOnExit& guard, int in) {
     fio::OpenSpec spec;
     spec.status = fio::Status::Old;
     spec.action = fio::Action::Read;
     spec.form = binary ? fio::Form::Unformatted : fio::Form::Formatted;
     const std::string name(trim_right(fname));
-    if (int e = fio::open(kUtlReadUnit99, name, spec)) vesk::stop(2, "Error opening file " + name + ": " + fio::ios_text(e));
+    if (int e = fio::open(kUtlReadUnit99, name, spec))
+        vesk::stop(2, "Error opening file " + name + ": " + fio::ios_text(e) + " (OPEN/CLOSE in " + record_of(in) + ")");
     guard.opened = true;
 }
 
@@ -220,20 +225,33 @@ void heading_binary(const std::string& name, int k, int locat, int iout, bool in
     listing_out::line(iout, " READING BINARY ON UNIT " + iw(locat, 4));
 }
 
-// The control record came from unit in: the stop names its file and record
-// so that the console alone shows which line to mend.
-[[noreturn]] void bad_control_record(const std::string& name, int k, const std::string& cntrl, int in, int iout) {
+// Where a record of unit in is: its file and record, for messages that the
+// console alone must make clear.
+std::string record_of(int in) {
+    if (fio::Unit* u = fio::find_unit(in)) {
+        return "file " + std::string(trim_right(u->name())) + ", record " + std::to_string(u->record_number());
+    }
+    return "unit " + std::to_string(in);
+}
+
+// The control record came from unit in: the stop names its file and record,
+// and what is missing when a word is (WHAT), so that the console alone shows
+// which line to mend.
+[[noreturn]] void bad_control_record(const std::string& name, int k, const std::string& cntrl, int in, int iout,
+                                     const std::string& what = "") {
     listing_out::line(iout, "");
     listing_out::line(iout, " ERROR READING ARRAY CONTROL RECORD FOR " + name + layer_suffix(k) + ":");
     listing_out::line(iout, " " + cntrl);
-    std::string where;
-    if (fio::Unit* u = fio::find_unit(in)) {
-        where = " in file " + std::string(trim_right(u->name())) + ", record " + std::to_string(u->record_number());
-    } else {
-        where = " on unit " + std::to_string(in);
-    }
-    USTOP("ERROR READING ARRAY CONTROL RECORD FOR " + std::string(trim_right(name)) + layer_suffix(k) + where + ": " +
-          std::string(trim_right(cntrl)));
+    if (!what.empty()) listing_out::line(iout, " " + what);
+    USTOP("ERROR READING ARRAY CONTROL RECORD FOR " + std::string(trim_right(name)) + layer_suffix(k) + " in " +
+          record_of(in) + ": " + (what.empty() ? "" : what + ": ") + std::string(trim_right(cntrl)));
+}
+
+// A word the record needs that is not there: read as a number it would be
+// 0, and the array would be zeros without a word of why.
+void require_word(const Words& w, const char* what, const std::string& name, int k, const std::string& cntrl, int in,
+                  int iout) {
+    if (w.blank()) bad_control_record(name, k, cntrl, in, iout, std::string("THE RECORD GIVES NO ") + what);
 }
 
 // The unit a control record reads its values from must hold data: a unit
@@ -282,13 +300,15 @@ struct UtlReadControl {
 // Where the values are by the first word of a free-format control record:
 // nowhere for CONSTANT, the input file, another unit, or the file named next
 // (OPEN/CLOSE, on unit 99).
-void locate_values(const std::string& first, Words& w, int in, UtlReadControl& c) {
+void locate_values(const std::string& first, Words& w, int in, UtlReadControl& c, const std::string& name, int k,
+                   int iout) {
     if (first == "CONSTANT") {
         c.locat = 0;
     } else if (first == "INTERNAL") {
         c.locat = in;
     } else if (first == "EXTERNAL") {
         c.locat = w.next_int();
+        require_word(w, "UNIT", name, k, w.line, in, iout);
     } else {
         c.open_close = true;
         c.locat = kUtlReadUnit99;
@@ -482,13 +502,14 @@ int read_2d(const GLOBAL::GLOBAL_DATA* G, std::span<T> a, const std::string& nam
     const std::string first = w.next(1);
     if (is_free_keyword(first)) {
         std::string fname;
-        locate_values(first, w, IN, c);
+        locate_values(first, w, IN, c, name, K, IOUT);
         if (c.open_close) {
             int iups = -1, idowns = -1;
             std::array<bool, 5> opflags{};
             std::array<float, 5> ropvalues{};
             std::array<int, 5> iopvalues{};
             fname = open_close_head(w, IOUT, iups, idowns, opflags, ropvalues, iopvalues, R::kInteger);
+            if (trim_right(fname).empty()) bad_control_record(name, K, CNTRL, IN, IOUT, "THE RECORD GIVES NO FILE NAME");
             int handled = -1;
             if (is_raster_point_or_polygon(fname)) {
                 check_raster_shape(G, fname, name, II, JJ, IOUT);
@@ -509,15 +530,18 @@ int read_2d(const GLOBAL::GLOBAL_DATA* G, std::span<T> a, const std::string& nam
         }
         if (!c.handled) {
             cnst = R::constant(w);
+            require_word(w, "CONSTANT", name, K, CNTRL, IN, IOUT);
             if (c.locat != 0) {
                 c.fmtin = vuv7mpiutl::field(w.next(1), kFormatLen);
+                require_word(w, "FORMAT", name, K, CNTRL, IN, IOUT);
                 const bool binary = is_format(c.fmtin, "(BINARY)");
-                if (c.open_close) open_close_file(fname, binary, guard);
+                if (c.open_close) open_close_file(fname, binary, guard, IN);
                 if (binary && c.locat > 0) c.locat = -c.locat;
                 c.iprn = w.next_int();
             }
         }
     } else {
+        if (w.blank()) bad_control_record(name, K, CNTRL, IN, IOUT, "THE RECORD IS BLANK");
         read_fixed_control(CNTRL, R::fixed(), c, cnst, name, K, IN, IOUT);
     }
 
@@ -609,9 +633,10 @@ void U1DREL(std::span<double> A, const std::string& ANAME, int JJ, int IN, int I
     const std::string first = w.next(1);
     if (is_free_keyword(first)) {
         std::string fname;
-        locate_values(first, w, IN, c);
+        locate_values(first, w, IN, c, name, 0, IOUT);
         if (c.open_close) {
             fname = open_close_name(w, IOUT);
+            if (trim_right(fname).empty()) bad_control_record(name, 0, CNTRL, IN, IOUT, "THE RECORD GIVES NO FILE NAME");
             // The raster, point and polygon layer fills whole model layers of
             // single-precision values, which does not fit a 1-D list: such a
             // file is refused.
@@ -625,12 +650,15 @@ void U1DREL(std::span<double> A, const std::string& ANAME, int JJ, int IN, int I
             }
         }
         CNSTNT = w.next_real();
+        require_word(w, "CONSTANT", name, 0, CNTRL, IN, IOUT);
         if (c.locat != 0) {
             c.fmtin = vuv7mpiutl::field(w.next(1), kFormatLen);
-            if (c.open_close) open_close_file(fname, false, guard);
+            require_word(w, "FORMAT", name, 0, CNTRL, IN, IOUT);
+            if (c.open_close) open_close_file(fname, false, guard, IN);
             c.iprn = w.next_int();
         }
     } else {
+        if (w.blank()) bad_control_record(name, 0, CNTRL, IN, IOUT, "THE RECORD IS BLANK");
         read_fixed_control(CNTRL, Reader2D<float>::fixed(), c, CNSTNT, name, 0, IN, IOUT);
     }
 

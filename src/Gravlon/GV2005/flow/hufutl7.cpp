@@ -121,11 +121,19 @@ void parameter_slot(int IOUT, int& IP, const std::string& pn, float value, int I
 // Claims nclu clusters for parameter IP in the cluster list.
 void claim_clusters(int IOUT, int IP, int nclu, const std::string& pn) {
     auto& P = *PARAMMODULE::g;
-    // A negative count would hand this parameter clusters that others hold.
+    // A negative count would hand this parameter clusters that others hold;
+    // none (a line cut short, whose missing count reads as 0) leaves it
+    // without an effect on the model.
     if (nclu < 0) {
         listing_out::line(IOUT, "");
         listing_out::line(IOUT, " NEGATIVE NUMBER OF CLUSTERS (" + std::to_string(nclu) + ") FOR PARAMETER " +
                                     huf_rtrim(pn) + " (STOP UHUF7PARRP)");
+        USTOP(" ");
+    }
+    if (nclu == 0) {
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, " ERROR:  DEFINITION FOR PARAMETER \"" + huf_rtrim(pn) + "\" INCLUDES NO CLUSTERS");
+        listing_out::line(IOUT, "   -- STOP EXECUTION (UHUF7PARRP)");
         USTOP(" ");
     }
     // The last cluster is counted wide: a count near the int range would

@@ -129,7 +129,7 @@ void scr_read_header(GWFSCRMODULE_DATA& D, int IN, int IOUT) {
     const std::string alpha = fio::format_string(fio::cached_format("(F10.4)"), {D.ALPHA});
     if (D.ALPHA < 0.0f || D.ALPHA > 1.0f) {
         scr_out(IOUT, "  alpha should be between 0 and 1; alpha = " + alpha);
-        USTOP(" ");
+        package_file::stop_in_file(IN, IOUT, "ALPHA OF " + alpha + " IS NOT BETWEEN 0 AND 1");
     }
     // A blend of this step's increment with the last one's would hand
     // water to a later step than the one that compacts, and keep the last
@@ -155,8 +155,9 @@ void scr_read_header(GWFSCRMODULE_DATA& D, int IN, int IOUT) {
     if (D.IMETHOD != 1 && D.IMETHOD != 2) {
         const std::string msg = "imethod= " + iw(D.IMETHOD, 3) + ", method is not known -- stop.";
         scr_out(IOUT, " " + msg);
-        // An unknown law is an error of the input: the run ends with status 1.
-        vesk::stop(1, msg);
+        // An unknown law is an error of the input: the run ends with status 1,
+        // naming the line that gives it.
+        vesk::stop(1, msg + "\n" + package_file::where_reading(IN));
     }
     scr_out(IOUT, " imethod= " + iw(D.IMETHOD, 3) +
                       (D.IMETHOD == 1 ? ", the isotache method is selected." : ", the bjerrum method is selected."));

@@ -20,6 +20,7 @@
 #include "gwf2bnd_loop.hpp"
 #include "listing_out.hpp"
 #include "osd.hpp"
+#include "text_fields.hpp"
 #include "vdfmodule.hpp"
 #include "vesk_stop.hpp"
 #include "vesk_utl_msg.hpp"
@@ -225,15 +226,10 @@ void read_surface_water_cells(GWFDXCMODULE_DATA& D, int in, const GLOBAL::GLOBAL
 void SGWF2DXC1PSV(int IGRID) { dxc_records.save(IGRID); }
 void SGWF2DXC1PNT(int IGRID) { dxc_records.point(IGRID); }
 
-void GWF2DXC1AR(int IN, int IGRID, const vuv7mpi::Partition& PART, const sw_levels::Levels& RIVERS) {
-    SGWF2BAS7PNT(IGRID);
-    GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+namespace {
 
-    listing_out::line(G.IOUT, "");
-    listing_out::line(G.IOUT, listing_out::edit("(9X,A,I4)", {" DXC -- Data eXChange PACKAGE, VERSION 1, 29 june 2011 INPUT READ FROM UNIT", IN}));
-
-    GWFDXCMODULE_DATA& D = dxc_records.fresh(IGRID);
-
+// Line 1: the largest number of elements and the budget unit.
+void read_first_line(int IN, int IOUT, GWFDXCMODULE_DATA& D) {
     std::string line(256, ' ');
     {
         std::string rec;
@@ -244,8 +240,28 @@ void GWF2DXC1AR(int IN, int IGRID, const vuv7mpi::Partition& PART, const sw_leve
     int i1 = 0;
     int i2 = 0;
     float r = 0.0f;
-    URWORD(line, lloc, i1, i2, 2, D.MXDXC, r, G.IOUT, IN);
-    URWORD(line, lloc, i1, i2, 2, D.IDXCCB, r, G.IOUT, IN);
+    URWORD(line, lloc, i1, i2, 2, D.MXDXC, r, IOUT, IN);
+    URWORD(line, lloc, i1, i2, 2, D.IDXCCB, r, IOUT, IN);
+    // The word reader gives 0 for a word that is not there: a line 1 of one
+    // number would save no budget, and a lost line 1 would take the count
+    // of elements for the largest number of them.
+    if (i1 >= static_cast<int>(line.size())) {
+        input_stop(IN, "line 1 gives the largest number of elements but no budget unit (IDXCCB): " +
+                           text_fields::trim(line));
+    }
+}
+
+}  // namespace
+
+void GWF2DXC1AR(int IN, int IGRID, const vuv7mpi::Partition& PART, const sw_levels::Levels& RIVERS) {
+    SGWF2BAS7PNT(IGRID);
+    GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+
+    listing_out::line(G.IOUT, "");
+    listing_out::line(G.IOUT, listing_out::edit("(9X,A,I4)", {" DXC -- Data eXChange PACKAGE, VERSION 1, 29 june 2011 INPUT READ FROM UNIT", IN}));
+
+    GWFDXCMODULE_DATA& D = dxc_records.fresh(IGRID);
+    read_first_line(IN, G.IOUT, D);
 
     // The elements appended for ids held by partner processes need room
     // beyond the file's own records.

@@ -56,7 +56,9 @@ struct FhbControl {
 FhbControl read_control(int in, int iout) {
     FhbControl c;
     read_values(in, {&c.unit, &c.mult, &c.print});
-    if (!fio::is_open(c.unit)) {
+    // The console units are open from the start, but no data come from
+    // them: unit 0 was read as the standard error stream.
+    if (!fio::is_open(c.unit) || fio::unit(c.unit).is_console()) {
         fhb_out(iout, " UNIT " + iw(c.unit, 4) + " OF A CONTROL RECORD IS NOT OPEN");
         bnd::stop_reading(iout, in, "CONTROL RECORD");
     }

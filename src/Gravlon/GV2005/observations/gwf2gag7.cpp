@@ -77,6 +77,34 @@ void GWF2GAG7DA(int IGRID) {
     gag_records.release(IGRID);
 }
 
+namespace {
+
+// A gage whose output type selects no columns writes only its heading, and
+// two gages on one unit write into each other's file: both are slips of
+// the gage file (a record doubled, a number mistyped), refused at read.
+void check_gage(const GWFGAGMODULE_DATA& D, int n, int unit, int IN, int IOUT, bool have_streams, bool have_lakes) {
+    const bool stream = D.IGAGEREC(1, n) > 0;
+    // A gage of a package that is not active writes nothing (it is warned
+    // of when the gages are prepared), to whatever unit.
+    const auto writes = [&](int m) { return D.IGAGEREC(1, m) > 0 ? have_streams : have_lakes; };
+    if (!writes(n)) return;
+    const bool typed = stream || D.IGAGEREC(3, n) < 0;
+    const int type = D.IGAGEREC(4, n);
+    if (typed && (type < 0 || type > (stream ? 7 : 4))) {
+        package_file::stop_in_file(IN, IOUT, "GAGE " + std::to_string(n) + ": OUTTYPE OF " + std::to_string(type) +
+                                                 " IS NONE OF 0 TO " + (stream ? "7" : "4"));
+    }
+    for (int m = 1; m < n; ++m) {
+        const long long other = vesk::wide_abs(D.IGAGEREC(3, m));
+        if (other == unit && writes(m)) {
+            package_file::stop_in_file(IN, IOUT, "GAGES " + std::to_string(m) + " AND " + std::to_string(n) +
+                                                     " BOTH WRITE TO UNIT " + std::to_string(unit));
+        }
+    }
+}
+
+}  // namespace
+
 void GWF2GAG7AR(int& IN, int IUNITSFR, int IUNITLAK, int IGRID) {
     const auto& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
@@ -95,6 +123,11 @@ void GWF2GAG7AR(int& IN, int IUNITSFR, int IUNITLAK, int IGRID) {
         if (const int ios = fio::read_list(line, {&D.NUMGAGE}, &err)) {
             fio::fatal(IN, err.empty() ? fio::ios_text(ios) : err);
         }
+    }
+    // A negative count is no number of gages (a count line lost reads the
+    // first gage's lake as one): every gage would be dropped without a word.
+    if (D.NUMGAGE < 0) {
+        package_file::stop_in_file(IN, IOUT, "NUMGAGE OF " + std::to_string(D.NUMGAGE) + " IS NO NUMBER OF GAGES");
     }
     if (D.NUMGAGE < 1) {
         gout(IOUT, " NUMGAGE=0, SO GAGE IS BEING TURNED OFF");
@@ -163,6 +196,7 @@ void GWF2GAG7AR(int& IN, int IUNITSFR, int IUNITLAK, int IGRID) {
             bnd::stop_reading(IOUT, IN, "GAGE RECORD");
         }
         package_file::check_output_unit(unit, IN, IOUT, "THE FILE OF GAGE " + std::to_string(n));
+        check_gage(D, n, unit, IN, IOUT, IUNITSFR > 0, IUNITLAK > 0);
     }
     if (streams) {
         gout(IOUT, " Stream Gages:");

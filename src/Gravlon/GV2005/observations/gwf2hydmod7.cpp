@@ -13,8 +13,10 @@
 #include "grid_store.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2hydmod7_internal.hpp"
+#include "fio_input_place.hpp"
 #include "listing_out.hpp"
 #include "obs_probe.hpp"
+#include "text_fields.hpp"
 #include "vuv7mpiutl.hpp"
 
 using HYDBASMODULE::HYDBASMODULE_DATA;
@@ -33,6 +35,7 @@ using hydmod7::point_record;
 using hydmod7::PointPlace;
 using hydmod7::PointRecord;
 using hydmod7::reject_record;
+using hydmod7::warn_ignored;
 
 grid_store::GridStore<HYDBASMODULE_DATA> hydmod_records{HYDBASMODULE::g};
 
@@ -131,6 +134,19 @@ void reject_record(int iout, const char* first, const std::string& a80, bool ign
     hydmod_put(iout, first);
     hydmod_put(iout, a80);
     if (ignored) hydmod_put(iout, " Hydrograph Record will be ignored.");
+    warn_ignored(iout, first);
+}
+
+// A record that names no point the model has gives no hydrograph: the
+// listing and the console say which record of which file, once.
+void warn_ignored(int iout, std::string_view why) {
+    std::string w(text_fields::trim(why));
+    while (!w.empty() && w.back() == ':') w.pop_back();
+    const fio::InputPlace at = fio::last_input_place();
+    const std::string msg = " WARNING: hydrograph record " + std::to_string(at.record) + " of file " + at.file +
+                            " is ignored: " + w;
+    hydmod_put(iout, msg);
+    listing_out::master(msg);
 }
 
 // Locates the point of a record in the whole grid; a point outside it, or
@@ -356,6 +372,7 @@ void GWF2HYD7BAS7AR(int IN, int IGRID) {
                 hydmod_put(IOUT, " Layer of the following record is outside of the model grid:");
                 hydmod_put(IOUT, a80);
                 hydmod_put(IOUT, " Hydrograph Record will be ignored.");
+                warn_ignored(IOUT, "Layer of the record is outside of the model grid");
                 --D.NHPBAS;
                 continue;
             }

@@ -46,6 +46,9 @@ PointRecord point_record(std::string& line, int& lloc, bool two, int IOUT, int I
 // The point's label: code, type, three digits of the layer, label word.
 std::string point_label(const PointRecord& p);
 void reject_record(int iout, const char* first, const std::string& a80, bool ignored = true);
+// The warning, in the listing and on the console, that the record read last
+// gives no hydrograph, and why.
+void warn_ignored(int iout, std::string_view why);
 
 // Where a point lies: its cell (type C) or the first corner of its square
 // and the corners' weights (type I).

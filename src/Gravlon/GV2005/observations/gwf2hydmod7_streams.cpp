@@ -79,18 +79,21 @@ std::vector<StreamPoint> stream_points(int IN, int IOUT, std::string_view key, R
             hydmod_put(IOUT, " Invalid streamflow array was found on the following record:");
             hydmod_put(IOUT, a80);
             hydmod_put(IOUT, " Hydrograph Record will be ignored.");
+            warn_ignored(IOUT, "Invalid streamflow array");
             continue;
         }
         const int found = reach_of(seg, rch);
         if (found == 0) {
             hydmod_put(IOUT, " Hydrograph specified for non-existent stream reach");
             hydmod_put(IOUT, " Hydrograph Record will be ignored.");
+            warn_ignored(IOUT, "Hydrograph specified for non-existent stream reach");
             continue;
         }
         if (intyp != "C") {
             hydmod_put(IOUT, " Invalid interpolation type was found on the following record:");
             hydmod_put(IOUT, a80);
             hydmod_put(IOUT, " Hydrograph Record will be ignored.");
+            warn_ignored(IOUT, "Invalid interpolation type");
             continue;
         }
         const auto three = [](int v) {

@@ -23,8 +23,12 @@ using GWFMNW2IMODULE::GWFMNW2IMODULE_DATA;
 
 grid_store::GridStore<GWFMNW2IMODULE_DATA> mnwi_records{GWFMNW2IMODULE::g};
 
-[[noreturn]] void mnwi_stop(const std::string& text) {
-    const fio::InputPlace at = fio::last_input_place();
+// The stop names the MNWI file and the record read last from it: the checks
+// against the multi-node wells come after the well file was read, which the
+// program's last record would name instead.
+[[noreturn]] void mnwi_stop(int in, const std::string& text) {
+    fio::InputPlace at;
+    if (fio::Unit* u = fio::find_unit(in)) at = {u->name(), u->record_number()};
     std::string msg = " " + text;
     if (!at.file.empty()) msg += "\n STOPPED AFTER READING RECORD " + std::to_string(at.record) + " OF FILE " + at.file;
     vesk::stop(1, msg, {at.file, at.record});
@@ -40,14 +44,14 @@ void mnwi_read(int in, const std::vector<fio::FTarget>& targets) {
 // writing (DATA); anything else would write into an input file or nowhere.
 // A flag of 0 or less asks for no output; a site always writes its unit,
 // which below 1 is only the console's unit 0.
-void mnwi_check_unit(int iout, int unit, const std::string& what, bool written = false) {
+void mnwi_check_unit(int in, int iout, int unit, const std::string& what, bool written = false) {
     if (unit <= 0 && (!written || fio::find_unit(unit) != nullptr)) return;
     const fio::Unit* u = unit > 0 ? fio::find_unit(unit) : nullptr;
     if (u == nullptr || u->action() == fio::Action::Read || u->status() == fio::Status::Old ||
         u->form() != fio::Form::Formatted || unit == iout) {
         listing_out::line(iout, " ***ERROR*** MNWI " + what + " UNIT " + std::to_string(unit) +
                                     " IS NOT A FILE OPENED AS DATA IN THE NAME FILE");
-        mnwi_stop("MNWI ERROR");
+        mnwi_stop(in, "MNWI ERROR");
     }
 }
 
@@ -77,13 +81,13 @@ void GWF2MNW2I7AR(int IN, int IUMNW2, int IGRID) {
     listing_out::list(iout, {"QSUMflag = ", D.QSUMflag});
     listing_out::list(iout, {"BYNDflag = ", D.BYNDflag});
     listing_out::line(iout, "");
-    mnwi_check_unit(iout, D.Wel1flag, "Wel1flag");
-    mnwi_check_unit(iout, D.QSUMflag, "QSUMflag");
-    mnwi_check_unit(iout, D.BYNDflag, "BYNDflag");
+    mnwi_check_unit(IN, iout, D.Wel1flag, "Wel1flag");
+    mnwi_check_unit(IN, iout, D.QSUMflag, "QSUMflag");
+    mnwi_check_unit(IN, iout, D.BYNDflag, "BYNDflag");
     mnwi_read(IN, {&D.MNWOBS});
     if (D.MNWOBS < 0) {
         listing_out::line(iout, " MNWOBS MUST BE > 0");
-        mnwi_stop("MNWI ERROR");
+        mnwi_stop(IN, "MNWI ERROR");
     }
     package_file::check_count_fits(D.MNWOBS, IN, iout, "MNWOBS");
     D.MNWOBSTAB.allocate(6, std::max(D.MNWOBS, 1));
@@ -110,7 +114,7 @@ void GWF2MNW2I7RP(int IN, int IGRID) {
     listing_out::line(iout, "  WELL #   SITE ID         UNIT  QNDflag QBHflag");
     if (D.MNWOBS > W.MNWMAX) {
         listing_out::line(iout, "***ERROR*** MNWOBS > MNWMAX");
-        mnwi_stop("MNWI ERROR");
+        mnwi_stop(IN, "MNWI ERROR");
     }
     D.MNWOBSTAB.fill(0.0);
     for (int s = 1; s <= D.MNWOBS; ++s) {
@@ -132,9 +136,9 @@ void GWF2MNW2I7RP(int IN, int IGRID) {
         listing_out::lines(iout, "(I8,3X,A12,3I8)", {s, up, unit, qnd, qbh});
         if (well == 0) {
             listing_out::line(iout, "***ERROR***   SITE FOR MNWI WELL DESIGNATED FOR OBSERVATION NOT FOUND");
-            mnwi_stop("MNWI ERROR");
+            mnwi_stop(IN, "MNWI ERROR");
         }
-        mnwi_check_unit(iout, unit, "SITE " + site, true);
+        mnwi_check_unit(IN, iout, unit, "SITE " + site, true);
     }
     listing_out::line(iout, "DATA FOR MNW WELLS DESIGNATED FOR OBSERVATION WILL BE WRITTEN ON UNIT NUMBERS LISTED ABOVE");
     listing_out::line(iout, "");

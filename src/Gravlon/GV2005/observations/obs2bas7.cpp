@@ -179,6 +179,12 @@ void obs_ar_first_line(int IN, int IOUT, OBSBASMODULE_DATA& D) {
     URWORD(line, lloc, istart, istop, 2, D.MAXM, r, IOUT, IN);
     URWORD(line, lloc, istart, istop, 2, D.IHOBSAVE, r, IOUT, IN);
     URWORD(line, lloc, istart, istop, 3, n, D.HDRYOBS, IOUT, IN);
+    // A word that is not there reads as 0: a line cut short would save no
+    // observations (IHOBSAVE 0) and take 0 for the head at dry cells.
+    if (istart >= static_cast<int>(line.size())) {
+        package_file::stop_in_file(IN, IOUT, "THE FIRST LINE GIVES FEWER THAN ITS FIVE VALUES (NH, MOBS, MAXM, IHOBSAVE, "
+                                             "HDRYOBS): " + text_fields::trim(line));
+    }
     if (D.MAXM == 1) {
         obs_bas_put(IOUT, "");
         obs_bas_put(IOUT, " MAXM CAN NOT EQUAL 1 -- STOP EXECUTION");

@@ -17,6 +17,7 @@
 #include "obs2flow7_internal.hpp"
 #include "obs_probe.hpp"
 #include "package_file.hpp"
+#include "text_fields.hpp"
 #include "vesk_int.hpp"
 #include "vuv7mpiutl.hpp"
 
@@ -240,8 +241,10 @@ void obs_flow_read_totals(const GLOBAL::GLOBAL_DATA& G, const Member& m, int IN,
 
 }  // namespace
 
-void obs2flow7::read_input(const GLOBAL::GLOBAL_DATA& G, const Member& m, int IN, int IGRID) {
+void obs2flow7::read_input(const GLOBAL::GLOBAL_DATA& G, const Member& m, int IN, int IGRID, int IUPKG) {
     FLOWOBS_DATA& D = m.store->fresh(IGRID);
+    if (const fio::Unit* u = fio::find_unit(IN)) D.obs_file = u->name();
+    if (const fio::Unit* u = IUPKG > 0 ? fio::find_unit(IUPKG) : nullptr) D.list_file = u->name();
     const int IOUT = G.IOUT;
     const bool chd = m.kind == ObsFlowKind::ConstantHead;
     const std::string word = m.word;
@@ -367,7 +370,15 @@ void allocate_read(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IN, int IUPK
         obs_flow_put(IOUT, m.off);
         USTOP(" ");
     }
-    read_input(G, m, IN, IGRID);
+    read_input(G, m, IN, IGRID, IUPKG);
+}
+
+// The stop of an observation cell that the package's list does not hold:
+// the listing has the table above; the console names the observation, its
+// file and the file of the list.
+[[noreturn]] void cell_not_listed(const Member& m, const FLOWOBS_DATA& D, int n, const std::string& cell) {
+    USTOP("OBSERVATION " + text_fields::trim(D.FLONAME(n)) + " OF FILE " + D.obs_file + ": " + cell + " IS NOT IN THE " +
+          m.word + " LIST OF FILE " + D.list_file);
 }
 
 // The stream reach of an observation cell, found from the search position p
@@ -385,7 +396,7 @@ int obs_flow_find_reach(const flow_obs::StreamReaches& S, const Member& m, const
     obs_flow_put(IOUT, "(' CELL ',I6,' OF ',A,' OBSERVATION CELL GROUP',I5,/,' NOT FOUND IN CELLS LISTED FOR ',"
               "A,' PACKAGE',/,' OBSERVATION NAME:',A,/,' STREAM SEGMENT AND REACH:',2I8,/,A)",
         {c, std::string(m.word), g, std::string(m.word), D.FLONAME(n), seg, rch, std::string(m.nf_stop)});
-    USTOP(" ");
+    cell_not_listed(m, D, n, "SEGMENT " + std::to_string(seg) + ", REACH " + std::to_string(rch));
 }
 
 // How a cell's flow came about, for the report of affected cells.
@@ -478,7 +489,9 @@ void simulate(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IGRID, const flow
                                   "A,' PACKAGE',/,' OBSERVATION NAME:',A,/,' CELL LAYER, ROW, AND COLUMN:',3I8,/,A)",
                             {c, std::string(m.word), g, std::string(m.word), D.FLONAME(n), lay, id2, id3,
                              std::string(m.nf_stop)});
-                        USTOP(" ");
+                        cell_not_listed(m, D, n,
+                                        "CELL (" + std::to_string(lay) + "," + std::to_string(id2) + "," +
+                                            std::to_string(id3) + ")");
                     }
                 }
                 if (G.IBOUND(col, row, lay) == 0) {

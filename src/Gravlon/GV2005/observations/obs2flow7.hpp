@@ -48,6 +48,11 @@ struct FLOWOBS_DATA {
     vesk::Array<std::string, 1> FLONAME;  // (NFLOTIM), 12 characters
     vesk::Array<float, 2> FLOCELL;    // (4,NFLOCEL): layer, row, column, factor
                                       // (streams: segment, reach, 0, factor)
+    // The observation file and the package file whose list its cells must
+    // be in, for the stops that a cell of the one missing from the other
+    // makes (the package file empty for the constant heads).
+    std::string obs_file;
+    std::string list_file;
 };
 
 }  // namespace obs2flow7

@@ -8,6 +8,7 @@
 #include "obs2flow7.hpp"
 #include "obs2flow7_internal.hpp"
 #include "obs_probe.hpp"
+#include "text_fields.hpp"
 #include "vuv7mpiutl.hpp"
 
 void SOBS2CHD7FFLW(int J, int I, int K, double& FLOW) {
@@ -86,7 +87,9 @@ void OBS2CHD7SE(int KPER, int IGRID, flow_obs::ConstantHeadTerms TERMS) {
                                 "'),',/,12X,'BUT THIS CELL IS NOT CONSTANT-HEAD IN STRESS PERIOD ',I4,/,12X,"
                                 "'-- STOP EXECUTION (OBS2CHD7SE)')",
                         {lay, grow, gcol, KPER});
-                    USTOP(" ");
+                    USTOP("OBSERVATION " + text_fields::trim(D.FLONAME(n)) + " OF FILE " + D.obs_file + ": CELL (" +
+                          std::to_string(lay) + "," + std::to_string(grow) + "," + std::to_string(gcol) +
+                          ") IS NOT CONSTANT-HEAD IN STRESS PERIOD " + std::to_string(KPER));
                 }
                 double flow = 0.0;
                 SOBS2CHD7FFLW(col, row, lay, flow);

@@ -57,7 +57,8 @@ struct Member {
 const Member& member(ObsFlowKind k);
 
 // Input of a member (its boundary package, when it has one, is on).
-void read_input(const GLOBAL::GLOBAL_DATA& G, const Member& m, int IN, int IGRID);
+// IUPKG: the unit of the package whose list the cells are in (0: none).
+void read_input(const GLOBAL::GLOBAL_DATA& G, const Member& m, int IN, int IGRID, int IUPKG = 0);
 // The comparison table and the save file of a member.
 void report(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IGRID);
 void release(ObsFlowKind k, int IGRID);

@@ -101,6 +101,8 @@ void DE47AR(int IN, int& MXITER, int IGRID) {
     D.CHGD4.allocate(D.MAXITD4);
 
     read_values(IN, {&D.IFREQ, &D.MUTED4, &D.ACCD4, &D.HCLSD4, &D.IPRTD4});
+    // The direct solution without iteration tests no closure.
+    if (D.MAXITD4 != 1) solver7::require_closure(D.HCLSD4, "THE HEAD CHANGE CRITERION (HCLOSE)", IN, IOUT);
     if (D.ACCD4 <= 0.0f) D.ACCD4 = 1.0f;
     if (D.IPRTD4 <= 0) D.IPRTD4 = 999;
     if (D.MUTED4 < 0 || D.MUTED4 > 3) D.MUTED4 = 0;

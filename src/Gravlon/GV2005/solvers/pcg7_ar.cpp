@@ -76,6 +76,9 @@ void PCG7AR(int IN, int& MXITER, int IGRID) {
         D.PCDAMPT = D.PCDAMPS;
     }
 
+    solver7::require_closure(D.PCHCLOS, "THE HEAD CHANGE CRITERION (HCLOSE)", IN, IOUT);
+    solver7::require_closure(D.PCRCLOS, "THE RESIDUAL CHANGE CRITERION (RCLOSE)", IN, IOUT);
+
     listing_out::line(IOUT, " ");
     listing_out::lines(IOUT, "(/,/,36X,'SOLUTION BY THE CONJUGATE-GRADIENT METHOD',/,35X,43('-'))", {});
     listing_out::lines(IOUT, "(1X,19X,'MAXIMUM NUMBER OF CALLS TO PCG ROUTINE =',I9)", {MXITER});

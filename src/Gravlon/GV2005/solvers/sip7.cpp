@@ -247,6 +247,7 @@ void SIP7AR(int IN, int& MXITER, int IGRID) {
 
     float WSEED = 0.0f;
     read_values(IN, {&D.ACCSP, &D.HCLSSP, &D.IPARCAL, &WSEED, &D.IPRTSP});
+    solver7::require_closure(D.HCLSSP, "THE HEAD CHANGE CRITERION (HCLOSE)", IN, IOUT);
     if (D.ACCSP == 0.0f) D.ACCSP = 1.0f;
     if (D.IPRTSP <= 0) D.IPRTSP = 999;
 

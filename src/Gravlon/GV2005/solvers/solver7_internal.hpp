@@ -1,7 +1,7 @@
 #pragma once
 // Pieces the classic solvers share: the list-directed reading of their input
-// lines and the record of the largest head change of an iteration. Not a
-// public interface of the library.
+// lines, the check of their closure criteria and the record of the largest
+// head change of an iteration. Not a public interface of the library.
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +10,8 @@
 
 #include "fio_format.hpp"
 #include "fio_units.hpp"
+#include "package_file.hpp"
+#include "text_fields.hpp"
 #include "vesk_array.hpp"
 
 namespace solver7 {
@@ -23,6 +25,17 @@ inline void read_values(int in, const std::vector<fio::FTarget>& targets) {
         if (err.empty()) fio::fatal(in, e);
         fio::fatal(in, err);
     }
+}
+
+// A closure criterion below 0 no iteration can meet (the largest change is
+// compared by its magnitude): the run would iterate to its limit in every
+// step and end as not converged, far from the line that asked for it.
+// Refused naming the solver file and record. A criterion of 0 is met by a
+// change of exactly 0, which a direct solution gives.
+inline void require_closure(float value, const char* name, int in, int iout) {
+    if (value >= 0.0f) return;
+    const std::string text = text_fields::trim(fio::format_string(fio::cached_format("(G12.5)"), {value}));
+    package_file::stop_in_file(in, iout, std::string(name) + " OF " + text + " IS BELOW 0: NO ITERATION CAN MEET IT");
 }
 
 // The largest head change of an iteration and its cell (layer, row, column),

@@ -133,7 +133,13 @@ void stop_input(int in) {
     bnd::stop_reading(G.IOUT, in, "STREAMFLOW-ROUTING INPUT");
 }
 
-void stop_blank() { USTOP(" "); }
+// The checks of the stream data run after other packages have read their
+// files: the stop names the streamflow-routing file.
+void stop_blank() {
+    const GLOBAL::GLOBAL_DATA* G = GLOBAL::g;
+    const bool has = G != nullptr && G->IPKUNIT.allocated() && G->IPKUNIT.ubound(1) >= M_GV2005_IU::IUSFR;
+    USTOP_READING(has ? G->IPKUNIT(M_GV2005_IU::IUSFR) : 0);
+}
 
 int ICHKSTRBOT(int laythd, int L, int& ierr, int iout) {
     const auto& G = *GLOBAL::g;

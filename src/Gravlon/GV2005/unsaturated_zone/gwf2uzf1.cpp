@@ -155,6 +155,12 @@ void read_first_item(GWFUZFMODULE_DATA& U, std::string& line, int IN, int iout) 
     }
     U.NUZGAGES = h.next_int();
     U.DEPRDEPTH = h.next_real();
+    // A word that is not there reads as 0: a line cut short would switch
+    // options, budgets and gages off without a word.
+    if (h.blank()) {
+        package_file::stop_in_file(IN, iout, "THE FIRST ITEM GIVES FEWER VALUES THAN IT NEEDS, THE DEPRESSION DEPTH "
+                                             "(SURFDEP) LAST: " + text_fields::trim(line));
+    }
     if (U.DEPRDEPTH < 1.0e-6f) U.DEPRDEPTH = 1.0e-6f;
     // Every gage takes a line of the file further on.
     package_file::check_count_fits(U.NUZGAGES, IN, iout, "NUZGAGES");
@@ -162,18 +168,20 @@ void read_first_item(GWFUZFMODULE_DATA& U, std::string& line, int IN, int iout) 
     package_file::check_output_unit(U.IUZBUD2, IN, iout, "THE UZF BUDGET FILE (IUZFCB2)");
 }
 
-// Whether the first item leaves the package active; an unusable one says
-// why in the listing and switches the package off.
-bool first_item_usable(GWFUZFMODULE_DATA& U, bool bcf, int iout) {
-    auto off = [&](std::initializer_list<std::string> lines) {
+// Whether the first item leaves the package usable. An unusable one once
+// switched the package off with a word in the listing only, and the run
+// ended normally without the unsaturated zone the file describes: it is
+// refused naming the file.
+bool first_item_usable(GWFUZFMODULE_DATA& U, bool bcf, int iout, int IN) {
+    auto off = [&](std::initializer_list<std::string> lines) -> bool {
         say(iout, "");
-        for (const std::string& l : lines) say(iout, l);
-        say(iout, "");
-        return false;
+        std::string msg;
+        for (const std::string& l : lines) msg += (msg.empty() ? "" : " ") + text_fields::trim(l);
+        package_file::stop_in_file(IN, iout, msg);
     };
     if (U.IUZFOPT > 2) {
         return off({" VERTICAL FLOW IN VADOSE ZONE IS ACTIVE AND IUZFOPT IS NOT 1 OR 2 ",
-                    " PLEASE CHECK INPUT  --  SETTING UZF PACKAGE TO INACTIVE"});
+                    "(IUZFOPT = " + std::to_string(U.IUZFOPT) + ")"});
     }
     if (U.IUZFOPT <= 0) {
         say(iout, "");
@@ -186,7 +194,7 @@ bool first_item_usable(GWFUZFMODULE_DATA& U, bool bcf, int iout) {
     }
     if (std::abs(U.IUZFOPT) == 2 && bcf) {
         return off({"BCF PACKAGE IS ACTIVE AND IUZFOPT = " + iw(U.IUZFOPT, 5) + " -- ",
-                    " ABSOLUTE VALUE OF IUZFOPT MUST EQUAL 1 FOR BCF  --  SETTING UZF PACKAGE TO INACTIVE"});
+                    " ABSOLUTE VALUE OF IUZFOPT MUST EQUAL 1 FOR BCF"});
     }
     if (U.NTRAIL < 0) {
         say(iout, "");
@@ -198,8 +206,7 @@ bool first_item_usable(GWFUZFMODULE_DATA& U, bool bcf, int iout) {
         if (U.NTRAIL != std::numeric_limits<int>::min()) U.NTRAIL = -U.NTRAIL;
     }
     if (U.NTRAIL == 0) {
-        return off({" VERTICAL FLOW IN VADOSE ZONE IS ACTIVE AND NUMBER OF TRAILING WAVES IS ZERO  -- ",
-                    " PLEASE CHECK INPUT  --  SETTING UZF PACKAGE TO INACTIVE"});
+        return off({" VERTICAL FLOW IN VADOSE ZONE IS ACTIVE AND NUMBER OF TRAILING WAVES IS ZERO"});
     }
     if (U.IUZFOPT > 0 && U.NSETS2 < 20) {
         say(iout, "");
@@ -382,7 +389,7 @@ void GWF2UZF1AR(int& IN, const layer_cells::Cells& FLOW, int IGRID, water_link::
 
     std::string line = read_options(U, IN, iout);
     read_first_item(U, line, IN, iout);
-    if (!first_item_usable(U, FLOW.flow == layer_cells::Flow::Bcf, iout)) {
+    if (!first_item_usable(U, FLOW.flow == layer_cells::Flow::Bcf, iout, IN)) {
         IN = 0;
         return;
     }

@@ -258,12 +258,14 @@ void file_line(GWFMNW1MODULE_DATA& D, int iout, const std::string& line, const s
             break;
         }
     }
-    if (k < 0) return;
+    // A file line that names no kind, or no unit after its kind, would be
+    // passed over and the file it asks for never written.
+    if (k < 0) refuse("the file line names none of WEL1, BYNODE and QSUM");
     const std::string after = line.substr(at + std::string(kKinds[k]).size());
     std::vector<double> r;
     int ierr = 0;
     QREAD(r, 1, after, ierr);
-    if (ierr != 0) return;
+    if (ierr != 0) refuse("the " + std::string(kKinds[k]) + " file line gives no unit number after " + kKinds[k]);
     const int unit = read_int(r[0], "the unit number");
     const bool alltime = after.find("ALLTIME") != std::string::npos;
     std::string name = line.substr(up.find("FILE:") + 5);

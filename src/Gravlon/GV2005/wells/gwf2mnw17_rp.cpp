@@ -2,6 +2,8 @@
 // they make up and their echo.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -174,12 +176,43 @@ std::string read_site(GWFMNW1MODULE_DATA& D, WellLine& w) {
     return id;
 }
 
+// The number reader passes over words to reach the numbers after them: a
+// word that is none of the line's keywords, with a number after it, would
+// move that number into the place of the one it stands for (a skin of
+// "word" made the limit the skin).
+void check_words(const std::string& rest) {
+    std::string t = rest;
+    for (char& ch : t) {
+        if (ch == '\t' || ch == ',' || ch == ':' || ch == '=') ch = ' ';
+    }
+    std::istringstream in(t);
+    std::string stray;
+    for (std::string tok; in >> tok;) {
+        std::vector<double> v(3, 0.0);
+        int ierr = 0;
+        QREAD(v, 1, tok, ierr);
+        if (ierr == 0) {
+            if (!stray.empty()) refuse("the well line holds \"" + stray + "\" where a number or a keyword belongs");
+            continue;
+        }
+        // The numbers after QCUT, %CUT and CP are theirs; the flags take
+        // none. Only a word that is no keyword stands for a value.
+        static const char* const kFlags[] = {"DD", "MULTI", "MN", "DEFAULT"};
+        static const char* const kValued[] = {"QCUT", "%CUT", "CP"};
+        const auto is = [&tok](const char* k) { return tok == k; };
+        if (std::any_of(std::begin(kValued), std::end(kValued), is)) return;
+        if (std::any_of(std::begin(kFlags), std::end(kFlags), is)) continue;
+        if (stray.empty()) stray = tok;
+    }
+}
+
 // Optional values: QWPARM, RWELL, SKIN, WLLIM, WLREF, QWGRP; those missing
 // take their defaults. Returns the rest of the line, for MULTI and MN.
 std::string read_optional_values(GWFMNW1MODULE_DATA& D, const WellLine& w, int n) {
     const double s = std::fabs(w.q) > 1.0e-25 ? w.q / std::fabs(w.q) : 0.0;
     std::string rest = w.rest_at < w.up.size() ? w.up.substr(w.rest_at) : std::string();
     if (const auto z = rest.find("ZONE"); z != std::string::npos) rest.resize(z);
+    check_words(rest);
     std::vector<double> v(8, 0.0);
     int m = 0;
     QREAD(v, 6, rest, m);
