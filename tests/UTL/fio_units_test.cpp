@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "fio_spec.hpp"
+#include "vesk_stop.hpp"
 #include "vesk_test_support.hpp"
 
 namespace fs = std::filesystem;
@@ -1357,6 +1358,35 @@ TEST_F(FioUnits, InputNamesAreFoundWhateverTheirCase) {
     fio::close(75);
     EXPECT_EQ(get("out.txt"), "old\n");
     EXPECT_EQ(get("OUT.txt"), "new\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A unit the input named but no file is open on: its use stops with status
+// 2 and says where the input named it, once the source was noted.
+TEST(FioUnitSources, AUnitNoFileIsOpenOnStopsSayingWhereTheInputNamedIt) {
+    const struct {
+        int unit;
+        const char* source;  // nullptr: none noted
+        std::string says;
+    } cases[] = {
+        {9731, nullptr, "Error on unit 9731: unit is not open"},
+        {9732, "the budget unit of file valley.rch, record 2",
+         "Error on unit 9732: unit is not open (the budget unit of file valley.rch, record 2)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unit);
+        if (c.source != nullptr) fio::note_unit_source(c.unit, c.source);
+        try {
+            (void)fio::unit(c.unit);
+            FAIL() << "no stop";
+        } catch (const vesk::VeskStop& s) {
+            EXPECT_EQ(s.status(), 2);
+            EXPECT_EQ(s.message(), c.says);
+        }
+    }
 }
 
 }  // namespace

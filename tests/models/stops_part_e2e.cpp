@@ -326,11 +326,14 @@ TEST(StopsOnAnyProcessCount, Valley) {
          std::nullopt, kAll, 99, " THE FIRST LINE GIVES 1 OF THE 2 NUMBERS IT MUST HOLD: 1", false,
          " STOPPED AFTER READING RECORD 2 OF FILE valley.rch", false,
          " THE FIRST LINE GIVES 1 OF THE 2 NUMBERS IT MUST HOLD: 1", "valley_part.lst"},
-        // A budget unit no file is open on is legal until a budget is saved
-        // there; the stop then named the unit only.
+        // A budget unit no file is open on, where the output control saves
+        // budgets: refused once every package has read its input (the stop
+        // had named the unit only, after the first step was solved).
         {"valley_rch_unit", "valley", true, "valley_part.nam", {replaced("valley.rch", "\n1 31\n", "\n1 32\n")},
-         std::nullopt, kAll, 2, "Error on unit 32: unit is not open (the budget unit of file valley.rch, record 2)",
-         false, "valley.rch, record 2", true, "", ""},
+         std::nullopt, kAll, 99,
+         " THE CELL-BY-CELL FLOW FILE (IRCHCB) IS UNIT 32, WHICH IS NOT OPEN: NO ENTRY OF THE NAME FILE OPENS IT (FILE "
+         "valley.rch, RECORD 2)",
+         false, "valley.rch, RECORD 2", true, "", ""},
         // The boxes of the partition options fail the grid after the
         // discretization was read: the stop named that file.
         {"valley_boxes", "valley", true, "valley_part.nam", {replaced("valley.vuv", "PARTOPT 0\n", "PARTOPT 1\n")},
