@@ -38,19 +38,6 @@ void echo_to_listing(const std::string& msg) {
     if (u->write_record(msg) == 0) u->flush();
 }
 
-void console_line(const std::string& msg) {
-    std::cout << msg << '\n';
-    std::cout.flush();
-}
-
-// Report lines a process held for a stop that never came are still its
-// words: the console gets them at the end.
-void write_held() {
-    const std::string held = mpi_stop::take_held();
-    if (held.empty()) return;
-    std::cout << held;
-    std::cout.flush();
-}
 
 int end_run(int status, bool collective) {
     close_units();
@@ -81,7 +68,7 @@ int end_run(int status, bool collective) {
             // which holds the run's budget, ends with the reason as well.
             if (!msg.empty()) {
                 echo_to_listing(msg);
-                console_line(msg);
+                mpi_stop::write_reason(msg);
             }
             close_units();
             mpi_stop::end_on_master(s.status());
@@ -90,7 +77,7 @@ int end_run(int status, bool collective) {
     }
     if (echo && !msg.empty()) echo_to_listing(msg);
     if (VUV7MPIMASTERWRITE()) {
-        if (!msg.empty()) console_line(msg);
+        if (!msg.empty()) mpi_stop::write_reason(msg);
         close_units();
         mpi_stop::end_on_master(s.status());
     }
@@ -108,13 +95,14 @@ int end_stopped(const vesk::VeskStop& s, bool echo) {
     // What a process other than the first held for a collective stop is
     // that stop's report, which the first process writes.
     if (s.collective() && !VUV7MPIMASTERWRITE()) mpi_stop::take_held();
-    if (!msg.empty()) {
-        // Every process reaches a collective stop with the same reason:
-        // the console gets it once, from the master; each process's own
-        // listing still ends with it.
-        if (!s.collective() || VUV7MPIMASTERWRITE()) std::cout << msg << '\n';
-        if (echo) echo_to_listing(msg);
+    // Every process reaches a collective stop with the same reason: the
+    // console gets it once, from the master, as the last line (also when
+    // its report came before); each process's own listing still ends with
+    // it. A planned end without a message is no stop to report.
+    if ((!msg.empty() || s.status() != 0) && (!s.collective() || VUV7MPIMASTERWRITE())) {
+        mpi_stop::write_reason(msg);
     }
+    if (!msg.empty() && echo) echo_to_listing(msg);
     return end_run(s.status(), s.collective());
 }
 
@@ -151,7 +139,9 @@ Outcome run_caught(Body&& body) {
 int vesk_run_guarded(const std::function<int()>& body) {
     Outcome o = run_caught(body);
     if (!o.stop) {
-        write_held();
+        // Report lines a process held for a stop that never came are still
+        // its words: the console gets them at the end.
+        mpi_stop::release_held();
         const int status = o.status;
         // Another process's stop may reach this one in the barrier of the
         // end; it is then ended as that stop.

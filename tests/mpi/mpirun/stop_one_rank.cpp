@@ -10,6 +10,10 @@
 // "held": rank 1 holds a console line and computes for half a second before
 // it enters the barrier, so that rank 0 has ended the run for the stopping
 // rank's stop by then.
+// "lines": before the stop every rank but 0 writes a console line and holds
+// another, and all meet in a barrier, so that rank 0 writes the reason after
+// them; a rank that does not stop holds one more line at the end. RANK -1
+// stops no rank: the run ends normally.
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
@@ -29,6 +33,14 @@ int main(int argc, char** argv) {
         bool lserial = true;
         VUV7MPIINI1(lserial);
         const int me = PKSMPI_ZOR::MYRANK;
+        const std::string rank = std::to_string(me);
+        if (how == "lines") {
+            if (me != 0) {
+                mpi_stop::write(" a line rank " + rank + " wrote\n");
+                mpi_stop::report(" a line rank " + rank + " held");
+            }
+            VUV7MPIBARRIER();
+        }
         if (who == "all" || std::atoi(who.c_str()) == me) {
             const std::string msg = "stop on rank " + std::to_string(me);
             // Every rank stops with the same reason, which is to be printed once.
@@ -47,6 +59,7 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
         VUV7MPIBARRIER();
+        if (how == "lines" && me != 0) mpi_stop::report(" the last line of rank " + rank);
         return 0;
     });
 }
