@@ -87,6 +87,11 @@ int end_run(int status, bool collective) {
     mpi_stop::end_on_worker(s.status(), report);
 }
 
+// Another process's stop, or the end rank 0 asked for, met in a wait of the
+// MPI layer: ended there, since the operation waited for may still write
+// into the frames that unwinding to here would free.
+[[noreturn]] void end_in_wait(const vesk::VeskStop& s) { end_exchanged(s, true); }
+
 // ECHO: whether the listing gets the message too (not for the text of an
 // exception, which is no report of the model's).
 int end_stopped(const vesk::VeskStop& s, bool echo) {
@@ -137,6 +142,7 @@ Outcome run_caught(Body&& body) {
 }  // namespace
 
 int vesk_run_guarded(const std::function<int()>& body) {
+    mpi_stop::set_ender(&end_in_wait);
     Outcome o = run_caught(body);
     if (!o.stop) {
         // Report lines a process held for a stop that never came are still

@@ -72,6 +72,7 @@ struct StopExchange {
     std::deque<ConsoleSend> console_out;  // a rank other than 0: text handed to rank 0
     std::vector<char> console_ended;      // rank 0: processes whose last text came
     bool console_closed = false;   // rank 0: a stop's reason is written, no line follows it
+    mpi_stop::StopEnder ender = nullptr;
 };
 StopExchange stop_exchange;
 
@@ -371,6 +372,17 @@ void mpi_stop::poll() {
     if (!take_from_master(kStopTold, status)) return;
     x.ending = true;
     throw vesk::VeskStop(status, std::string(), false, {}, vesk::VeskStop::Origin::Follower);
+}
+
+void mpi_stop::set_ender(StopEnder ender) { stop_exchange.ender = ender; }
+
+void mpi_stop::poll_in_wait() {
+    try {
+        poll();
+    } catch (const vesk::VeskStop& s) {
+        if (stop_exchange.ender != nullptr) stop_exchange.ender(s);
+        throw;
+    }
 }
 
 void mpi_stop::end_on_master(int status) {

@@ -25,6 +25,10 @@
 #include <string>
 #include <string_view>
 
+namespace vesk {
+class VeskStop;
+}
+
 namespace mpi_stop {
 
 // True when the exchange works: MPI is running with more than one process.
@@ -75,6 +79,18 @@ void write_reason(std::string_view line);
 // for (origin Follower, no message). Nothing in a serial run or while a stop
 // is being ended.
 void poll();
+
+// What ends such a stop without returning (main's guard sets it).
+using StopEnder = void (*)(const vesk::VeskStop&);
+void set_ender(StopEnder ender);
+// poll for a wait of the call layer whose operation is still under way: a
+// stop it finds is ended inside the wait, by the ender, and not raised. The
+// ending process still calls into the library, which moves the operation
+// on: a collective that the others joined before they stopped completes
+// after all and writes its result into the buffers of the frames that
+// raising the stop would have left and freed. Raised as poll raises it
+// where no ender is set.
+void poll_in_wait();
 
 // The last steps of a stop that is not collective; none returns.
 // Rank 0, after writing the report: tells the other processes, gives them

@@ -231,7 +231,7 @@ void wait_until(Done done) {
     auto nap = kFirstNap;
     for (;;) {
         // A wait this long may be one for a process that has stopped.
-        mpi_stop::poll();
+        mpi_stop::poll_in_wait();
         bool finished = false;
         const bool rang = sleep_on_bell(nap, done, finished);
         if (finished) return;

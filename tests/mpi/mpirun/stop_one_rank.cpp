@@ -14,8 +14,12 @@
 // another, and all meet in a barrier, so that rank 0 writes the reason after
 // them; a rank that does not stop holds one more line at the end. RANK -1
 // stops no rank: the run ends normally.
+// "frame": rank 0 waits in the barrier inside a frame that says so on the
+// console when it is left; a stop that reaches rank 0 there ends the run
+// inside the wait, whose operation may still write into such frames.
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -24,6 +28,20 @@
 #include "vesk_stop.hpp"
 #include "vuv7mpi.hpp"
 #include "vuv7mpistop.hpp"
+
+namespace {
+
+struct FrameWatch {
+    bool on = false;
+    explicit FrameWatch(bool watch) : on(watch) {}
+    FrameWatch(const FrameWatch&) = delete;
+    FrameWatch& operator=(const FrameWatch&) = delete;
+    ~FrameWatch() {
+        if (on) std::cout << " the frame of the wait was left" << std::endl;
+    }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const std::string who = argc > 1 ? argv[1] : "0";
@@ -58,7 +76,10 @@ int main(int argc, char** argv) {
             mpi_stop::report(" a line held on rank 1");
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
-        VUV7MPIBARRIER();
+        {
+            const FrameWatch watch(how == "frame" && me == 0);
+            VUV7MPIBARRIER();
+        }
         if (how == "lines" && me != 0) mpi_stop::report(" the last line of rank " + rank);
         return 0;
     });
