@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything, checks that every source file compiles on its own, and
-# runs the whole test suite, then builds the unit tests
+# Checks the size limits of the sources, builds everything, checks that every
+# source file compiles on its own, and runs the whole test suite, then builds the unit tests
 # again with the address and undefined-behaviour sanitizers and runs them once
 # more (the end-to-end and MPI runs are left to the optimised build).
 # Pass --fast to skip the sanitizer pass.
@@ -9,6 +9,8 @@ cd "$(dirname "$0")/.."
 # VESK_JOBS sets the number of compile and test jobs (default: every core).
 jobs=${VESK_JOBS:-$(nproc)}
 
+# No file of src/ over 700 lines, no function of 150 lines or more.
+bash scripts/check-sizes.sh
 VESK_JOBS=$jobs bash scripts/build.sh build
 # Every file of src/ compiles on its own as well, not only in its unity
 # batch (the passes are remembered between runs, see the script).

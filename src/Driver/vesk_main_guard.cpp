@@ -11,7 +11,7 @@
 #include "vesk_clock.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpi.hpp"
-#include "vuv7mpistop.hpp"
+#include "stop_exchange.hpp"
 
 namespace {
 
@@ -55,7 +55,7 @@ int end_run(int status, bool collective) {
 
 // A stop that is not collective, in a partitioned run: the console gets one
 // report, from rank 0, and every process ends with the status of the stop
-// that came first (see vuv7mpistop.hpp).
+// that came first (see stop_exchange.hpp).
 [[noreturn]] void end_exchanged(const vesk::VeskStop& s, bool echo) {
     const std::string msg = s.message();
     switch (s.origin()) {
@@ -66,6 +66,9 @@ int end_run(int status, bool collective) {
             // Another process's reason, which came before this process met
             // it too (a file every process reads): the master's listing,
             // which holds the run's budget, ends with the reason as well.
+            // The others are told to end first, so that what they held
+            // stays off the console, after the reason.
+            mpi_stop::tell_end(s.status());
             if (!msg.empty()) {
                 echo_to_listing(msg);
                 mpi_stop::write_reason(msg);
@@ -77,6 +80,7 @@ int end_run(int status, bool collective) {
     }
     if (echo && !msg.empty()) echo_to_listing(msg);
     if (VUV7MPIMASTERWRITE()) {
+        mpi_stop::tell_end(s.status());
         if (!msg.empty()) mpi_stop::write_reason(msg);
         close_units();
         mpi_stop::end_on_master(s.status());

@@ -6,7 +6,7 @@
 #include "cfn_string.hpp"
 #include "fio_format.hpp"
 #include "osd.hpp"
-#include "vuv7mpistop.hpp"
+#include "stop_exchange.hpp"
 
 namespace {
 

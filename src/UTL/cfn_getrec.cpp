@@ -12,7 +12,7 @@
 #include "fio_format.hpp"
 #include "fio_units.hpp"
 #include "osd.hpp"
-#include "vuv7mpistop.hpp"
+#include "stop_exchange.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "cfn_getrec.hpp"
 #include "fio_units.hpp"
 #include "osd.hpp"
-#include "vuv7mpistop.hpp"
+#include "stop_exchange.hpp"
 
 namespace {
 

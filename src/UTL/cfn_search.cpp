@@ -8,7 +8,7 @@
 
 #include "cfn_string.hpp"
 #include "chf_compare.hpp"
-#include "vuv7mpistop.hpp"
+#include "stop_exchange.hpp"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <cerrno>
 #include <climits>
 
-#include "vuv7mpistop.hpp"
+#include "stop_exchange.hpp"
 
 namespace fio {
 
@@ -306,7 +306,7 @@ int Unit::console_write(std::string_view text, bool end_record) {
     if (!can_write()) return IOS_WRONG_ACCESS;
     // What the processes of a partitioned run other than the first write
     // to standard output may be the report of a stop that all of them meet:
-    // it waits for their next wait (vuv7mpistop.hpp), so that the console
+    // it waits for their next wait (stop_exchange.hpp), so that the console
     // gets such a report once, and then goes to the first process, which
     // writes the console for all.
     if (console_ == stdout && !mpi_stop::writes_console()) {
@@ -353,6 +353,9 @@ int Unit::read_record_spilt(std::string_view& line, std::string& spill) {
         return IOS_WRONG_ACCESS;
     if (at_eof_) return IOS_EOF;
     if (int e = to_read_mode()) return e;
+    // A text file saved by an editor that marks its encoding begins with the
+    // UTF-8 byte-order mark; it belongs to no record.
+    const bool first_record = base_ + static_cast<std::int64_t>(pos_) == 0;
     bool any = false;
     // The line is put together in spill, over as many buffer fills as it
     // takes.
@@ -384,6 +387,7 @@ int Unit::read_record_spilt(std::string_view& line, std::string& spill) {
         any = true;
     }
     if (!spill.empty() && spill.back() == '\r') spill.pop_back();
+    if (first_record && spill.starts_with(kByteOrderMark)) spill.erase(0, kByteOrderMark.size());
     line = spill;
     took_record();
     return 0;

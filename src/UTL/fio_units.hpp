@@ -50,6 +50,11 @@ inline constexpr int IOS_NO_RECORD = 5106;       // direct-access record number 
 inline constexpr int IOS_BAD_RECL = 5107;        // direct access without a positive record length
 inline constexpr int IOS_RECORD_TOO_LONG = 5108; // unformatted record of 2^31 bytes or more
 
+// The UTF-8 byte-order mark that some editors put at the start of a text
+// file. Reading a formatted file passes over it: the first record is the
+// text after it.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // Short text of a status ("end of file", the system's error text, the texts
 // of the unit layer's and the formatter's own numbers).
 std::string ios_text(int ios);
@@ -125,8 +130,10 @@ public:
     int read_record_view(std::string_view& line, std::string& spill) {
         // The common record, made here where it is read: a file reading on,
         // its whole line in the buffer.
+        // The first record of the file goes the long way, which passes over
+        // a byte-order mark.
         if (console_ == nullptr && mode_ == Mode::Read && pos_ < len_ && !at_eof_ && spec_.form == Form::Formatted &&
-            spec_.access != Access::Direct && can_read()) {
+            spec_.access != Access::Direct && can_read() && (base_ != 0 || pos_ != 0)) {
             const char* const start = reinterpret_cast<const char*>(buf_.get()) + pos_;
             if (const void* const nl = std::memchr(start, '\n', len_ - pos_); nl != nullptr) {
                 auto k = static_cast<std::size_t>(static_cast<const char*>(nl) - start);

@@ -9,7 +9,7 @@
 #include "fio_units.hpp"
 #include "osd.hpp"
 #include "vesk_stop.hpp"
-#include "vuv7mpistop.hpp"
+#include "stop_exchange.hpp"
 
 int CFN_GETLUN(int IFIRST, int ILAST) {
     if (ILAST < IFIRST) return -1;

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "vuv7mpistop.hpp"
+#include "stop_exchange.hpp"
 
 namespace vesk {
 

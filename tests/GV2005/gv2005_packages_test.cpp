@@ -198,6 +198,15 @@ TEST(PackageTable, TheDensityRefusalNamesTheRowsWithoutADensityForm) {
     }
     EXPECT_EQ(refused, named);
 
+    // A row that forms terms chooses how it runs with variable density: a
+    // new one that left it out would run its plain entries there unseen.
+    for (const PackageRow& r : gv2005_comp::package_table()) {
+        if (r.formulate != nullptr || r.budget != nullptr) EXPECT_TRUE(r.density.chosen()) << r.key;
+        const bool entries = r.density.formulate != nullptr || r.density.budget != nullptr ||
+                             r.density.advance != nullptr;
+        EXPECT_FALSE(r.density.plain && (r.density.refused || entries)) << r.key;
+    }
+
     // The data exchange weighs the exchanged water by its density: its
     // density form stands in for its plain entries.
     const PackageRow* dxc = gv2005_comp::package_row(IUDXC);
@@ -463,4 +472,40 @@ TEST(PackageTable, TheSurfaceWaterExchangeTakesTheRiversAndDrainsOfTheirRows) {
     EXPECT_FALSE(v.present);
     EXPECT_EQ(v.count, 0);
     EXPECT_NE(v.forget_correction, nullptr);
+}
+
+// The streams, lakes, wells and unsaturated zone take the layer-flow cells
+// of the grid through the view the running layer-flow row offers: one of
+// the three flow packages, the first of them in table order when a name
+// file activates more than one, and none without a layer-flow package.
+TEST(PackageTable, LayerFlowCellsComeFromTheActiveLayerFlowRow) {
+    std::vector<std::string> offering;
+    for (const PackageRow& r : gv2005_comp::package_table()) {
+        if (r.cells != nullptr) offering.emplace_back(r.key);
+    }
+    EXPECT_EQ(offering, (std::vector<std::string>{"BCF6", "LPF", "HUF2"}));
+    GLOBAL::GLOBAL_DATA G;
+    G.IPKUNIT.allocate(NIUNIT);
+    G.IPKUNIT.fill(0);
+    M_GV2005_MAIN::RunState S;
+    const gv2005_comp::PhaseCall call{3, S, G};
+    EXPECT_EQ(gv2005_comp::layer_flow_cells(call).flow, layer_cells::Flow::None);
+    EXPECT_EQ(gv2005_comp::layer_flow_cells(call).reads, nullptr);
+    struct Case {
+        int slot;
+        layer_cells::Flow flow;
+    };
+    for (const Case k : {Case{IUBCF6, layer_cells::Flow::Bcf}, Case{IULPF, layer_cells::Flow::Lpf},
+                         Case{IUHUF2, layer_cells::Flow::Huf}}) {
+        G.IPKUNIT.fill(0);
+        G.IPKUNIT(k.slot) = 11;
+        const layer_cells::Cells cells = gv2005_comp::layer_flow_cells(call);
+        EXPECT_EQ(cells.flow, k.flow) << k.slot;
+        EXPECT_EQ(cells.igrid, 3) << k.slot;
+        EXPECT_NE(cells.reads, nullptr) << k.slot;
+    }
+    G.IPKUNIT(IUBCF6) = 11;
+    G.IPKUNIT(IULPF) = 12;
+    G.IPKUNIT(IUHUF2) = 0;
+    EXPECT_EQ(gv2005_comp::layer_flow_cells(call).flow, layer_cells::Flow::Bcf);
 }

@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "fio_units.hpp"
+#include "gwf2ani3.hpp"
 #include "gwf2bas7zor.hpp"
 #include "budget_records.hpp"
 #include "gwf2bcf7.hpp"
+#include "vesk_pest.hpp"
 #include "utl7_test_support.hpp"
 #include "vesk_stop.hpp"
 #include "vesk_test_support.hpp"
@@ -49,7 +51,6 @@ protected:
 
     void SetUp() override {
         restart_listing();
-        gwf2bcf7::services = {};
     }
 
     void TearDown() override {
@@ -57,7 +58,6 @@ protected:
             GWF2BCF7DA(g);
             if (gwf2bas7::grid_exists(g)) gwf2bas7::release_grid(g);
         }
-        gwf2bcf7::services = {};
         for (int u : {kBcfLst, kIn, kBcfCbc}) fio::close(u);
     }
 
@@ -363,15 +363,42 @@ TEST_F(Bcf, WettingAndEliminationWithoutTheMaskOfUnknowns) {
 }
 
 // Mixed layer types in a transient model are ordinary; only while parameter
-// factors apply must every layer be convertible.
-std::vector<std::string> g_calls;
-bool g_estimating = false;
-void record_call(const std::string& code, std::span<float> a, int nrow, int ncol, int nlay, int) {
-    g_calls.push_back(code + ":" + std::to_string(nlay) + ":" + std::to_string(a.size() / (nrow * ncol)));
-}
-bool estimating() { return g_estimating; }
+// factors apply must every layer be convertible. The factors scale the
+// package's arrays as they are read: the primary storage of every layer, the
+// secondary storage of every layer once all are convertible.
+class BcfEstimation : public Bcf {
+protected:
+    void SetUp() override {
+        Bcf::SetUp();
+        saved_root_ = PESTVAR::ROOTDIR;
+        PESTVAR::ROOTDIR = path("est");
+        PESTVAR::PEST_IGRAD = 1;  // no rasters of the factors
+        PESTVAR::PARAM_ALLOCATED = true;
+    }
+    void TearDown() override {
+        VPESTRUN = 0;
+        PESTVAR::PARAM.clear();
+        PESTVAR::PARAM_ALLOCATED = false;
+        PESTVAR::PEST_IGRAD = 0;
+        PESTVAR::ROOTDIR = saved_root_;
+        Bcf::TearDown();
+    }
+    // A zone parameter of factor 2 on cell (c, 1) of layer k.
+    static void doubling(const std::string& code, int c, int k) {
+        PESTVAR::PARAMREC p;
+        p.PTYPE = code;
+        p.ILS = k;
+        p.NODES = 1;
+        p.ICOL = {static_cast<std::int16_t>(c)};
+        p.IROW = {1};
+        p.ZFRAC = {1.0f};
+        p.ALPHA = {2.0, 2.0};
+        PESTVAR::PARAM.push_back(p);
+    }
+    std::string saved_root_;
+};
 
-TEST_F(Bcf, MixedLayerTypesRunUnlessEstimationNeedsEveryLayerConvertible) {
+TEST_F(BcfEstimation, MixedLayerTypesRunUnlessEstimationNeedsEveryLayerConvertible) {
     const std::string file =
         "0 -888. 0 0 0 0\n0 3\nCONSTANT 1.0\n"
         "CONSTANT 0.001\nCONSTANT 5.0\nCONSTANT 0.1\n"
@@ -380,33 +407,41 @@ TEST_F(Bcf, MixedLayerTypesRunUnlessEstimationNeedsEveryLayerConvertible) {
     const StopOutcome plain = catch_stop([&] { read_bcf(file); });
     EXPECT_FALSE(plain.stopped);
     EXPECT_EQ(GWFBCFMODULE::g->SCSEC.extent(3), 1);
+    const float sc = GWFBCFMODULE::g->SC1(1, 1, 1);
     GWF2BCF7DA(1);
 
-    // Estimation off: the hook is still called for what it can scale.
-    gwf2bcf7::services.pest_alpha_grid = record_call;
-    gwf2bcf7::services.estimation_mode = estimating;
-    g_calls.clear();
-    g_estimating = false;
+    // Estimation off: a parameter scales nothing.
+    doubling("SC", 1, 1);
     make_grid(2, 1, 2, true);
     read_bcf(file);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"KD:2:2", "VC:1:1", "SC:2:2"}));
+    EXPECT_EQ(GWFBCFMODULE::g->SC1(1, 1, 1), sc);
     GWF2BCF7DA(1);
 
-    g_estimating = true;
+    VPESTRUN = -1;
     make_grid(2, 1, 2, true);
     const StopOutcome est = catch_stop([&] { read_bcf(file); });
     EXPECT_TRUE(est.stopped);
     EXPECT_EQ(est.status, 99);
     EXPECT_EQ(est.message, "NTOP need to be equal to nlay");
+    EXPECT_EQ(GWFBCFMODULE::g->SC1(1, 1, 1), 2.0f * sc) << "the primary storage is scaled before the check";
+    EXPECT_EQ(GWFBCFMODULE::g->SC1(2, 1, 1), sc);
     GWF2BCF7DA(1);
 
     // All layers convertible: the secondary factors apply to every layer.
-    g_calls.clear();
+    const std::string convertible = "0 -888. 0 0 0 0\n2 3\nCONSTANT 1.0\n"
+                                    "CONSTANT 0.001\nCONSTANT 5.0\nCONSTANT 0.1\nCONSTANT 0.2\n"
+                                    "CONSTANT 0.001\nCONSTANT 2.0\nCONSTANT 0.2\n";
+    VPESTRUN = 0;
     make_grid(2, 1, 2, true);
-    read_bcf("0 -888. 0 0 0 0\n2 3\nCONSTANT 1.0\n"
-             "CONSTANT 0.001\nCONSTANT 5.0\nCONSTANT 0.1\nCONSTANT 0.2\n"
-             "CONSTANT 0.001\nCONSTANT 2.0\nCONSTANT 0.2\n");
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"KD:2:2", "VC:1:1", "SC:2:2", "SY:2:2"}));
+    read_bcf(convertible);
+    const float sy = GWFBCFMODULE::g->SCSEC(2, 1, 2);
+    GWF2BCF7DA(1);
+    VPESTRUN = -1;
+    doubling("SY", 2, 2);
+    make_grid(2, 1, 2, true);
+    read_bcf(convertible);
+    EXPECT_EQ(GWFBCFMODULE::g->SCSEC(2, 1, 2), 2.0f * sy);
+    EXPECT_EQ(GWFBCFMODULE::g->SCSEC(1, 1, 2), sy);
 }
 
 TEST_F(Bcf, MinimumTransmissivityRaisesAndCountsCells) {
@@ -426,14 +461,6 @@ TEST_F(Bcf, MinimumTransmissivityRaisesAndCountsCells) {
              "CONSTANT 0.1\nCONSTANT 2.0\n");
     EXPECT_TRUE(has_line(listing(), " No. of corrections        5"));
     EXPECT_FLOAT_EQ(GLOBAL::g->TCELL(3, 1, 2), 0.5f);
-}
-
-TEST_F(Bcf, AnisotropySlotWithoutItsPackageIsRefused) {
-    make_grid(1, 1, 1, false);
-    GLOBAL::g->IPKUNIT(M_GV2005_IU::IUANI) = 40;
-    const StopOutcome s = catch_stop([&] { read_bcf("0 -888. 0 0 0 0\n0\nCONSTANT 1.0\nCONSTANT 1.0\n"); });
-    EXPECT_TRUE(s.stopped);
-    EXPECT_EQ(s.status, 1);
 }
 
 TEST_F(Bcf, NegativeConductancesClearedOnlyForPerchedOrAnisotropicModels) {
@@ -1348,35 +1375,12 @@ TEST_F(Bcf, SingleColumnGridSavesNoRightFace) {
     EXPECT_EQ(recs[3].text(8, 16), "FLOW LOWER FACE ");
 }
 
-// Cross terms of the anisotropy package, as a stand-in fills them: each
-// against the flow of its cell's one face (cell 1 gives 10 through its right
-// face, cell 5 takes 10 through its left one), as the cross terms of a
-// factor below 1 are.
-void ani_chd(int, vesk::Array<double, 3>& terms) {
-    terms(1, 1, 1) = -3.0;
-    terms(5, 1, 1) = 1.0;
-}
-vesk::Array<float, 3> g_ani_chd_faces[4];
-flow_budget::AniChdFaces ani_chd_faces(int) {
-    for (auto& f : g_ani_chd_faces) {
-        f.allocate(5, 1, 1);
-        f.fill(0.0f);
-    }
-    g_ani_chd_faces[1](1, 1, 1) = -3.0f;  // right face of cell 1
-    g_ani_chd_faces[0](5, 1, 1) = 1.0f;   // left face of cell 5
-    return {{&g_ani_chd_faces[0], &g_ani_chd_faces[1], &g_ani_chd_faces[2], &g_ani_chd_faces[3]}};
-}
-int g_ani_face = 0;
-void ani_face(int, int idir, vesk::Array<double, 3>& terms) {
-    g_ani_face = idir;
-    for (double& v : terms) v -= 1.0;
-}
-
-TEST_F(Bcf1D, AnisotropicCrossTermsJoinBudgetsButNotTheListing) {
-    gwf2bcf7::services.ani_chd_flows = ani_chd;
-    gwf2bcf7::services.ani_chd_faces = ani_chd_faces;
-    gwf2bcf7::services.ani_face_flows = ani_face;
-    // The slot is read with the package file.
+// Cross terms of the anisotropy package, from couplings set in its record:
+// each against the flow of its cell's one face (cell 1 gives 10 through its
+// right face and 3 less by its coupling with cell 2, cell 5 takes 10 through
+// its left one and 1 less by its coupling with cell 4), as the cross terms
+// of a factor below 1 are.
+TEST_F(Bcf1D, AnisotropicCrossTermsJoinEveryCellsFlowInTheTableTheListingAndTheFile) {
     make_grid(5, 1, 1, false, 100.0, 100.0);
     auto& G = *GLOBAL::g;
     G.IPKUNIT(M_GV2005_IU::IUANI) = 40;
@@ -1384,23 +1388,53 @@ TEST_F(Bcf1D, AnisotropicCrossTermsJoinBudgetsButNotTheListing) {
     G.IBOUND(5, 1, 1) = -1;
     for (int j = 1; j <= 5; ++j) G.HNEW(j, 1, 1) = 11.0 - j;
     read_bcf("-1 -888. 0 0 0 0\n0\nCONSTANT 1.0\nCONSTANT 10.0\n");
+    GWFANIMODULE::GWFANIMODULE_DATA* saved_ani = GWFANIMODULE::g;
+    GWFANIMODULE::GWFANIMODULE_DATA ani;
+    gwf2ani3::allocate(ani, 5, 1, 1);
+    ani.ANIFCT.fill(0.5f);
+    ani.ANICE(1, 1, 1) = -3.0f;
+    ani.ANICE(4, 1, 1) = -1.0f;
+    GWFANIMODULE::g = &ani;
+    SGWF2ANI3PSV(1);
     auto& B = *GWFBASMODULE::g;
     B.ICBCFL = 1;
     B.NBUDENT = 2;
     GWF2BCF7BDCH(1, 1, 1);
     EXPECT_FLOAT_EQ(G.BUFCEL(1, 1, 1), 7.0f);
     EXPECT_FLOAT_EQ(G.BUFCEL(5, 1, 1), -9.0f);
-    // Each cross term is booked with the face flow it corrects: 10 - 3 in,
-    // 10 - 1 out (apart, they would give 10 + 1 in and 10 + 3 out).
+    // Each cell is booked with its cross term: 10 - 3 in, 10 - 1 out (apart,
+    // they would give 10 + 1 in and 10 + 3 out).
     EXPECT_FLOAT_EQ(B.BUDVAL(3, 2), 7.0f);
     EXPECT_FLOAT_EQ(B.BUDVAL(4, 2), 9.0f);
-    EXPECT_TRUE(has_line(listing(), " LAYER  1   ROW   1   COL   1   RATE    10.0000    "));
+    // The listing shows the same whole-cell flows.
+    EXPECT_TRUE(has_line(listing(), " LAYER  1   ROW   1   COL   1   RATE    7.00000    "));
+    EXPECT_TRUE(has_line(listing(), " LAYER  1   ROW   1   COL   5   RATE   -9.00000    "));
 
+    // So does the compact record: its cells are those of the full array.
     GWFBCFMODULE::g->BCFCBUNIT = kBcfCbc;
+    B.ICBCFL = 2;
+    B.NBUDENT = 2;
+    open_budget_file();
+    GWF2BCF7BDCH(1, 1, 1);
+    const auto recs = budget_records();
+    ASSERT_EQ(recs.size(), 5u);
+    EXPECT_EQ(recs[0].text(8, 16), "   CONSTANT HEAD");
+    EXPECT_EQ(recs[2].i32(0), 2);
+    EXPECT_EQ(recs[3].i32(0), 1);
+    EXPECT_FLOAT_EQ(recs[3].f32(4), 7.0f);
+    EXPECT_EQ(recs[4].i32(0), 5);
+    EXPECT_FLOAT_EQ(recs[4].f32(4), -9.0f);
+    EXPECT_FLOAT_EQ(B.BUDVAL(3, 2), 7.0f);
+    EXPECT_FLOAT_EQ(B.BUDVAL(4, 2), 9.0f);
+
+    B.ICBCFL = 1;
     open_budget_file();
     GWF2BCF7BDADJ(1, 1, 1, 0, 1, 5, 1, 1, 1, 1, 1);
-    EXPECT_EQ(g_ani_face, 1);
-    EXPECT_FLOAT_EQ(G.BUFCEL(2, 1, 1), 9.0f);
+    EXPECT_FLOAT_EQ(G.BUFCEL(1, 1, 1), 7.0f);
+    EXPECT_FLOAT_EQ(G.BUFCEL(2, 1, 1), 10.0f);
+    EXPECT_FLOAT_EQ(G.BUFCEL(4, 1, 1), 9.0f);
+    GWF2ANI3DA(1);
+    GWFANIMODULE::g = saved_ani;
 }
 
 // ---------------------------------------------------------------- per grid

@@ -54,6 +54,7 @@ protected:
         PESTVAR::LSENS = false;
         PESTVAR::PEST_IGRAD = 0;
         PESTVAR::PARAM.clear();
+        PESTVAR::PARAM_ALLOCATED = false;
         RasterGrid::TearDown();
     }
     void select_layers(const std::vector<int>& layers) {
@@ -308,6 +309,34 @@ TEST_F(RasterOutput, SensitivityRasters) {
         [&] { ULASAV(pert, "            HEAD", 1, 1, 1.0f, 1.0f, kNcol, kNrow, 1, kUnit); });
     EXPECT_TRUE(s.stopped);
     EXPECT_NE(s.out.find("is 0"), std::string::npos) << s.out;
+}
+
+// The multiplier hooks take no grid: they scale for the flow model's grid 1
+// and keep their cycle's files below its result folder, reading its MET
+// record where it stands, whichever record is current.
+TEST_F(RasterOutput, MultiplierHooksReadTheResultFolderOfGrid1WithoutSwitching) {
+    VPESTRUN = -1;
+    PESTVAR::PARAM_ALLOCATED = true;
+    PESTVAR::PARAM.assign(1, PESTVAR::PARAMREC{});
+    PESTVAR::PARAMREC& p = PESTVAR::PARAM[0];
+    p.PTYPE = "RE";
+    p.ILS = 1;
+    p.NODES = 1;
+    p.ICOL = {2};
+    p.IROW = {1};
+    p.ZFRAC = {1.0f};
+    p.ALPHA = {2.0, 2.0};  // untransformed: the factor itself
+    GWFMETMODULE::GWFMETMODULE_DATA other;
+    other.RESULTDIR = path("other");
+    GWFMETMODULE::g = &other;
+    std::vector<float> a(static_cast<std::size_t>(kNcol * kNrow), 3.0f);
+    PEST1ALPHA_GRID("RE", a, kNrow, kNcol, 1, kLst);
+    EXPECT_EQ(GWFMETMODULE::g, &other);
+    EXPECT_FLOAT_EQ(a[1], 6.0f);
+    EXPECT_FLOAT_EQ(a[0], 3.0f);
+    EXPECT_TRUE(fio::exists(path("results") + "/pest/parameters_cycle0/RE_l1.vgf"));
+    EXPECT_FALSE(fio::exists(path("other") + "/pest"));
+    GWFMETMODULE::g = &met_;
 }
 
 TEST_F(RasterOutput, NcUnitsWriteLayerArraysAsRasters) {

@@ -153,7 +153,7 @@ TEST(SfrUnsaturatedZone, EachReachTakesTheSegmentsPropertiesAtItsMiddle) {
         a->fill(0.0);
     }
     D.UZKVERT.allocate(2);
-    sfr_detail::sfr_unsat_by_reach(D, G);
+    sfr_detail::sfr_unsat_by_reach(D, G, layer_cells::Cells{});
     const double mid[2] = {50.0, 250.0};
     for (int l = 1; l <= 2; ++l) {
         SCOPED_TRACE(l);

@@ -27,8 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kListing = 81;
-constexpr int kInput = 82;
+constexpr int kPcgListing = 81;
+constexpr int kPcgInput = 82;
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> out;
@@ -270,20 +270,20 @@ protected:
     Pcg() : vesk_test::ScratchDir("vesk_pcg7") {}
 
     void SetUp() override {
-        ASSERT_EQ(fio::open(kListing, path("list.lst")), 0);
+        ASSERT_EQ(fio::open(kPcgListing, path("list.lst")), 0);
     }
     void TearDown() override {
-        fio::close(kListing);
-        fio::close(kInput);
+        fio::close(kPcgListing);
+        fio::close(kPcgInput);
     }
     std::string listing() {
-        fio::unit(kListing).flush();
+        fio::unit(kPcgListing).flush();
         return get("list.lst");
     }
     void clear_listing() {
-        fio::close(kListing);
+        fio::close(kPcgListing);
         fs::remove(dir() / "list.lst");
-        ASSERT_EQ(fio::open(kListing, path("list.lst")), 0);
+        ASSERT_EQ(fio::open(kPcgListing, path("list.lst")), 0);
     }
 };
 
@@ -306,7 +306,7 @@ TEST_P(PcgSolve, ConvergesToTheDirectSolution) {
     s.NPCOND = GetParam().npcond;
     s.RELAX = 0.97f;
     Solver solver(m, s);
-    const int calls = solver.solve(m, kListing);
+    const int calls = solver.solve(m, kPcgListing);
     ASSERT_GT(calls, 0) << "no convergence";
     EXPECT_EQ(solver.IERR, 0);
     for (int c = 0; c < m.ncells(); ++c) {
@@ -336,7 +336,7 @@ TEST_F(Pcg, SingleOuterIterationConvergesWithinOneCall) {
         s.ITER1 = 200;
         s.NPCOND = npcond;
         Solver solver(m, s);
-        solver.call(m, 1, kListing);
+        solver.call(m, 1, kPcgListing);
         ASSERT_EQ(solver.ISOLCNV, 1) << "NPCOND " << npcond;
         for (int c = 0; c < m.ncells(); ++c) {
             if (m.IBOUND.data()[c] != 0) {
@@ -366,7 +366,7 @@ TEST_F(Pcg, ModifiedFactorisationNeedsFewerIterationsThanPlain) {
         s.HCLOSE = 1e-5f;
         s.RCLOSE = 1e-4f;
         Solver solver(m, s);
-        solver.call(m, 1, kListing);
+        solver.call(m, 1, kPcgListing);
         EXPECT_EQ(solver.ISOLCNV, 0);
         return solver.d.PCNITS;
     };
@@ -393,7 +393,7 @@ TEST_F(Pcg, InnerIterationsStopAtTheFirstThatMeetsBothCriteria) {
         s.HCLOSE = c.hclose;
         s.RCLOSE = c.rclose;
         Solver solver(m, s);
-        solver.call(m, 1, kListing);
+        solver.call(m, 1, kPcgListing);
         const int n = solver.d.PCNITS;
         ASSERT_GE(n, 1);
         ASSERT_LT(n, s.ITER1);
@@ -416,14 +416,14 @@ TEST_F(Pcg, ConvergenceNeedsClosureInTheFirstInnerIteration) {
     s.MXITER = 5;
     s.ITER1 = 100;
     Solver solver(m, s);
-    solver.call(m, 1, kListing);
+    solver.call(m, 1, kPcgListing);
     const int first_call = solver.d.PCNITS;
     EXPECT_EQ(solver.ISOLCNV, 0);
     EXPECT_GT(first_call, 1);
     EXPECT_LT(first_call, s.ITER1);
 
     m.reformulate();
-    solver.call(m, 2, kListing);
+    solver.call(m, 2, kPcgListing);
     EXPECT_EQ(solver.ISOLCNV, 1);
     EXPECT_EQ(solver.d.PCNITS, 0);  // the time step's report resets the count
     // The second call's single inner iteration is entry first_call + 1.
@@ -440,10 +440,10 @@ TEST_F(Pcg, Iter1LimitsTheInnerIterationsOfACall) {
     s.HCLOSE = 1e-12f;
     s.RCLOSE = 1e-12f;
     Solver solver(m, s);
-    solver.call(m, 1, kListing);
+    solver.call(m, 1, kPcgListing);
     EXPECT_EQ(solver.d.PCNITS, 3);
     m.reformulate();
-    solver.call(m, 2, kListing);
+    solver.call(m, 2, kPcgListing);
     EXPECT_EQ(solver.d.PCNITS, 6);
     EXPECT_EQ(solver.d.PCFIRST(4), 1);
     EXPECT_EQ(solver.ISOLCNV, 0);
@@ -465,7 +465,7 @@ TEST_F(Pcg, ExactHeadsConvergeOrFailByMxiter) {
         Settings s;
         s.MXITER = mxiter;
         Solver solver(m, s);
-        solver.call(m, 1, kListing);
+        solver.call(m, 1, kPcgListing);
         if (mxiter > 1) {
             EXPECT_EQ(solver.IERR, 0);
             EXPECT_EQ(solver.ISOLCNV, 1);
@@ -498,7 +498,7 @@ TEST_F(Pcg, FailedScaledSolveLeavesTheMatrixUnscaled) {
     s.MXITER = 1;
     s.NPCOND = 2;
     Solver solver(m, s);
-    solver.call(m, 1, kListing);
+    solver.call(m, 1, kPcgListing);
     ASSERT_EQ(solver.IERR, 1);
     for (int c = 0; c < m.ncells(); ++c) {
         EXPECT_EQ(m.HCOEF.data()[c], m.hc0.data()[c]) << c;
@@ -526,11 +526,11 @@ TEST_F(Pcg, DampingByStressPeriodType) {
         s.RCLOSE = 1e-12f;
         s.ISSPER = c.issper;
         Solver undamped(m0, s);
-        undamped.call(m0, 1, kListing);
+        undamped.call(m0, 1, kPcgListing);
         s.DAMPS = c.damps;
         s.DAMPT = c.dampt;
         Solver damped(m1, s);
-        damped.call(m1, 1, kListing);
+        damped.call(m1, 1, kPcgListing);
         const PcgModel start = chain_1d();
         for (int j = 2; j <= 11; ++j) {
             const double h0 = start.HNEW(j, 1, 1);
@@ -554,10 +554,10 @@ TEST_F(Pcg, SingleOuterIterationDoesNotDampHeads) {
     s.HCLOSE = 1e-6f;
     s.RCLOSE = 1e-6f;
     Solver undamped(m0, s);
-    undamped.call(m0, 1, kListing);
+    undamped.call(m0, 1, kPcgListing);
     s.DAMPS = 0.5f;
     Solver damped(m1, s);
-    damped.call(m1, 1, kListing);
+    damped.call(m1, 1, kPcgListing);
     for (int j = 1; j <= 12; ++j) EXPECT_EQ(m1.HNEW(j, 1, 1), m0.HNEW(j, 1, 1));
     EXPECT_FLOAT_EQ(damped.d.PCDHMAX(1), 0.5f * undamped.d.PCDHMAX(1));
 }
@@ -592,7 +592,7 @@ TEST_F(Pcg, FullRecordKeepsTheLatestIterationInItsLastEntry) {
     for (int it = 1; it <= 6; ++it) {
         m.reformulate();
         const vesk::Array<double, 3> before = m.HNEW;
-        solver.call(m, it, kListing);
+        solver.call(m, it, kPcgListing);
         ASSERT_EQ(solver.IERR, 0);
         // One inner iteration per call without damping: the recorded change
         // is the largest change of the call.
@@ -647,7 +647,7 @@ TEST_F(Pcg, IsolatedCellsAreRemovedWithTheDryHead) {
     m.freeze();
     Settings s;
     Solver solver(m, s);
-    solver.call(m, 1, kListing);
+    solver.call(m, 1, kPcgListing);
     EXPECT_EQ(solver.IERR, 0);
     EXPECT_EQ(m.IBOUND(2, 2, 1), 0);
     EXPECT_EQ(m.IBOUND(5, 3, 1), 0);
@@ -691,7 +691,7 @@ TEST_F(Pcg, ALoneCellWithItsOwnDiagonalTermIsSolvedAlone) {
         Settings s;
         s.NPCOND = npcond;
         Solver solver(m, s);
-        ASSERT_GT(solver.solve(m, kListing), 0);
+        ASSERT_GT(solver.solve(m, kPcgListing), 0);
         EXPECT_EQ(m.IBOUND(4, 1, 1), 1);
         EXPECT_NEAR(m.HNEW(4, 1, 1), 3.0, 1e-5);
         EXPECT_NEAR(m.HNEW(2, 1, 1), 5.0, 1e-5);
@@ -711,7 +711,7 @@ TEST_F(Pcg, ConductancesToInactiveCellsAndOutOfTheGridAreCleared) {
     m.freeze();
     Settings s;
     Solver solver(m, s);
-    solver.call(m, 1, kListing);
+    solver.call(m, 1, kPcgListing);
     for (int k = 1; k <= 2; ++k) {
         for (int i = 1; i <= 3; ++i) {
             EXPECT_EQ(m.CONDR(3, i, k), 0.0f);
@@ -743,7 +743,7 @@ TEST_F(Pcg, FactorisationFailureSetsTheErrorFlag) {
         Settings s;
         s.NPCOND = npcond;
         Solver solver(m, s);
-        solver.call(m, 1, kListing);
+        solver.call(m, 1, kPcgListing);
         EXPECT_EQ(solver.IERR, 1);
         EXPECT_NE(listing().find("\n MATRIX IS SEVERELY NON-DIAGONALLY DOMINANT.  CHECK INPUT FILES.\n"
                                  " -- STOP EXECUTION (PCG7AP)\n"),
@@ -765,7 +765,7 @@ TEST_F(Pcg, PerturbationRestartsTheFactorisationUpToItsLimit) {
         s.MXITER = 2;
         s.ITER1 = 2;
         Solver solver(m, s);
-        solver.call(m, 1, kListing);
+        solver.call(m, 1, kPcgListing);
         if (hc6 == 4.0f) {
             EXPECT_EQ(solver.IERR, 1);
             continue;
@@ -791,7 +791,7 @@ TEST_F(Pcg, PolynomialPreconditionerRestoresTheMatrix) {
     s.MXITER = 1;
     s.ITER1 = 300;
     Solver solver(m, s);
-    solver.call(m, 1, kListing);
+    solver.call(m, 1, kPcgListing);
     EXPECT_EQ(solver.d.PCRELAX, 1.0f);
     EXPECT_EQ(solver.ISOLCNV, 1);
     for (int c = 0; c < m.ncells(); ++c) {
@@ -897,7 +897,7 @@ TEST_F(Pcg, PolynomialStepFollowsTheRowSumBoundAndItsCoefficients) {
     s.HCLOSE = 1e-12f;
     s.RCLOSE = 1e-12f;
     Solver solver(m, s);
-    solver.call(m, 1, kListing);
+    solver.call(m, 1, kPcgListing);
     ASSERT_EQ(solver.IERR, 0);
     // Cells without an equation have z = 0 and keep their heads.
     std::vector<double> dh(z.size());
@@ -930,7 +930,7 @@ TEST_F(Pcg, PolynomialStepFollowsTheRowSumBoundAndItsCoefficients) {
 
     // The last call of the step reports B in E13.4.
     m.reformulate();
-    solver.call(m, 2, kListing);
+    solver.call(m, 2, kPcgListing);
     const std::string lst = listing();
     const std::string label = " B OF THE POLYNOMIAL PRECONDITIONING METHOD:";
     const std::size_t b = lst.find(label);
@@ -946,7 +946,7 @@ TEST_F(Pcg, RelaxationIsKeptOnlyForTheModifiedFactorisation) {
         s.NPCOND = npcond;
         s.RELAX = 0.9f;
         Solver solver(m, s);
-        solver.call(m, 1, kListing);
+        solver.call(m, 1, kPcgListing);
         EXPECT_EQ(solver.d.PCRELAX, npcond == 1 ? 0.9f : 1.0f);
     }
 }
@@ -983,7 +983,7 @@ TEST_F(Pcg, ReportFollowsMuteIntervalAndConvergence) {
         s.KSTEPC = c.kstep;
         s.NTSTEP = c.ntstep;
         Solver solver(m, s);
-        solver.call(m, 2, kListing);
+        solver.call(m, 2, kPcgListing);
         ASSERT_EQ(solver.ISOLCNV, c.converged ? 1 : 0);
         const std::string lst = listing();
         EXPECT_EQ(lst.find("     2 CALLS TO PCG ROUTINE FOR TIME STEP") != std::string::npos, c.summary) << lst;
@@ -1009,7 +1009,7 @@ TEST_F(Pcg, SummaryOfTheFirstStepStartsWithTwoBlankLines) {
     s.KSTEPC = 1;
     s.IPERDAT = 3;
     Solver solver(m, s);
-    solver.call(m, 1, kListing);
+    solver.call(m, 1, kPcgListing);
     const std::string lst = listing();
     EXPECT_NE(lst.find(" \n \n     1 CALLS TO PCG ROUTINE FOR TIME STEP   1 IN STRESS PERIOD    3\n"), std::string::npos)
         << lst;
@@ -1030,7 +1030,7 @@ TEST_F(Pcg, TablesInNarrowAndWideLayout) {
             d.PCRSCEL(r, e) = 10 * r + e;
         }
     }
-    SPCG7P(d.PCDHMAX, d.PCDHCEL, d.PCRSMAX, d.PCRSCEL, 4, 7, 2, kListing, 1, 0.0f, d.PCFIRST, 0, 999, 999);
+    SPCG7P(d.PCDHMAX, d.PCDHCEL, d.PCRSMAX, d.PCRSCEL, 4, 7, 2, kPcgListing, 1, 0.0f, d.PCFIRST, 0, 999, 999);
     std::string lst = listing();
     std::vector<std::string> l = lines_of(lst);
     ASSERT_GE(l.size(), 22u) << lst;
@@ -1050,7 +1050,7 @@ TEST_F(Pcg, TablesInNarrowAndWideLayout) {
     EXPECT_EQ(l[21], " ");
 
     clear_listing();
-    SPCG7P(d.PCDHMAX, d.PCDHCEL, d.PCRSMAX, d.PCRSCEL, 4, 7, 2, kListing, 1, 0.0f, d.PCFIRST, -1, 1200, 5);
+    SPCG7P(d.PCDHMAX, d.PCDHCEL, d.PCRSMAX, d.PCRSCEL, 4, 7, 2, kPcgListing, 1, 0.0f, d.PCFIRST, -1, 1200, 5);
     l = lines_of(listing());
     ASSERT_GE(l.size(), 10u);
     EXPECT_EQ(l[1], " MAXIMUM HEAD CHANGE FOR LAST ITER1 ITERATIONS");
@@ -1066,7 +1066,7 @@ class PcgInput : public Pcg {
 protected:
     void SetUp() override {
         Pcg::SetUp();
-        grid_.IOUT = kListing;
+        grid_.IOUT = kPcgListing;
         grid_.NUMCOL = 4;
         grid_.NUMROW = 3;
         grid_.NLAY = 2;
@@ -1084,9 +1084,9 @@ protected:
         fio::OpenSpec spec;
         spec.status = fio::Status::Old;
         spec.action = fio::Action::Read;
-        EXPECT_EQ(fio::open(kInput, path("solver.pcg"), spec), 0);
+        EXPECT_EQ(fio::open(kPcgInput, path("solver.pcg"), spec), 0);
         int mxiter = -7;
-        PCG7AR(kInput, mxiter, 1);
+        PCG7AR(kPcgInput, mxiter, 1);
         return mxiter;
     }
 
@@ -1117,7 +1117,7 @@ TEST_F(PcgInput, DampingRules) {
         EXPECT_FLOAT_EQ(PCGMODULE::g->PCHCLOS, 1e-3f);
         EXPECT_FLOAT_EQ(PCGMODULE::g->PCRELAX, 0.98f);
         EXPECT_EQ(PCGMODULE::g->PCPRINV, 5);
-        fio::close(kInput);
+        fio::close(kPcgInput);
     }
 }
 
@@ -1193,7 +1193,7 @@ TEST_F(PcgInput, RefusesAnEmptyIterationRecord) {
                                  " STOPPED AFTER READING RECORD 1 OF FILE "),
                   std::string::npos)
             << listing();
-        fio::close(kInput);
+        fio::close(kPcgInput);
     }
 }
 
@@ -1212,7 +1212,7 @@ TEST_F(PcgInput, BadInputEndsTheRun) {
         } catch (const vesk::VeskStop& e) {
             EXPECT_EQ(e.status(), c.status) << c.text;
         }
-        fio::close(kInput);
+        fio::close(kPcgInput);
     }
 }
 

@@ -85,6 +85,12 @@ TEST_F(FioUnits, FormattedRecordsFromLfAndCrlfInput) {
         {"a\r\n\r\nc\r\n", {"a", "", "c"}},
         {"x\r\r\n", {"x\r"}},            // only one CR belongs to the line end
         {"mid\rcr\n", {"mid\rcr"}},
+        // A UTF-8 byte-order mark before the first record belongs to no
+        // record; anywhere else it is text.
+        {"\xEF\xBB\xBF" "a\r\nbb\n", {"a", "bb"}},
+        {"\xEF\xBB\xBF", {""}},
+        {"\xEF\xBB\xBF\n\xEF\xBB\xBF" "b\n", {"", "\xEF\xBB\xBF" "b"}},
+        {"\xEF\xBB" "c\n", {"\xEF\xBB" "c"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(hex(c.bytes));
@@ -458,6 +464,37 @@ TEST_F(FioUnits, TellSeekBackspaceRewindReposition) {
     EXPECT_EQ(u.record_number(), 0);
     ASSERT_EQ(u.read_record(line), 0);
     EXPECT_EQ(line, "first");
+}
+
+// The first record is read without the byte-order mark however the unit
+// comes back to it: rewind, backspace, a seek to the start.
+TEST_F(FioUnits, TheByteOrderMarkStaysOffTheFirstRecordAfterARepositioning) {
+    put("bom.txt", "\xEF\xBB\xBF" "first\nsecond\n");
+    ASSERT_EQ(fio::open(31, path("bom.txt"), spec(fio::Status::Old)), 0);
+    fio::Unit& u = fio::unit(31);
+    std::string line;
+    ASSERT_EQ(u.read_record(line), 0);
+    EXPECT_EQ(line, "first");
+    ASSERT_EQ(u.backspace(), 0);
+    ASSERT_EQ(u.read_record(line), 0);
+    EXPECT_EQ(line, "first");
+    ASSERT_EQ(u.read_record(line), 0);
+    EXPECT_EQ(line, "second");
+    ASSERT_EQ(u.rewind(), 0);
+    ASSERT_EQ(u.read_record(line), 0);
+    EXPECT_EQ(line, "first");
+    ASSERT_EQ(u.seek(0), 0);
+    ASSERT_EQ(u.read_record(line), 0);
+    EXPECT_EQ(line, "first");
+    // List-directed input over the unit reads the first number as a number.
+    put("n.txt", "\xEF\xBB\xBF" "12 3.5\n");
+    ASSERT_EQ(fio::open(32, path("n.txt"), spec(fio::Status::Old)), 0);
+    int n = 0;
+    double x = 0.0;
+    fio::UnitRecordSource src(32);
+    EXPECT_EQ(fio::read_list(src, {&n, &x}), 0);
+    EXPECT_EQ(n, 12);
+    EXPECT_EQ(x, 3.5);
 }
 
 TEST_F(FioUnits, BackspaceAfterEndOfFileStaysAtTheEnd) {

@@ -239,7 +239,7 @@ TEST_F(Rf2gv, ConductivitiesSwitchToLayerPropertyFlow) {
     rf.line2 = "2 2 1 0 1 0 0 0";
     rf.headers = "1 0 (bnd)\n1 0 (shd)\n1 0 (khv)\n1 0 (kvv)\n1 0 (top)\n1 0 (bot)\n1 0 (hfb)";
     rf.modules =
-        "1 (bnd)\n0,1.0,0.0,1\n1 (shd)\n1,1.0,0.0,10.0\n"
+        "2 (bnd)\n0,1.0,0.0,1\n2,1.0,0.0,1\n2 (shd)\n1,1.0,0.0,10.0\n2,1.0,0.0,10.0\n"
         "2 (khv)\n1,1.0,0.0,5\n2,2.0,0.0,3\n1 (kvv)\n1,1.0,0.0,.\\kv.vgf\n"
         "2 (top)\n1,1.0,0.0,0\n2,1.0,0.0,-10\n2 (bot)\n1,1.0,0.0,-9\n2,1.0,0.0,-20\n"
         "2 (hfb)\n1,2.0,0.5,wall.gen\n2,1.0,0.0,\"my wall.gen\"";
@@ -316,7 +316,8 @@ TEST_F(Rf2gv, SpecifiedHeadsPairIntoStartAndEndHeads) {
     RunFile rf;
     rf.line2 = "3 4 1 0 1 0 0 0";
     rf.headers = "1 0 (bnd)\n1 0 (shd)\n1 0 (kdw)\n1 0 (vcw)\n1 0 (chd)\n1 0 (ghb)\n1 1 1 (wel)";
-    rf.modules = "1 (bnd)\n1,1,0,1\n1 (shd)\n1,1,0,1\n1 (kdw)\n1,1,0,1\n1 (vcw)\n1,1,0,1";
+    rf.modules = "3 (bnd)\n1,1,0,1\n2,1,0,1\n3,1,0,1\n3 (shd)\n1,1,0,1\n2,1,0,1\n3,1,0,1\n"
+                 "3 (kdw)\n1,1,0,1\n2,1,0,1\n3,1,0,1\n2 (vcw)\n1,1,0,1\n2,1,0,1";
     rf.periods =
         "1 0.0 STEADY-STATE 1\n"
         "4 (chd)\n1,1,0,10\n2,1,0,20\n1,1,0,15\n3,1,2,30\n"
@@ -509,6 +510,66 @@ TEST_F(Rf2gv, BadRunFilesStopNamingFileAndLine) {
          13},
         {"missing period block", [](RunFile& r) { r.periods = "1 0.0 STEADY-STATE 1"; },
          "Missing data in Package-block", 20},
+        // An entry one value short took its value from the addition.
+        {"entry one value short", [](RunFile& r) { r.modules.replace(r.modules.find("1,1.0,0.0,500.0"), 15, "1,1.0,500.0"); },
+         "Expected to read more on line: [1,1.0,500.0] of module TRANSMISSIVITIES (KDW): it holds 3 values where 4 "
+         "belong", 18},
+        {"factor no number", [](RunFile& r) { r.modules.replace(r.modules.find("1,1.0,0.0,500.0"), 15, "1,1.O,0.0,500.0"); },
+         "Expected to read more on line: [1,1.O,0.0,500.0] of module TRANSMISSIVITIES (KDW): the factor \"1.O\" is no "
+         "number", 18},
+        {"value with letters", [](RunFile& r) { r.modules.replace(r.modules.find("1,1.0,0.0,500.0"), 15, "1,1.0,0.0,5OO.0"); },
+         "the value \"5OO.0\" of the entry for layer 1 of module TRANSMISSIVITIES (KDW) is no number, and no file", 18},
+        {"value NaN", [](RunFile& r) { r.modules.replace(r.modules.find("1,1.0,0.0,500.0"), 15, "1,1.0,0.0,NaN"); },
+         "the value \"NaN\" of the entry for layer 1 of module TRANSMISSIVITIES (KDW) is no number", 18},
+        {"recharge beyond single precision", [](RunFile& r) { r.periods.replace(r.periods.find("2.0"), 3, "1e308"); },
+         "the value \"1e308\" of the entry for layer 1 of package RECHARGE (RCH) is beyond the numbers of the model", 22},
+        {"factor beyond single precision", [](RunFile& r) { r.periods.replace(r.periods.find("1,1.0"), 5, "1,1e39"); },
+         "the factor 1e+39 of the entry for layer 1 of package RECHARGE (RCH) is beyond the numbers of the model", 22},
+        {"boundary code no integer", [](RunFile& r) { r.modules.replace(r.modules.find("1,1.0,0.0,1\n"), 12, "1,1.0,0.0,1.5\n"); },
+         "(BND) is no integer, which a boundary code is", 14},
+        {"layer twice", [](RunFile& r) { r.modules.replace(r.modules.find("1 (kdw)\n"), 8, "2 (kdw)\n1,1.0,0.0,300.0\n"); },
+         "layer 1 of module TRANSMISSIVITIES (KDW) is given twice, at lines 18 and 19", 19},
+        {"layer missing",
+         [](RunFile& r) {
+             r.line2 = "2 2 1 0 1 0 0 0";
+             r.headers += "\n1 0 (vcw)";
+             r.modules = "2 (bnd)\n1,1.0,0.0,1\n2,1.0,0.0,1\n2 (shd)\n1,1.0,0.0,10.0\n2,1.0,0.0,10.0\n"
+                         "1 (kdw)\n1,1.0,0.0,500.0\n1 (vcw)\n1,1.0,0.0,100.0";
+         },
+         "module TRANSMISSIVITIES (KDW) gives no line for layer 2 of the 2 layers it needs a line for (it gives layer 1)",
+         20},
+        {"negative storage",
+         [](RunFile& r) {
+             r.headers += "\n1 0 (sto)";
+             r.modules += "\n1 (sto)\n1,1.0,0.0,-1.0E-4";
+         },
+         "of module STORAGE_COEFFICIENTS (STO) gives -0.0001: it must not be negative", 21},
+        {"negative head closure", [](RunFile& r) { r.solver = "50 30 -0.0001 1.0 0.98"; },
+         "the head closure (HCLOSE) of the solver line is -0.0001: it must be larger than 0", 4},
+        {"residual closure 0", [](RunFile& r) { r.solver = "50 30 0.0001 0.0 0.98"; },
+         "the residual closure (RCLOSE) of the solver line is 0: it must be larger than 0", 4},
+        // The solver line is line 4 here: its message gives that number alone.
+        {"solver line unreadable", [](RunFile& r) { r.solver = "50 30 x 1.0 0.98"; },
+         "ERROR reading the solver line:50 30 x 1.0 0.98 (run file model.run, line 4)", 4},
+        {"heading without its save switch", [](RunFile& r) { r.periods.replace(0, 20, "1 0.0 STEADY-STATE"); },
+         "the heading [1 0.0 STEADY-STATE] of stress period 1 lacks its save switch", 20},
+        {"period length no number", [](RunFile& r) { r.periods.replace(0, 5, "1 NaN"); },
+         "the length \"NaN\" of the heading [1 NaN STEADY-STATE 1] of stress period 1 is no number of days", 20},
+        {"date no date",
+         [](RunFile& r) {
+             r.headers += "\n1 0 (sto)";
+             r.modules += "\n1 (sto)\n1,1.0,0.0,0.1";
+             r.periods.replace(0, 20, "1 1.0 20000230 1");
+         },
+         "the date \"20000230\" of transient stress period 1 is no date yyyymmdd: month 2 of 2000 has no day 30", 23},
+        {"dates out of order",
+         [](RunFile& r) {
+             r.line2 = "1 1 2 0 1 0 0 0";
+             r.headers += "\n1 0 (sto)";
+             r.modules += "\n1 (sto)\n1,1.0,0.0,0.1";
+             r.periods = "1 1.0 20000105 1\n1 (rch)\n1,1.0,0.0,2.0\n2 1.0 20000105 1\n-1 (rch)";
+         },
+         "the date 20000105 of stress period 2 does not come after 20000105, the date of stress period 1", 26},
     };
     for (const Case& c : cases) {
         RunFile rf;
@@ -519,9 +580,35 @@ TEST_F(Rf2gv, BadRunFilesStopNamingFileAndLine) {
         EXPECT_NE(t.how.out.find("(run file model.run, line " + std::to_string(c.line) + ")"), std::string::npos)
             << c.what << "\n" << t.how.out;
     }
+    // An empty run file names no line at all.
+    put("model.run", "");
+    const Translation empty = translate_as("-runfile model.run");
+    EXPECT_EQ(empty.how.status, 1) << empty.how.out;
+    EXPECT_NE(empty.how.out.find("ERROR reading the output folder: (run file model.run, which holds no line)"),
+              std::string::npos)
+        << empty.how.out;
     const Translation missing = translate_as("-runfile nothere.run");
     EXPECT_EQ(missing.how.status, 1);
     EXPECT_NE(missing.how.out.find("RUN-FILE nothere.run does not exists!"), std::string::npos);
+}
+
+// Between the blocks of one period and the heading of the next the
+// heading search passes over what is no heading: the block of a package
+// the header lines do not name (its key in brackets and a comment after
+// it) and its entry lines, whose first number may be the next period's.
+// Only the comment after the key made it a line of four items.
+TEST_F(Rf2gv, LinesBetweenPeriodsThatAreNoHeadingsArePassedOver) {
+    RunFile rf;
+    rf.line2 = "1 2 2 0 1 0 0 0";
+    rf.periods =
+        "1 0.0 STEADY-STATE 1\n1 (rch)\n1,1.0,0.0,2.0\n"
+        "2 (drn) unnamed drains\n2,1.0,0.0,5\n2,1.0,0.0,drains.vgf\n"
+        "2 0.0 STEADY-STATE 1\n-1 (rch)";
+    const Translation t = translate(rf);
+    ASSERT_FALSE(t.how.stopped) << t.how.out;
+    const Lines dis = t.lines("model.dis");
+    EXPECT_EQ(std::count_if(dis.begin(), dis.end(), [](const std::string& l) { return l.find(" SS ") != std::string::npos; }),
+              2);
 }
 
 TEST_F(Rf2gv, FlowCommandOptions) {
@@ -639,7 +726,8 @@ TEST_F(Rf2gv, ModuleFilesOfCreepAnisotropyPerchedWaterAndStreambeds) {
         "1 0 (bnd)\n1 0 (shd)\n1 0 (kdw)\n1 0 (vcw)\n1 0 (sto)\n1 0 (ani)\n1 0 (pwt)\n1 1 2 (scr)\n1 0 (sft)\n"
         "1 0 (con)\n1 0 (riv)\n1 1 1 (evt)";
     rf.modules =
-        "2 (bnd)\n1,1,0,1\n2,1,0,1\n1 (shd)\n1,1,0,1\n1 (kdw)\n1,1,0,1\n1 (vcw)\n1,1,0,1\n1 (sto)\n1,1,0,0.1\n"
+        "2 (bnd)\n1,1,0,1\n2,1,0,1\n2 (shd)\n1,1,0,1\n2,1,0,1\n2 (kdw)\n1,1,0,1\n2,1,0,1\n1 (vcw)\n1,1,0,1\n"
+        "2 (sto)\n1,1,0,0.1\n2,1,0,0.1\n"
         "1 (ani)\n1,1,0,0.5\n2,1,0,30\n"
         "1 (pwt)\n1,0,top.vgf\n1,0,0.2\n1,0,0.3\n1,0,0.4\n1,0,0.5\n1,0,100\n"
         "1 (scr)\n1,0,1.5\n1,0,2.5\n1,0,3.5\n2,1,0,11\n2,1,0,12\n2,1,0,13\n2,1,0,14\n2,1,0,15\n2,1,0,16\n2,1,0,17\n"
@@ -696,7 +784,7 @@ TEST_F(Rf2gv, CreepSubsidenceLayersLieOnEachOther) {
     rf.line2 = "2 2 1 0 1 0 0 0";
     const std::string scr = "\n1 (scr)\n1,0,0\n1,0,1.7\n1,0,2\n2,1,0,10\n2,1,0,0.01\n2,1,0,0.1\n2,1,0,0.005\n"
                             "2,1,0,1\n2,1,0,0\n2,1,0,0\n1,1,0,0\n2,1,0,0";
-    const std::string layers = "2 (bnd)\n1,1,0,-1\n2,1,0,1\n1 (shd)\n1,1,0,10\n"
+    const std::string layers = "2 (bnd)\n1,1,0,-1\n2,1,0,1\n2 (shd)\n1,1,0,10\n2,1,0,10\n"
                                "2 (top)\n1,1,0,20\n2,1,0,-5\n2 (bot)\n1,1,0,-2\n2,1,0,-50\n";
     rf.headers = "1 0 (bnd)\n1 0 (shd)\n1 0 (kdw)\n1 0 (vcw)\n1 0 (top)\n1 0 (bot)\n1 0 (scr)";
     rf.modules = layers + "2 (kdw)\n1,1,0,100\n2,1,0,100\n1 (vcw)\n1,1,0,250" + scr;

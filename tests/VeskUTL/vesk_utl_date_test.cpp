@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cfn_date.hpp"
 #include "vesk_stop.hpp"
@@ -83,6 +84,30 @@ TEST(VeskUtlDate, DaysInMonth) {
     for (const auto& c : cases) {
         EXPECT_EQ(VESK_UTL_DATEDAYSINMONTH(c.iy, c.im), c.days) << c.iy << "-" << c.im;
     }
+}
+
+// A date of a series or a stress period is a day of the calendar, and a
+// time a time of that day: what is not says why.
+TEST(VeskUtlDate, WhatMakesADateNoDate) {
+    struct Case {
+        std::int64_t date;
+        std::string fault;  // empty: a date
+    };
+    const std::vector<Case> cases{
+        {20000229, ""},
+        {20000229235959, ""},
+        {19000229, "month 2 of 1900 has no day 29"},
+        {20001301, "there is no month 13"},
+        {20001399, "there is no month 13"},
+        {20000100, "month 1 of 2000 has no day 0"},
+        {20000431, "month 4 of 2000 has no day 31"},
+        {20000101240000, "there is no time of a day 240000 (hhmmss)"},
+        {20000101006000, "there is no time of a day 6000 (hhmmss)"},
+        {101, "there is no year 0"},
+        {0, "a date yyyymmdd is a positive number"},
+        {200001011200001, "it has more digits than a time yyyymmddhhmmss"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(VESK_UTL_DATEFAULT(c.date), c.fault) << c.date;
 }
 
 TEST(VeskUtlDate, DateTexts) {

@@ -11,7 +11,11 @@
 //  - a linear head field set on constant-head edges is kept in the interior
 //    at any angle, up to the deviation that the left-out grid corners cause
 //    (the cells diagonal to them lose that coupling); the scheme itself is
-//    exact for linear fields (see the package's unit tests).
+//    exact for linear fields (see the package's unit tests);
+//  - in every model with the package, the budget table's constant-head
+//    inflow and outflow are the sums of the saved constant-head cells that
+//    gain and that lose: a fixed-head cell's cross terms are booked with
+//    the rest of its flow.
 #include "model_case.hpp"
 
 namespace {
@@ -160,6 +164,100 @@ TEST(Anisotropy, CellsAroundABarrierBecomeIsotropic) {
     const auto tables = read_budget_tables(r.dir / "well_a30_hfb.lst");
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_LT(std::fabs(tables[0].discrepancy()), 0.001);
+}
+
+// The positive and the negative sum of a saved term's cells.
+std::pair<double, double> gains_and_losses(const BudgetTerm& t) {
+    double gain = 0.0, loss = 0.0;
+    for (const float q : t.q) (q >= 0.0f ? gain : loss) += q;
+    return {gain, -loss};
+}
+
+// Every occurrence of `from` in a file of dir replaced by `to`.
+void replace_all(const fs::path& dir, const std::string& file, const std::string& from, const std::string& to) {
+    std::string text = read_file(dir / file);
+    ASSERT_NE(text.find(from), std::string::npos) << file << " lacks \"" << from << "\"";
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    vesk_test::write_file(dir / file, text);
+}
+
+// Recharge of 630 m3/d drained by two fixed-head columns, factor 0.3 at 45
+// degrees: every fixed-head cell only takes water, so the table shows no
+// constant-head inflow, although the cross terms of some cells run against
+// their face flows.
+TEST(Anisotropy, FixedHeadCellsThatOnlyDrainBookNoInflow) {
+    const RunResult r = run_case("aniso", "strip_a45.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto tables = read_budget_tables(r.dir / "strip_a45.lst");
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_NEAR(tables[0].in.at("CONSTANT HEAD"), 0.0, 0.01);
+    EXPECT_NEAR(tables[0].out.at("CONSTANT HEAD"), 630.0, 0.01);
+    const auto terms = read_budget_file(r.dir / "strip_a45.cbc");
+    const BudgetTerm* chd = find_term(terms, "CONSTANT HEAD", 1, 1);
+    ASSERT_TRUE(chd);
+    const auto [gain, loss] = gains_and_losses(*chd);
+    EXPECT_NEAR(gain, 0.0, 0.01);
+    EXPECT_NEAR(loss, 630.0, 0.01);
+    // Not a trivial case: each cell's cross terms run against its face flow
+    // (conductance 100 m2/d to its neighbour at head h, the fixed head 0),
+    // so booked apart they would show as inflow.
+    const auto heads = read_heads(r.dir / "strip_a45.hds");
+    ASSERT_EQ(heads.size(), 1u);
+    for (int row = 2; row <= 4; ++row) {
+        for (const int c : {1, 9}) {
+            const double faces = 100.0 * (0.0 - heads[0].at(c == 1 ? 2 : 8, row));
+            EXPECT_GT(chd->at(c, row) - faces, 50.0) << "column " << c << " row " << row;
+            EXPECT_LT(chd->at(c, row), 0.0) << "column " << c << " row " << row;
+        }
+    }
+}
+
+// Over the models with the package, steady and transient, with block-centred
+// and layer-property flow, barriers and perched cells: each table's
+// constant-head inflow and outflow are the gaining and losing saved cells.
+TEST(Anisotropy, ConstantHeadTotalsAreTheSavedCellsGainsAndLosses) {
+    struct Case {
+        const char* name;
+        const char* namfile;
+        const char* base;  // of the listing and the budget file
+        bool add_budget;   // the case saves no budget of its own
+    };
+    const Case cases[] = {
+        {"aniso", "strip_a45.nam", "strip_a45", false},      {"aniso", "well_a30.nam", "well_a30", false},
+        {"aniso", "well_a30_lpf.nam", "well_a30_lpf", false}, {"aniso", "well_a30_hfb.nam", "well_a30_hfb", false},
+        {"aniso", "well_a0.nam", "well_a0", false},          {"aniso", "well_a90.nam", "well_a90", false},
+        {"aniso", "linear_a30.nam", "linear_a30", false},    {"aniso", "linear_a45.nam", "linear_a45", false},
+        {"aniso", "linear_a120.nam", "linear_a120", false},  {"partition/ani", "model.nam", "model", true},
+        {"partition/pwt", "pwtani.nam", "pwtani", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "/" + c.namfile);
+        const fs::path dir = copy_case(c.name, std::string("chdsums_") + c.base);
+        const std::string cbc = std::string(c.base) + ".cbc";
+        if (c.add_budget) {
+            edit_file(dir, "model.bcf", "\n0 -", "\n31 -");
+            edit_file(dir, c.namfile, "DATA(BINARY) 30", "DATA(BINARY) 31  " + cbc + " REPLACE\nDATA(BINARY) 30");
+            replace_all(dir, "model.oc", "  SAVE HEAD\n", "  SAVE HEAD\n  SAVE BUDGET\n");
+        }
+        const RunResult r = run_in(dir, c.namfile);
+        ASSERT_EQ(r.status, 0) << r.console;
+        const auto tables = read_budget_tables(dir / (std::string(c.base) + ".lst"));
+        const auto terms = read_budget_file(dir / cbc);
+        ASSERT_FALSE(tables.empty());
+        double moved = 0.0;
+        for (const BudgetTable& t : tables) {
+            SCOPED_TRACE("step " + std::to_string(t.kstp) + " of period " + std::to_string(t.kper));
+            const BudgetTerm* chd = find_term(terms, "CONSTANT HEAD", t.kstp, t.kper);
+            ASSERT_TRUE(chd);
+            const auto [gain, loss] = gains_and_losses(*chd);
+            EXPECT_NEAR(t.in.at("CONSTANT HEAD"), gain, 0.01 + 1e-6 * gain);
+            EXPECT_NEAR(t.out.at("CONSTANT HEAD"), loss, 0.01 + 1e-6 * loss);
+            moved = std::max(moved, gain + loss);
+        }
+        EXPECT_GT(moved, 1.0) << "the fixed heads must exchange water";
+    }
 }
 
 }  // namespace

@@ -254,6 +254,15 @@ TEST(HostileInput, IsRefusedNamingTheDamagedFile) {
          "VUV7AR: HCLOSE MUST BE > 0.0\n STOPPED AFTER READING RECORD 18 OF FILE model.vuv"},
         {"vuv_npc", "partition/swt", "swt.nam", "model.vuv", "NPC 2", "NPC 7", 99,
          "VUV7AR: NPC MUST BE >= 0 AND <= 3\n STOPPED AFTER READING RECORD 18 OF FILE model.vuv"},
+        // A storage coefficient below 0 gives water back as the head rises:
+        // the layer-flow files refuse it naming layer, cell and value.
+        {"bcf_storage", "diffusion1d", "model.nam", "model.bcf", "CONSTANT 0.01", "CONSTANT -1.0E-4", 99,
+         " PRIMARY STORAGE COEFFICIENT OF LAYER 1 IS -0.0001 AT ROW 1, COLUMN 1: A STORAGE COEFFICIENT CANNOT BE "
+         "NEGATIVE\n STOPPED AFTER READING RECORD 5 OF FILE model.bcf"},
+        {"lpf_storage", "huf", "trans_lpf.nam", "trans.lpf", "CONSTANT 0.001", "CONSTANT -0.001", 99,
+         " SPECIFIC STORAGE OF LAYER 1 IS -0.001 AT ROW 1, COLUMN 1: A STORAGE COEFFICIENT CANNOT BE NEGATIVE"},
+        {"lpf_yield", "huf", "trans_lpf.nam", "trans.lpf", "CONSTANT 0.2", "CONSTANT -0.2", 99,
+         " SPECIFIC YIELD OF LAYER 1 IS -0.2 AT ROW 1, COLUMN 1: A STORAGE COEFFICIENT CANNOT BE NEGATIVE"},
         // A run file's simulation window whose cells no int counts: a cell
         // size far too small, and the window upside down (its quotient was
         // converted to int, undefined beyond the range).
@@ -389,6 +398,76 @@ TEST(HostileInput, AMaximumOfLayersBeyondTheFileSizesNoStorage) {
     EXPECT_NE(m.console.find("NUMBER OF LAYERS OF 2000000000 EXCEEDS WHAT THE FILE CAN HOLD"), std::string::npos)
         << m.console;
     EXPECT_NE(last_lines(m.console, 4).find("model.hob"), std::string::npos) << m.console;
+}
+
+}  // namespace
+
+namespace {
+
+fs::path example_root() { return cases_dir().parent_path().parent_path() / "examples"; }
+
+fs::path copy_damaged_example(const std::string& name, const std::string& tag) {
+    const fs::path dir = scratch(tag);
+    fs::copy(example_root() / name, dir, fs::copy_options::recursive);
+    return dir;
+}
+
+// A text file saved by an editor that marks its encoding begins with the
+// UTF-8 byte-order mark. It became part of the run file's output folder
+// ("\xEF\xBB\xBFout") and was blamed on the next line of a package file or
+// a name file; a measured series lost its first period. With the mark the
+// model runs as without it: the same heads, the same series.
+TEST(DamagedInput, AByteOrderMarkIsNoPartOfTheFirstLine) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const auto marked = [&](const fs::path& dir, const std::string& file) {
+        vesk_test::write_file(dir / file, bom + read_file(dir / file));
+    };
+    const fs::path plain = copy_damaged_example("valley", "bom_valley");
+    const RunResult p = run_in(plain, "valley.nam");
+    ASSERT_EQ(p.status, 0) << p.console;
+    for (const char* file : {"valley.nam", "valley.bas", "valley.dis", "valley.bcf", "valley.riv"}) {
+        SCOPED_TRACE(file);
+        const fs::path dir = copy_damaged_example("valley", std::string("bom_") + file);
+        marked(dir, file);
+        const RunResult r = run_in(dir, "valley.nam");
+        EXPECT_EQ(r.status, 0) << r.console;
+        EXPECT_EQ(r.text("valley.hds"), p.text("valley.hds"));
+    }
+    const fs::path polder = copy_damaged_example("polder", "bom_polder");
+    const RunResult q = run_in(polder, "polder.run");
+    ASSERT_EQ(q.status, 0) << q.console;
+    for (const char* file : {"polder.run", "obs1.txt", "points.vpf", "well.vpf"}) {
+        SCOPED_TRACE(file);
+        const fs::path dir = copy_damaged_example("polder", std::string("bom_") + file);
+        marked(dir, file);
+        const RunResult r = run_in(dir, "polder.run");
+        EXPECT_EQ(r.status, 0) << r.console;
+        EXPECT_EQ(r.text("out/timeseries/vpf1_obs1.txt"), q.text("out/timeseries/vpf1_obs1.txt"));
+        EXPECT_EQ(r.text("out/head/head_20000301_l2.vgf").size(), q.text("out/head/head_20000301_l2.vgf").size());
+    }
+}
+
+// A run file with a period block beyond the count of line 2 (NPER) is read
+// to its count: the warning names the heading's line, on the console once
+// and in the summary log, and the model has the periods the count gives.
+TEST(DamagedRunFile, AHeadingBeyondTheCountOfPeriodsIsWarnedOf) {
+    const fs::path dir = copy_damaged_example("polder", "nper_short");
+    edit_file(dir, "polder.run", "2 2 4 1 1 0 0 1", "2 2 3 1 1 0 0 1");
+    const RunResult r = run_in(dir, "polder.run");
+    EXPECT_EQ(r.status, 0) << r.console;
+    const std::string warning =
+        "Warning: the heading of stress period 4 follows the last of the 3 stress periods that line 2 gives (NPER): it "
+        "and the periods after it are not read (run file polder.run, line 46)";
+    EXPECT_EQ(count_lines(r.console, warning), 1u) << r.console;
+    EXPECT_TRUE(has_line(r.text("out/log_1.0.txt"), warning));
+    const std::string dis = r.text("out/gv2005_tmp/polder.dis");
+    EXPECT_EQ(count_of(dis, " TR "), 2u) << dis;
+    EXPECT_FALSE(fs::exists(dir / "out" / "head" / "head_20000301_l1.vgf"));
+
+    // The run file with its count right says nothing of the kind.
+    const RunResult whole = run_in(copy_damaged_example("polder", "nper_whole"), "polder.run");
+    EXPECT_EQ(whole.status, 0) << whole.console;
+    EXPECT_EQ(whole.console.find("Warning: the heading"), std::string::npos) << whole.console;
 }
 
 }  // namespace

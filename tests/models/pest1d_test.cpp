@@ -48,6 +48,39 @@ std::vector<Progress> progress(const fs::path& file) {
     return rows;
 }
 
+// The head of column j of the strip at transmissivity 100 F.
+double strip_head(int j, double F) { return 10.0 + 0.1 * (9.5 * (j - 1) - 0.5 * (j - 1) * (j - 1)) / F; }
+
+// The objective of one run at transmissivity 100 F against the heads
+// measured for F = 2, each difference D passed through the rule of the
+// acceptable residual A (inside the band it counts nothing, beyond it only
+// its excess; a negative A drops differences beyond |A|).
+double strip_objective(double F, double A) {
+    double tj = 0.0;
+    for (int j : {3, 5, 8, 10}) {
+        double d = strip_head(j, F) - strip_head(j, 2.0);
+        if (A >= 0.0) {
+            d = std::fabs(d) < A ? 0.0 : d > A ? d - A : d < -A ? d + A : d;
+        } else if (std::fabs(d) > -A) {
+            d = 0.0;
+        }
+        tj += d * d;
+    }
+    return tj;
+}
+
+// The variance of the log factor that cycle 1 reports: the objective of
+// its estimate F = 1 over the n - p = 3 degrees of freedom, over the normal
+// matrix of the sensitivities by the forward step of the factor (x 1.1).
+double first_cycle_variance() {
+    double jqj = 0.0;
+    for (int j : {3, 5, 8, 10}) {
+        const double s = (strip_head(j, 1.1) - strip_head(j, 1.0)) / std::log(1.1);
+        jqj += s * s;
+    }
+    return strip_objective(1.0, 0.0) / 3.0 / jqj;
+}
+
 std::vector<double> numbers_after(const std::string& text, const std::string& key, int n) {
     const std::size_t p = text.find(key);
     std::vector<double> v;
@@ -76,15 +109,16 @@ void expect_estimate_in(const RunResult& r, const fs::path& pest, const std::str
     const std::string eff = read_file(pest / ("log_pest_efficiency_gv2005" + suffix + ".txt"));
     EXPECT_NE(eff.find("  0.1244500E+02  0.3527747E+01  0.3111250E+01"), std::string::npos) << eff;
     const std::string log = read_file(pest / ("log_pest_gv2005" + suffix + ".txt"));
-    // Cycle 1: covariance TJ/(n-1)/JQJ and the 96% limits of the factor.
+    // Cycle 1: covariance phi/(n-1)/JQJ and the 96% limits of the factor.
+    const double var = first_cycle_variance();
     const std::size_t c1 = log.find("KD0000100001001  0.");
     ASSERT_NE(c1, std::string::npos) << log;
-    EXPECT_NEAR(std::stod(log.substr(c1 + 16, 15)), 0.06132, 1e-5);
+    EXPECT_NEAR(std::stod(log.substr(c1 + 16, 15)), var, 1e-5);
     const std::vector<double> lim = numbers_after(log.substr(log.find("Confidence Limits (96%):")), "KD0000100001001", 3);
     ASSERT_EQ(lim.size(), 3u);
-    EXPECT_NEAR(lim[0], 1.040, 1e-3);
     EXPECT_NEAR(lim[1], 1.6891, 1e-4);
-    EXPECT_NEAR(lim[2], 2.744, 1e-3);
+    EXPECT_NEAR(lim[0], lim[1] * std::exp(-1.96 * std::sqrt(var)), 1e-5);
+    EXPECT_NEAR(lim[2], lim[1] * std::exp(1.96 * std::sqrt(var)), 1e-5);
 }
 
 void expect_estimate(const RunResult& r, const std::string& suffix) {
@@ -610,27 +644,6 @@ TEST(Pest1d, RunFileBlockWithANegativeParameterCountIsRefused) {
 }  // namespace
 
 namespace {
-
-// The head of column j of the strip at transmissivity 100 F.
-double strip_head(int j, double F) { return 10.0 + 0.1 * (9.5 * (j - 1) - 0.5 * (j - 1) * (j - 1)) / F; }
-
-// The objective of one run at transmissivity 100 F against the heads
-// measured for F = 2, each difference D passed through the rule of the
-// acceptable residual A (inside the band it counts nothing, beyond it only
-// its excess; a negative A drops differences beyond |A|).
-double strip_objective(double F, double A) {
-    double tj = 0.0;
-    for (int j : {3, 5, 8, 10}) {
-        double d = strip_head(j, F) - strip_head(j, 2.0);
-        if (A >= 0.0) {
-            d = std::fabs(d) < A ? 0.0 : d > A ? d - A : d < -A ? d + A : d;
-        } else if (std::fabs(d) > -A) {
-            d = 0.0;
-        }
-        tj += d * d;
-    }
-    return tj;
-}
 
 double single_run_objective(const fs::path& dir) {
     const RunResult r = run_in(dir, "model.nam -vpest model.pst");

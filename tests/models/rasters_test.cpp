@@ -164,8 +164,10 @@ TEST(RasterInput, IntegerArrayValuesNoIntegerHoldsStopTheRun) {
     const std::vector<Case> cases{
         {3e38f, "1", 99, " Error: ibound.vgf: the value 3e+38 at column 3, row 2 of the model grid"},
         {-3e38f, "1", 99, " Error: ibound.vgf: the value -3e+38 at column 3, row 2 of the model grid"},
-        {-inf, "1", 99, " Error: ibound.vgf: the value -inf at column 3, row 2 of the model grid"},
-        {std::numeric_limits<float>::quiet_NaN(), "1", 99, " Error: ibound.vgf: the value nan at column 3, row 2"},
+        // A value that is no number at all is refused where the raster is
+        // read, naming the raster's own cell.
+        {-inf, "1", 1, "ibound.vgf at column 3, row 2 is -Inf: every value of a raster must be a number"},
+        {std::numeric_limits<float>::quiet_NaN(), "1", 1, "ibound.vgf at column 3, row 2 is NaN"},
         {1.0f, "FCT=1E10", 1, "cannot convert fct/imp/pow/div FCT=1E10 of file ibound.vgf to integers"},
         {1.0f, "IMP=-3e9", 1, "cannot convert fct/imp/pow/div IMP=-3E9 of file ibound.vgf to integers"},
         // A product beyond the integers names the file too.

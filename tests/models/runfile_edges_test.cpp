@@ -244,15 +244,18 @@ TEST(RunFileResistance, AResistanceOfZeroIsRefusedNamingItsRasterAndCell) {
 
 // ---- anisotropy: the constant-head budget and the corners -----------------------
 
-RunResult run_aniso_block(const std::string& tag, double recharge, double west_head) {
+// The 13 x 3 strip with fixed heads in columns 2 and 12, anisotropy factor
+// 0.25 at `angle` degrees; `save` also saves the budget of its layer.
+RunResult run_aniso_block(const std::string& tag, double recharge, double west_head, const std::string& angle = "0.0",
+                          bool save = false) {
     const fs::path dir = scratch(tag);
     EdgeRun e;
     e.ncol = 13;
     edge_raster(dir / "bnd.vgf", e, [](int j, int) { return j == 1 || j == 13 ? 0.0 : j == 2 || j == 12 ? -1.0 : 1.0; });
     edge_raster(dir / "shd.vgf", e, [&](int j, int) { return j == 2 ? west_head : 10.0; });
-    e.headers = "1 0 (bnd)\n1 1 0 (shd)\n1 0 (kdw)\n1 0 (ani)\n1 0 (rch)\n";
+    e.headers = std::string(save ? "1 1 1 (bnd)\n" : "1 0 (bnd)\n") + "1 1 0 (shd)\n1 0 (kdw)\n1 0 (ani)\n1 0 (rch)\n";
     e.modules = "1 (bnd)\n1,1.0,0.0,.\\bnd.vgf\n1 (shd)\n1,1.0,0.0,.\\shd.vgf\n1 (kdw)\n1,1.0,0.0,100.0\n"
-                "1 (ani)\n1,1.0,0.0,0.25\n1,1.0,0.0,0.0\n";
+                "1 (ani)\n1,1.0,0.0,0.25\n1,1.0,0.0," + angle + "\n";
     e.periods += "1 (rch)\n1,1.0,0.0," + std::to_string(recharge) + "\n";
     return run_edge(dir, e);
 }
@@ -286,6 +289,44 @@ TEST(RunFileAnisotropy, ThroughFlowIsBookedOnceInAndOnceOut) {
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_NEAR(tables[0].in.at("CONSTANT HEAD"), 75.0, 1e-2);
     EXPECT_NEAR(tables[0].out.at("CONSTANT HEAD"), 75.0, 1e-2);
+}
+
+// At 45 degrees the cross terms of the fixed cells run against their face
+// flows; each cell is booked as a whole, so the table's constant-head inflow
+// and outflow are the gaining and losing cells of the saved raster, and a
+// strip that only drains shows no inflow.
+TEST(RunFileAnisotropy, ConstantHeadTotalsAreTheSavedCellsGainsAndLosses) {
+    for (const double recharge : {1.0, 0.0}) {
+        SCOPED_TRACE(recharge > 0.0 ? "drained" : "through flow");
+        const RunResult r = run_aniso_block(recharge > 0.0 ? "edge_aniso45_drain" : "edge_aniso45_through", recharge,
+                                            recharge > 0.0 ? 10.0 : 20.0, "45.0", true);
+        ASSERT_EQ(r.status, 0) << r.console;
+        const auto tables = edge_budgets(r);
+        ASSERT_EQ(tables.size(), 1u);
+        const fs::path saved = r.dir / "out" / "bdgbnd" / "bdgbnd_steady-state_l1.vgf";
+        VESK_VGF::VGFOBJECT v;
+        VESK_VGF::VGFNULLIFY(v);
+        ASSERT_TRUE(VESK_VGF::VGFREAD(v, saved.string(), 1)) << saved;
+        double gain = 0.0, loss = 0.0;
+        for (int i = 1; i <= v.NROW; ++i) {
+            for (int j = 1; j <= v.NCOL; ++j) {
+                const double q = v.X(j, i);
+                if (q == v.NODATA) continue;
+                (q >= 0.0 ? gain : loss) += q;
+            }
+        }
+        VESK_VGF::VGFDEALLOCATEX(v);
+        EXPECT_NEAR(tables[0].in.at("CONSTANT HEAD"), gain, 0.01);
+        EXPECT_NEAR(tables[0].out.at("CONSTANT HEAD"), -loss, 0.01);
+        if (recharge > 0.0) {
+            // 0.001 m/d over 27 cells of 10000 m2.
+            EXPECT_NEAR(gain, 0.0, 0.01);
+            EXPECT_NEAR(-loss, 270.0, 0.01);
+        } else {
+            EXPECT_GT(gain, 10.0);
+            EXPECT_NEAR(gain, -loss, 0.01);
+        }
+    }
 }
 
 TEST(RunFileAnisotropy, CornerCellsMadeInactiveAreListed) {

@@ -892,12 +892,13 @@ namespace {
 using namespace modeltest;
 
 // "drygain": one reach of 100 m without inflow (bed top 9, thickness 1, K
-// 0.015, so C = 1.5 P for a wetted perimeter P) over a cell held towards
-// 12 m through 1 m2/d, with evapotranspiration 0.03 a unit of area (3 on
-// each metre of width) that exceeds what the reach gains at every width.
-// The reach carries its gain G, half of it by its middle, and
-// evapotranspiration takes it all: no outflow. Depth d and perimeter P are
-// the relation's at the flow G / 2, and G = C (h - 9 - d) = 12 - h:
+// 0.015, so C = 1.5 P for a wetted perimeter P) over a cell held towards an
+// outside head H (12 m unless said) through 1 m2/d, with evapotranspiration
+// 0.03 a unit of area (3 on each metre of width) that exceeds what the
+// reach gains at every width. The reach carries its gain G, half of it by
+// its middle, and evapotranspiration takes it all: no outflow. Depth d and
+// perimeter P are the relation's at the flow G / 2, and G = C (h - 9 - d) =
+// H - h:
 //   ICALC 1, width 2, n 0.03: d = 0.60006, h = 10.20004;
 //   ICALC 2, a rectangle 2 wide with walls of 3, n 0.03 (P = 2 + 2 d):
 //     d = 0.77315, h = 10.12553;
@@ -907,22 +908,111 @@ using namespace modeltest;
 // A width that shrinks with the flow must not close over the bed the reach
 // gains through, or the cell's head swings between 12 and 9.97 from one
 // iteration to the next and the run never converges. The same reach over
-// the middle cell of five that exchange 5 m2/d, each held towards 12 m,
-// and a chain of six such reaches over six cells of their own (each passes
+// the middle cell of five that exchange 5 m2/d, each held towards H, and a
+// chain of six such reaches over six cells of their own (each passes
 // nothing to the next, so each cell is the single reach's) end as well.
+//
+// Channels whose width closes to 0 at depth 0, each at a depth tolerance of
+// 1e-6 and several outside heads, by the same two equations:
+//   "gully", ICALC 2, a V 0.4 wide at a depth of 2 (sides of 10 to 1) in a
+//     valley whose sides rise 1 m over 2 m, then over 1 m (n 0.03):
+//     H 10: d 0.96514, h 9.97406; 11: 1.83099, 10.85691;
+//     12: 2.40354, 11.46480; 13: 2.66526, 11.78140;
+//   "bench", ICALC 2, a V with sides of 1 to 1 and a flat bench 2.5 wide at
+//     0.5 on one side: H 10: d 0.59659, h 9.65199; 12: 0.88405, 10.13297;
+//   "vpower", ICALC 3, depth 0.1 Q^0.25 and width Q^0.6: H 10: d 0.06260,
+//     h 9.69281; 11: 0.08267, 10.06594; 12: 0.09553, 10.33468;
+//   "vtable", ICALC 4, six points on the curves of "vpower": the same.
+// Their gains are small enough that the last head change of the outer
+// iterations shows in the budget: within 0.05 % (0.001 % above).
+// The pieces of an eight-point section are summed in single precision, so
+// the slopes that a Newton step on the depth takes over a millionth of it
+// are mostly noise, and the widths it extrapolates after a bisection are
+// off by the bisection's mismatch: a step of 1e-7 then ends the search at a
+// depth a tenth of a metre or more from the one that balances, and the
+// cell's head never settles (the gully at 10, 12 and 13, "vpower" and
+// "vtable" at 12) or the reach is left dry ("vpower" at 10 and 11,
+// "vtable" at 11).
+//
+// Channels whose width jumps over a short rise of the stage, by the same
+// equations (the model has one state at each H below):
+//   "shelf", ICALC 2, a channel 0.9 wide at its bed whose banks spread over
+//     a shelf 3 m wide between 1.0 and 1.05 (X 0 0.3 0.6 0.9 1.9 2.9 5.9
+//     8.9, Z 2.35 2.05 2.0 0.3 0 1.0 1.05 1.35): near h 10.3 the reach
+//     balances at three depths at one head (0.94, 1.03 and 1.06 at
+//     h 10.27). H 12: d 0.98862, h 10.34075 (the lowest of 0.98862,
+//     1.00355 and 1.11978); 12.2: 1.05513, 10.26106 (the highest of 0.9337,
+//     1.0408, 1.0551); 12.5: 1.09901, 10.31446 (the highest);
+//   "shelftable", ICALC 4, six points on the flows and wetted perimeters of
+//     "shelf": H 12: d 0.98869, h 10.34072; 12.2: 1.05453, 10.26079; 12.5:
+//     1.09563, 10.31301, again the lowest and the highest of three;
+//   "ledge", ICALC 2, an overbank 2 m wide that rises only 0.05 above 0.8
+//     (X 0 0.1 0.4 1.4 1.7 4.7 6.7 6.8, Z 0.6 0.3 0.3 0 0.3 0.8 0.85
+//     0.85), one depth at each head: H 12: d 0.81193, h 10.04459; 12.1:
+//     0.82313, 10.04907; 12.2: 0.83389, 10.05455;
+//   "ledgetable", ICALC 4, six points on "ledge": H 12: d 0.81179,
+//     h 10.04645; 12.1: 0.82294, 10.05142.
+// A search that ends at whichever of several depths its bracket leads to
+// switches the cell's head between the heads of two of them ("shelf" at 12
+// and 12.2, "shelftable" at 12.2 and 12.5 never settle). Where the gain
+// grows with the head far faster than the conductance says (the ledge, 18
+// against 8.4), a term that holds the stage overshoots every iteration:
+// the head swings between 10.0374 and 10.0516 for ever ("ledge" at 12 and
+// 12.1, "ledgetable" at 12 and 12.1).
 TEST(StreamflowRouting, ADryReachWhoseEvapotranspirationExceedsItsGainConverges) {
+    struct Case {
+        double outside, h, d;  // the outside head; the single reach's cell head and depth
+    };
+    const std::vector<Case> v_cases = {{10.0, 9.69281, 0.06260}, {11.0, 10.06594, 0.08267}, {12.0, 10.33468, 0.09553}};
+    const std::string v_table =
+        "1 4 0 0 6 0.0 0 0.03 0\n0.0001 0.01 0.1 1 10 100\n"
+        "0.01 0.0316228 0.0562341 0.1 0.177828 0.316228\n"
+        "0.00398107 0.0630957 0.251189 1 3.98107 15.8489";
     const struct {
-        int icalc;
+        const char* name;
         std::string segment;
-        double h;  // the single reach's cell
+        std::vector<Case> cases;
+        double most;  // |discrepancy| in percent
     } relations[] = {
-        {1, "1 1 0 0 0.0 0 0.03 0 0.03\n2.0\n2.0", 10.20004},
-        {2, "1 2 0 0 0.0 0 0.03 0 0.03 0.03\n0 0 0 0 2 2 2 2\n5 4 3 0 0 3 4 5", 10.12553},
-        {3, "1 3 0 0 0.0 0 0.03 0 0.3 0.4 2.0 0.3", 9.97421},
-        {4,
+        {"wide", "1 1 0 0 0.0 0 0.03 0 0.03\n2.0\n2.0", {{12.0, 10.20004, 0.60006}}, 0.001},
+        {"rectangle",
+         "1 2 0 0 0.0 0 0.03 0 0.03 0.03\n0 0 0 0 2 2 2 2\n5 4 3 0 0 3 4 5",
+         {{12.0, 10.12553, 0.77315}},
+         0.001},
+        {"power", "1 3 0 0 0.0 0 0.03 0 0.3 0.4 2.0 0.3", {{12.0, 9.97421, 0.30154}}, 0.001},
+        {"table",
          "1 4 0 0 6 0.0 0 0.03 0\n0.0001 0.01 0.1 1 10 100\n"
          "0.00753566 0.0475468 0.119432 0.3 0.753566 1.89287\n0.126191 0.502377 1.00237 2 3.99052 7.96214",
-         9.97421},
+         {{12.0, 9.97421, 0.30154}},
+         0.001},
+        {"gully",
+         "1 2 0 0 0.0 0 0.03 0 0.03 0.03\n0 1 3 3.2 3.4 5.4 6.4 7.4\n4 3 2 0 2 3 4 5",
+         {{10.0, 9.97406, 0.96514}, {11.0, 10.85691, 1.83099}, {12.0, 11.46480, 2.40354}, {13.0, 11.78140, 2.66526}},
+         0.05},
+        {"bench",
+         "1 2 0 0 0.0 0 0.03 0 0.03 0.03\n0 1 2 3 3.5 6 7 8\n3 2 1 0 0.5 0.5 1.5 3",
+         {{10.0, 9.65199, 0.59659}, {12.0, 10.13297, 0.88405}},
+         0.05},
+        {"vpower", "1 3 0 0 0.0 0 0.03 0 0.1 0.25 1.0 0.6", v_cases, 0.05},
+        {"vtable", v_table, v_cases, 0.05},
+        {"shelf",
+         "1 2 0 0 0.0 0 0.03 0 0.03 0.03\n0 0.3 0.6 0.9 1.9 2.9 5.9 8.9\n2.35 2.05 2.0 0.3 0 1.0 1.05 1.35",
+         {{12.0, 10.34075, 0.98862}, {12.2, 10.26106, 1.05513}, {12.5, 10.31446, 1.09901}},
+         0.05},
+        {"shelftable",
+         "1 4 0 0 6 0.0 0 0.03 0\n0.053505 0.5387 0.849114 0.956557 1.45584 8.61543\n"
+         "0.3 0.8 1.0 1.05 1.2 2.0\n1.4683 2.6831 3.1691 6.2202 7.88 10.2",
+         {{12.0, 10.34072, 0.98869}, {12.2, 10.26079, 1.05453}, {12.5, 10.31301, 1.09563}},
+         0.05},
+        {"ledge",
+         "1 2 0 0 0.0 0 0.03 0 0.03 0.03\n0 0.1 0.4 1.4 1.7 4.7 6.7 6.8\n0.6 0.3 0.3 0 0.3 0.8 0.85 0.85",
+         {{12.0, 10.04459, 0.81193}, {12.1, 10.04907, 0.82313}, {12.2, 10.05455, 0.83389}},
+         0.05},
+        {"ledgetable",
+         "1 4 0 0 6 0.0 0 0.03 0\n0.00285806 0.053505 0.928278 1.14637 2.00426 12.9498\n"
+         "0.1 0.3 0.8 0.85 1.0 2.0\n0.48943 1.4683 5.1259 7.1265 7.2265 7.3",
+         {{12.0, 10.04645, 0.81179}, {12.1, 10.05142, 0.82294}},
+         0.05},
     };
     const struct {
         const char* tag;
@@ -935,39 +1025,55 @@ TEST(StreamflowRouting, ADryReachWhoseEvapotranspirationExceedsItsGainConverges)
         {"chain", 6, "isolated.bcf", {1, 2, 3, 4, 5, 6}},
     };
     for (const auto& rel : relations) {
-        for (const auto& lay : layouts) {
-            const std::string tag = "sfr_drygain" + std::to_string(rel.icalc) + "_" + lay.tag;
-            SCOPED_TRACE(tag);
-            std::string ghb = std::to_string(lay.ncol) + " 0\n" + std::to_string(lay.ncol) + "\n";
-            for (int c = 1; c <= lay.ncol; ++c) ghb += "1 1 " + std::to_string(c) + " 12.0 1.0\n";
-            std::string sfr = "REACHINPUT\n" + std::to_string(lay.reaches.size()) + " 1 0 0 1.0 1.0E-6 -1 0 1\n";
-            for (std::size_t n = 0; n < lay.reaches.size(); ++n) {
-                sfr += "1 1 " + std::to_string(lay.reaches[n]) + " 1 " + std::to_string(n + 1) +
-                       " 100.0 9.0 0.001 1.0 0.015\n";
+        for (const Case& c : rel.cases) {
+            for (const auto& lay : layouts) {
+                std::ostringstream outside;
+                outside << c.outside;
+                const std::string tag = std::string("sfr_drygain_") + rel.name + "_" + outside.str() + "_" + lay.tag;
+                SCOPED_TRACE(tag);
+                std::ostringstream ghb;
+                ghb << lay.ncol << " 0\n" << lay.ncol << "\n";
+                for (int col = 1; col <= lay.ncol; ++col) ghb << "1 1 " << col << " " << c.outside << " 1.0\n";
+                std::string sfr = "REACHINPUT\n" + std::to_string(lay.reaches.size()) + " 1 0 0 1.0 1.0E-6 -1 0 1\n";
+                for (std::size_t n = 0; n < lay.reaches.size(); ++n) {
+                    sfr += "1 1 " + std::to_string(lay.reaches[n]) + " 1 " + std::to_string(n + 1) +
+                           " 100.0 9.0 0.001 1.0 0.015\n";
+                }
+                sfr += "1 -1 0\n" + rel.segment + "\n";
+                const RunResult r =
+                    run_edited(tag, "drygain.nam",
+                               {{"drygain.dis", "1 1 1 1 4 2", "1 1 " + std::to_string(lay.ncol) + " 1 4 2"},
+                                {"drygain.nam", "isolated.bcf", lay.bcf}},
+                               {{"drygain.ghb", ghb.str()}, {"drygain.sfr", sfr}});
+                // Each case on its own: one that fails does not hide the others.
+                EXPECT_EQ(r.status, 0) << r.console;
+                const auto tables = read_budget_tables(r.dir / "drygain.lst");
+                EXPECT_EQ(tables.size(), 1u);
+                if (r.status != 0 || tables.size() != 1u) continue;
+                EXPECT_LT(std::fabs(tables[0].discrepancy()), rel.most);
+                // Every reach evaporates what it gains and passes nothing on
+                // (evapotranspiration is listed with four digits); the middle
+                // cell of the aquifer, fed by its neighbours too, gains more
+                // than the single reach. The stage (six digits) is the bed
+                // top and the depth that balances.
+                const auto rows = stream_listing(r.text("drygain.lst"));
+                ASSERT_EQ(rows.size(), lay.reaches.size());
+                for (const auto& row : rows) {
+                    ASSERT_GE(row.size(), 12u);
+                    EXPECT_LT(row[6], -0.5 * (c.outside - c.h));
+                    EXPECT_NEAR(row[10], -row[6], 5e-4 * -row[6]);
+                    EXPECT_NEAR(row[7], 0.0, 1e-6);
+                    if (lay.ncol != 5) {
+                        EXPECT_NEAR(row[11], 9.0 + c.d, 1e-4);
+                    }
+                }
+                if (lay.ncol == 5) continue;
+                const auto heads = read_heads(r.dir / "drygain.hds");
+                ASSERT_EQ(heads.size(), 1u);
+                for (int col = 1; col <= lay.ncol; ++col) {
+                    EXPECT_NEAR(heads[0].at(col), c.h, 1e-4) << "column " << col;
+                }
             }
-            sfr += "1 -1 0\n" + rel.segment + "\n";
-            const RunResult r = run_edited(tag, "drygain.nam",
-                                           {{"drygain.dis", "1 1 1 1 4 2", "1 1 " + std::to_string(lay.ncol) + " 1 4 2"},
-                                            {"drygain.nam", "isolated.bcf", lay.bcf}},
-                                           {{"drygain.ghb", ghb}, {"drygain.sfr", sfr}});
-            ASSERT_EQ(r.status, 0) << r.console;
-            const auto tables = read_budget_tables(r.dir / "drygain.lst");
-            ASSERT_EQ(tables.size(), 1u);
-            EXPECT_LT(std::fabs(tables[0].discrepancy()), 0.001);
-            // Every reach evaporates what it gains and passes nothing on
-            // (evapotranspiration is listed with four digits).
-            const auto rows = stream_listing(r.text("drygain.lst"));
-            ASSERT_EQ(rows.size(), lay.reaches.size());
-            for (const auto& row : rows) {
-                ASSERT_GE(row.size(), 11u);
-                EXPECT_LT(row[6], -0.1);
-                EXPECT_NEAR(row[10], -row[6], 5e-4 * -row[6]);
-                EXPECT_NEAR(row[7], 0.0, 1e-6);
-            }
-            if (lay.ncol == 5) continue;
-            const auto heads = read_heads(r.dir / "drygain.hds");
-            ASSERT_EQ(heads.size(), 1u);
-            for (int c = 1; c <= lay.ncol; ++c) EXPECT_NEAR(heads[0].at(c), rel.h, 1e-4) << "column " << c;
         }
     }
 }

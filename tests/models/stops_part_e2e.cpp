@@ -11,6 +11,8 @@
 // veskflux under mpiexec itself.
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <regex>
 
@@ -43,11 +45,13 @@ std::string vuv_text(const Grid& g, int np) {
 // there), or, with KEEP above 0, the file cut after its first KEEP lines,
 // or the file deleted; or the named folders made, so that a file of
 // that name cannot be opened.
+// or a file written with the bytes of TO (WRITE).
 struct Edit {
     std::string file, from, to;
     int keep = 0;
     bool remove = false;
     std::vector<std::string> folders;
+    bool write = false;
 };
 Edit replaced(std::string file, std::string from, std::string to) {
     return {std::move(file), std::move(from), std::move(to), 0, false, {}};
@@ -55,6 +59,7 @@ Edit replaced(std::string file, std::string from, std::string to) {
 Edit cut_after(std::string file, int keep) { return {std::move(file), "", "", keep, false, {}}; }
 Edit deleted(std::string file) { return {std::move(file), "", "", 0, true, {}}; }
 Edit folders_in_the_way(std::vector<std::string> names) { return {"", "", "", 0, false, std::move(names)}; }
+Edit written(std::string file, std::string bytes) { return {std::move(file), "", std::move(bytes), 0, false, {}, true}; }
 
 struct StopCase {
     const char* what;
@@ -109,6 +114,10 @@ fs::path prepare(const StopCase& c, int np) {
     for (const Edit& e : c.edits) {
         for (const std::string& f : e.folders) fs::create_directories(dir / f);
         if (e.file.empty()) continue;
+        if (e.write) {
+            vesk_test::write_file(dir / e.file, e.to);
+            continue;
+        }
         if (e.remove) {
             fs::remove(dir / e.file);
             continue;
@@ -278,6 +287,12 @@ TEST(StopsOnAnyProcessCount, Valley) {
          {replaced("valley.dis", "0 0\nCONSTANT 250.0\n", "0 0\nCONSTANT -1.0\n")}, std::nullopt, kAll, 1,
          " WIDTH (DELR) OF COLUMN 1 IS NOT POSITIVE ( -1.0000    ) IN FILE valley.dis", false, "valley.dis", true,
          " WIDTH (DELR) OF COLUMN 1 IS NOT POSITIVE ( -1.0000    ) IN FILE valley.dis", "valley_part.lst"},
+        // A negative storage coefficient: every process finds it in its own
+        // box, and names its first cell.
+        {"valley_storage", "valley", true, "valley_part.nam", {replaced("valley.bcf", "CONSTANT 1.0E-4", "CONSTANT -1.0E-4")},
+         std::nullopt, kAll, 99, " PRIMARY STORAGE COEFFICIENT OF LAYER 2 IS -0.0001 AT ROW 1, COLUMN ", true,
+         " STOPPED AFTER READING RECORD 8 OF FILE valley.bcf", false, " STOPPED AFTER READING RECORD 8 OF FILE valley.bcf",
+         "valley_part.lst"},
         {"valley_nam", "valley", true, "valley_part.nam", {replaced("valley_part.nam", "RIV          14", "RIVX         14")},
          std::nullopt, kAll, 99, " ILLEGAL FILE TYPE IN NAME FILE: RIVX", false,
          " STOPPED AFTER READING RECORD 10 OF FILE valley_part.nam", false,
@@ -306,7 +321,7 @@ TEST(StopsOnAnyProcessCount, PolderRunFile) {
                                    "\n-100 50 0.0001 1.0 0.98\n1000.0 1000.0 5000.0 4000.0 100.0 0.0\n");
     const std::vector<StopCase> cases = {
         {"polder_buffer", "polder", true, "polder.run", {replaced("polder.run", "\n100 50 0.0001", "\n-100 50 0.0001")},
-         std::nullopt, kAll, 1, "ERROR It is not allowed to combine a BUFEER>0 with VUV", false,
+         std::nullopt, kAll, 1, "ERROR It is not allowed to combine a BUFEER>0 with VUV", true,
          "(run file polder.run, line 6)", false, "", ""},
         {"polder_wel", "polder", true, "polder.run",
          {parallel, replaced("polder.run", "20000101 1\n1 (rch)\n1,1.0,0.0,0.8\n1 (wel)",
@@ -314,14 +329,150 @@ TEST(StopsOnAnyProcessCount, PolderRunFile) {
          std::nullopt, kAll, 1,
          "The block count -2147483648 of package WELLS (WEL) is no number of entry lines (0 or more, or -1 to repeat "
          "the previous period)",
-         false, "(run file polder.run, line 39)", false, "", ""},
+         true, "(run file polder.run, line 39)", false, "", ""},
         {"polder_vcw", "polder", true, "polder.run", {parallel, replaced("polder.run", "\n1 (vcw)\n", "\n-2147483648 (vcw)\n")},
          std::nullopt, kAll, 1,
          "The block count -2147483648 of module VERTICAL_RESIST._VALUES (VCW) is no number of entry lines (0 or more)",
-         false, "(run file polder.run, line 26)", false, "", ""},
+         true, "(run file polder.run, line 26)", false, "", ""},
         {"polder_obs", "polder", true, "polder.run", {parallel, deleted("obs2.txt")}, std::nullopt, kAll, 1,
          " Measurement file obs2.txt of point obs2 (line 2 of the points of points.vpf) is missing", false,
          "obs2.txt", true, "", ""},
+    };
+    for (const StopCase& c : cases) check(c);
+}
+
+// A raster of 4-byte values over the polder's extent (0..6000 x 0..5000, 60
+// x 50 cells of 100 m), every value V but the cell of column 31, row 26,
+// which holds CELL. Its header may say other than its values: the counts,
+// the cell width and the flag of cells of different sizes; CUT values are
+// missing at the end.
+struct PolderRaster {
+    int ncol = 60, nrow = 50;  // in the header; the file holds 60 x 50 values
+    float dx = 100.0f;
+    std::int8_t ieq = 0;
+    int cut = 0;
+    float v = 800.0f;
+    float cell = 800.0f;
+};
+
+std::string raster_bytes(const PolderRaster& r) {
+    std::string b;
+    const auto i4 = [&](std::int32_t x) { b.append(reinterpret_cast<const char*>(&x), 4); };
+    const auto f4 = [&](float x) { b.append(reinterpret_cast<const char*>(&x), 4); };
+    i4(1271);
+    i4(r.ncol);
+    i4(r.nrow);
+    for (float x : {0.0f, 6000.0f, 0.0f, 5000.0f, r.v, r.v, -9999.0f}) f4(x);
+    b.push_back(static_cast<char>(r.ieq));
+    b.append(3, '\0');
+    f4(r.dx);
+    f4(100.0f);
+    for (int row = 1; row <= 50; ++row) {
+        for (int col = 1; col <= 60; ++col) f4(col == 31 && row == 26 ? r.cell : r.v);
+    }
+    b.resize(b.size() - 4 * static_cast<std::size_t>(r.cut));
+    return b;
+}
+
+// The polder with the parallel solver, damaged: each reader refuses its
+// input at the record that holds the fault, naming the file and what it
+// holds, on one process as on two. The transmissivity of layer 2 and the
+// starting head of layer 1 may come from a raster (kd.vgf, shd.vgf).
+TEST(StopsOnAnyProcessCount, PolderReaders) {
+    const Edit parallel = replaced("polder.run", "\n100 50 0.0001 1.0 0.98\n1000.0 1000.0 5000.0 4000.0 100.0 100.0\n",
+                                   "\n-100 50 0.0001 1.0 0.98\n1000.0 1000.0 5000.0 4000.0 100.0 0.0\n");
+    const Edit kd_raster = replaced("polder.run", "2,1.0,0.0,800.0", "2,1.0,0.0,.\\kd.vgf");
+    const auto kd = [&](const char* what, PolderRaster r, int status, std::string reason, std::string names) {
+        return StopCase{what, "polder", true, "polder.run", {parallel, kd_raster, written("kd.vgf", raster_bytes(r))},
+                        std::nullopt, {1, 2}, status, std::move(reason), true, std::move(names), true, "", ""};
+    };
+    const auto run_file = [&](const char* what, std::string from, std::string to, std::string reason, int line) {
+        return StopCase{what, "polder", true, "polder.run", {parallel, replaced("polder.run", std::move(from), std::move(to))},
+                        std::nullopt, {1, 2}, 1, std::move(reason), true,
+                        "(run file polder.run, line " + std::to_string(line) + ")", true, "", ""};
+    };
+    const auto series = [&](const char* what, std::string file, std::string from, std::string to, int status,
+                            std::string reason) {
+        return StopCase{what, "polder", true, "polder.run", {parallel, replaced(std::move(file), std::move(from), std::move(to))},
+                        std::nullopt, {1, 2}, status, reason, false, reason, true, "", ""};
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    PolderRaster rows60, cols61, cut100, nan_cell, dx0, dxneg, ieq1;
+    rows60.nrow = 60;
+    cols61.ncol = 61;
+    cut100.cut = 100;
+    nan_cell.cell = nan;
+    dx0.dx = 0.0f;
+    dxneg.dx = -100.0f;
+    ieq1.ieq = 1;
+    PolderRaster heads;
+    heads.v = 2.0f;
+    heads.cell = nan;
+    const std::vector<StopCase> cases = {
+        // Rasters whose values do not fill their header, or that hold a
+        // value that is no number, or whose header cannot place a cell.
+        kd("raster_rows", rows60, 2, "Error: the raster ", "kd.vgf holds 3000 values where its header (NCOL 60, NROW 60) counts 3600"),
+        kd("raster_cols", cols61, 2, "Error: the raster ", "kd.vgf holds 3000 values where its header (NCOL 61, NROW 50) counts 3050"),
+        kd("raster_cut", cut100, 2, "Error: the raster ", "kd.vgf holds 2900 values where its header (NCOL 60, NROW 50) counts 3000"),
+        kd("raster_nan", nan_cell, 1, "Error: the value of raster ", "kd.vgf at column 31, row 26 is NaN"),
+        kd("raster_dx0", dx0, 1, "Error: the header of raster ", "kd.vgf gives DX = 0: a cell width must be larger than 0"),
+        kd("raster_dxneg", dxneg, 1, "Error: the header of raster ", "kd.vgf gives DX = -100: a cell width must be larger than 0"),
+        kd("raster_ieq", ieq1, 1, "Error: the header of raster ",
+           "kd.vgf gives IEQ = 1 (a width per column and a height per row), but its 60 column widths from XMIN = 0 end at "
+           "46600, not at XMAX = 6000"),
+        {"raster_heads", "polder", true, "polder.run",
+         {parallel, replaced("polder.run", "1,1.0,0.0,2.0", "1,1.0,0.0,.\\shd.vgf"), written("shd.vgf", raster_bytes(heads))},
+         std::nullopt, {1, 2}, 1, "Error: the value of raster ", true, "shd.vgf at column 31, row 26 is NaN", true, "", ""},
+        // Run-file lines: one value short, values no field holds, a layer
+        // twice or missing, a heading or date that does not read, a
+        // closure that can never be met, a negative storage coefficient.
+        run_file("rf_short", "2,1.0,0.0,800.0", "2,1.0,800.0",
+                 "Expected to read more on line: [2,1.0,800.0] of module TRANSMISSIVITIES (KDW): it holds 3 values where 4 belong", 25),
+        run_file("rf_letters", "2,1.0,0.0,800.0", "2,1.0,0.0,8OO.0",
+                 "ERROR the value \"8OO.0\" of the entry for layer 2 of module TRANSMISSIVITIES (KDW) is no number", 25),
+        run_file("rf_nan", "2,1.0,0.0,800.0", "2,1.0,0.0,NaN",
+                 "ERROR the value \"NaN\" of the entry for layer 2 of module TRANSMISSIVITIES (KDW) is no number", 25),
+        run_file("rf_huge", "1,1.0,0.0,0.8\n0 (wel)", "1,1.0,0.0,1e308\n0 (wel)",
+                 "ERROR the value \"1e308\" of the entry for layer 1 of package RECHARGE (RCH) is beyond the numbers of the model", 34),
+        run_file("rf_twice", "2,1.0,0.0,800.0", "1,1.0,0.0,800.0",
+                 "ERROR layer 1 of module TRANSMISSIVITIES (KDW) is given twice, at lines 24 and 25", 25),
+        run_file("rf_count", "2 (kdw)\n1,1.0,0.0,50.0\n2,1.0,0.0,800.0", "1 (kdw)\n1,1.0,0.0,50.0\n2,1.0,0.0,800.0",
+                 "ERROR module TRANSMISSIVITIES (KDW) gives no line for layer 2", 23),
+        run_file("rf_length", "3 30.0 20000131", "3 NaN 20000131",
+                 "ERROR the length \"NaN\" of the heading [3 NaN 20000131 1] of stress period 3 is no number of days", 41),
+        run_file("rf_date", "3 30.0 20000131", "3 30.0 20001301",
+                 "ERROR the date \"20001301\" of transient stress period 3 is no date yyyymmdd: there is no month 13", 41),
+        run_file("rf_order", "3 30.0 20000131", "3 30.0 19991231",
+                 "ERROR the date 19991231 of stress period 3 does not come after 20000101, the date of stress period 2", 41),
+        run_file("rf_closure", "\n-100 50 0.0001", "\n-100 50 -0.0001",
+                 "ERROR the head closure (HCLOSEPKS) of the solver line is -0.0001: it must be larger than 0", 5),
+        run_file("rf_storage", "1,1.0,0.0,0.15", "1,1.0,0.0,-0.15",
+                 "ERROR the value \"-0.15\" of the entry for layer 1 of module STORAGE_COEFFICIENTS (STO) gives -0.15: it "
+                 "must not be negative", 29),
+        {"rf_empty", "polder", true, "polder.run", {written("polder.run", "")}, std::nullopt, {1, 2}, 1,
+         "ERROR reading the output folder: (run file polder.run, which holds no line)", false, "which holds no line", true,
+         "", ""},
+        // Measured series: a record that does not read, holds a date that
+        // is none, the wrong number of values or a date out of order; a
+        // point ID twice.
+        series("series_value", "obs1.txt", "20000214 2.05", "20000214 2.o5", 2,
+               "Error reading file obs1.txt, record 6: the value \"2.o5\" of column 2 (head) of the record [20000214 2.o5] "
+               "is no number"),
+        series("series_nan", "obs1.txt", "20000214 2.05", "20000214 NaN", 2,
+               "Error reading file obs1.txt, record 6: the value \"NaN\" of column 2 (head) of the record [20000214 NaN] is "
+               "no number"),
+        series("series_date", "obs1.txt", "20000214 2.05", "20001399 2.05", 2,
+               "Error reading file obs1.txt, record 6: the date 20001399 of the record [20001399 2.05] is no date yyyymmdd: "
+               "there is no month 13"),
+        series("series_columns", "obs1.txt", "20000214 2.05", "20000214 2.05 7", 2,
+               "Error reading file obs1.txt, record 6: the record [20000214 2.05 7] holds 3 values where the header gives 2 "
+               "columns"),
+        series("series_order", "obs1.txt", "20000214 2.05", "20000110 2.05", 2,
+               "Error reading file obs1.txt, record 6: the date 20000110 of the record [20000110 2.05] does not come after "
+               "the date of record 5: the records follow each other in time"),
+        series("series_id", "points.vpf", "2050.0 3450.0 1 obs2", "2050.0 3450.0 1 obs1", 1,
+               "The point ID obs1 of points.vpf is used twice, at lines 8 and 9: the series of each point goes to a file "
+               "named by its ID"),
     };
     for (const StopCase& c : cases) check(c);
 }

@@ -18,6 +18,7 @@
 #include "vesk_utl_path.hpp"
 #include "vesk_utl_rast2cell.hpp"
 #include "vesk_utl_str.hpp"
+#include "vesk_vgf_check.hpp"
 #include "vesk_stop.hpp"
 #include "vesk_int.hpp"
 #include "tsvar.hpp"
@@ -86,6 +87,27 @@ void publish_measurement_files(const Settings& s) {
     if (static_cast<int>(TSVAR::TS.size()) != std::abs(TSVAR::IIPF)) TSVAR::IIPF = 0;
 }
 
+// The solver's closure criteria and iteration counts: a criterion of 0 or
+// less can never be met (the run goes through every iteration of every
+// step unconverged), no iteration solves nothing. Refused at the run
+// file's line rather than by the translated solver file or not at all.
+void check_solver(const char* hkey, double hclose, const char* rkey, double rclose, int mxiter, const char* ikey,
+                  int inner) {
+    const auto positive = [](const char* what, const char* key, double v) {
+        if (!(v > 0.0))
+            RFERROR("ERROR the " + std::string(what) + " (" + key + ") of the solver line is " + fmt("%g", v) +
+                    ": it must be larger than 0");
+    };
+    positive("head closure", hkey, hclose);
+    positive("residual closure", rkey, rclose);
+    if (mxiter < 1)
+        RFERROR("ERROR the number of outer iterations (MXITER) of the solver line is " + std::to_string(mxiter) +
+                ": it must be at least 1");
+    if (inner < 1)
+        RFERROR("ERROR the number of inner iterations (" + std::string(ikey) + ") of the solver line is " +
+                std::to_string(inner) + ": it must be at least 1");
+}
+
 }  // namespace
 
 void RF2GV_DATASET2() {
@@ -110,7 +132,7 @@ void RF2GV_DATASET2() {
     }
     if (s.NSCL != 1) not_supported("Non-uniform grid");
     RF::M().RIV.LRIZOLT = s.RIZOLT != 0;
-    if (!ok) RFERROR("ERROR line 2:" + trim(line));
+    if (!ok) RFERROR("ERROR reading the grid and run settings:" + trim(line));
     VUV_VESK_UTL::VUV_VESK_UTL_IARMWP_XCH_INIT(s.IARMWP);
     if (s.NPER == 0) RFERROR("NPER.EQ.0");
     if (s.NPER < 0) RFERROR("NPER.LT.0");
@@ -120,7 +142,7 @@ void RF2GV_DATASET2() {
     // file can name cannot be meant and would only reserve memory.
     if (std::int64_t size = 0; fio::Unit* u = fio::find_unit(s.IURUN)) {
         if (u->size(size) == 0 && s.MXNLAY > size) {
-            RFERROR("ERROR line 2: MXNLAY (" + std::to_string(s.MXNLAY) + ") exceeds what the file can hold");
+            RFERROR("ERROR MXNLAY (" + std::to_string(s.MXNLAY) + ") exceeds what the file can hold");
         }
     }
     if (s.SDATE < 0) RFERROR("SDATE.LT.0");
@@ -137,7 +159,7 @@ void RF2GV_DATASET2() {
     // the run file cannot be meant and would only reserve memory.
     std::int64_t bytes = 0;
     if (fio::Unit* u = fio::find_unit(s.IURUN); u != nullptr && u->size(bytes) == 0 && vesk::wide_abs(s.IIPF) > bytes) {
-        RFERROR("ERROR line 2: the number of measurement files (" + std::to_string(s.IIPF) +
+        RFERROR("ERROR the number of measurement files (" + std::to_string(s.IIPF) +
                 ") exceeds what the file can hold");
     }
     s.TS.assign(static_cast<std::size_t>(vesk::wide_abs(s.IIPF)), TSREC{});
@@ -225,8 +247,9 @@ void RF2GV_DATASET4(bool& LMERGE) {
         if (!ok) ok = attempt(line, {&v.MXITER, &v.INNERIT, &v.HCLOSEPKS, &v.RCLOSEPKS, &v.RELAX, &v.PARTOPT, &imerge});
         if (!ok) ok = attempt(line, {&v.MXITER, &v.INNERIT, &v.HCLOSEPKS, &v.RCLOSEPKS, &v.RELAX, &v.PARTOPT});
         if (!ok) ok = attempt(line, {&v.MXITER, &v.INNERIT, &v.HCLOSEPKS, &v.RCLOSEPKS, &v.RELAX});
-        if (!ok) RFERROR("ERROR line 4:" + trim(line));
+        if (!ok) RFERROR("ERROR reading the solver line:" + trim(line));
         v.MXITER = std::abs(v.MXITER);
+        check_solver("HCLOSEPKS", v.HCLOSEPKS, "RCLOSEPKS", v.RCLOSEPKS, v.MXITER, "INNERIT", v.INNERIT);
         if (imerge == 1) LMERGE = true;
         if (v.PARTOPT == 1 || v.PARTOPT == 2) {
             const std::string which = "Dataset 5: PARTOPT = " + std::to_string(v.PARTOPT) + " (RCB)";
@@ -284,7 +307,8 @@ void RF2GV_DATASET4(bool& LMERGE) {
         p.NPCOND = 1;
         ok = attempt(line, {&p.MXITER, &p.ITER1, &p.HCLOSE, &p.RCLOSE, &p.RELAX});
     }
-    if (!ok) RFERROR("ERROR line 4:" + trim(line));
+    if (!ok) RFERROR("ERROR reading the solver line:" + trim(line));
+    check_solver("HCLOSE", p.HCLOSE, "RCLOSE", p.RCLOSE, p.MXITER, "ITER1", p.ITER1);
     const char* names[3] = {"MXCNVG", "IDELTCNVG", "IDAMPING"};
     for (int i = 0; i < warn; ++i) {
         master(std::string("Dataset 5: ***warning*** option ") + names[i] + " is not supported and will be ignored!");
@@ -308,7 +332,7 @@ void RF2GV_DATASET5() {
     };
     if (s.NMULT <= 1) {
         if (s.NMULT == 1) {
-            if (!READLINE(line) || !attempt(line, values({}))) RFERROR("ERROR line 5:" + trim(line));
+            if (!READLINE(line) || !attempt(line, values({}))) RFERROR("ERROR reading the window line:" + trim(line));
             s.ISUB = 1;
         } else {
             s.ISUB = 0;
@@ -321,13 +345,13 @@ void RF2GV_DATASET5() {
         bool taken = false;
         for (int d = s.ISUB + 1; d <= s.NMULT; ++d) {
             s.ISUB = d;
-            if (!READLINE(line)) RFERROR("ERROR line " + std::to_string(d + 5) + ": " + trim(line));
+            if (!READLINE(line)) RFERROR("ERROR reading the window line of submodel " + std::to_string(d) + ": " + trim(line));
             std::string name;
             std::vector<fio::FTarget> t = values({&s.IACT});
             t.emplace_back(&name);
             if (!attempt(line, t)) {
                 if (!attempt(line, values({&s.IACT}))) {
-                    RFERROR("ERROR line " + std::to_string(d + 5) + ": " + trim(line));
+                    RFERROR("ERROR reading the window line of submodel " + std::to_string(d) + ": " + trim(line));
                 }
                 name = "submodel" + std::to_string(d);
             }
@@ -419,6 +443,7 @@ void RF2GV_EXTENT(VESK_VGF::VGFOBJECT& G) {
     if (raster) {
         VESK_VGF::VGFNULLIFY(G);
         if (!VESK_VGF::VGFREAD(G, line, 0)) RFERROR("Vesk cannot read the file");
+        VESK_VGF::VGFCHECKINPUT(G);
         if (G.IU > 0) fio::close(G.IU);
         G.IU = 0;
         x1 = G.XMIN;

@@ -7,6 +7,7 @@
 #include "rf2gv_zor.hpp"
 #include "rf2gv_zor_conv.hpp"
 #include "vesk_utl_msg.hpp"
+#include "vesk_vgf_check.hpp"
 #include "vesk_vgf_scale.hpp"
 #include "vuv7mpi.hpp"
 #include "vuv7mpi_part.hpp"
@@ -65,6 +66,7 @@ void PARTPKS() {
         using namespace VESK_VGF;
         const std::string loadfile = rf2gv_detail::trim(v.LOADFILE);
         if (!VGFREAD(VGFMODULE::VGFSOURCE, loadfile, 0)) partpks_load_error(loadfile);
+        VGFCHECKINPUT(VGFMODULE::VGFSOURCE);
         VGFNULLIFY(VGFMODULE::VGFMODEL);
         VGFMODULE::VGFMODEL.NCOL = s.NCOL;
         VGFMODULE::VGFMODEL.NROW = s.NROW;
@@ -75,7 +77,8 @@ void PARTPKS() {
         VGFMODULE::VGFMODEL.YMIN = s.MYMIN;
         VGFMODULE::VGFMODEL.XMAX = s.MXMAX;
         VGFMODULE::VGFMODEL.YMAX = s.MYMAX;
-        if (!VGFREADSCALE(VGFMODULE::VGFSOURCE, VGFMODULE::VGFMODEL, SCALE_SUM, 0)) partpks_load_error(loadfile);
+        if (!VGFREADSCALE(VGFMODULE::VGFSOURCE, VGFMODULE::VGFMODEL, SCALE_SUM, 0, std::nullopt, SourceValues::Numbers))
+            partpks_load_error(loadfile);
         std::vector<float> load(static_cast<std::size_t>(s.NCOL) * static_cast<std::size_t>(s.NROW));
         for (int r = 1; r <= s.NROW; ++r) {
             for (int c = 1; c <= s.NCOL; ++c) {

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "rf2gv_internal.hpp"
+#include "rf2gv_entry.hpp"
 #include "cfn_vcl.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
@@ -66,14 +67,25 @@ void BACKLINE() {
     }
 }
 
-void RFERROR(const std::string& msg) {
+void RFERROR(const std::string& msg) { RFERROR_AT(msg, S().LINENO); }
+
+void RFERROR_AT(const std::string& msg, int line) {
     Settings& s = S();
+    // One line: what is wrong, and where the user finds it.
     std::string text = msg;
     if (!trim(s.RUNFILE).empty()) {
-        text += "\n  (run file " + trim(s.RUNFILE) + ", line " + std::to_string(s.LINENO) + ")";
+        text += line > 0 ? " (run file " + trim(s.RUNFILE) + ", line " + std::to_string(line) + ")"
+                         : " (run file " + trim(s.RUNFILE) + ", which holds no line)";
     }
     VESK_UTL::VESK_UTL_PRINTTEXT(text, -3, s.IULOG);
     vesk::stop_together(1);  // not reached: the message stops
+}
+
+void RFWARNING(const std::string& msg, int line) {
+    Settings& s = S();
+    const std::string text = "Warning: " + msg + " (run file " + trim(s.RUNFILE) + ", line " + std::to_string(line) + ")";
+    rf2gv_detail::master(text);
+    if (s.IULOG > 0 && fio::is_open(s.IULOG)) fio::write_line(s.IULOG, text);
 }
 
 }  // namespace ZOR_RF2GV
@@ -95,15 +107,15 @@ using rf2gv_detail::master;
 void read_outdir() {
     Settings& s = S();
     std::string line;
-    if (!READLINE(line)) RFERROR("ERROR line 1:" + trim(line));
+    if (!READLINE(line)) RFERROR("ERROR reading the output folder:" + trim(line));
     line = trim(line);
     if (!line.empty() && (line.front() == '"' || line.front() == '\'')) {
         std::string v;
-        if (fio::read_list(line, {fio::FTarget(&v)}) != 0) RFERROR("ERROR line 1:" + line);
+        if (fio::read_list(line, {fio::FTarget(&v)}) != 0) RFERROR("ERROR reading the output folder:" + line);
         line = trim(v);
     }
     OSD_S_FILENAME(line);
-    if (line.empty()) RFERROR("ERROR line 1:" + line);
+    if (line.empty()) RFERROR("ERROR reading the output folder:" + line);
     std::error_code ec;
     const std::filesystem::path p = std::filesystem::absolute(line, ec).lexically_normal();
     std::string abs = ec ? line : p.generic_string();
@@ -433,6 +445,8 @@ void RF2GV_GRAVLON(const std::string& RUNFILE, std::string& DXCFILE, std::vector
             READLINE(skip2);
 
             period_blocks();
+            check_layers_given();
+            warn_periods_beyond();
             finish_translation();
 
             write_all();

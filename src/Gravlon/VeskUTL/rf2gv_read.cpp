@@ -1,11 +1,17 @@
 // Entry lines of the module and package blocks of a run file, and where each
 // taken line is stored in the writers' records.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "rf2gv_internal.hpp"
+#include "rf2gv_entry.hpp"
 #include "fio_format.hpp"
 #include "rf2gv_zor.hpp"
 #include "rf2gv_zor_conv.hpp"
@@ -53,7 +59,11 @@ void parse(std::string line, Form form, int IKIND, int J, Entry& e) {
             e.IMP = 0.0;
             break;
     }
-    if (ios != 0) RFERROR("Expected to read more on line: [" + trim(line) + "]");
+    if (ios != 0) {
+        refuse_leading_items(line, form == Form::Full ? 3 : form == Form::NoLayer ? 2 : 1, form != Form::NoLayer,
+                             IKIND, J);
+        RFERROR("Expected to read more on line: [" + trim(line) + "]");
+    }
     if (e.ILAY > s.MXNLAY) {
         RFERROR("Error reading ILAY=" + std::to_string(e.ILAY) + " that is larger than MXNLAY (" +
                 std::to_string(s.MXNLAY) + ")");
@@ -63,6 +73,10 @@ void parse(std::string line, Form form, int IKIND, int J, Entry& e) {
     e.IOS = is_constant_word(e.WORD, e.CNST) ? 0 : 1;
     if (e.IOS != 0) e.CNST = 0.0;
     if (r.ACT == 0) return;
+    // The leading items of a line one item short read the value as the
+    // addition, and the value from the item before: refused, as is a value
+    // that cannot be what the line gives.
+    check_entry(line, form == Form::Full ? 4 : form == Form::NoLayer ? 3 : 2, form != Form::LayerOnly, IKIND, J, e);
     bool echo = false;
     if (IKIND == 0) {
         echo = (e.ILAY >= 1 && e.ILAY <= s.NLAY) || (J == HFB && e.ILAY == 0);
@@ -142,9 +156,23 @@ RF::PCKSYS& system_at(RF::PCKPER& p, int no, std::size_t narr, const std::string
     return sys;
 }
 
+// A storage coefficient, transmissivity or conductivity is never below 0:
+// a negative constant makes a model whose storage gives water as heads rise
+// or whose flow runs uphill, and the solver meets it as a run that does not
+// converge. (A raster's cells are checked where the flow model reads them.)
+void refuse_negative(int J, const Entry& e) {
+    if (e.IOS != 0) return;
+    const double v = e.CNST * e.FCT + e.IMP;
+    if (v >= 0.0) return;
+    Row& r = S().mdl(J);
+    RFERROR("ERROR the value \"" + trim(e.WORD) + "\" of the entry for layer " + std::to_string(e.ILAY) +
+            " of module " + trim(r.NAME) + " (" + trim(r.KEY) + ") gives " + run_file_number(v) + ": it must not be negative");
+}
+
 void store_module(int J, int topic, int iline, const Entry& e) {
     Settings& s = S();
     RF::Module& m = RF::M();
+    if (J == STO || J == KDW || J == KHV || J == KVV || J == VCW) refuse_negative(J, e);
     switch (J) {
         case BND:
             store(layer(m.BAS.IBOUND, e.ILAY), e, 2, 1, 0);
@@ -442,6 +470,7 @@ void RF2GV_READ1MAIN(int J, int IKIND) {
         base = (J == RIV || J == VSG) ? m.RIV.PER[k].NSYS : m.DRN.PER[k].NSYS;
     }
     int most = 0;
+    ModuleLayers layers;
     for (int topic = 1; topic <= ntopics && s.NLINES > 0; ++topic) {
         int taken = 0;
         for (int iline = 1; iline <= s.NLINES; ++iline) {
@@ -452,6 +481,7 @@ void RF2GV_READ1MAIN(int J, int IKIND) {
                 ++taken;
                 store_package(J, topic, iline, taken, base, e);
             } else if (!(J == SCR && topic == 7)) {
+                layers.take(J, topic, e.ILAY, s.LINENO);
                 store_module(J, topic, iline, e);
             }
         }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "rf2gv_internal.hpp"
+#include "rf2gv_entry.hpp"
 #include "fio_format.hpp"
 #include "rf2gv_zor.hpp"
 #include "rf2gv_zor_conv.hpp"
@@ -341,6 +342,7 @@ bool RF2GV_UTL_READNLINES(int IKIND, int& JMODPCK) {
         if (r.HDR != 1) continue;
         JMODPCK = std::abs(k);
         s.NLINES = count;
+        r.LINE = s.LINENO;
         const std::string name = trim(r.NAME);
         // A count is the number of entry lines, 0 for none; a package's -1
         // repeats its previous period. An active module's negative count
@@ -390,6 +392,10 @@ bool RF2GV_UTL_READNLINES(int IKIND, int& JMODPCK) {
 void RF2GV_PERIODDEFINITION() {
     Settings& s = S();
     RF::Module& m = RF::M();
+    if (s.KPER == 1) {
+        s.LASTDATE.clear();
+        s.LASTDATEPER = 0;
+    }
     std::string line;
     for (;;) {
         if (!READLINE(line)) RFERROR("Error reading/finding time heading stressperiod " + std::to_string(s.KPER));
@@ -398,7 +404,10 @@ void RF2GV_PERIODDEFINITION() {
         float delt = 0.0f;
         if (fio::read_list(line, {&iper, &delt, &cdate, &isave, &ipersub}) != 0) {
             ipersub = s.ISUBSYSDEF;
-            if (fio::read_list(line, {&iper, &delt, &cdate, &isave}) != 0) continue;
+            if (fio::read_list(line, {&iper, &delt, &cdate, &isave}) != 0) {
+                refuse_broken_heading(line, s.KPER);
+                continue;
+            }
         }
         if (cdate.find('.') != std::string::npos) continue;
         s.IPER = iper;
@@ -415,8 +424,9 @@ void RF2GV_PERIODDEFINITION() {
     p.SSTR = s.DELT <= 0.0f ? "SS" : "TR";
     p.ISAVE = s.ISAVE == 0 ? 0 : -1;
     if (s.DELT > 0.0f) {
-        p.CDATE = s.CDATE;
         const bool first_transient = s.KPER == 1 || (s.KPER == 2 && m.DIS.PER[0].SSTR == "SS");
+        check_period_date(s.CDATE, s.KPER, s.LASTDATE, s.LASTDATEPER, first_transient);
+        p.CDATE = s.CDATE;
         if (first_transient) {
             const std::string d8 = s.CDATE.substr(0, std::min<std::size_t>(8, s.CDATE.size()));
             int y = 0, mo = 0, d = 0;

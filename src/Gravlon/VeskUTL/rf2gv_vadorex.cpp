@@ -26,6 +26,7 @@
 #include "vesk_utl_rast2cell.hpp"
 #include "vesk_utl_str.hpp"
 #include "vesk_utl_units.hpp"
+#include "vesk_vgf_check.hpp"
 #include "vesk_vgf_scale.hpp"
 #include "vuv7mpi.hpp"
 #include "vuv_vesk_utl_iarmwp.hpp"
@@ -306,11 +307,13 @@ std::array<std::vector<double>, kEntries + 1> vdx_fill_maps(VdxEntries& V, VESK_
             work.resize(ncells);
             VESK_UTL::VESK_UTL_PRINTTEXT(V.FNAME[e], 1);
             if (!VESK_VGF::VGFREAD(VGFMODULE::VGFSOURCE, V.FNAME[e], 0)) vdx_error("vgfread " + V.FNAME[e]);
+            VESK_VGF::VGFCHECKINPUT(VGFMODULE::VGFSOURCE);
             VESK_VGF::VGFNULLIFY(VGFMODULE::VGFMODEL);
             VESK_VGF::VGFCOPY(GRID, VGFMODULE::VGFMODEL);
             VESK_VGF::VGFDEALLOCATEX(VGFMODULE::VGFMODEL);
             VGFMODULE::VGFMODEL.NODATA = V.NODATA[e];
-            if (!VESK_VGF::VGFREADSCALE(VGFMODULE::VGFSOURCE, VGFMODULE::VGFMODEL, def.up, def.down)) {
+            if (!VESK_VGF::VGFREADSCALE(VGFMODULE::VGFSOURCE, VGFMODULE::VGFMODEL, def.up, def.down, std::nullopt,
+                                        VESK_VGF::SourceValues::Numbers)) {
                 vdx_error("vgfreadscale " + V.FNAME[e]);
             }
             V.NODATA[e] = VGFMODULE::VGFMODEL.NODATA;

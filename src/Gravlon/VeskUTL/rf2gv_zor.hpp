@@ -27,6 +27,7 @@ struct Row {
     int ACT = 0;
     int HDR = 0;
     std::vector<int> LAY;  // element 0 the count, 1..n the layers
+    int LINE = 0;          // run-file line of its block's heading read last (for messages)
 };
 
 // One measurement point file of the header.
@@ -69,6 +70,8 @@ struct Settings {
     std::string CDATE;
     std::string STARTDATE = "20000101";
     bool LSAVENB = false, LSAVEALL = false;
+    std::string LASTDATE;  // date of the last transient period read, and its number
+    int LASTDATEPER = 0;
     bool LSTARTSET = false;
 
     Row& mdl(int k) { return MDL[static_cast<std::size_t>(k)]; }
@@ -97,8 +100,14 @@ inline void (*read_estimation_block)(int IURUN, int& LINENO, VESK_VGF::VGFOBJECT
 bool READLINE(std::string& line, std::size_t maxlen = 256);
 // Steps back one record.
 void BACKLINE();
-// An input error: the message, where in the run file, then the stop (status 1).
+// An input error: the message and where in the run file, one line, then
+// the stop (status 1). RFERROR names the line read last, RFERROR_AT the
+// line given.
 [[noreturn]] void RFERROR(const std::string& msg);
+[[noreturn]] void RFERROR_AT(const std::string& msg, int line);
+// A value that is legal but most likely not meant: "Warning: " and the
+// message with the run file's line, on the console and in the summary log.
+void RFWARNING(const std::string& msg, int line);
 
 // ---- sections ---------------------------------------------------------------
 void RF2GV_DATASET2();

@@ -159,9 +159,10 @@ bool ts_item(const std::string& field, T& v) {
     return fio::read_list(field.substr(0, std::min<std::size_t>(field.size(), 52)), {&v}) == 0;
 }
 
-[[noreturn]] void ts_missing(const std::string& what, int irec) {
+// The message names the point file and the field as written, too.
+[[noreturn]] void ts_missing(const std::string& what, int irec, const TSFILE& t, const std::string& field) {
     ts_error("Missing proper column expressing the " + what + " in timeserie VPF (record:" + std::to_string(irec) +
-             ")");
+             ") of " + ts_trim(t.VPFNAME) + ": \"" + ts_trim(field) + "\"");
 }
 
 // The header of one measurement file; the file stays open at its first point line.
@@ -256,10 +257,12 @@ void ts_read_points(TSFILE& t, bool LSS, float HNOFLO, int& ipoint) {
     const int iu = t.IUVPF;
     t.PNT.assign(static_cast<std::size_t>(std::max(t.NROWVPF, 1)), TSPOINT{});
     std::vector<std::string> fields;
+    std::vector<long long> records;
     int nread = 0;
     for (int i = 1; i <= t.NROWVPF; ++i) {
         std::string line;
         bool ok = fio::unit(iu).read_record(line) == 0;
+        records.push_back(fio::unit(iu).record_number());
         if (line.size() > 2048) line.resize(2048);
         if (ok) ok = ts_split(line, t.NCOLVPF, i, fields);
         if (!ok) {
@@ -281,28 +284,28 @@ void ts_read_points(TSFILE& t, bool LSS, float HNOFLO, int& ipoint) {
         };
         ++ipoint;
         TSPOINT& p = t.PNT[static_cast<std::size_t>(i - 1)];
-        if (!ts_item(field(t.IXCOL), p.X)) ts_missing("X-coordinate", i);
-        if (!ts_item(field(t.IYCOL), p.Y)) ts_missing("Y-coordinate", i);
+        if (!ts_item(field(t.IXCOL), p.X)) ts_missing("X-coordinate", i, t, field(t.IXCOL));
+        if (!ts_item(field(t.IYCOL), p.Y)) ts_missing("Y-coordinate", i, t, field(t.IYCOL));
         if (t.ILCOL < 1) {
             p.ILAY = std::abs(t.ILCOL);
         } else if (!ts_item(field(t.ILCOL), p.ILAY)) {
-            ts_missing("LAYER identification", i);
+            ts_missing("LAYER identification", i, t, field(t.ILCOL));
         }
         p.WGHT = 1.0;
-        if (t.IVCOL != 0 && !ts_item(field(std::abs(t.IVCOL)), p.WGHT)) ts_missing("WEIGHTING", i);
+        if (t.IVCOL != 0 && !ts_item(field(std::abs(t.IVCOL)), p.WGHT)) ts_missing("WEIGHTING", i, t, field(std::abs(t.IVCOL)));
         p.ACC = 0.0;
-        if (t.IDCOL > 0 && !ts_item(field(t.IDCOL), p.ACC)) ts_missing("ACCEPTABLE DIFFERENCE", i);
+        if (t.IDCOL > 0 && !ts_item(field(t.IDCOL), p.ACC)) ts_missing("ACCEPTABLE DIFFERENCE", i, t, field(t.IDCOL));
         p.MEAS = static_cast<double>(HNOFLO);
         p.ID = "Location_" + std::to_string(ipoint);
         if (t.IMCOL != 0) {
             const std::string& f = field(t.IMCOL);
             if (t.IEXT == 0 && t.VPFTYPE == 1) {
-                if (!ts_item(f, p.MEAS)) ts_missing("MEASUREMENT", i);
+                if (!ts_item(f, p.MEAS)) ts_missing("MEASUREMENT", i, t, f);
             } else if (t.IEXT > 0 || t.VPFTYPE == 2 || t.VPFTYPE == 3) {
                 // The identification names the point's files: a blank one
                 // would name none.
                 std::string first;
-                if (!ts_item(f, first) || ts_trim(first).empty()) ts_missing("IDENTIFICATION", i);
+                if (!ts_item(f, first) || ts_trim(first).empty()) ts_missing("IDENTIFICATION", i, t, f);
                 p.ID = first;
             }
         }
@@ -316,10 +319,12 @@ void ts_read_points(TSFILE& t, bool LSS, float HNOFLO, int& ipoint) {
                 ts_error(" Measurement file " + sname + " of point " + ts_trim(p.ID) + " (line " +
                          std::to_string(i) + " of the points of " + ts_trim(t.VPFNAME) + ") is missing");
             }
+            ts_check_series(sname);
         }
         ++nread;
     }
     t.NROWVPF = nread;
+    if (t.IEXT > 0 || (!LSS && (t.VPFTYPE == 2 || t.VPFTYPE == 3))) ts_check_ids(t, records);
     fio::close(iu);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fio_format.hpp"
+#include "tsvar.hpp"
 
 namespace ts_detail {
 
@@ -29,6 +30,17 @@ std::string ts_suffix();
 std::string ts_dir(const std::string& fname);
 // The file of this process's computed heads of the transient points.
 std::string ts_collect_name(const std::string& folder);
+
+// Reads the measured series SNAME through, as the merge at the end of a
+// transient simulation reads it, and stops naming the file and record at a
+// record that does not read, holds another number of values than the header
+// has columns, gives a date that is none, or a date no later than the
+// record before (status 2).
+void ts_check_series(const std::string& sname);
+// Stops naming both lines when two points of T have one ID (compared
+// whatever the case): their series would go to one file. RECORDS holds the
+// record of each point in the point file.
+void ts_check_ids(const TSVAR::TSFILE& t, const std::vector<long long>& records);
 
 // Transient, end of the simulation: the collect file merged with each
 // point's measured series into one location file per point.

@@ -61,7 +61,11 @@ struct TsLocation {
 // does not read.
 bool ts_next_series_row(TsLocation& L) {
     std::string line;
-    if (fio::unit(L.ius).read_record(line) != 0) return false;
+    // Blank lines are no records (the check of the series passed over them
+    // too).
+    do {
+        if (fio::unit(L.ius).read_record(line) != 0) return false;
+    } while (line.find_first_not_of(" \t,") == std::string::npos);
     std::int64_t d = 0;
     double v = 0.0;
     if (fio::read_list(line, {&d, &v}) != 0) return false;

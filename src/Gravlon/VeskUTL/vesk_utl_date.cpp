@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "fio_format.hpp"
@@ -122,6 +123,27 @@ int VESK_UTL_GDATETOJDATE(std::string_view CDATE) {
     im = std::clamp(im, 1, 12);
     id = std::clamp(id, 1, VESK_UTL_DATEDAYSINMONTH(iy, im));
     return VESK_UTL_JD(iy, im, id);
+}
+
+std::string VESK_UTL_DATEFAULT(std::int64_t DATE) {
+    if (DATE <= 0) return "a date yyyymmdd is a positive number";
+    const bool time = DATE >= 100000000;
+    if (DATE >= 100000000000000LL) return "it has more digits than a time yyyymmddhhmmss";
+    const std::int64_t day = time ? DATE / 1000000 : DATE;
+    const int iy = static_cast<int>(day / 10000);
+    const int im = static_cast<int>(day / 100 % 100);
+    const int id = static_cast<int>(day % 100);
+    if (iy < 1) return "there is no year " + std::to_string(iy);
+    if (im < 1 || im > 12) return "there is no month " + std::to_string(im);
+    if (id < 1 || id > VESK_UTL_DATEDAYSINMONTH(iy, im)) {
+        return "month " + std::to_string(im) + " of " + std::to_string(iy) + " has no day " + std::to_string(id);
+    }
+    if (!time) return {};
+    const int ih = static_cast<int>(DATE / 10000 % 100);
+    const int imt = static_cast<int>(DATE / 100 % 100);
+    const int is = static_cast<int>(DATE % 100);
+    if (ih > 23 || imt > 59 || is > 59) return "there is no time of a day " + std::to_string(DATE % 1000000) + " (hhmmss)";
+    return {};
 }
 
 int VESK_UTL_DATEDAYSINMONTH(int IY, int IM) {

@@ -36,6 +36,10 @@ std::string VESK_UTL_JDATETOGDATE(int JD);
 int VESK_UTL_GDATETOJDATE(std::string_view CDATE);
 // Days of the month (Gregorian leap years); 30 for a month outside 1..12.
 int VESK_UTL_DATEDAYSINMONTH(int IY, int IM);
+// What makes DATE, a date yyyymmdd (below 100000000) or a time
+// yyyymmddhhmmss, no day of the calendar or time of a day, as a message
+// says it ("there is no month 13"); empty when it is one.
+std::string VESK_UTL_DATEFAULT(std::int64_t DATE);
 
 // Parts of a date yyyymmdd, of a time yyyymmddhhmmss, and of a number of
 // seconds.

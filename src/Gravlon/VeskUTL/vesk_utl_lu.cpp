@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "vuv7mpistop.hpp"
+#include "stop_exchange.hpp"
 
 namespace VESK_UTL {
 namespace {

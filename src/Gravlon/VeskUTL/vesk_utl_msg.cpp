@@ -6,7 +6,7 @@
 #include "vesk_console.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpi.hpp"
-#include "vuv7mpistop.hpp"
+#include "stop_exchange.hpp"
 #include "vuv7mpiutl.hpp"
 
 namespace VESK_UTL {
@@ -23,7 +23,7 @@ std::string_view msg_trim_blanks(std::string_view s) {
 // The other processes of a partitioned run hold what they write until they
 // next wait and then hand it to the first, which writes the console: lines
 // that are the report of a stop all of them meet reach the console once,
-// with the stop (vuv7mpistop.hpp).
+// with the stop (stop_exchange.hpp).
 void console_write(std::string_view lines) {
     vuv7mpiutl::forget_listing_block();
     mpi_stop::hold(lines);

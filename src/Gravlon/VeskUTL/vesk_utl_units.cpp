@@ -16,7 +16,7 @@
 #include "vesk_stop.hpp"
 #include "vesk_utl_msg.hpp"
 #include "text_fields.hpp"
-#include "vuv7mpistop.hpp"
+#include "stop_exchange.hpp"
 
 namespace VESK_UTL {
 

@@ -14,7 +14,7 @@
 #include "vesk_utl_polint.hpp"
 #include "vesk_utl_units.hpp"
 #include "text_fields.hpp"
-#include "vuv7mpistop.hpp"
+#include "stop_exchange.hpp"
 
 namespace VESK_UTL {
 

@@ -11,7 +11,7 @@
 #include "vesk_utl_str.hpp"
 #include "vesk_vgf_internal.hpp"
 #include "vesk_vgf_lib.hpp"
-#include "vuv7mpistop.hpp"
+#include "stop_exchange.hpp"
 
 namespace VESK_VGF {
 

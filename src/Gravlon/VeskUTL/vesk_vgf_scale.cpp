@@ -23,6 +23,7 @@
 
 #include "fio_units.hpp"
 #include "timing.hpp"
+#include "vesk_stop.hpp"
 #include "vesk_utl_msg.hpp"
 #include "vesk_utl_polint.hpp"
 #include "vesk_utl_sort.hpp"
@@ -81,6 +82,22 @@ void check_harmonic_cells(const VGFOBJECT& VGFC, const T* first, int irow, int I
     }
 }
 
+// A value of model input that is no number stops the run naming the
+// raster and the cell: laid as it is, it would come out as a cell without
+// data, or as a budget that is no number steps later.
+template <class T>
+void check_number_cells(const VGFOBJECT& VGFC, const T* first, int irow, int IC1, int IC2) {
+    for (int ic = IC1; ic <= IC2; ++ic) {
+        const double v = static_cast<double>(first[ic - IC1]);
+        if (std::isfinite(v)) continue;
+        vesk::stop(1,
+                   "Error: the value of raster " + trim(VGFC.VGFNAME) + " at column " + std::to_string(ic) +
+                       ", row " + std::to_string(irow) + " is " + (std::isnan(v) ? "NaN" : v > 0 ? "Inf" : "-Inf") +
+                       ": every value of a raster must be a number or its no-data value",
+                   {trim(VGFC.VGFNAME), 0});
+    }
+}
+
 void check_scale_coverage(const VGFOBJECT& VGFC, const VGFOBJECT& VGFM) {
     const bool xmin = VGFC.XMIN > VGFM.XMIN;
     const bool xmax = VGFM.XMAX > VGFC.XMAX;
@@ -129,6 +146,8 @@ struct Blocks {
     bool fill_skipped;
     // No mask, and target column k takes the one source column col_lo + k - 1.
     bool plain;
+    // Source values that are no number stop the run.
+    bool numbers_only;
 };
 
 // A block of the one cell v reduced by a one_cell_code as block_value
@@ -306,6 +325,7 @@ int lay_blocks(Rows& rows, const VGFOBJECT& VGFC, VGFOBJECT& VGFM, const Blocks&
     // The source rows the harmonic means' check has seen (rows come in
     // order, each target row's no higher than the one before).
     const bool harmonic = harmonic_code(b.code) && b.col_lo <= b.col_hi;
+    const bool numbers = b.numbers_only && b.col_lo <= b.col_hi;
     int checked_to = 0;
     for (int irow = 1; irow <= VGFM.NROW; ++irow) {
         double* trow = out.row(irow);
@@ -321,9 +341,11 @@ int lay_blocks(Rows& rows, const VGFOBJECT& VGFC, VGFOBJECT& VGFM, const Blocks&
             continue;
         }
         rows.load(ir1, ir2);
-        if (harmonic) {
+        if (harmonic || numbers) {
             for (int ir = std::max(ir1, checked_to + 1); ir <= ir2; ++ir) {
-                check_harmonic_cells(VGFC, rows.row(ir, b.col_lo, b.col_hi), ir, b.col_lo, b.col_hi);
+                const auto* first = rows.row(ir, b.col_lo, b.col_hi);
+                if (numbers) check_number_cells(VGFC, first, ir, b.col_lo, b.col_hi);
+                if (harmonic) check_harmonic_cells(VGFC, first, ir, b.col_lo, b.col_hi);
             }
             checked_to = std::max(checked_to, ir2);
         }
@@ -435,7 +457,7 @@ void VGFGETBLOCKVALUE(const VGFOBJECT& VGF, int SCLTYPE, int IR1, int IR2, int I
 namespace {
 
 bool read_scale(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_DOWN, std::optional<double> PERC,
-                const RowSink* sink);
+                const RowSink* sink, SourceValues values);
 
 // The answer of the scaled read that runs out of memory: false with a message.
 bool out_of_memory(const VGFOBJECT& VGFC) {
@@ -446,12 +468,13 @@ bool out_of_memory(const VGFOBJECT& VGFC) {
 
 }  // namespace
 
-bool VGFREADSCALE(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_DOWN, std::optional<double> PERC) {
+bool VGFREADSCALE(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_DOWN, std::optional<double> PERC,
+                  SourceValues VALUES) {
     // Work arrays follow the grids' sizes; memory that runs out is a false
     // result with a message, never an exception out of a routine that
     // answers with true or false.
     try {
-        return read_scale(VGFC, VGFM, SCLTYPE_UP, SCLTYPE_DOWN, PERC, nullptr);
+        return read_scale(VGFC, VGFM, SCLTYPE_UP, SCLTYPE_DOWN, PERC, nullptr, VALUES);
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
@@ -459,9 +482,9 @@ bool VGFREADSCALE(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_
 }
 
 bool VGFREADSCALE_ROWS(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_DOWN, const RowSink& rows,
-                       std::optional<double> PERC) {
+                       std::optional<double> PERC, SourceValues VALUES) {
     try {
-        return read_scale(VGFC, VGFM, SCLTYPE_UP, SCLTYPE_DOWN, PERC, &rows);
+        return read_scale(VGFC, VGFM, SCLTYPE_UP, SCLTYPE_DOWN, PERC, &rows, VALUES);
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
@@ -471,7 +494,7 @@ bool VGFREADSCALE_ROWS(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCL
 namespace {
 
 bool read_scale(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_DOWN, std::optional<double> PERC,
-                const RowSink* sink) {
+                const RowSink* sink, SourceValues values) {
     TIMING_TIC("IO", "VGFREADSCALE");
     // The timer is stopped on every way out that returns, so that a failed
     // call does not leave it running for the next one to trip over (a stop
@@ -560,7 +583,8 @@ bool read_scale(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_DO
     for (std::size_t k = 1; k < ic1.size() && in_step; ++k)
         in_step = col_on[k] && ic1[k] == ic2[k] && ic1[k] == col_lo + static_cast<int>(k) - 1;
     const Blocks blocks{ic1,    ic2,        src_width, width, col_on, single_columns, col_lo,
-                        col_hi, SCLTYPE_UP, perc,      mask,  !mask,  in_step};
+                        col_hi, SCLTYPE_UP, perc,      mask,  !mask,  in_step,
+                        values == SourceValues::Numbers};
     const bool computed = has_grid_values(VGFC) || col_lo <= col_hi;
     // Rows go to the sink as they are laid when nothing comes back to them:
     // no mask, and no smoothing of the whole target afterwards.

@@ -31,6 +31,13 @@ inline constexpr int SCALE_BLOCKMEAN = 11;    // sum of the valid values / cells
 
 // --- Scaled read -------------------------------------------------------------
 
+// What the scaled read refuses of the source's values besides a value no
+// harmonic mean can take. A raster of model input holds numbers and its
+// no-data value, and a value that is no number (NaN, an infinity) stops the
+// run naming the raster and its cell (status 1); other callers lay any value
+// as it is.
+enum class SourceValues { Any, Numbers };
+
 // Lays the source VGFC onto the target grid VGFM (NCOL, NROW, IEQ, extent,
 // DX/DY or SX/SY): every target cell gets the value of the block of source
 // cells it covers, reduced with upscaling code SCLTYPE_UP (1..11); with
@@ -49,7 +56,7 @@ inline constexpr int SCALE_BLOCKMEAN = 11;    // sum of the valid values / cells
 // single-precision number, naming its row and column. False (without a message of its
 // own) when the target's arrays or the edges cannot be allocated.
 bool VGFREADSCALE(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_DOWN,
-                  std::optional<double> PERC = std::nullopt);
+                  std::optional<double> PERC = std::nullopt, SourceValues VALUES = SourceValues::Any);
 
 // Receives row irow (1 = top) of the target's values, NCOL of them, as the
 // scaled read finishes it; false ends the read.
@@ -63,7 +70,7 @@ using RowSink = std::function<bool(int irow, const double* values)>;
 // afterwards; then X is filled and smoothed first and handed on from there.
 // True also when rows ended the read.
 bool VGFREADSCALE_ROWS(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_DOWN, const RowSink& rows,
-                       std::optional<double> PERC = std::nullopt);
+                       std::optional<double> PERC = std::nullopt, SourceValues VALUES = SourceValues::Any);
 
 // The value of the block of source rows IR1..IR2 and columns IC1..IC2 under
 // upscaling code SCLTYPE. XTMP and FTMP are work arrays (grown when a block

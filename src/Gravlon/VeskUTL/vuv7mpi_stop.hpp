@@ -27,7 +27,7 @@ namespace vuv7mpi_stop {
 // shown, load report done): MPI is finalised and the run ends with status 0.
 [[noreturn]] void planned_end();
 // One list-directed console line of the report of a stop: once on the
-// console, however many processes write it (vuv7mpistop.hpp).
+// console, however many processes write it (stop_exchange.hpp).
 void console(const std::string& text);
 // A console line that each process writes for itself, by design (what a
 // process tells of its own box).

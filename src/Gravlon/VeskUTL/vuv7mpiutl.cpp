@@ -10,7 +10,7 @@
 #include "vesk_console.hpp"
 #include "vesk_stop.hpp"
 #include "text_fields.hpp"
-#include "vuv7mpistop.hpp"
+#include "stop_exchange.hpp"
 
 namespace vuv7mpiutl {
 

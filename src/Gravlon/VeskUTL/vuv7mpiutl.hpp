@@ -30,7 +30,7 @@ void listing_line(int iout, std::string_view text);
 void forget_listing_block();
 // A console line of an error report that a stop follows: once on the console
 // of a partitioned run, however many processes meet the error (see
-// vuv7mpistop.hpp).
+// stop_exchange.hpp).
 void report_line(std::string_view text);
 // A console line this process writes at once, whatever the others write.
 void console_line(std::string_view text);

@@ -25,7 +25,7 @@
 
 // Header-only: this library links nothing of the utility library.
 #include "vesk_stop.hpp"
-#include "vuv7mpistop.hpp"
+#include "stop_exchange.hpp"
 #include "vuv7mpiwrp_internal.hpp"
 
 #if defined(__has_feature)

@@ -1,6 +1,6 @@
 #pragma once
 // What the MPI call layer's wrappers (vuv7mpiwrp.cpp) and its stop exchange
-// (vuv7mpistop.cpp) share. Nothing outside this folder includes it.
+// (stop_exchange.cpp) share. Nothing outside this folder includes it.
 
 namespace vuv7mpiwrp_internal {
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text_fields.hpp"
+
 namespace kaplex {
 
 inline constexpr int ILNDAT = 400;   // names of a data file
@@ -30,10 +32,10 @@ std::string_view trimmed(std::string_view s);
 // s cut or blank-padded to n characters.
 std::string fixed(std::string_view s, std::size_t n);
 std::string upper(std::string_view s);
-// v right-aligned in w columns; asterisks when it does not fit.
-std::string iw(long long v, int w);
-// v right-aligned in w columns, wider when it needs more.
-std::string iw_wide(long long v, int w);
+// v right-aligned in w columns: asterisks when it does not fit (iw), wider
+// when it needs more (iw_min).
+using text_fields::iw;
+using text_fields::iw_min;
 // v in the general edit Gw.d.
 std::string gw(double v, int w, int d);
 // A line on the console.

@@ -27,18 +27,6 @@ std::string upper(std::string_view s) {
     return r;
 }
 
-std::string iw(long long v, int w) {
-    std::string t = std::to_string(v);
-    if (static_cast<int>(t.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
-    return std::string(static_cast<std::size_t>(w) - t.size(), ' ') + t;
-}
-
-std::string iw_wide(long long v, int w) {
-    std::string t = std::to_string(v);
-    if (static_cast<int>(t.size()) >= w) return t;
-    return std::string(static_cast<std::size_t>(w) - t.size(), ' ') + t;
-}
-
 std::string gw(double v, int w, int d) {
     const std::string f = "(G" + std::to_string(w) + "." + std::to_string(d) + ")";
     return fio::format_string(fio::cached_format(f), {fio::FValue(v)});

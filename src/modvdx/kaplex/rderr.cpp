@@ -52,7 +52,7 @@ void report_at_token(std::string_view message) {
     const kaplex::LexState& lx = kaplex::lexstate();
     std::string msg = kaplex::fixed(message, 40);
     if (msg[0] >= 'a' && msg[0] <= 'z') msg[0] = static_cast<char>(msg[0] - 'a' + 'A');
-    const std::string head = " " + kaplex::iw_wide(lx.lineno, 4) + " " + msg;
+    const std::string head = " " + kaplex::iw_min(lx.lineno, 4) + " " + msg;
     const int e = std::min(lx.cur.end + 5, lx.reclen - 1);
     if (e <= 0) {
         report_line(std::string(kaplex::trimmed(head)));
@@ -96,7 +96,7 @@ void RDERR(int ITASK, std::string_view MESSAG) {
         report_header();
         const kaplex::ColumnTable& t = kaplex::columns();
         const std::size_t c = static_cast<std::size_t>(std::clamp(t.indexing, 1, kaplex::NCOLMX));
-        report_line(" " + kaplex::iw_wide(t.line[c], 5) + "  Variable " + std::string(kaplex::trimmed(t.name[c])) +
+        report_line(" " + kaplex::iw_min(t.line[c], 5) + "  Variable " + std::string(kaplex::trimmed(t.name[c])) +
                     ": " + std::string(kaplex::trimmed(MESSAG)));
         report_line("");
         ++s.nerr;

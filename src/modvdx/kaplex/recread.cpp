@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "fio_units.hpp"
 #include "kaplex.hpp"
@@ -86,9 +87,13 @@ void RECREAD(std::string& RECORD, int MAXLEN, int& LENGTH, bool& ENDF, bool& TRU
                     ios != 0)
                     fio::fatal(r.unit, ios);
             }
+            const bool first_block = r.offset == 0;
             r.offset += static_cast<std::int64_t>(n);
             r.pos = 0;
             r.valid = n;
+            // A byte-order mark before the first record belongs to no record.
+            const std::string_view bom = fio::kByteOrderMark;
+            if (first_block && std::string_view(r.block.data(), n).starts_with(bom)) r.pos = bom.size();
             if (n < kBlock || r.offset >= r.size) r.eof_seen = true;
             continue;
         }

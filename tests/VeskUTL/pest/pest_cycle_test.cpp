@@ -20,6 +20,7 @@
 #include "tsvar.hpp"
 #include "vesk_pest_residuals.hpp"
 #include "vesk_pest_zor.hpp"
+#include "vesk_stop.hpp"
 #include "vesk_tseries.hpp"
 
 namespace {
@@ -278,9 +279,11 @@ TEST(PestInput, ARunFileBlockIsReadAfreshOnTheGridOfEachPass) {
 }
 
 // The normal matrix weighs each observation's sensitivities by its weight;
-// the covariance is its inverse times the objective per degree of freedom,
-// and two parameters whose sensitivities nearly coincide are listed as
-// correlated to each other even though their correlation is negative.
+// the covariance is its inverse times the objective of the estimate (the
+// base residuals, not the last run, which perturbed a parameter) per degree
+// of freedom, and two parameters whose sensitivities nearly coincide are
+// listed as correlated to each other even though their correlation is
+// negative.
 TEST(PestNormalMatrix, WeightedSensitivitiesCovarianceAndNegativeCorrelation) {
     ZOR_PEST::PEST_RESET();
     const fs::path dir = fresh_dir("pest_jqj");
@@ -309,6 +312,7 @@ TEST(PestNormalMatrix, WeightedSensitivitiesCovarianceAndNegativeCorrelation) {
         PESTVAR::RES[1][static_cast<std::size_t>(k)] += delta * s1[static_cast<std::size_t>(k)];
         PESTVAR::RES[2][static_cast<std::size_t>(k)] += delta * s2[static_cast<std::size_t>(k)];
     }
+    // The objective of the last run, the perturbed one.
     PESTVAR::TJ = 3.0;
     PESTVAR::LSENS = false;
     ZOR_PEST::PESTOPENFILE(PESTVAR::IUPESTOUT, "log_pest_", "txt", 0, root);
@@ -326,12 +330,14 @@ TEST(PestNormalMatrix, WeightedSensitivitiesCovarianceAndNegativeCorrelation) {
     EXPECT_NEAR(jqj[1], b, 1e-9);
     EXPECT_NEAR(jqj[2], b, 1e-9);
     EXPECT_NEAR(jqj[3], d, 1e-9);
-    // Three observations, two parameters: one degree of freedom.
+    // Three observations, two parameters: one degree of freedom; the
+    // estimate's objective is 2 (0.5)^2 + (0.25)^2 + (0.125)^2.
+    const double phi = 2.0 * 0.25 + 0.0625 + 0.015625;
     const double det = a * d - b * b;
     ASSERT_EQ(cov.size(), 4u);
-    EXPECT_NEAR(cov[0], 3.0 * d / det, 1e-6 * std::fabs(3.0 * d / det));
-    EXPECT_NEAR(cov[1], -3.0 * b / det, 1e-6 * std::fabs(3.0 * b / det));
-    EXPECT_NEAR(cov[3], 3.0 * a / det, 1e-6 * std::fabs(3.0 * a / det));
+    EXPECT_NEAR(cov[0], phi * d / det, 1e-6 * std::fabs(phi * d / det));
+    EXPECT_NEAR(cov[1], -phi * b / det, 1e-6 * std::fabs(phi * b / det));
+    EXPECT_NEAR(cov[3], phi * a / det, 1e-6 * std::fabs(phi * a / det));
     ASSERT_LT(-b / std::sqrt(a * d), -0.95);
     const std::string text = [&] {
         std::ifstream f(dir / "pest" / "log_pest_gv2005.txt");
@@ -363,6 +369,41 @@ TEST(PestNormalMatrix, AGroupsStandardErrorIsEveryMembersOne) {
     EXPECT_TRUE(ZOR_PEST::PESTWRITESTATISTICS_PERROR(1, {0.25}, false));
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         EXPECT_DOUBLE_EQ(PESTVAR::PARAM[i].ALPHA_ERROR_STDEV[0], rows[i].stdev) << "parameter " << i + 1;
+    }
+    ZOR_PEST::PEST_RESET();
+}
+
+// A variance of 0 is an error unless the estimate fits every observation
+// exactly: then the parameter is known without error and its limits are its
+// value.
+TEST(PestNormalMatrix, AZeroVarianceIsAnErrorUnlessTheFitIsExact) {
+    const struct {
+        double residual;  // of the estimate, at both observations
+        double variance;
+        bool stops;
+        double stdev;
+    } cases[] = {{0.0, 0.0, false, 0.0}, {0.1, 0.0, true, -999.99}, {0.0, -1e-12, true, -999.99}, {0.1, 0.04, false, 0.2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.residual) + " " + std::to_string(c.variance));
+        ZOR_PEST::PEST_RESET();
+        PESTVAR::PARAMREC p;
+        p.IACT = 1;
+        p.IGROUP = 1;
+        p.PTYPE = "KD";
+        p.ALPHA_ERROR_STDEV.assign(1, 7.0);
+        PESTVAR::PARAM.push_back(p);
+        PESTVAR::PEST_ITER = 0;
+        PESTVAR::NOBS = 2;
+        PESTVAR::W.assign(2, 1.0);
+        PESTVAR::RES.assign(2, std::vector<double>(2, c.residual));
+        bool stopped = false;
+        try {
+            EXPECT_TRUE(ZOR_PEST::PESTWRITESTATISTICS_PERROR(1, {c.variance}, false));
+        } catch (const vesk::VeskStop&) {
+            stopped = true;
+        }
+        EXPECT_EQ(stopped, c.stops);
+        EXPECT_DOUBLE_EQ(PESTVAR::PARAM[0].ALPHA_ERROR_STDEV[0], c.stdev);
     }
     ZOR_PEST::PEST_RESET();
 }

@@ -193,6 +193,13 @@ TEST_F(Files, RecordsEndAtCarriageReturnsLineFeedsOrBoth) {
         EXPECT_EQ(recs[4].text, "last");
         EXPECT_FALSE(fio::is_open(20)) << "the end of the file closes it";
     }
+    // A byte-order mark before the first record belongs to none; after it,
+    // it is text.
+    put("f.txt", "\xEF\xBB\xBF" "first\n\xEF\xBB\xBF" "second\n");
+    const std::vector<Rec> marked = records_of("f.txt");
+    ASSERT_EQ(marked.size(), 2u);
+    EXPECT_EQ(marked[0].text, "first");
+    EXPECT_EQ(marked[1].text, "\xEF\xBB\xBF" "second");
     put("f.txt", "a\rb\nc\r\nlast line without an end");
     const std::vector<Rec> mixed = records_of("f.txt");
     ASSERT_EQ(mixed.size(), 4u);

@@ -27,7 +27,7 @@
 #include "vesk_main_guard.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpi.hpp"
-#include "vuv7mpistop.hpp"
+#include "stop_exchange.hpp"
 
 namespace {
 

@@ -220,11 +220,17 @@ void GV2005_GETSAVEPATH_TS(std::string& RESULTDIR, std::string& VPESTDIR);
 // ------------------------------------- exchange with the coupled models
 //
 // Put routines hand a quantity out of the flow model, Get routines take one
-// in; all are true on success. Cells are three integers each (layer, row,
-// column). A coupling map (POSITIONS, ENDS) names the values of element i:
-// VALUES(POSITIONS(j)) for j = ENDS(i-1)+1 .. ENDS(i), ENDS(0) = 0. NODATA is
-// the driver's no-data value. A position outside the values prints "Error:
-// coupling node index out of range" and stops (status 1).
+// in; all are true on success. The names the coupled models call keep two
+// exceptions: GV2005_PUTGRVKRVRIVERSTOSKIP takes a list in (the river
+// subsystems whose exchange is skipped), and the getters of the model time and
+// of the run's dates and folders (GV2005_GETCURRENTTIME,
+// GV2005_GETENDOFCURRENTTIMESTEP, GV2005_GETBEGINOFNEXTTIMESTEP,
+// GV2005_GETFROMDATETODATE, GV2005_GETSAVEPATH_TS, above) hand values out.
+// Cells are three integers each (layer, row, column). A coupling map
+// (POSITIONS, ENDS) names the values of element i: VALUES(POSITIONS(j)) for j
+// = ENDS(i-1)+1 .. ENDS(i), ENDS(0) = 0. NODATA is the driver's no-data value.
+// A position outside the values prints "Error: coupling node index out of
+// range" and stops (status 1).
 
 // Unsaturated zone.
 bool GV2005_PUTGRIDDIMENSIONS(int IGRID, int& NROW, int& NCOL, int& NLAY);

@@ -1,23 +1,18 @@
 // The entries of the package table that take more than one call: the
-// solvers' steps, the flow packages' wiring, the multi-node wells' node
-// properties and the solver closure packages read.
+// solvers' steps, the multi-node wells' node properties and the solver
+// closure packages read.
 #include "gv2005_package_entries.hpp"
 
 #include <span>
-#include <string>
 
 #include "de47.hpp"
-#include "gwf2ani3.hpp"
 #include "gwf2bas7.hpp"
-#include "gwf2bcf7.hpp"
-#include "gwf2hfb7.hpp"
 #include "gwf2mnw27.hpp"
-#include "isolated_cells.hpp"
+#include "eliminated_cells.hpp"
 #include "listing_out.hpp"
 #include "pcg7.hpp"
 #include "sip7.hpp"
 #include "utl7.hpp"
-#include "vesk_pest.hpp"
 #include "vuv7.hpp"
 
 namespace gv2005_comp::package_entries {
@@ -51,7 +46,7 @@ void pcg_solve(const PhaseCall& c) {
     }
     // The numbers stay as the elimination leaves them; the listing says
     // which boundaries went with the cells.
-    if (!P.PCISOL.empty()) isolated_cells::report(G, c.igrid, P.PCISOL);
+    if (!P.PCISOL.empty()) eliminated_cells::report(G, c.igrid, P.PCISOL);
     if (ierr == 1) USTOP(" ");
 }
 
@@ -91,20 +86,6 @@ void de4_solve(const PhaseCall& c) {
 }
 
 
-// The flow packages' budgets take the anisotropic cross-term flows from the
-// anisotropy package.
-void wire_anisotropy() {
-    gwf2bcf7::services.ani_face_flows = GWF2ANI7BD;
-    gwf2bcf7::services.ani_chd_flows = GWF2ANI8BD_CHD;
-    gwf2bcf7::services.ani_chd_faces = GWF2ANI8BD_CHDFACES;
-    // The estimation's multiplier hooks for the flow packages and barriers.
-    gwf2bcf7::services.pest_alpha_grid = [](const std::string& code, std::span<float> a, int nrow, int ncol, int nlay,
-                                            int iout) { PEST1ALPHA_GRID(code, a, nrow, ncol, nlay, iout); };
-    gwf2bcf7::services.estimation_mode = [] { return (VPESTRUN & 1) != 0; };
-    gwf2hfb7::pest_alpha_list = [](const std::string& code, vesk::Array<float, 2>& list, int nrows, int n, int iout) {
-        PEST1ALPHA_LIST(code, n, list, nrows, 1, 0, iout);
-    };
-}
 
 
 
@@ -139,16 +120,21 @@ double solver_hclose(const PhaseCall& c) {
 // The node properties of the multi-node wells come from the flow package
 // that runs.
 bool mnw2_fill(const PhaseCall& c) {
-    if (c.G.IPKUNIT(IUBCF6) > 0) {
-        GWF2MNW27BCF(c.S.IPERDAT, c.igrid);
-    } else if (c.G.IPKUNIT(IULPF) > 0) {
-        GWF2MNW27LPF(c.S.IPERDAT, c.igrid);
-    } else if (c.G.IPKUNIT(IUHUF2) > 0) {
-        GWF2MNW27HUF(c.S.IPERDAT, c.igrid);
-    } else {
-        return false;
+    const layer_cells::Cells cells = layer_flow_cells(c);
+    switch (cells.flow) {
+        case layer_cells::Flow::Bcf:
+            GWF2MNW27BCF(c.S.IPERDAT, c.igrid, cells);
+            return true;
+        case layer_cells::Flow::Lpf:
+            GWF2MNW27LPF(c.S.IPERDAT, c.igrid, cells);
+            return true;
+        case layer_cells::Flow::Huf:
+            GWF2MNW27HUF(c.S.IPERDAT, c.igrid, cells);
+            return true;
+        case layer_cells::Flow::None:
+            break;
     }
-    return true;
+    return false;
 }
 
 void mnw2_advance(const PhaseCall& c) {

@@ -26,10 +26,6 @@ void flow_budget(const PhaseCall& c) {
     }
 }
 
-// The flow packages' budgets take the anisotropic cross-term flows from the
-// anisotropy package.
-void wire_anisotropy();
-
 // The unit of the row's own slot.
 template <int Slot>
 int& unit(const PhaseCall& c) {
@@ -43,6 +39,9 @@ void write_link_flow(const PhaseCall& c, const lmt7::LayerFlow& flow);
 
 // A package that cannot run with variable density.
 inline constexpr DensityForm kNoDensityForm{.refused = true};
+// A package whose plain entries hold with variable density as they stand
+// (barriers lower conductances, the density package forms its own terms).
+inline constexpr DensityForm kPlainUnderDensity{.plain = true};
 
 // A package that reads the closure of the running solver for its own small
 // tolerances: the head-change criterion of SIP, DE4 or PCG (the last of

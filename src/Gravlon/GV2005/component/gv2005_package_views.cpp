@@ -1,6 +1,6 @@
 // The views the rows offer the readers that name no package: the listing of
-// eliminated cells, the flow observations and the surface-water exchange
-// take them from the active rows.
+// eliminated cells, the flow observations, the surface-water exchange and
+// the readers of layer-flow cells take them from the active rows.
 #include <algorithm>
 #include <vector>
 
@@ -62,6 +62,13 @@ sw_levels::Levels surface_levels(const PhaseCall& call, sw_levels::Kind kind) {
     sw_levels::Levels none;
     none.kind = kind;
     return none;
+}
+
+layer_cells::Cells layer_flow_cells(const PhaseCall& call) {
+    for (const PackageRow& r : package_table()) {
+        if (r.cells != nullptr && view_row_active(r, call.G.IPKUNIT)) return r.cells(call.igrid);
+    }
+    return {};
 }
 
 }  // namespace gv2005_comp

@@ -44,7 +44,7 @@
 #include "gwf2scr7.hpp"
 #include "gwf2sfr7.hpp"
 #include "gwf2wel7.hpp"
-#include "isolated_cells.hpp"
+#include "eliminated_cells.hpp"
 #include "vdf2.hpp"
 #include "de47.hpp"
 #include "obs2bas7.hpp"
@@ -95,29 +95,25 @@ constexpr PackageRow kTable[] = {
      .release = [](const PhaseCall& c) { GWF2MET1DA(c.igrid); }, .partitioned = true},
     // Flow package.
     {.key = "BCF6", .slot = IUBCF6, .source = "gwf2bcf7.hpp",
-     .allocate_read = [](const PhaseCall& c) {
-         wire_anisotropy();
-         GWF2BCF7AR(unit<IUBCF6>(c), c.igrid);
-     },
+     .allocate_read = [](const PhaseCall& c) { GWF2BCF7AR(unit<IUBCF6>(c), c.igrid); },
      .advance = [](const PhaseCall& c) { GWF2BCF7AD(c.S.IPERDAT, c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2BCF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .budget = flow_budget<GWF2BCF7BDS, GWF2BCF7BDCH, GWF2BCF7BDADJ>,
      .release = [](const PhaseCall& c) { GWF2BCF7DA(c.igrid); },
      .link_output = [](const PhaseCall& c) { write_link_flow(c, LMT7BCF7(c.igrid)); },
      .density = {.formulate = [](const PhaseCall& c) { VDF2BCF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
-                 .budget = flow_budget<VDF2BCF7BDS, VDF2BCF7BDCH, VDF2BCF7BDADJ>}, .link_rank = 1, .partitioned = true},
+                 .budget = flow_budget<VDF2BCF7BDS, VDF2BCF7BDCH, VDF2BCF7BDADJ>}, .link_rank = 1, .partitioned = true,
+     .cells = GWF2BCF7CELLS},
     {.key = "LPF", .slot = IULPF, .source = "gwf2lpf7.hpp",
-     .allocate_read = [](const PhaseCall& c) {
-         wire_anisotropy();
-         GWF2LPF7AR(unit<IULPF>(c), c.igrid);
-     },
+     .allocate_read = [](const PhaseCall& c) { GWF2LPF7AR(unit<IULPF>(c), c.igrid); },
      .advance = [](const PhaseCall& c) { GWF2LPF7AD(c.S.IPERDAT, c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2LPF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .budget = flow_budget<GWF2LPF7BDS, GWF2LPF7BDCH, GWF2LPF7BDADJ>,
      .release = [](const PhaseCall& c) { GWF2LPF7DA(c.igrid); },
      .link_output = [](const PhaseCall& c) { write_link_flow(c, LMT7LPF7(c.igrid)); },
      .density = {.formulate = [](const PhaseCall& c) { VDF2LPF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
-                 .budget = flow_budget<VDF2LPF7BDS, VDF2LPF7BDCH, VDF2LPF7BDADJ>}, .link_rank = 2, .partitioned = true},
+                 .budget = flow_budget<VDF2LPF7BDS, VDF2LPF7BDCH, VDF2LPF7BDADJ>}, .link_rank = 2, .partitioned = true,
+     .cells = GWF2LPF7CELLS},
     // Hydrogeologic units: the third flow package, with its anisotropy
     // directions (LVDA) and depth decay (KDEP) read from their own files.
     {.key = "HUF2", .slot = IUHUF2, .source = "gwf2huf7.hpp",
@@ -150,7 +146,7 @@ constexpr PackageRow kTable[] = {
      .link_output = [](const PhaseCall& c) {
          write_link_flow(c, LMT7HUF7(c.G.IPKUNIT(IULVDA), c.igrid));
      },
-     .density = kNoDensityForm, .link_rank = 3, .partitioned = true},
+     .density = kNoDensityForm, .link_rank = 3, .partitioned = true, .cells = GWF2HUF7CELLS},
     // Files read by the hydrogeologic-unit package itself.
     {.key = "LVDA", .slot = IULVDA, .source = "gwf2huf7.hpp", .partitioned = true},
     {.key = "KDEP", .slot = IUKDEP, .source = "gwf2huf7.hpp", .partitioned = true},
@@ -165,7 +161,7 @@ constexpr PackageRow kTable[] = {
      .allocate_read = [](const PhaseCall& c) { GWF2HFB7AR(unit<IUHFB6>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2HFB7RP(c.S.IPERDAT, unit<IUHFB6>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2HFB7FM(c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2HFB7DA(c.igrid); }, .partitioned = true},
+     .release = [](const PhaseCall& c) { GWF2HFB7DA(c.igrid); }, .density = kPlainUnderDensity, .partitioned = true},
     // Boundary packages.
     {.key = "WEL", .slot = IUWEL, .source = "gwf2wel7.hpp",
      // Switches itself off (slot 0) when it allows no wells.
@@ -372,7 +368,7 @@ constexpr PackageRow kTable[] = {
     // into lakes); ahead of the hydrographs and gages, which read its reaches.
     {.key = "SFR", .slot = IUSFR, .source = "gwf2sfr7.hpp",
      .allocate_read = [](const PhaseCall& c) {
-         GWF2SFR7AR(unit<IUSFR>(c), c.G.IPKUNIT(IUBCF6), c.G.IPKUNIT(IULPF), c.G.IPKUNIT(IUHUF2), c.igrid, c.water);
+         GWF2SFR7AR(unit<IUSFR>(c), layer_flow_cells(c), c.igrid, c.water);
      },
      .period_read = [](const PhaseCall& c) {
          if (c.S.KSTEPC == 1) GWF2SFR7RP(unit<IUSFR>(c), c.G.IPKUNIT(IULAK), c.S.IPERDAT, c.igrid);
@@ -466,7 +462,8 @@ constexpr PackageRow kTable[] = {
          GWF2HYD7BAS7OT(c.S.KSTEPC, c.S.IPERDAT, c.igrid);
      },
      .release = [](const PhaseCall& c) { GWF2HYD7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
-    // Solvers, in the order the outer iteration calls them.
+    // Solvers: exactly one of them runs (one_solver refuses a name file that
+    // activates none or more), its solve step in every outer iteration.
     {.key = "SIP", .slot = IUSIP, .source = "sip7.hpp",
      .allocate_read = [](const PhaseCall& c) { SIP7AR(unit<IUSIP>(c), c.G.MXITER, c.igrid); },
      .solve = sip_solve,
@@ -508,8 +505,8 @@ constexpr PackageRow kTable[] = {
      },
      .period_read = [](const PhaseCall& c) {
          if (unit<IULAK>(c) <= 0) return;
-         GWF2LAK7RP(unit<IULAK>(c), c.G.IPKUNIT(IUBCF6), c.G.IPKUNIT(IUGWT), c.G.IPKUNIT(IULPF), c.G.IPKUNIT(IUHUF2),
-                    c.G.IPKUNIT(IUSFR), c.G.IPKUNIT(IUUZF), c.S.IPERDAT, c.S.NSOL, c.S.ISOLOUT, c.igrid, c.water);
+         GWF2LAK7RP(unit<IULAK>(c), layer_flow_cells(c), c.G.IPKUNIT(IUGWT), c.G.IPKUNIT(IUSFR), c.G.IPKUNIT(IUUZF),
+                    c.S.IPERDAT, c.S.NSOL, c.S.ISOLOUT, c.igrid, c.water);
      },
      .advance = [](const PhaseCall& c) {
          if (unit<IULAK>(c) > 0) GWF2LAK7AD(c.S.IPERDAT, c.S.KSTEPC, c.G.IPKUNIT(IUGWT), c.igrid, c.water);
@@ -535,7 +532,7 @@ constexpr PackageRow kTable[] = {
     // before the streams and lakes take its runoff in the same iteration.
     {.key = "UZF", .slot = IUUZF, .source = "gwf2uzf1.hpp",
      .allocate_read = [](const PhaseCall& c) {
-         GWF2UZF1AR(unit<IUUZF>(c), c.G.IPKUNIT(IUBCF6), c.G.IPKUNIT(IULPF), c.G.IPKUNIT(IUHUF2), c.igrid, c.water);
+         GWF2UZF1AR(unit<IUUZF>(c), layer_flow_cells(c), c.igrid, c.water);
      },
      .period_read = [](const PhaseCall& c) {
          GWF2UZF1RP(unit<IUUZF>(c), c.S.IPERDAT, c.G.IPKUNIT(IUSFR), c.igrid);
@@ -599,15 +596,10 @@ constexpr PackageRow kTable[] = {
          GWF2MNW17AR(unit<IUMNW1>(c), solver_hclose(c), M_GV2005_MAIN::NAMFILE, c.igrid);
      },
      .period_read = [](const PhaseCall& c) {
-         GWF2MNW17RP(unit<IUMNW1>(c), c.G.IPKUNIT(IUBCF6), c.G.IPKUNIT(IULPF), c.G.IPKUNIT(IUHUF2), c.S.IPERDAT,
-                     c.igrid);
+         GWF2MNW17RP(unit<IUMNW1>(c), layer_flow_cells(c), c.S.IPERDAT, c.igrid);
      },
-     .advance = [](const PhaseCall& c) {
-         GWF2MNW17AD(c.G.IPKUNIT(IUBCF6), c.G.IPKUNIT(IULPF), c.G.IPKUNIT(IUHUF2), c.igrid);
-     },
-     .formulate = [](const PhaseCall& c) {
-         GWF2MNW17FM(c.S.ITERNC, c.G.IPKUNIT(IUBCF6), c.G.IPKUNIT(IULPF), c.G.IPKUNIT(IUHUF2), c.igrid);
-     },
+     .advance = [](const PhaseCall& c) { GWF2MNW17AD(layer_flow_cells(c), c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2MNW17FM(c.S.ITERNC, layer_flow_cells(c), c.igrid); },
      .budget = [](const PhaseCall& c) {
          GWF2MNW17BD(c.G.NTSTEP(c.S.IPERDAT), c.S.KSTEPC, c.S.IPERDAT, c.igrid);
      },
@@ -638,7 +630,8 @@ constexpr PackageRow kTable[] = {
      },
      .period_read = [](const PhaseCall& c) { VDF2RPSS(c.S.IPERDAT, unit<IUVDF>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { VDF2FM(c.G.IPKUNIT(IUBCF6), c.G.IPKUNIT(IULPF), c.G.IPKUNIT(IUHUF2)); },
-     .release = [](const PhaseCall&) { VDF2DA(); }, .period_read_after = IUHFB6, .partitioned = true},
+     .release = [](const PhaseCall&) { VDF2DA(); }, .density = kPlainUnderDensity, .period_read_after = IUHFB6,
+     .partitioned = true},
     // Creep: read after the compaction package, its time tables right
     // after its input; its budget is the last; the master writes its trace.
     {.key = "SCR", .slot = IUSCR, .source = "gwf2scr7.hpp",

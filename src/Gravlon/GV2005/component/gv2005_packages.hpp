@@ -8,7 +8,8 @@
 // table of the name file (CUNIT), the refusals under variable density, under
 // state save and in a partitioned run, and the readers of other packages'
 // values (hydrographs, gages, flow observations, eliminated cells, the
-// transport link file, the data exchange) all read the rows; the few fixed
+// transport link file, the data exchange, the readers of layer-flow cells)
+// all read the rows; the few fixed
 // texts that still name packages are listed in docs/architecture.md, and the
 // table tests hold them against the rows. A row is active while its slot
 // holds a unit (the basic package, slot 0, always is).
@@ -45,6 +46,7 @@
 #include "gage_points.hpp"
 #include "gv2005_comp.hpp"
 #include "gwf2bas7zor.hpp"
+#include "layer_cells.hpp"
 #include "surface_levels.hpp"
 #include "vuv7mpi_partition.hpp"
 #include "water_link.hpp"
@@ -86,14 +88,19 @@ enum class Phase {
 // A package in a variable-density run: the entries of its density form take
 // the place of its formulate and budget entries (the heads are freshwater
 // heads there, and the water it moves is weighed by its density). A package
-// that cannot run with variable density is refused; one with neither runs
-// its plain entries.
+// that cannot run with variable density is refused; one whose plain entries
+// hold there as they stand says so (plain). Every row with a formulate or
+// budget entry chooses one of the three: the table tests refuse a row that
+// leaves its density form out, which would run its plain entries unseen.
 struct DensityForm {
     PhaseEntry formulate = nullptr;
     PhaseEntry budget = nullptr;
     // The step's own settings (specified heads in the cells' own fluid).
     PhaseEntry advance = nullptr;
     bool refused = false;
+    bool plain = false;
+    // Whether the row chose its form: entries of its own, refused or plain.
+    bool chosen() const { return formulate != nullptr || budget != nullptr || advance != nullptr || refused || plain; }
 };
 
 // A package's points in the hydrograph file: the hydrograph package's
@@ -206,6 +213,9 @@ struct PackageRow {
     FlowObservationHooks flow_obs = {};
     // What it lets the surface-water exchange set, or nothing.
     SurfaceLevelHooks surface_levels = {};
+    // What a layer-flow package shows other packages of its cells (its
+    // conductivities, specific yield and storage), or nothing.
+    layer_cells::Cells (*cells)(int igrid) = nullptr;
 };
 
 // The active rows with hydrograph hooks, in the order of their ranks.
@@ -239,6 +249,10 @@ flow_obs::ConstantHeadTerms constant_head_terms(const PhaseCall& call, int obser
 // The view of the active row whose surface-level hooks are of the kind; an
 // empty view of the kind (not present) when there is none.
 sw_levels::Levels surface_levels(const PhaseCall& call, sw_levels::Kind kind);
+
+// The cells of the grid as the active layer-flow row shows them (the first
+// in table order); an empty view (flow None) when no such row is active.
+layer_cells::Cells layer_flow_cells(const PhaseCall& call);
 
 // Every row, in table order.
 std::span<const PackageRow> package_table();

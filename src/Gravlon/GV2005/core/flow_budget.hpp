@@ -384,23 +384,19 @@ void constant_head(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, i
     double rout = 0.0;
     const auto terms = GLOBAL::take_cell_terms(G, user);
     vesk::Array<double, 3>& buf = *terms;
-    const bool ani = G.IPKUNIT(M_GV2005_IU::IUANI) > 0 && ani_chd.cells != nullptr && ani_chd.faces != nullptr;
+    const bool ani = G.IPKUNIT(M_GV2005_IU::IUANI) > 0 && ani_chd.cells != nullptr;
     // The cell values are wanted only for the array saved below and to add
     // the anisotropy flows to; otherwise the whole-grid buffer is left alone,
     // which on a large grid spares a pass over it, and on its first use the
     // kernel's clearing of its pages.
     const bool cells = mode == 1 || ani;
     if (cells) buf.fill(0.0);
-
-    // The cross terms of the anisotropy package correct the flows through
-    // the faces of the constant-head cells: in the totals each face's cross
-    // term is booked with that face's flow, so that a cell that only drains
-    // shows no inflow. The cell terms take each cell's whole cross term.
-    AniChdFaces split;
-    if (ani) {
-        ani_chd.cells(IGRID, buf);
-        split = ani_chd.faces(IGRID);
-    }
+    // The cross terms of the anisotropy package join each constant-head
+    // cell's flow. They cannot be told apart by face (a diagonal coupling
+    // leaves through two faces, or a corner), so with them every cell is
+    // booked as a whole: the in and out totals are then the positive and
+    // negative sums of the saved cell values.
+    if (ani) ani_chd.cells(IGRID, buf);
 
     if (mode == 2) {
         int nch = 0;
@@ -410,6 +406,13 @@ void constant_head(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, i
         UBDSV2(KSTP, KPER, kConstantHead, cbunit, nc, nr, nl, nch, G.IOUT, B.DELT, B.TPERIOD, B.TOTIM);
     }
 
+    const auto book = [&rin, &rout](double q) {
+        if (q >= 0.0) {
+            rin += q;
+        } else {
+            rout -= q;
+        }
+    };
     bool header = false;
     // Constant-head cells are few: the scan for them runs over IBOUND in
     // memory order.
@@ -431,29 +434,31 @@ void constant_head(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, i
                 float mass[6] = {x[0], x[1], x[2], x[3], x[4], x[5]};
                 if (vdf != nullptr) chd_density_flows(G, *vdf, raise, perched, counts, j, i, k, h, x, mass);
                 float rate = 0.0f;
+                // What the cell exchanges with its variable-head neighbours,
+                // as the totals weigh it.
+                float exchanged = 0.0f;
                 // Cells of the overlap count in their owner's budget.
                 const bool own = G.own(j, i);
-                float cross[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-                if (ani) {
-                    for (int f = 0; f < 4; ++f) cross[f] = (*split.face[static_cast<std::size_t>(f)])(j, i, k);
-                }
                 for (int f = 0; f < 6; ++f) {
-                    const float term = f < 4 ? cross[f] : 0.0f;
-                    if (own && (variable[f] || term != 0.0f)) {
-                        // With variable density the cross terms are mass
-                        // rates at the reference density.
-                        const double q = (variable[f] ? static_cast<double>(mass[f]) : 0.0) +
-                                         (vdf != nullptr ? static_cast<double>(vdf->DENSEREF) * term : term);
-                        if (q >= 0.0) {
-                            rin += q;
-                        } else {
-                            rout -= q;
-                        }
+                    if (variable[f]) {
+                        // Without cross terms each face is booked by itself.
+                        if (own && !ani) book(static_cast<double>(mass[f]));
+                        exchanged += mass[f];
                     }
                     rate += x[f];
                 }
                 if (ani) {
+                    // With variable density the cross terms are mass rates at
+                    // the reference density.
+                    const double cross = buf(j, i, k);
+                    if (own) {
+                        book(static_cast<double>(exchanged) +
+                             (vdf != nullptr ? static_cast<double>(vdf->DENSEREF) * cross : cross));
+                    }
                     buf(j, i, k) += rate;
+                    // The listing and the compact record carry the cell's
+                    // whole flow, as the full array does.
+                    rate = static_cast<float>(buf(j, i, k));
                 } else if (cells) {
                     buf(j, i, k) = rate;
                 }

@@ -86,6 +86,8 @@ void SGWF2MET1PNT(int IGRID) { met_records.point(IGRID); }
 
 void SGWF2MET1PSV(int IGRID) { met_records.save(IGRID); }
 
+const GWFMETMODULE::GWFMETMODULE_DATA* gwf2met1::record_of(int IGRID) { return met_records.find(IGRID); }
+
 void GWF2MET1AR(int IN, int IGRID, int IOUT) {
     (void)IOUT;  // the MET file echoes nothing
     GWFMETMODULE_DATA& M = met_records.fresh(IGRID);

@@ -95,6 +95,9 @@ struct GLOBAL_DATA;
 
 namespace gwf2met1 {
 
+// The grid's record without making it current; null when the grid has none.
+const GWFMETMODULE::GWFMETMODULE_DATA* record_of(int IGRID);
+
 // The period-date step of the start of stress period KPER, given the
 // component's time value TIMEVAL (modified Julian date of the start of the
 // period's first time step) and the period's length in days. The component

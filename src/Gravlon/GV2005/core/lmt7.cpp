@@ -7,8 +7,11 @@
 
 #include "fio_units.hpp"
 #include "listing_out.hpp"
+#include "text_fields.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpiutl.hpp"
+
+using text_fields::iw_min;
 
 namespace lmt7 {
 
@@ -193,9 +196,7 @@ Settings read_input(int inlmt, int iout) {
         } else if (key == "OUTPUT_FILE_UNIT") {
             URWORD(line, icol, istart, istop, 2, n, r, iout, inlmt);
             if (n < 0) {
-                char v[16];
-                std::snprintf(v, sizeof v, "%5d", n);
-                input_error({" ERROR READING LMT PACKAGE INPUT DATA:", std::string(" INVALID OUTPUT FILE UNIT: ") + v},
+                input_error({" ERROR READING LMT PACKAGE INPUT DATA:", " INVALID OUTPUT FILE UNIT: " + iw_min(n, 5)},
                             file, lineno);
             }
             if (n > 0) {
@@ -245,11 +246,6 @@ int key_unit(std::span<const std::string> keys, const vesk::Array<int, 1>& IPKUN
     return 0;
 }
 
-std::string i5(int v) {
-    char b[16];
-    std::snprintf(b, sizeof b, "%5d", v);
-    return b;
-}
 
 }  // namespace
 
@@ -257,8 +253,9 @@ void lmt7::forget_input(int igrid) { grid_links().erase(igrid); }
 
 void LMT7STEPNOTICE(int IOUT, int ILNKUN, int KSTP, int KPER) {
     listing_out::line(IOUT, "");
-    listing_out::line(IOUT, " SAVING SATURATED THICKNESS AND FLOW TERMS ON UNIT" + i5(ILNKUN) + " FOR MT3DMS");
-    listing_out::line(IOUT, " BY THE LINK-MT3DMS PACKAGE V7 AT TIME STEP" + i5(KSTP) + ", STRESS PERIOD" + i5(KPER));
+    listing_out::line(IOUT, " SAVING SATURATED THICKNESS AND FLOW TERMS ON UNIT" + iw_min(ILNKUN, 5) + " FOR MT3DMS");
+    listing_out::line(IOUT, " BY THE LINK-MT3DMS PACKAGE V7 AT TIME STEP" + iw_min(KSTP, 5) + ", STRESS PERIOD" +
+                                iw_min(KPER, 5));
     listing_out::line(IOUT, "");
 }
 
@@ -290,10 +287,8 @@ void LMT7BAS7(int INAMUN, std::span<const std::string> KEYS, int& ILNKSS, int& I
     // Every check comes before the file is opened, so that a stop leaves an
     // earlier link file as it was.
     const auto in_use = [&](long long line) {
-        char u4[16];
-        std::snprintf(u4, sizeof u4, "%4d", s.unit);
         input_error({" ERROR IN LMT PACKAGE INPT DATA:",
-                     std::string(" UNIT NUMBER GIVEN FOR FLOW-TRANSPORT LINK FILE:") + u4 + " ALREADY IN USE;",
+                     " UNIT NUMBER GIVEN FOR FLOW-TRANSPORT LINK FILE:" + iw_min(s.unit, 4) + " ALREADY IN USE;",
                      " SPECIFY A UNIQUE UNIT NUMBER."},
                     lmtfile, line);
     };
@@ -308,7 +303,7 @@ void LMT7BAS7(int INAMUN, std::span<const std::string> KEYS, int& ILNKSS, int& I
         if (other > 0) {
             input_error({" ERROR IN LMT PACKAGE INPT DATA:",
                          " FILE NAME GIVEN FOR FLOW-TRANSPORT LINK FILE: " + name + " ALREADY IN USE ON UNIT" +
-                             i5(other) + ";",
+                             iw_min(other, 5) + ";",
                          " SPECIFY A UNIQUE FILE NAME."},
                         lmtfile, s.name_line);
         }
@@ -338,17 +333,17 @@ void LMT7BAS7(int INAMUN, std::span<const std::string> KEYS, int& ILNKSS, int& I
     listing_out::line(iout, " ");
     listing_out::line(iout, " ***Link-MT3DMS Package v7***");
     listing_out::line(iout, " OPENING LINK-MT3DMS OUTPUT FILE: " + field);
-    listing_out::line(iout, " ON UNIT NUMBER: " + i5(ILNKUN));
+    listing_out::line(iout, " ON UNIT NUMBER: " + iw_min(ILNKUN, 5));
     listing_out::line(iout, std::string(" FILE TYPE: ") + (s.fmt == 0 ? "UNFORMATTED" : "FORMATTED  "));
     listing_out::line(iout, " HEADER OPTION: EXTENDED");
     if (PART.split()) {
         // The pieces of a partitioned run are joined by their own cells.
         int c1 = std::max(G.OWNC1, 1), c2 = std::min(G.OWNC2, G.NUMCOL);
         int r1 = std::max(G.OWNR1, 1), r2 = std::min(G.OWNR2, G.NUMROW);
-        listing_out::line(iout, " THIS PROCESS'S PART OF THE GRID STARTS AT COLUMN" + i5(PART.grid_col(1)) +
-                                    " AND ROW" + i5(PART.grid_row(1)) + " OF THE WHOLE GRID");
-        listing_out::line(iout, " ITS OWN CELLS: COLUMNS" + i5(c1) + " TO" + i5(c2) + ", ROWS" + i5(r1) + " TO" +
-                                    i5(r2) + " OF THIS FILE");
+        listing_out::line(iout, " THIS PROCESS'S PART OF THE GRID STARTS AT COLUMN" + iw_min(PART.grid_col(1), 5) +
+                                    " AND ROW" + iw_min(PART.grid_row(1), 5) + " OF THE WHOLE GRID");
+        listing_out::line(iout, " ITS OWN CELLS: COLUMNS" + iw_min(c1, 5) + " TO" + iw_min(c2, 5) + ", ROWS" +
+                                    iw_min(r1, 5) + " TO" + iw_min(r2, 5) + " OF THIS FILE");
     }
     // The newer multi-node wells have no group the transport model reads:
     // their water is missing from its budget.

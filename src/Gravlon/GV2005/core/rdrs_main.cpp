@@ -34,6 +34,7 @@
 #include "vesk_utl_tseries.hpp"
 #include "vesk_utl_vgfcell.hpp"
 #include "vesk_vgf_lib.hpp"
+#include "vesk_vgf_check.hpp"
 #include "vesk_vgf_scale.hpp"
 #include "vuv7mpi.hpp"
 #include "vuv7mpi_part.hpp"
@@ -383,6 +384,7 @@ int vgf_read(const GLOBAL::GLOBAL_DATA& G, const std::string& FNAME, std::span<i
         VESK_VGF::VGFDEALLOCATE(VGFSOURCE);
         return 1;
     }
+    VESK_VGF::VGFCHECKINPUT(VGFSOURCE);
     describe_model_grid(VGFMODEL, G, *met);
 
     const double src_nodata = VGFSOURCE.NODATA;
@@ -452,7 +454,7 @@ int vgf_read(const GLOBAL::GLOBAL_DATA& G, const std::string& FNAME, std::span<i
     const bool keep_x = met->WRITE_DEBUG_VGF.value_or(false);
     bool ok = false;
     if (keep_x) {
-        ok = VESK_VGF::VGFREADSCALE(VGFSOURCE, VGFMODEL, IUPS, IDOWNS);
+        ok = VESK_VGF::VGFREADSCALE(VGFSOURCE, VGFMODEL, IUPS, IDOWNS, std::nullopt, VESK_VGF::SourceValues::Numbers);
         for (int i = 1; ok && i <= nrow && into_array(i, VGFMODEL.X.data() + static_cast<std::size_t>(i - 1) * ncol_z);
              ++i) {
         }
@@ -464,7 +466,8 @@ int vgf_read(const GLOBAL::GLOBAL_DATA& G, const std::string& FNAME, std::span<i
         } else {
             vesk::make_present(RARR.data(), ncell * sizeof(float));
         }
-        ok = VESK_VGF::VGFREADSCALE_ROWS(VGFSOURCE, VGFMODEL, IUPS, IDOWNS, into_array);
+        ok = VESK_VGF::VGFREADSCALE_ROWS(VGFSOURCE, VGFMODEL, IUPS, IDOWNS, into_array, std::nullopt,
+                                        VESK_VGF::SourceValues::Numbers);
     }
     VESK_VGF::VGFDEALLOCATE(VGFSOURCE);
     if (!ok || refused) {

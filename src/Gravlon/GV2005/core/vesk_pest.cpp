@@ -24,30 +24,30 @@ using PESTVAR::PARAMREC;
 
 namespace {
 
-std::string hk_itos(long long v) { return std::to_string(v); }
-std::string hk_f7(double v) { return text_fields::trim(VESK_UTL::VESK_UTL_DTOS(v, "F", 7)); }
-[[noreturn]] void hk_fail(const std::string& t) {
+std::string est_itos(long long v) { return std::to_string(v); }
+std::string est_f7(double v) { return text_fields::trim(VESK_UTL::VESK_UTL_DTOS(v, "F", 7)); }
+[[noreturn]] void est_fail(const std::string& t) {
     VESK_UTL::VESK_UTL_PRINTTEXT(t, 2);
     vesk::stop(1, t);
 }
 
-bool hk_on() { return (VPESTRUN & 1) != 0 && PESTVAR::PARAM_ALLOCATED; }
+bool est_on() { return (VPESTRUN & 1) != 0 && PESTVAR::PARAM_ALLOCATED; }
 
-std::string hk_result_dir() {
-    SGWF2MET1PNT(1);
-    const GWFMETMODULE::GWFMETMODULE_DATA* M = GWFMETMODULE::g;
+// The hooks take no grid: the flow model's grid is grid 1.
+std::string est_result_dir() {
+    const GWFMETMODULE::GWFMETMODULE_DATA* M = gwf2met1::record_of(1);
     if (M != nullptr && M->RESULTDIR) return text_fields::rtrim(*M->RESULTDIR);
     return PESTVAR::ROOTDIR;
 }
 
-std::string hk_cycle_folder() {
-    std::string f = hk_result_dir() + "/pest/parameters_cycle" + hk_itos(PESTVAR::PEST_ITER);
+std::string est_cycle_folder() {
+    std::string f = est_result_dir() + "/pest/parameters_cycle" + est_itos(PESTVAR::PEST_ITER);
     VESK_UTL::VESK_UTL_CREATEDIR(f);
     return f;
 }
 
 // An integer date word, dates without time at midnight; false when it does not read.
-bool hk_date(const std::string& word, std::int64_t& v) {
+bool est_date(const std::string& word, std::int64_t& v) {
     const std::string t = text_fields::trim(word);
     if (t.empty()) return false;
     if (fio::read_list(t, {&v}) != 0) return false;
@@ -56,7 +56,7 @@ bool hk_date(const std::string& word, std::int64_t& v) {
 }
 
 // Whether parameter p applies in the current stress period.
-bool hk_window(const PARAMREC& p) {
+bool est_window(const PARAMREC& p) {
     const std::string sd = text_fields::trim(p.SDATE);
     const std::string ed = text_fields::trim(p.EDATE);
     if (sd.empty() || ed.empty()) return true;
@@ -66,33 +66,33 @@ bool hk_window(const PARAMREC& p) {
     const std::string label = text_fields::trim(G.PERDATE(kper, 1));
     if (sd == "STEADY-STATE" && ed == "STEADY-STATE") return label == "STEADY-STATE";
     std::int64_t from = 0, to = 0, s = 0, e = 0;
-    if (!hk_date(G.PERDATE(kper, 2), from) || !hk_date(G.PERDATE(kper, 3), to) || !hk_date(sd, s) || !hk_date(ed, e)) {
+    if (!est_date(G.PERDATE(kper, 2), from) || !est_date(G.PERDATE(kper, 3), to) || !est_date(sd, s) || !est_date(ed, e)) {
         return false;
     }
     return from < e && s <= to;
 }
 
-enum class HkGroup { Linear, Areal, Reciprocal, Angle, None };
+enum class EstGroup { Linear, Areal, Reciprocal, Angle, None };
 
-HkGroup hk_group(const std::string& c) {
+EstGroup est_group(const std::string& c) {
     if (c == "KD" || c == "KH" || c == "KV" || c == "VA" || c == "SC" || c == "AF" || c == "EP" || c == "SY") {
-        return HkGroup::Linear;
+        return EstGroup::Linear;
     }
-    if (c == "RE" || c == "ER" || c == "ED") return HkGroup::Areal;
-    if (c == "VC") return HkGroup::Reciprocal;
-    if (c == "AA") return HkGroup::Angle;
-    return HkGroup::None;
+    if (c == "RE" || c == "ER" || c == "ED") return EstGroup::Areal;
+    if (c == "VC") return EstGroup::Reciprocal;
+    if (c == "AA") return EstGroup::Angle;
+    return EstGroup::None;
 }
 
-std::size_t hk_idx(int c, int r, int k, int ncol, int nrow) {
+std::size_t est_idx(int c, int r, int k, int ncol, int nrow) {
     return static_cast<std::size_t>(c - 1) + static_cast<std::size_t>(ncol) *
                                                  (static_cast<std::size_t>(r - 1) + static_cast<std::size_t>(nrow) * static_cast<std::size_t>(k - 1));
 }
 
-std::string hk_logline(int i, const PARAMREC& p, const char* nname, double f, int ils) {
-    std::string l = "Param. " + hk_itos(i) + "[";
+std::string est_logline(int i, const PARAMREC& p, const char* nname, double f, int ils) {
+    std::string l = "Param. " + est_itos(i) + "[";
     if (!text_fields::trim(p.ACRONYM).empty()) l += text_fields::trim(p.ACRONYM) + ",";
-    l += p.PTYPE + "," + nname + hk_itos(p.NODES) + ",f=" + hk_f7(f) + ",ils=" + hk_itos(ils) + "]";
+    l += p.PTYPE + "," + nname + est_itos(p.NODES) + ",f=" + est_f7(f) + ",ils=" + est_itos(ils) + "]";
     return l;
 }
 
@@ -100,28 +100,28 @@ std::string hk_logline(int i, const PARAMREC& p, const char* nname, double f, in
 
 void PEST1ALPHA_GRID(const std::string& PTYPE, std::span<float> A, int NROW, int NCOL, int NLAY, int IOUT,
                      std::optional<std::span<const float>> ANIFCT) {
-    if (!hk_on()) return;
+    if (!est_on()) return;
     if (NCOL < 0 || NROW < 0 || NLAY < 0) {
-        hk_fail(fio::format_string(fio::cached_format("(6I10)"), {NCOL, NCOL, NROW, NROW, NLAY, NLAY}) +
+        est_fail(fio::format_string(fio::cached_format("(6I10)"), {NCOL, NCOL, NROW, NROW, NLAY, NLAY}) +
                 " array a dimensions incorrect");
     }
     if (NLAY == 0) return;
     const std::string code = text_fields::trim(PTYPE);
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    const HkGroup grp = hk_group(code);
+    const EstGroup grp = est_group(code);
     auto ibound = [&](int c, int r, int k) { return G.IBOUND(c, r, k); };
     auto takes_part = [&](const PARAMREC& p, int c, int r) {
-        if (p.ILS < 1 || p.ILS > NLAY) hk_fail("Parameter " + p.PTYPE + ": ILS " + hk_itos(p.ILS) + " lies outside the layers of its array");
-        if (c < 1 || c > NCOL || r < 1 || r > NROW) hk_fail("A zone cell of parameter " + p.PTYPE + " lies outside the grid");
+        if (p.ILS < 1 || p.ILS > NLAY) est_fail("Parameter " + p.PTYPE + ": ILS " + est_itos(p.ILS) + " lies outside the layers of its array");
+        if (c < 1 || c > NCOL || r < 1 || r > NROW) est_fail("A zone cell of parameter " + p.PTYPE + " lies outside the grid");
         const int klay = std::min(p.ILS, G.NLAY);
         switch (grp) {
-            case HkGroup::Linear:
-            case HkGroup::Reciprocal:
+            case EstGroup::Linear:
+            case EstGroup::Reciprocal:
                 return ibound(c, r, klay) != 0;
-            case HkGroup::Areal:
+            case EstGroup::Areal:
                 return true;
-            case HkGroup::Angle:
-                return ibound(c, r, klay) != 0 && (*ANIFCT)[hk_idx(c, r, p.ILS, NCOL, NROW)] < 1.0f;
+            case EstGroup::Angle:
+                return ibound(c, r, klay) != 0 && (*ANIFCT)[est_idx(c, r, p.ILS, NCOL, NROW)] < 1.0f;
             default:
                 return false;
         }
@@ -129,8 +129,8 @@ void PEST1ALPHA_GRID(const std::string& PTYPE, std::span<float> A, int NROW, int
     bool any = false;
     for (const PARAMREC& p : PESTVAR::PARAM) any = any || text_fields::trim(p.PTYPE) == code;
     if (!any) return;
-    if (grp == HkGroup::None) hk_fail("Something went wrong for PEST, missing parameter " + code);
-    if (grp == HkGroup::Angle && !ANIFCT) hk_fail("Cannot apply PEST scaling factor for anisotrophy angle");
+    if (grp == EstGroup::None) est_fail("Something went wrong for PEST, missing parameter " + code);
+    if (grp == EstGroup::Angle && !ANIFCT) est_fail("Cannot apply PEST scaling factor for anisotrophy angle");
 
     // Base parts, formed at every call from the array as just read, before
     // any parameter of the code scales it: an array read again each period
@@ -145,10 +145,10 @@ void PEST1ALPHA_GRID(const std::string& PTYPE, std::span<float> A, int NROW, int
             const int c = p.ICOL[static_cast<std::size_t>(j)];
             const int r = p.IROW[static_cast<std::size_t>(j)];
             if (!takes_part(p, c, r)) continue;
-            const std::size_t n = hk_idx(c, r, p.ILS, NCOL, NROW);
+            const std::size_t n = est_idx(c, r, p.ILS, NCOL, NROW);
             const double f = p.ZFRAC[static_cast<std::size_t>(j)];
             p.ORGVAL[static_cast<std::size_t>(j)] =
-                grp == HkGroup::Reciprocal ? static_cast<float>(f / (static_cast<double>(A[n]) + 1e-20))
+                grp == EstGroup::Reciprocal ? static_cast<float>(f / (static_cast<double>(A[n]) + 1e-20))
                                            : static_cast<float>(static_cast<double>(A[n]) * f);
             if (!fsum.empty()) fsum[n] += static_cast<float>(f);
         }
@@ -160,7 +160,7 @@ void PEST1ALPHA_GRID(const std::string& PTYPE, std::span<float> A, int NROW, int
         for (int k = 1; k <= NLAY; ++k) {
             for (int r = 1; r <= NROW; ++r) {
                 for (int c = 1; c <= NCOL; ++c) {
-                    const float s = fsum[hk_idx(c, r, k, NCOL, NROW)];
+                    const float s = fsum[est_idx(c, r, k, NCOL, NROW)];
                     if (s <= 1.0f + 1e-6f) continue;
                     ++nbad;
                     if (nbad <= 10) {
@@ -182,20 +182,20 @@ void PEST1ALPHA_GRID(const std::string& PTYPE, std::span<float> A, int NROW, int
             vesk::stop(99, "Check your zones as similar zone numbers appear on identical locations");
         }
     }
-    const std::string folder = hk_cycle_folder();
+    const std::string folder = est_cycle_folder();
     for (int i = 1; i <= PESTVAR::NPARAM(); ++i) {
         PARAMREC& p = PESTVAR::P(i);
         if (text_fields::trim(p.PTYPE) != code || p.ZTYPE == 1) continue;
-        if (!hk_window(p)) continue;
+        if (!est_window(p)) continue;
         const double F = ZOR_PEST::factor_of(p.ALPHA[0], p.LTRANS);
         for (int j = 0; j < p.NODES; ++j) {
             const int c = p.ICOL[static_cast<std::size_t>(j)];
             const int r = p.IROW[static_cast<std::size_t>(j)];
             if (!takes_part(p, c, r)) continue;
-            const std::size_t n = hk_idx(c, r, p.ILS, NCOL, NROW);
+            const std::size_t n = est_idx(c, r, p.ILS, NCOL, NROW);
             const double B = p.ORGVAL[static_cast<std::size_t>(j)];
             const double a = A[n];
-            if (grp == HkGroup::Reciprocal) {
+            if (grp == EstGroup::Reciprocal) {
                 A[n] = static_cast<float>(1.0 / ((1.0 / (a + 1e-20) - B) + B * F + 1e-20));
             } else {
                 A[n] = static_cast<float>(a - B + B * F);
@@ -203,15 +203,15 @@ void PEST1ALPHA_GRID(const std::string& PTYPE, std::span<float> A, int NROW, int
             // A value that is no longer a number would only show up as a
             // solver failure far from its cause.
             if (!std::isfinite(A[n])) {
-                hk_fail("Parameter " + hk_itos(i) + " (" + code + ", ils=" + hk_itos(p.ILS) + ", zone=" +
-                        hk_itos(p.IZONE) + ") with factor " + hk_f7(F) + " turns the value " +
+                est_fail("Parameter " + est_itos(i) + " (" + code + ", ils=" + est_itos(p.ILS) + ", zone=" +
+                        est_itos(p.IZONE) + ") with factor " + est_f7(F) + " turns the value " +
                         text_fields::trim(VESK_UTL::VESK_UTL_DTOS(a, "G", 7)) + " of the " + code + " array at column " +
-                        hk_itos(c) + ", row " + hk_itos(r) + ", layer " + hk_itos(p.ILS) + " into " +
+                        est_itos(c) + ", row " + est_itos(r) + ", layer " + est_itos(p.ILS) + " into " +
                         (std::isnan(A[n]) ? "a value that is not a number" : "an infinite value"));
             }
         }
         ++p.NAPPLIED;
-        VESK_UTL::VESK_UTL_PRINTTEXT(hk_logline(i, p, "n=", F, p.ILS), 0);
+        VESK_UTL::VESK_UTL_PRINTTEXT(est_logline(i, p, "n=", F, p.ILS), 0);
     }
     // Pilot points.
     for (PARAMREC& p : PESTVAR::PARAM) p.ZTYPE = std::abs(p.ZTYPE);
@@ -221,7 +221,7 @@ void PEST1ALPHA_GRID(const std::string& PTYPE, std::span<float> A, int NROW, int
         for (int r = 1; r <= NROW; ++r) {
             for (int c = 1; c <= NCOL; ++c) {
                 if (G.IBOUND(c, r, std::min(k, G.NLAY)) == 0) continue;
-                const std::size_t n = hk_idx(c, r, k, NCOL, NROW);
+                const std::size_t n = est_idx(c, r, k, NCOL, NROW);
                 A[n] = static_cast<float>(static_cast<double>(A[n]) * ppfct[static_cast<std::size_t>((r - 1) * NCOL + (c - 1))]);
             }
         }
@@ -232,11 +232,11 @@ void PEST1ALPHA_GRID(const std::string& PTYPE, std::span<float> A, int NROW, int
         const int nl = code == "VC" || code == "KV" ? NLAY - 1 : NLAY;
         std::vector<double> buf(static_cast<std::size_t>(NCOL) * static_cast<std::size_t>(NROW));
         for (int k = 1; k <= std::max(nl, 0); ++k) {
-            std::string name = folder + "/" + code + "_l" + hk_itos(k) + ".vgf";
+            std::string name = folder + "/" + code + "_l" + est_itos(k) + ".vgf";
             int len = static_cast<int>(name.size());
             VUV7MPIFNAME(name, len);
             for (int r = 1; r <= NROW; ++r) {
-                for (int c = 1; c <= NCOL; ++c) buf[static_cast<std::size_t>((r - 1) * NCOL + (c - 1))] = A[hk_idx(c, r, k, NCOL, NROW)];
+                for (int c = 1; c <= NCOL; ++c) buf[static_cast<std::size_t>((r - 1) * NCOL + (c - 1))] = A[est_idx(c, r, k, NCOL, NROW)];
             }
             MET1WRTVGF(name, buf, NCOL, NROW, -999.0, IOUT);
         }
@@ -258,13 +258,13 @@ bool PESTALPHA_PPOINT(int ILAY, const std::string& PTYPE, std::span<double> PPFC
         p.ZTYPE = -1;
         ++p.NAPPLIED;
         if (p.LTRANS == 1) {
-            VESK_UTL::VESK_UTL_PRINTTEXT(" * Module " + p.PTYPE + " adjusted (" + hk_itos(p.NODES) +
-                                             ") location(s) as PILOTPOINT with (LN) alpha=" + hk_f7(std::exp(p.ALPHA[0])),
+            VESK_UTL::VESK_UTL_PRINTTEXT(" * Module " + p.PTYPE + " adjusted (" + est_itos(p.NODES) +
+                                             ") location(s) as PILOTPOINT with (LN) alpha=" + est_f7(std::exp(p.ALPHA[0])),
                                          0);
         } else if (p.LTRANS == 2) {
-            VESK_UTL::VESK_UTL_PRINTTEXT(" * Module " + p.PTYPE + " adjusted (" + hk_itos(p.NODES) +
+            VESK_UTL::VESK_UTL_PRINTTEXT(" * Module " + p.PTYPE + " adjusted (" + est_itos(p.NODES) +
                                              ") location(s) as PILOTPOINT with (LOG10) alpha=" +
-                                             hk_f7(std::pow(10.0, p.ALPHA[0])),
+                                             est_f7(std::pow(10.0, p.ALPHA[0])),
                                          0);
         }
         for (const auto& xy : p.XY) {
@@ -283,8 +283,7 @@ bool PESTALPHA_PPOINT(int ILAY, const std::string& PTYPE, std::span<double> PPFC
     } else {
         VESK_UTL::VESK_UTL_PRINTTEXT("Kriging applied Range:" + text_fields::trim(VESK_UTL::VESK_UTL_DTOS(PESTVAR::PEST_KRANGE, "F", 2)) + " meter", 0);
     }
-    SGWF2MET1PNT(1);
-    const GWFMETMODULE::GWFMETMODULE_DATA& M = *GWFMETMODULE::g;
+    const GWFMETMODULE::GWFMETMODULE_DATA& M = *gwf2met1::record_of(1);
     const VESK_VGF::VGFOBJECT& K = PESTVAR::PEST_KMASK;
     VESK_UTL::KrigingZones zones;
     zones.NCOL = K.NCOL;
@@ -323,7 +322,7 @@ bool PESTALPHA_PPOINT(int ILAY, const std::string& PTYPE, std::span<double> PPFC
     const std::string num = cyc == std::string::npos ? std::string("0") : FOLDER.substr(cyc + 5);
     const std::size_t cut = FOLDER.find_last_of("/\\");
     const std::string base = cut == std::string::npos ? std::string(".") : FOLDER.substr(0, cut);
-    std::string name = base + "/FACTORS" + text_fields::trim(num) + "/KRIGING_" + code + "_L" + hk_itos(ILAY) + ".VGF";
+    std::string name = base + "/FACTORS" + text_fields::trim(num) + "/KRIGING_" + code + "_L" + est_itos(ILAY) + ".VGF";
     VESK_UTL::VESK_UTL_CREATEDIR(base + "/FACTORS" + text_fields::trim(num));
     int len = static_cast<int>(name.size());
     VUV7MPIFNAME(name, len);
@@ -333,7 +332,7 @@ bool PESTALPHA_PPOINT(int ILAY, const std::string& PTYPE, std::span<double> PPFC
 
 void PEST1ALPHA_LIST(const std::string& PTYPE, int NLIST, vesk::Array<float, 2>& LIST, int LDIM, int ISUBCOL,
                      int IFACCOL, int IOUT, int FIRST) {
-    if (!hk_on()) return;
+    if (!est_on()) return;
     const std::string code = text_fields::trim(PTYPE);
     bool any = false;
     for (const PARAMREC& p : PESTVAR::PARAM) any = any || text_fields::trim(p.PTYPE) == code;
@@ -354,7 +353,7 @@ void PEST1ALPHA_LIST(const std::string& PTYPE, int NLIST, vesk::Array<float, 2>&
     } else if (code == "RI" || code == "II") {
         col = IFACCOL;
         refusal = "Cannot apply PEST scaling factor for river/vsg infiltration factor";
-        if (IFACCOL == 0) hk_fail(refusal);
+        if (IFACCOL == 0) est_fail(refusal);
     } else if (code == "DC") {
         col = 5;
         refusal = "Cannot apply PEST scaling factor for drain conductance";
@@ -375,13 +374,13 @@ void PEST1ALPHA_LIST(const std::string& PTYPE, int NLIST, vesk::Array<float, 2>&
         needs_sub = false;
     } else if (code == "HF") {
         col = 6;
-        if (ISUBCOL != 1) hk_fail("Cannot apply PEST scaling factor for horizontal flow barrier");
+        if (ISUBCOL != 1) est_fail("Cannot apply PEST scaling factor for horizontal flow barrier");
         needs_sub = false;
     } else {
         return;
     }
     negate = code == "IC" || code == "IL" || code == "IB" || code == "II";
-    if (needs_sub && ISUBCOL == 0) hk_fail(refusal);
+    if (needs_sub && ISUBCOL == 0) est_fail(refusal);
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     const int ncol = G.NUMCOL, nrow = G.NUMROW;
     for (PARAMREC& p : PESTVAR::PARAM) p.ZTYPE = std::abs(p.ZTYPE);
@@ -390,13 +389,13 @@ void PEST1ALPHA_LIST(const std::string& PTYPE, int NLIST, vesk::Array<float, 2>&
     for (int i = 1; i <= PESTVAR::NPARAM(); ++i) {
         PARAMREC& p = PESTVAR::P(i);
         if (text_fields::trim(p.PTYPE) != code || p.ZTYPE == -1) continue;
-        if (!hk_window(p)) continue;
+        if (!est_window(p)) continue;
         const int ils = negate ? -p.ILS : p.ILS;
         const bool pilot = p.ZTYPE == 1;
         if (pilot) {
-            if (code == "HF") hk_fail("Pilot points cannot scale horizontal flow barriers (parameter " + hk_itos(i) + ")");
+            if (code == "HF") est_fail("Pilot points cannot scale horizontal flow barriers (parameter " + est_itos(i) + ")");
             ppfct.assign(static_cast<std::size_t>(ncol) * static_cast<std::size_t>(nrow), 0.0);
-            const std::string folder = hk_cycle_folder();
+            const std::string folder = est_cycle_folder();
             if (!PESTALPHA_PPOINT(p.ILS, code, ppfct, ncol, nrow, folder, IOUT, 2)) continue;
             std::fill(mask.begin(), mask.end(), 1);
         } else {
@@ -435,7 +434,7 @@ void PEST1ALPHA_LIST(const std::string& PTYPE, int NLIST, vesk::Array<float, 2>&
             if (code == "RI" || code == "II") v = std::min(v, 1.0);
             LIST(col, e) = static_cast<float>(v);
         }
-        VESK_UTL::VESK_UTL_PRINTTEXT(hk_logline(i, p, "n_adjusted=", F, ils), 0);
+        VESK_UTL::VESK_UTL_PRINTTEXT(est_logline(i, p, "n_adjusted=", F, ils), 0);
     }
     for (PARAMREC& p : PESTVAR::PARAM) p.ZTYPE = std::abs(p.ZTYPE);
     (void)LDIM;
@@ -443,7 +442,7 @@ void PEST1ALPHA_LIST(const std::string& PTYPE, int NLIST, vesk::Array<float, 2>&
 
 void PEST1ALPHA_PACKAGE(const std::string& PACK, int NLIST, vesk::Array<float, 2>& LIST, int LDIM, int ISUBCOL,
                         int IFACCOL, int IOUT, int FIRST) {
-    if (!hk_on() || NLIST <= 0) return;
+    if (!est_on() || NLIST <= 0) return;
     std::vector<const char*> codes;
     if (PACK == "RIV") {
         codes = {"RC", "RL", "RB", "IC", "IL", "IB"};
@@ -462,13 +461,13 @@ void PEST1ALPHA_PACKAGE(const std::string& PACK, int NLIST, vesk::Array<float, 2
     // A river code whose column the package lacks is refused, not ignored.
     if (PACK == "RIV" && IFACCOL == 0) {
         for (const PARAMREC& p : PESTVAR::PARAM) {
-            if (p.PTYPE == "RI" || p.PTYPE == "II") hk_fail("Cannot apply PEST scaling factor for river/vsg infiltration factor");
+            if (p.PTYPE == "RI" || p.PTYPE == "II") est_fail("Cannot apply PEST scaling factor for river/vsg infiltration factor");
         }
     }
 }
 
 void PEST1ALPHA_FLOWS(const vesk::Array<int, 2>& CELLS, vesk::Array<float, 2>& VALUES, int N, int NT, int IOUT) {
-    if (!hk_on() || N <= 0) return;
+    if (!est_on() || N <= 0) return;
     // One list per time: layer, row, column and the flow, the layer serving
     // as the parameter's subsystem.
     vesk::Array<float, 2> list(4, N);
@@ -495,14 +494,14 @@ void PEST1LOG() {
         if (PESTVAR::PEST_ITER == 0) {
             say("Initial simulation");
         } else {
-            say("Cycle " + hk_itos(PESTVAR::PEST_IGRAD) + ": Derivatives by Forward Finite-Difference");
+            say("Cycle " + est_itos(PESTVAR::PEST_IGRAD) + ": Derivatives by Forward Finite-Difference");
         }
     }
     if (PESTVAR::LLNSRCH) say("Line Search");
 }
 
 void PEST1_DEALLOCATE() {
-    if (!hk_on() || PESTVAR::PEST_JONLY == 0) return;
+    if (!est_on() || PESTVAR::PEST_JONLY == 0) return;
     VESK_UTL::VESK_UTL_PRINTTEXT(" release memory", 0);
     for (PARAMREC& p : PESTVAR::PARAM) {
         p.IROW.clear();

@@ -12,11 +12,9 @@
 //   GWF2ANI3FM(IGRID)                       last formulate step
 //   GWF2ANI7BD(IGRID, IDIR, terms)          inside the face-flow budget
 //   GWF2ANI8BD_CHD(IGRID, terms)            inside the constant-head budget
-//   GWF2ANI8BD_CHDFACES(IGRID)              the same, face by face
 //   GWF2ANI3DA(IGRID)                       release
 #include <algorithm>
 
-#include "flow_budget_ani.hpp"
 #include "vesk_array.hpp"
 
 namespace GLOBAL {
@@ -60,13 +58,6 @@ void GWF2ANI3FM(int IGRID);
 void VDF2ANI3FM(int IGRID);
 void GWF2ANI7BD(int IGRID, int IDIR, vesk::Array<double, 3>& BUFCEL);
 void GWF2ANI8BD_CHD(int IGRID, vesk::Array<double, 3>& BUFCEL);
-// The same cross-term flows of the constant-head cells face by face: for
-// every constant-head cell the flow out of it that the couplings add through
-// its left, right, back and front face (a diagonal coupling half through
-// each of the two faces towards its partner), so that the budget books it
-// with the face flow it corrects. The arrays are the package's work arrays,
-// valid until its next budget step.
-flow_budget::AniChdFaces GWF2ANI8BD_CHDFACES(int IGRID);
 void GWF2ANI3DA(int IGRID);
 void SGWF2ANI3PNT(int IGRID);
 void SGWF2ANI3PSV(int IGRID);

@@ -2,7 +2,6 @@
 // and constant-head flows).
 #include "gwf2ani3.hpp"
 
-#include <array>
 #include <cmath>
 
 #include "gwf2bas7zor.hpp"
@@ -144,41 +143,4 @@ void GWF2ANI8BD_CHD(int IGRID, vesk::Array<double, 3>& BUFCEL) {
             }
         }
     }
-}
-
-flow_budget::AniChdFaces GWF2ANI8BD_CHDFACES(int IGRID) {
-    SGWF2ANI3PNT(IGRID);
-    GWFANIMODULE_DATA& A = *GWFANIMODULE::g;
-    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    // The four flux arrays are the work arrays of the budget steps: here
-    // they take the constant-head cells' cross terms of their left, right,
-    // back and front faces.
-    std::array<vesk::Array<float, 3>*, 4> face{&A.ANIQNE, &A.ANIQSE, &A.ANIQS, &A.ANIQE};
-    for (vesk::Array<float, 3>* f : face) f->fill(0.0f);
-    // The face of a cell towards a neighbour dc columns and dr rows away.
-    const auto face_of = [](int dc, int dr) { return dc < 0 ? 0 : dc > 0 ? 1 : dr < 0 ? 2 : 3; };
-    const auto add = [](vesk::Array<float, 3>& f, int c, int r, int l, double q) {
-        f(c, r, l) = static_cast<float>(static_cast<double>(f(c, r, l)) + q);
-    };
-    for (int isel = 1; isel <= 4; ++isel) {
-        gwf2ani3::for_each_coupling(G, A, isel, [&](int c, int r, int l, int cn, int rn, float coef, int ib) {
-            const int ibn = G.IBOUND(cn, rn, l);
-            if (!((ib < 0 && ibn > 0) || (ib > 0 && ibn < 0))) return;
-            // The constant-head cell of the pair and the flow out of it that
-            // the coupling carries, as the whole-cell term counts it.
-            const bool at_p = ib < 0;
-            const int cc = at_p ? c : cn, rc = at_p ? r : rn;
-            const int dc = at_p ? cn - c : c - cn, dr = at_p ? rn - r : r - rn;
-            const double q = static_cast<double>(coef) * (G.HNEW(cc, rc, l) - G.HNEW(at_p ? cn : c, at_p ? rn : r, l));
-            if (dc != 0 && dr != 0) {
-                // A diagonal flow leaves by both faces towards its partner,
-                // half along each path around their shared corner.
-                add(*face[static_cast<std::size_t>(face_of(dc, 0))], cc, rc, l, 0.5 * q);
-                add(*face[static_cast<std::size_t>(face_of(0, dr))], cc, rc, l, 0.5 * q);
-            } else {
-                add(*face[static_cast<std::size_t>(face_of(dc, dr))], cc, rc, l, q);
-            }
-        });
-    }
-    return {{face[0], face[1], face[2], face[3]}};
 }

@@ -15,10 +15,7 @@
 // GLOBAL, GWFBASMODULE and PARAMMODULE must already be those of the grid.
 // integer = int, real = float, double = double; cell arrays are
 // (column, row, layer) from 1.
-#include <span>
-#include <string>
-
-#include "flow_budget_ani.hpp"
+#include "layer_cells.hpp"
 #include "vesk_array.hpp"
 
 namespace GWFBCFMODULE {
@@ -65,6 +62,8 @@ void SGWF2BCF7PNT(int IGRID);
 // without switching the current pointer (the current record when the grid
 // has none saved: one set up in place).
 const GWFBCFMODULE::GWFBCFMODULE_DATA& SGWF2BCF7REC(int IGRID);
+// What the package shows other packages of the grid's cells.
+layer_cells::Cells GWF2BCF7CELLS(int IGRID);
 // Releases the data recorded under grid IGRID; other grids keep theirs. The
 // current pointer is left alone unless it referred to the released data, in
 // which case it becomes null.
@@ -109,29 +108,3 @@ void SGWF2BCF7U(int K);
 // and WETDRY) in outer iteration KITER.
 void SGWF2BCF7H(int K, int L, int KITER, int KSTP, int KPER);
 
-namespace gwf2bcf7 {
-
-// Services of the anisotropy package and of the parameter-estimation mode,
-// which join the flow model after this package. Until they are filled:
-// estimation mode is off (so the multipliers cannot apply), and a model whose
-// ANI slot is active is refused when the BCF file is read.
-struct Services {
-    // The grid-array multiplier hook: code, array (columns x rows x layers),
-    // rows, columns, layers, listing unit.
-    void (*pest_alpha_grid)(const std::string& code, std::span<float> a, int nrow, int ncol, int nlay,
-                            int iout) = nullptr;
-    // True while the parameter-estimation mode runs.
-    bool (*estimation_mode)() = nullptr;
-    // Subtracts the anisotropic cross-term flux through face IDIR (1 or 2)
-    // from the cell terms of the face budget.
-    void (*ani_face_flows)(int igrid, int idir, vesk::Array<double, 3>& terms) = nullptr;
-    // Fills the cell terms with the cross-term flow of every constant-head cell.
-    void (*ani_chd_flows)(int igrid, vesk::Array<double, 3>& terms) = nullptr;
-    // The same flows face by face.
-    flow_budget::AniChdFaces (*ani_chd_faces)(int igrid) = nullptr;
-    flow_budget::AniChd ani_chd() const { return {ani_chd_flows, ani_chd_faces}; }
-};
-
-inline Services services;
-
-}  // namespace gwf2bcf7

@@ -13,6 +13,7 @@
 #include "gwf2bcf7_internal.hpp"
 #include "gwf2flow7_internal.hpp"
 #include "utl7.hpp"
+#include "vesk_pest.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpiutl.hpp"
 
@@ -200,7 +201,10 @@ void bcf_ar_layer_arrays(int IN, int IOUT, GLOBAL::GLOBAL_DATA& G, BcfData& D, i
         const int type = D.LAYCODE(k);
         if (head_dependent(type)) ++khk;
         if (convertible(type)) ++ksec;
-        if (ISS == 0) U2DREL(utl7::layer(D.SC1, k), "    PRIMARY STORAGE COEF", nr, nc, k, IN, IOUT);
+        if (ISS == 0) {
+            U2DREL(utl7::layer(D.SC1, k), "    PRIMARY STORAGE COEF", nr, nc, k, IN, IOUT);
+            gwf2flow7::refuse_negative_storage(IN, IOUT, G, utl7::layer(D.SC1, k), k, "PRIMARY STORAGE COEFFICIENT");
+        }
         if (head_dependent(type)) {
             U2DREL(utl7::layer(D.HKROW, khk), "   HYD. COND. ALONG ROWS", nr, nc, k, IN, IOUT);
         } else {
@@ -209,6 +213,7 @@ void bcf_ar_layer_arrays(int IN, int IOUT, GLOBAL::GLOBAL_DATA& G, BcfData& D, i
         if (k < nl) U2DREL(utl7::layer(G.CONDV, k), "VERT HYD COND /THICKNESS", nr, nc, k, IN, IOUT);
         if (convertible(type) && ISS == 0) {
             U2DREL(utl7::layer(D.SCSEC, ksec), "  SECONDARY STORAGE COEF", nr, nc, k, IN, IOUT);
+            gwf2flow7::refuse_negative_storage(IN, IOUT, G, utl7::layer(D.SCSEC, ksec), k, "SECONDARY STORAGE COEFFICIENT");
         }
         if (head_dependent(type) && D.IWETTING != 0) {
             U2DREL(utl7::layer(D.WETDRY, khk), "        WETDRY PARAMETER", nr, nc, k, IN, IOUT);
@@ -225,24 +230,20 @@ void bcf_ar_layer_arrays(int IN, int IOUT, GLOBAL::GLOBAL_DATA& G, BcfData& D, i
     // Parameter-estimation factors. The secondary storage factors are given
     // per model layer, so they can only be laid onto the convertible layers
     // when every layer is one; that matters only while factors apply.
-void bcf_ar_pest_factors(int IOUT, GLOBAL::GLOBAL_DATA& G, BcfData& D, const gwf2bcf7::Services& S, int ISS,
-                         int nsec) {
+void bcf_ar_pest_factors(int IOUT, GLOBAL::GLOBAL_DATA& G, BcfData& D, int ISS, int nsec) {
     const int nc = G.NUMCOL;
     const int nr = G.NUMROW;
     const int nl = G.NLAY;
     const long long ncell = static_cast<long long>(nc) * nr;
-    if (S.pest_alpha_grid != nullptr) {
-        S.pest_alpha_grid("KD", bcf_ar_first_values(G.CONDC, ncell * nl), nr, nc, nl, IOUT);
-        S.pest_alpha_grid("VC", bcf_ar_first_values(G.CONDV, ncell * (nl - 1)), nr, nc, nl - 1, IOUT);
-    }
+    PEST1ALPHA_GRID("KD", bcf_ar_first_values(G.CONDC, ncell * nl), nr, nc, nl, IOUT);
+    PEST1ALPHA_GRID("VC", bcf_ar_first_values(G.CONDV, ncell * (nl - 1)), nr, nc, nl - 1, IOUT);
     if (ISS == 0) {
-        if (S.pest_alpha_grid != nullptr) S.pest_alpha_grid("SC", bcf_ar_first_values(D.SC1, ncell * nl), nr, nc, nl, IOUT);
+        PEST1ALPHA_GRID("SC", bcf_ar_first_values(D.SC1, ncell * nl), nr, nc, nl, IOUT);
         if (nsec > 0) {
-            const bool estimating = S.estimation_mode != nullptr && S.estimation_mode();
             if (nsec != nl) {
-                if (estimating) vesk::stop(99, "NTOP need to be equal to nlay");
-            } else if (S.pest_alpha_grid != nullptr) {
-                S.pest_alpha_grid("SY", bcf_ar_first_values(D.SCSEC, ncell * nl), nr, nc, nl, IOUT);
+                if ((VPESTRUN & 1) != 0) vesk::stop(99, "NTOP need to be equal to nlay");
+            } else {
+                PEST1ALPHA_GRID("SY", bcf_ar_first_values(D.SCSEC, ncell * nl), nr, nc, nl, IOUT);
             }
         }
     }
@@ -282,7 +283,6 @@ void GWF2BCF7AR(int IN, int IGRID) {
     auto& G = *GLOBAL::g;
     auto& B = *GWFBASMODULE::g;
     auto& D = gwf2bcf7::detail::fresh_grid(IGRID);
-    const auto& S = gwf2bcf7::services;
     const int IOUT = G.IOUT;
     const int nl = G.NLAY;
 
@@ -293,7 +293,6 @@ void GWF2BCF7AR(int IN, int IGRID) {
     listing_out::line(IOUT, std::string(" BCF -- BLOCK-CENTERED FLOW PACKAGE, VERSION 7, ") + kBcfArVersionDate);
     listing_out::lines(IOUT, "(9X,'INPUT READ FROM UNIT',I3)", {IN});
 
-    gwf2flow7::require_ani_flows(G, S, IOUT);
 
     bcf_ar_first_line(IN, IOUT, G, D, B);
     const int ISS = G.ISIMTYP == 0 ? 1 : 0;
@@ -305,7 +304,7 @@ void GWF2BCF7AR(int IN, int IGRID) {
     bcf_ar_allocate(G, D, ISS, nhk, nsec);
     bcf_ar_layer_arrays(IN, IOUT, G, D, ISS);
 
-    bcf_ar_pest_factors(IOUT, G, D, S, ISS, nsec);
+    bcf_ar_pest_factors(IOUT, G, D, ISS, nsec);
 
     bcf_ar_min_transmissivity(IOUT, G, D);
 

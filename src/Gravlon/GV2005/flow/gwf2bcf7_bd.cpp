@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "flow_budget.hpp"
+#include "gwf2ani3.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2bcf7.hpp"
 #include "gwf2bcf7_internal.hpp"
@@ -18,6 +19,10 @@ struct BcfBdRaiseConvertible {
     const GWFBCFMODULE::GWFBCFMODULE_DATA& D;
     bool operator()(int k) const { return convertible(D.LAYCODE(k)); }
 };
+
+// The cross-term flows of the anisotropy package in the constant-head
+// budget (they count only while that package runs).
+constexpr flow_budget::AniChd kBcfBdAniChd{GWF2ANI8BD_CHD};
 
 constexpr flow_budget::ChdListing kBcfBdChdListing{"(1X,A,'   PERIOD',I3,'   STEP',I3)",
                                               "(1X,'LAYER',I3,'   ROW',I4,'   COL',I4,'   RATE',1PG15.6)"};
@@ -73,7 +78,7 @@ void GWF2BCF7BDCH(int KSTP, int KPER, int IGRID) {
     SGWF2BCF7PNT(IGRID);
     const auto& D = *GWFBCFMODULE::g;
     flow_budget::constant_head(*GLOBAL::g, *GWFBASMODULE::g, KSTP, KPER, D.BCFCBUNIT, BcfBdRaiseConvertible{D},
-                               kBcfBdChdListing, gwf2bcf7::services.ani_chd(), IGRID, "GWF2BCF7BDCH");
+                               kBcfBdChdListing, kBcfBdAniChd, IGRID, "GWF2BCF7BDCH");
 }
 
 void GWF2BCF7BDADJ(int KSTP, int KPER, int IDIR, int IBDRET, int IC1, int IC2, int IR1, int IR2, int IL1,
@@ -88,7 +93,7 @@ void GWF2BCF7BDADJ(int KSTP, int KPER, int IDIR, int IBDRET, int IC1, int IC2, i
 
     if (IDIR == 3 && G.NLAY > 1) bcf_seepage(G, B, D, raise, IC1, IC2, IR1, IR2, IGRID);
 
-    flow_budget::face_flows(G, B, KSTP, KPER, IDIR, IBDRET, D.BCFCBUNIT, raise, gwf2bcf7::services.ani_face_flows,
+    flow_budget::face_flows(G, B, KSTP, KPER, IDIR, IBDRET, D.BCFCBUNIT, raise, GWF2ANI7BD,
                             IGRID, "GWF2BCF7BDADJ");
 }
 
@@ -106,7 +111,7 @@ void VDF2BCF7BDCH(int KSTP, int KPER, int IGRID) {
     SGWF2BCF7PNT(IGRID);
     const auto& D = *GWFBCFMODULE::g;
     flow_budget::constant_head(*GLOBAL::g, *GWFBASMODULE::g, KSTP, KPER, D.BCFCBUNIT, BcfBdRaiseConvertible{D},
-                               kBcfBdChdListing, gwf2bcf7::services.ani_chd(), IGRID, "VDF2BCF7BDCH",
+                               kBcfBdChdListing, kBcfBdAniChd, IGRID, "VDF2BCF7BDCH",
                                flow_budget::ConductanceFaces{}, VDFMODULE::g, BcfBdRaiseConvertible{D});
 }
 
@@ -120,6 +125,6 @@ void VDF2BCF7BDADJ(int KSTP, int KPER, int IDIR, int IBDRET, int IC1, int IC2, i
     if (IDIR == 3 && G.NLAY > 1) bcf_seepage(G, B, D, raise, IC1, IC2, IR1, IR2, IGRID);
     (void)IL1;
     (void)IL2;
-    flow_budget::face_flows(G, B, KSTP, KPER, IDIR, IBDRET, D.BCFCBUNIT, raise, gwf2bcf7::services.ani_face_flows,
+    flow_budget::face_flows(G, B, KSTP, KPER, IDIR, IBDRET, D.BCFCBUNIT, raise, GWF2ANI7BD,
                             IGRID, "VDF2BCF7BDADJ", flow_budget::ConductanceFaces{}, VDFMODULE::g, raise);
 }

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdio>
+#include <span>
 #include <string>
 
 #include "fio_format.hpp"
@@ -14,12 +16,35 @@
 #include "gwf2bas7zor.hpp"
 #include "gwf2bcf7.hpp"
 #include "listing_out.hpp"
+#include "package_file.hpp"
 #include "utl7.hpp"
 #include "vesk_array.hpp"
 #include "vesk_stop.hpp"
 #include "vdfmodule.hpp"
 
 namespace gwf2flow7 {
+
+// A storage coefficient below 0 would give water back as the head rises and
+// take it as the head falls: no layer holds one. LAYER is layer K of the
+// array WHAT just read from the package file on unit IN; only the cells of
+// the model count (a raster's cells outside it hold its no-data value).
+inline void refuse_negative_storage(int in, int iout, const GLOBAL::GLOBAL_DATA& G, std::span<const float> layer,
+                                    int k, const char* what) {
+    const auto nc = static_cast<std::size_t>(G.NUMCOL);
+    for (int i = 1; i <= G.NUMROW; ++i) {
+        for (int j = 1; j <= G.NUMCOL; ++j) {
+            const float v = layer[static_cast<std::size_t>(i - 1) * nc + static_cast<std::size_t>(j - 1)];
+            if (!(v < 0.0f) || G.IBOUND(j, i, k) == 0) continue;
+            char text[32];
+            std::snprintf(text, sizeof text, "%.6g", static_cast<double>(v));
+            package_file::stop_in_file(in, iout,
+                                       std::string(what) + " OF LAYER " + std::to_string(k) + " IS " + text +
+                                           " AT ROW " + std::to_string(gwf2bas7_util::global_row(i)) + ", COLUMN " +
+                                           std::to_string(gwf2bas7_util::global_col(j)) +
+                                           ": A STORAGE COEFFICIENT CANNOT BE NEGATIVE");
+        }
+    }
+}
 
 // A failed read of package input is a run-time read error naming the file.
 inline void check_read(int in, int ios, const std::string& err) {
@@ -67,15 +92,6 @@ bool minimum_option(const std::string& w, std::string& line, int& lloc, int in, 
         return false;
     }
     return true;
-}
-
-// The cross-term flows of the anisotropy package are part of these
-// packages' budgets; without that package they cannot be formed.
-inline void require_ani_flows(const GLOBAL::GLOBAL_DATA& G, const gwf2bcf7::Services& S, int iout) {
-    if (G.IPKUNIT(M_GV2005_IU::IUANI) > 0 && (S.ani_face_flows == nullptr || S.ani_chd_flows == nullptr || S.ani_chd_faces == nullptr)) {
-        listing_out::line(iout, " THE ANISOTROPY PACKAGE (ANI) IS NOT AVAILABLE IN THIS BUILD");
-        vesk::stop(1, "The anisotropy package (ANI) is not available in this build");
-    }
 }
 
 // The cells that converted in one layer sweep, printed five to a line under

@@ -21,6 +21,7 @@
 #include "text_fields.hpp"
 #include "utl7.hpp"
 #include "utl7_internal.hpp"
+#include "vesk_pest.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpi_part.hpp"
 #include "vuv7mpiutl.hpp"
@@ -526,9 +527,7 @@ void GWF2HFB7RP(int PERNO, int INUNIT, int IGRID) {
         const int nact = read_int(INUNIT);
         for (int n = 1; n <= nact; ++n) SGWF2HFB7SUB(D, INUNIT, IOUT, iouttech);
     }
-    if (gwf2hfb7::pest_alpha_list != nullptr) {
-        gwf2hfb7::pest_alpha_list("HF", D.BARLIST, 7, static_cast<int>(D.BARLIST.extent(2)), IOUT);
-    }
+    PEST1ALPHA_LIST("HF", static_cast<int>(D.BARLIST.extent(2)), D.BARLIST, 7, 1, 0, IOUT);
     SGWF2HFB7MC(G, D);
     listing_out::line(IOUT, "");
     listing_out::lines(IOUT, "(1X,I6,' HFB BARRIERS')", {D.NBARACT});

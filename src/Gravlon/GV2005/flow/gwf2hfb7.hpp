@@ -59,12 +59,6 @@ void SGWF2HFB7CK(int IFIRSTB, int ILASTB);
 
 namespace gwf2hfb7 {
 
-// The list multiplier hook of the parameter-estimation mode: code, list
-// (rows x entries), rows per entry, number of entries, listing unit. Null
-// while that mode is not part of the build (the hook then changes nothing).
-inline void (*pest_alpha_list)(const std::string& code, vesk::Array<float, 2>& list, int nrows, int nentries,
-                               int iout) = nullptr;
-
 // The package's data of grid igrid, read without making them current;
 // nullptr when the grid has none.
 const GWFHFBMODULE::GWFHFBMODULE_DATA* data_of(int igrid);

@@ -13,6 +13,7 @@
 // already be those of the grid.
 #include <string>
 
+#include "layer_cells.hpp"
 #include "vesk_array.hpp"
 
 namespace vuv7mpi {
@@ -71,6 +72,8 @@ void SGWF2HUF7PNT(int KGRID);
 // without switching the current pointer (the current record when the grid
 // has none saved: one set up in place).
 const GWFHUFMODULE::GWFHUFMODULE_DATA& SGWF2HUF7REC(int KGRID);
+// What the package shows other packages of the grid's cells.
+layer_cells::Cells GWF2HUF7CELLS(int KGRID);
 void GWF2HUF7DA(int IGRIDNUM);
 
 // ------------------------------------------------------------ phases
@@ -119,15 +122,6 @@ void SGWF2HUF7SP(int ITERNO, int KSTEPN, int IPERIOD, int INLVDA, const vuv7mpi:
 // Mean of 10^(-lambda depth) over a piece from TOP down to BOT below the
 // ground surface GS.
 float SGWF2HUF7KDEP(float lambda, float TOP, float BOT, float GS);
-
-// The effective vertical hydraulic conductivity of the whole cell (J,I,KK)
-// from all units (the one-cell form of SGWF2HUF7VKL): the full layer
-// thickness over the summed resistance of the unit pieces inside the layer.
-// Unlike HUFVK, which holds the resistance between the centres of the cell
-// and the cell below, this is the cell's own conductivity; the well packages
-// take it as the node's vertical conductivity. 0 for an inactive cell, and
-// for a cell whose units give no finite resistance.
-float SGWF2HUF7VKLCELL(int J, int I, int KK);
 
 // Flows through the four horizontal faces of cell (J,I,K) under
 // variable-direction anisotropy: toward J-1, J+1, I-1, I+1, each positive

@@ -7,6 +7,18 @@ namespace gwf2huf7::detail {
 
 // Gives grid KGRID a new, empty record and makes it current.
 GWFHUFMODULE::GWFHUFMODULE_DATA& fresh_grid(int KGRID);
+// The grid's record without making it current (the current record when the
+// grid has none saved), for the views of the cells, whose conductivity
+// works in the record's per-unit work arrays.
+GWFHUFMODULE::GWFHUFMODULE_DATA& grid_record(int KGRID);
+
+// The effective vertical hydraulic conductivity of the whole cell (J,I,KK)
+// from all units: the full layer thickness over the summed resistance of
+// the unit pieces inside the layer.
+// Unlike HUFVK, which holds the resistance between the centres of the cell
+// and the cell below, this is the cell's own conductivity. 0 for an
+// inactive cell, and for a cell whose units give no finite resistance.
+float cell_vertical_k(const GLOBAL::GLOBAL_DATA& G, GWFHUFMODULE::GWFHUFMODULE_DATA& D, int J, int I, int KK);
 
 // Stops the run when the parameter just read (slot IP) has a cluster that
 // names no hydrogeologic unit or no layer of the model; the callers check
@@ -26,7 +38,7 @@ inline float head_limited_top(const GLOBAL::GLOBAL_DATA& G, const GWFHUFMODULE::
     return t;
 }
 
-// The layers a unit occupies at column (j,i) (SGWF2HUF7HSRCH): iusrch on
+// The layers a unit occupies at column (j,i): iusrch on
 // entry asks for the head limit of convertible layers; on return 0 found,
 // 1 not found. zutop and zubot are clipped to the active (saturated) part.
 void unit_layers(const GLOBAL::GLOBAL_DATA& G, const GWFHUFMODULE::GWFHUFMODULE_DATA& D, int i, int j, float& zutop,
@@ -34,7 +46,7 @@ void unit_layers(const GLOBAL::GLOBAL_DATA& G, const GWFHUFMODULE::GWFHUFMODULE_
 
 // Adds unit u's transmissivity (depth-decayed) to HUFHK and, times its
 // horizontal anisotropy, to HUFKCOL for the layers kutop..kubot that the
-// head-limited search found (SGWF2HUF7HK); UNTHK, UNTHANI and UNTKDEP hold
+// head-limited search found; UNTHK, UNTHANI and UNTKDEP hold
 // the column's unit values.
 void add_unit_transmissivity(GLOBAL::GLOBAL_DATA& G, GWFHUFMODULE::GWFHUFMODULE_DATA& D, int i, int j, float zutop,
                              float zubot, int kutop, int kubot, int u);
@@ -43,7 +55,7 @@ void add_unit_transmissivity(GLOBAL::GLOBAL_DATA& G, GWFHUFMODULE::GWFHUFMODULE_
 // gwf2huf7_vda.cpp), called by the substitution.
 void lvda_transmissivities(GLOBAL::GLOBAL_DATA& G, GWFHUFMODULE::GWFHUFMODULE_DATA& D);
 void lvda_coefficients(GLOBAL::GLOBAL_DATA& G, GWFHUFMODULE::GWFHUFMODULE_DATA& D, const vuv7mpi::Partition& part);
-// The nine-point correction of the formulate step (GWF2HUF7VDFM).
+// The nine-point correction of the formulate step.
 void lvda_correction(GLOBAL::GLOBAL_DATA& G, const GWFHUFMODULE::GWFHUFMODULE_DATA& D);
 
 }  // namespace gwf2huf7::detail

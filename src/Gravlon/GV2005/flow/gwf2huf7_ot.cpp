@@ -23,7 +23,7 @@ namespace {
 
 constexpr const char* kHufHeadLabel = "     HEAD IN HGU";
 
-// Index sort of n keys key(1..n) ascending (SGWF2HUF7IND): straight
+// Index sort of n keys key(1..n) ascending: straight
 // insertion for short ranges, median-of-three partitions otherwise. The
 // stack of pending ranges grows as it needs.
 template <class Key>
@@ -83,7 +83,7 @@ void huf_index_sort(int n, Key key, std::vector<int>& index) {
     }
 }
 
-// Heads at the middle of the units (SGWF2HUF7HDOT) into HUFUNITHK.
+// Heads at the middle of the units into HUFUNITHK.
 void huf_unit_heads(GLOBAL_DATA& G, GWFHUFMODULE_DATA& D, float hnoflo) {
     const int nl = G.NLAY;
     const int nu = D.NHGU;
@@ -211,8 +211,8 @@ void huf_unit_heads(GLOBAL_DATA& G, GWFHUFMODULE_DATA& D, float hnoflo) {
     }
 }
 
-// Unit nu's share of the four horizontal conductances of cell (j,i,k)
-// (SGWF2HUF7C): toward column j-1, j+1, row i-1, i+1.
+// Unit nu's share of the four horizontal conductances of cell (j,i,k):
+// toward column j-1, j+1, row i-1, i+1.
 struct HufShares {
     float crl = 0.0f, crr = 0.0f, cct = 0.0f, ccb = 0.0f;
 };
@@ -364,7 +364,7 @@ void huf_save_units(const GLOBAL_DATA& G, const GWFHUFMODULE_DATA& D, const GWFB
     }
 }
 
-// Flows of the constant-head cells within each unit (SGWF2HUF7CHFLOT).
+// Flows of the constant-head cells within each unit.
 void huf_unit_chd_flows(GLOBAL_DATA& G, GWFHUFMODULE_DATA& D, const GWFBASMODULE::GWFBASMODULE_DATA& B, int ITSTEP,
                         int IPER) {
     const int nc = G.NUMCOL;
@@ -419,8 +419,7 @@ void huf_unit_chd_flows(GLOBAL_DATA& G, GWFHUFMODULE_DATA& D, const GWFBASMODULE
     huf_save_units(G, D, B, B.ICBCFL, "   CONSTANT HEAD", ITSTEP, IPER);
 }
 
-// Flows through the right, front and lower faces within each unit
-// (SGWF2HUF7FLOT).
+// Flows through the right, front and lower faces within each unit.
 void huf_unit_face_flows(GLOBAL_DATA& G, GWFHUFMODULE_DATA& D, const GWFBASMODULE::GWFBASMODULE_DATA& B, int ITSTEP,
                          int IPER) {
     static constexpr const char* kLabels[] = {"FLOW RIGHT FACE ", "FLOW FRONT FACE ", "FLOW LOWER FACE "};

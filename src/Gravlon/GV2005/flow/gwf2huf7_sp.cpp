@@ -29,7 +29,7 @@ int huf_gcol(int j) { return gwf2bas7_util::global_col(j); }
 // no confining beds).
 float huf_next_bot(const GLOBAL_DATA& G, int j, int i, int k) { return G.ZBOT(j, i, G.LAYBOT(k) + 1); }
 
-// The centre intervals a unit crosses at a column (SGWF2HUF7VSRCH): interval
+// The centre intervals a unit crosses at a column: interval
 // l lies between the centre of layer l (head-limited in a convertible layer)
 // and the centre of layer l+1. False when the unit crosses none.
 bool huf_centre_intervals(const GLOBAL_DATA& G, const GWFHUFMODULE_DATA& D, int i, int j, float zutop, float zubot,
@@ -107,8 +107,8 @@ void huf_add_vertical(GLOBAL_DATA& G, GWFHUFMODULE_DATA& D, int i, int j, float 
     }
 }
 
-// Specific storage of one unit times its thickness in each layer
-// (SGWF2HUF7SC1), full layer tops.
+// Specific storage of one unit times its thickness in each layer, full
+// layer tops.
 void huf_add_storage(GLOBAL_DATA& G, GWFHUFMODULE_DATA& D, int i, int j, int u) {
     float zutop = D.HUFGEOM(j, i, u, 1);
     float zubot = zutop - D.HUFGEOM(j, i, u, 2);
@@ -237,7 +237,7 @@ void huf_saturated_thickness(GLOBAL_DATA& G, const GWFHUFMODULE_DATA& D, float h
     }
 }
 
-// Wetting check of layer k (SGWF2HUF7WETCHK): rewetting pass, then the
+// Wetting check of layer k: rewetting pass, then the
 // saturated thickness of every cell into CONDC, drying the cells without.
 void huf_wetting_check(GLOBAL_DATA& G, GWFHUFMODULE_DATA& D, float hdry, int k, int kiter, int kstp, int kper) {
     auto conv = huf_conversions(G.IOUT, kiter, k, kstp, kper);
@@ -271,7 +271,7 @@ void huf_wetting_check(GLOBAL_DATA& G, GWFHUFMODULE_DATA& D, float hdry, int k, 
 }
 
 // Cells of no thickness and cells no unit gives a conductivity are taken
-// out (SGWF2HUF7N).
+// out.
 void huf_eliminate(GLOBAL_DATA& G, GWFHUFMODULE_DATA& D, float hnoflo) {
     const int iout = G.IOUT;
     for (int k = 1; k <= G.NLAY; ++k) {
@@ -319,7 +319,7 @@ void huf_eliminate(GLOBAL_DATA& G, GWFHUFMODULE_DATA& D, float hnoflo) {
     listing_out::line(iout, "");
 }
 
-// Vertical conductances from the resistances (SGWF2HUF7VCND).
+// Vertical conductances from the resistances.
 void huf_vertical_conductances(GLOBAL_DATA& G, const GWFHUFMODULE_DATA& D) {
     for (int k = 1; k <= G.NLAY - 1; ++k) {
         for (int i = 1; i <= G.NUMROW; ++i) {
@@ -336,7 +336,7 @@ void huf_vertical_conductances(GLOBAL_DATA& G, const GWFHUFMODULE_DATA& D) {
 }
 
 // Harmonic-mean conductances of layer k from the conductivities and the
-// thicknesses held in CONDC (SGWF2HUF7HHARM).
+// thicknesses held in CONDC.
 void huf_harmonic(GLOBAL_DATA& G, const GWFHUFMODULE_DATA& D, int k) {
     const int nc = G.NUMCOL;
     const int nr = G.NUMROW;
@@ -369,8 +369,7 @@ void huf_harmonic(GLOBAL_DATA& G, const GWFHUFMODULE_DATA& D, int k) {
     }
 }
 
-// Mean conductivities and horizontal conductances, layer by layer
-// (SGWF2HUF7HCND with SGWF2HUF7HCOND).
+// Mean conductivities and horizontal conductances, layer by layer.
 void huf_horizontal_conductances(GLOBAL_DATA& G, GWFHUFMODULE_DATA& D, float hdry, int kiter, int kstp, int kper) {
     for (int k = 1; k <= G.NLAY; ++k) {
         for (int i = 1; i <= G.NUMROW; ++i) {
@@ -404,7 +403,9 @@ void huf_horizontal_conductances(GLOBAL_DATA& G, GWFHUFMODULE_DATA& D, float hdr
     }
 }
 
-// SYTP parameters and the cell area (SGWF2HUF7SYTP, SGWF2HUF7SC).
+// The storage capacities of a transient model: the specific yield of the
+// SYTP parameters in the top active cells of a model without convertible
+// layers, then the capacities of every layer from the cell areas.
 void huf_storage_capacities(GLOBAL_DATA& G, GWFHUFMODULE_DATA& D) {
     const auto& P = *PARAMMODULE::g;
     bool sytp = false;
@@ -484,7 +485,7 @@ void huf_print_units(GLOBAL_DATA& G, GWFHUFMODULE_DATA& D) {
 
 namespace gwf2huf7::detail {
 
-// Horizontal share of one unit (SGWF2HUF7HK).
+// Horizontal share of one unit.
 void add_unit_transmissivity(GLOBAL_DATA& G, GWFHUFMODULE_DATA& D, int i, int j, float zutop, float zubot, int kutop,
                         int kubot, int u) {
     const float kdep = D.UNTKDEP(u);
@@ -600,11 +601,9 @@ void SGWF2HUF7SP(int ITERNO, int KSTEPN, int IPERIOD, int INLVDA, const vuv7mpi:
     huf_print_units(G, D);
 }
 
-float SGWF2HUF7VKLCELL(int J, int I, int KK) {
+float gwf2huf7::detail::cell_vertical_k(const GLOBAL_DATA& G, GWFHUFMODULE_DATA& D, int J, int I, int KK) {
     using gwf2huf7::detail::layer_bot;
     using gwf2huf7::detail::layer_top;
-    GLOBAL_DATA& G = *GLOBAL::g;
-    GWFHUFMODULE_DATA& D = *GWFHUFMODULE::g;
     if (G.IBOUND(J, I, KK) == 0) return 0.0f;
     const float ltop = layer_top(G, J, I, KK);
     const float lbot = layer_bot(G, J, I, KK);

@@ -187,7 +187,7 @@ bool vda_active(const vesk::Array<int, 3>& IBOUND, int nc, int nr, int j, int i,
     return j >= 1 && j <= nc && i >= 1 && i <= nr && IBOUND(j, i, k) != 0;
 }
 
-// The five nine-point coefficients of cell (J,I,K) (SGWF2HUF7VDA9).
+// The five nine-point coefficients of cell (J,I,K).
 void vda_nine_point(GLOBAL_DATA& G, GWFHUFMODULE_DATA& D, int J, int I, int K) {
     const int nc = G.NUMCOL;
     const int nr = G.NUMROW;

@@ -8,6 +8,7 @@
 // entry routine switches it with SGWF2LPF7PNT first; outside users do the
 // same before they read the arrays (and GWF2LPF7PSV after changing SS).
 // GLOBAL, GWFBASMODULE and PARAMMODULE must already be those of the grid.
+#include "layer_cells.hpp"
 #include "vesk_array.hpp"
 
 namespace GWFLPFMODULE {
@@ -54,6 +55,8 @@ void SGWF2LPF7PNT(int IGRID);
 // without switching the current pointer (the current record when the grid
 // has none saved: one set up in place).
 const GWFLPFMODULE::GWFLPFMODULE_DATA& SGWF2LPF7REC(int IGRID);
+// What the package shows other packages of the grid's cells.
+layer_cells::Cells GWF2LPF7CELLS(int IGRID);
 void GWF2LPF7DA(int IGRID);
 
 // ------------------------------------------------------------ phases

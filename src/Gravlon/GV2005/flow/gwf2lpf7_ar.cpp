@@ -17,6 +17,7 @@
 #include "listing_out.hpp"
 #include "parutl7.hpp"
 #include "utl7.hpp"
+#include "vesk_pest.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpiutl.hpp"
 
@@ -401,9 +402,12 @@ void lpf_ar_layer_arrays(int IN, int IOUT, GLOBAL::GLOBAL_DATA& G, LpfData& D, c
         }
         if (transient) {
             item(par.ss, utl7::layer(D.SS, k), ss_label, 3, k, "SS  ");
+            gwf2flow7::refuse_negative_storage(IN, IOUT, G, utl7::layer(D.SS, k), k,
+                                    D.ICOEFSTOR == 0 ? "SPECIFIC STORAGE" : "STORAGE COEFFICIENT");
             storage_to_capacity(G, utl7::layer(D.SS, k), k, D.ICOEFSTOR == 0);
             if (D.LAYTYP(k) != 0) {
                 item(par.sy, utl7::layer(D.SY, D.LAYTYP(k)), Labels::SY, 4, k, "SY  ");
+                gwf2flow7::refuse_negative_storage(IN, IOUT, G, utl7::layer(D.SY, D.LAYTYP(k)), k, "SPECIFIC YIELD");
                 storage_to_capacity(G, utl7::layer(D.SY, D.LAYTYP(k)), k, false);
             }
         }
@@ -413,29 +417,23 @@ void lpf_ar_layer_arrays(int IN, int IOUT, GLOBAL::GLOBAL_DATA& G, LpfData& D, c
 }
 
 // Parameter-estimation factors on the finished arrays.
-void lpf_ar_pest_factors(int IOUT, const GLOBAL::GLOBAL_DATA& G, LpfData& D, const gwf2bcf7::Services& S,
-                         int nconv) {
+void lpf_ar_pest_factors(int IOUT, const GLOBAL::GLOBAL_DATA& G, LpfData& D, int nconv) {
     const int nc = G.NUMCOL;
     const int nr = G.NUMROW;
     const int nl = G.NLAY;
     const long long ncell = static_cast<long long>(nc) * nr;
-    if (S.pest_alpha_grid != nullptr) {
-        S.pest_alpha_grid("KH", lpf_ar_first_values(D.HK, ncell * nl), nr, nc, nl, IOUT);
-        S.pest_alpha_grid("VA", lpf_ar_first_values(D.VKA, ncell * nl), nr, nc, nl, IOUT);
-        // The factors of the beds are given per bed; only beds that exist
-        // can take them.
-        if (G.NUMCBD > 0) S.pest_alpha_grid("KV", lpf_ar_first_values(D.VKCB, ncell * G.NUMCBD), nr, nc, G.NUMCBD, IOUT);
-    }
+    PEST1ALPHA_GRID("KH", lpf_ar_first_values(D.HK, ncell * nl), nr, nc, nl, IOUT);
+    PEST1ALPHA_GRID("VA", lpf_ar_first_values(D.VKA, ncell * nl), nr, nc, nl, IOUT);
+    // The factors of the beds are given per bed; only beds that exist can
+    // take them.
+    if (G.NUMCBD > 0) PEST1ALPHA_GRID("KV", lpf_ar_first_values(D.VKCB, ncell * G.NUMCBD), nr, nc, G.NUMCBD, IOUT);
     if (G.ISIMTYP != 0) {
-        if (S.pest_alpha_grid != nullptr) S.pest_alpha_grid("SC", lpf_ar_first_values(D.SS, ncell * nl), nr, nc, nl, IOUT);
+        PEST1ALPHA_GRID("SC", lpf_ar_first_values(D.SS, ncell * nl), nr, nc, nl, IOUT);
         if (nconv > 0) {
-            const bool estimating = S.estimation_mode != nullptr && S.estimation_mode();
-            if (nconv != nl && estimating) {
+            if (nconv != nl && (VPESTRUN & 1) != 0) {
                 vesk::stop(1, "Number of unconfined layers need to be equal to nlay in ombination with (v)pest");
             }
-            if (S.pest_alpha_grid != nullptr) {
-                S.pest_alpha_grid("SY", lpf_ar_first_values(D.SY, ncell * nconv), nr, nc, nconv, IOUT);
-            }
+            PEST1ALPHA_GRID("SY", lpf_ar_first_values(D.SY, ncell * nconv), nr, nc, nconv, IOUT);
         }
     }
 }
@@ -553,14 +551,12 @@ void GWF2LPF7AR(int IN, int IGRID) {
     auto& G = *GLOBAL::g;
     auto& B = *GWFBASMODULE::g;
     auto& D = gwf2lpf7::detail::fresh_grid(IGRID);
-    const auto& S = gwf2bcf7::services;
     const int IOUT = G.IOUT;
 
     listing_out::line(IOUT, "");
     listing_out::line(IOUT, std::string(" LPF -- LAYER-PROPERTY FLOW PACKAGE, VERSION 7, ") + kLpfArVersionDate);
     listing_out::lines(IOUT, "(9X,'INPUT READ FROM UNIT ',I4)", {IN});
 
-    gwf2flow7::require_ani_flows(G, S, IOUT);
 
     const char* ss_label = Labels::SS;
     const int NPLPF = lpf_ar_options(IN, IOUT, D, B, &ss_label);
@@ -568,7 +564,7 @@ void GWF2LPF7AR(int IN, int IGRID) {
     lpf_ar_allocate(G, D, counts);
     const LpfParamTypes par = lpf_ar_parameters(IN, IOUT, D, G.NLAY, NPLPF);
     lpf_ar_layer_arrays(IN, IOUT, G, D, par, ss_label);
-    lpf_ar_pest_factors(IOUT, G, D, S, counts.nconv);
+    lpf_ar_pest_factors(IOUT, G, D, counts.nconv);
     lpf_ar_bottom_cells_and_transmissivity(IOUT, G, D);
     lpf_ar_isolated_cells(IOUT, G, D, B.HNOFLO);
     lpf_ar_confined_conductances(G, D, B.HDRYC);

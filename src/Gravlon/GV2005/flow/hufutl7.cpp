@@ -1,7 +1,8 @@
 // Unit parameters of the HUF2 package: the reader of one parameter
 // definition, the factor of a cluster at a cell, the sums of parameter
 // values per unit and per layer angle, a unit's thickness in an interval,
-// the depth-decay factor, and the per-grid records of the module data.
+// the depth-decay factor, the per-grid records of the module data and what
+// the package shows other packages of its cells.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -9,7 +10,9 @@
 #include "grid_store.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2huf7.hpp"
+#include "gwf2huf7_internal.hpp"
 #include "fio_input_place.hpp"
+#include "layer_cells.hpp"
 #include "listing_out.hpp"
 #include "utl7_list_internal.hpp"
 #include "vuv7mpiutl.hpp"
@@ -56,16 +59,18 @@ void GWF2HUF7PSV(int KGRID) { huf_data_records.save(KGRID); }
 
 void SGWF2HUF7PNT(int KGRID) { huf_data_records.point(KGRID); }
 
-const GWFHUFMODULE::GWFHUFMODULE_DATA& SGWF2HUF7REC(int KGRID) {
-    const GWFHUFMODULE::GWFHUFMODULE_DATA* d = huf_data_records.find(KGRID);
-    return d != nullptr ? *d : *GWFHUFMODULE::g;
-}
+const GWFHUFMODULE::GWFHUFMODULE_DATA& SGWF2HUF7REC(int KGRID) { return gwf2huf7::detail::grid_record(KGRID); }
 
 void GWF2HUF7DA(int IGRIDNUM) { huf_data_records.release(IGRIDNUM); }
 
 namespace gwf2huf7::detail {
 
 GWFHUFMODULE::GWFHUFMODULE_DATA& fresh_grid(int KGRID) { return huf_data_records.fresh(KGRID); }
+
+GWFHUFMODULE::GWFHUFMODULE_DATA& grid_record(int KGRID) {
+    GWFHUFMODULE::GWFHUFMODULE_DATA* d = huf_data_records.find(KGRID);
+    return d != nullptr ? *d : *GWFHUFMODULE::g;
+}
 
 void stop_on_bad_cluster(int IOUT, int IP) {
     if (!huf_bad_cluster.found) return;
@@ -374,3 +379,37 @@ float SGWF2HUF7KDEP(float lambda, float TOP, float BOT, float GS) {
     if (den == 0.0f) return 1.0f;
     return (std::pow(10.0f, -(lambda * d1)) - std::pow(10.0f, -(lambda * d2))) / den;
 }
+
+namespace {
+
+const GWFHUFMODULE::GWFHUFMODULE_DATA& huf_cells_record(int igrid) { return SGWF2HUF7REC(igrid); }
+
+constexpr layer_cells::Reads kHufCells{
+    .layer_type = [](int igrid, int k) { return huf_cells_record(igrid).LTHUF(k); },
+    .hk = [](int igrid, int c, int r, int k) { return huf_cells_record(igrid).HUFHK(c, r, k); },
+    .anisotropy = [](int igrid, int c, int r, int k) {
+        const auto& H = huf_cells_record(igrid);
+        const double hk = H.HUFHK(c, r, k);
+        return hk != 0.0 ? static_cast<double>(H.HUFKCOL(c, r, k)) / hk : 0.0;
+    },
+    .vk = [](int igrid, int c, int r, int k) {
+        return gwf2huf7::detail::cell_vertical_k(*GLOBAL::g, gwf2huf7::detail::grid_record(igrid), c, r, k);
+    },
+    .specific_yield = [](int igrid, int c, int r, int, double& sy) {
+        sy = huf_cells_record(igrid).HUFSYTOP(c, r);
+        return true;
+    },
+    .storage = [](int igrid, int c, int r, int k) { return huf_cells_record(igrid).HUFSC1(c, r, k); },
+    .bed_vk = [](int, int, int, int) { return 0.0f; },
+    .keeps_vertical_conductance = [](int) { return false; },
+    .vertical_conductance = [](int, int, int, int) { return 0.0f; },
+    .vertical_resistance = [](int igrid, int c, int r, int k) { return huf_cells_record(igrid).HUFVK(c, r, k); },
+    .last_unit_vani = [](int igrid) {
+        const auto& H = huf_cells_record(igrid);
+        return H.HUFVANI(H.NHGU);
+    },
+};
+
+}  // namespace
+
+layer_cells::Cells GWF2HUF7CELLS(int KGRID) { return {layer_cells::Flow::Huf, KGRID, &kHufCells}; }

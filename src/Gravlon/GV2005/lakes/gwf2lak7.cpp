@@ -14,10 +14,9 @@
 #include "grid_store.hpp"
 #include "gwf2bas7.hpp"
 #include "gwf2bas7zor.hpp"
-#include "gwf2bcf7.hpp"
 #include "gwf2bnd_list.hpp"
 #include "gwf2lak7_internal.hpp"
-#include "gwf2lpf7.hpp"
+#include "listing_out.hpp"
 #include "parutl7.hpp"
 #include "text_fields.hpp"
 #include "utl7.hpp"
@@ -31,7 +30,7 @@ namespace gwf2lak7 {
 // Where a bad record of the lake input stops: the message, then the file and
 // record.
 [[noreturn]] void lak_refuse(int iout, int in, const std::string& message) {
-    out(iout, message);
+    listing_out::line(iout, message);
     fio::Unit* u = fio::find_unit(in);
     const long long rec = u != nullptr ? u->record_number() : 0;
     bnd::stop_reading(iout, in, "RECORD " + std::to_string(rec));
@@ -53,8 +52,6 @@ namespace {
 
 using GWFLAKMODULE::GWFLAKMODULE_DATA;
 using GWFLAKMODULE::kTableRows;
-using gwf2lak7::out;
-using gwf2lak7::outf;
 using text_fields::iw;
 
 grid_store::GridStore<GWFLAKMODULE_DATA> lak_records{GWFLAKMODULE::g};
@@ -76,8 +73,8 @@ std::size_t lak_trimmed(const std::string& s) {
 
 void lak_header(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int in) {
     const int iout = G.IOUT;
-    out(iout, "");
-    out(iout, " LAK7 -- LAKE PACKAGE, VERSION 7, INPUT READ FROM UNIT" + iw(in, 3));
+    listing_out::line(iout, "");
+    listing_out::line(iout, " LAK7 -- LAKE PACKAGE, VERSION 7, INPUT READ FROM UNIT" + iw(in, 3));
     std::string line;
     URDCOM(in, iout, line);
     int np = 0, mxl = 0;
@@ -88,11 +85,11 @@ void lak_header(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int in) {
     if (line.substr(static_cast<std::size_t>(istart - 1), static_cast<std::size_t>(istop - istart + 1)) ==
         "TABLEINPUT") {
         D.TABLEINPUT = 1;
-        out(iout, "  Stage, volume and area relationship specified based on an external tabular input file");
+        listing_out::line(iout, "  Stage, volume and area relationship specified based on an external tabular input file");
     } else {
         fio::unit(in).backspace();
-        out(iout, " Model grid will be used to develop ");
-        out(iout, " volume and area relationship. ");
+        listing_out::line(iout, " Model grid will be used to develop ");
+        listing_out::line(iout, " volume and area relationship. ");
     }
     lak_read(in, G.IFREE, "(2I10)", {&D.NLAKES, &D.ILKCBU});
     // Every lake takes a line of stages further on.
@@ -137,7 +134,7 @@ void lak_header(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int in) {
         // count takes its place.
         if (D.NSSITR == 0) {
             D.NSSITR = 100;
-            out(iout, " WARNING: NSSITR OF 0 READ FOR THE LAKE STAGE SOLUTION; THE DEFAULT OF 100 IS USED");
+            listing_out::line(iout, " WARNING: NSSITR OF 0 READ FOR THE LAKE STAGE SOLUTION; THE DEFAULT OF 100 IS USED");
         }
     }
     if (D.THETA > 1.0f) {
@@ -148,7 +145,7 @@ void lak_header(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int in) {
     // A negative iteration count would drop every lake term, and a closure
     // of 0 or less is never reached.
     if (D.NSSITR < 0 || !(D.SSCNCR > 0.0f)) {
-        out(iout, listing_out::edit("(1X,'NSSITR = ',I6,' AND SSCNCR = ',1PE13.6,' CANNOT SOLVE THE LAKE STAGES:',"
+        listing_out::line(iout, listing_out::edit("(1X,'NSSITR = ',I6,' AND SSCNCR = ',1PE13.6,' CANNOT SOLVE THE LAKE STAGES:',"
                                     "' NSSITR MUST NOT BE NEGATIVE AND SSCNCR MUST BE GREATER THAN 0')",
                                     {D.NSSITR, D.SSCNCR}));
         bnd::stop_reading(iout, in, "ITEM 4");
@@ -157,16 +154,16 @@ void lak_header(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int in) {
 
 void lak_notices(const GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G) {
     const int iout = G.IOUT;
-    outf(iout, "(1X,'SPACE ALLOCATION FOR',I7,' GRID CELL FACES ADJACENT TOLAKES'/1X,'MAXIMUM NUMBER OF LAKES IS',I3,"
+    listing_out::lines(iout, "(1X,'SPACE ALLOCATION FOR',I7,' GRID CELL FACES ADJACENT TOLAKES'/1X,'MAXIMUM NUMBER OF LAKES IS',I3,"
                "' FOR THIS SIMULATION')",
          {D.MXLKND, D.NLAKES});
     if (D.ILKCBU > 0) {
-        outf(iout, "(1X,'CELL-BY-CELL FLOWS WILL BE RECORDED ON UNIT',I5)", {D.ILKCBU});
+        listing_out::lines(iout, "(1X,'CELL-BY-CELL FLOWS WILL BE RECORDED ON UNIT',I5)", {D.ILKCBU});
     } else {
-        out(iout, " CELL-BY-CELL SEEPAGES WILL NOT BE PRINTED OR SAVED");
+        listing_out::line(iout, " CELL-BY-CELL SEEPAGES WILL NOT BE PRINTED OR SAVED");
     }
     if (G.ISIMTYP < 1) {
-        outf(iout,
+        listing_out::lines(iout,
              "(//1X,'NEWTON ITERATION METHOD FOR COMPUTING LAKE STAGE ','DURING STEADY-STATE STRESS PERIODS HAS "
              "BEEN MODIFIED:'/1X,'SPECIFIED THETA OF ',F6.3,' WILL BE AUTOMATICALLY CHANGED TO ','1.0 FOR ALL "
              "STEADY STATE STRESS PERIODS.'/1X,'MAXIMUM NUMBER OF STEADY-STATE ITERATIONS (NSSITR) = ',I5/1X,"
@@ -174,7 +171,7 @@ void lak_notices(const GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G) {
              {D.THETA, D.NSSITR, D.SSCNCR});
         return;
     }
-    outf(iout,
+    listing_out::lines(iout,
          "(/1X,'THETA = ',F6.3/1X,'THETA IS THE TIME WEIGHTING ','FACTOR FOR COMPUTING LAKE STAGE DURING "
          "TRANSIENT GRAVLON ','TIME STEPS AND ITS DEFINITION HAS BEEN MODIFIED.'/1X,'A THETA ','OF LESS THEN 0.5 IS "
          "AUTOMATICALLY SET TO 0 AND LAKE STAGE IS ','EQUAL TO THE STAGE AT THE END OF THE PREVIOUS TIME STEP. '/1X,"
@@ -184,7 +181,7 @@ void lak_notices(const GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G) {
          "'REPRESENTS THE LAKE STAGE AT THE END OF THE TIME STEP.'//)",
          {D.THETA});
     // The default closure is the one the closure line prints.
-    outf(iout,
+    listing_out::lines(iout,
          "(//1X,'LAKE PACKAGE HAS BEEN MODIFIED TO ITERATIVELY ','SOLVE FOR LAKE STAGE DURING TRANSIENT STRESS "
          "PERIODS:'/1X,'MAXIMUM NUMBER OF ITERATIONS (NSSITR) = ',I5/1X,'CLOSURE CRITERIA FOR LAKE STAGE (SSCNCR) = "
          "',1PE13.6/1X,'DEFAULT VALUES FOR TRANSIENT ONLY SIMULATIONS ARE: ','NSSITR = 100 AND SSCNCR = 0.00001'/1X,"
@@ -273,7 +270,7 @@ void GWF2LAK7AR(int UNITLAK, int UNITSFR, int /*UNITGWT*/, int /*UNITUZF*/, int 
     D.LKCONCINIT.allocate(D.NLKDIM, D.NSOL);
     D.MXLKND = static_cast<int>(static_cast<long long>(G.NUMCOL) * G.NUMROW * G.NLAY / 2);
     if (D.NLAKES < 1) {
-        out(G.IOUT, "  NUMBER OF LAKES=0,  SO LAKE PACKAGE IS BEING TURNED OFF");
+        listing_out::line(G.IOUT, "  NUMBER OF LAKES=0,  SO LAKE PACKAGE IS BEING TURNED OFF");
         // A lake file without lakes is a damaged file: the run ends with a
         // status that says so.
         vesk::stop(99, "nlakes dimension problem in lak7 " + std::to_string(D.NLAKES));
@@ -295,13 +292,13 @@ namespace {
 // the first period.
 void read_initial_stages(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int in, int iss) {
     const int iout = G.IOUT;
-    outf(iout, "(//1X,'LAKE PACKAGE ACTIVE:  CALCULATED LAKE STAGE FOR EACH TIME STEP WILL BE STORED IN HNEW "
+    listing_out::lines(iout, "(//1X,'LAKE PACKAGE ACTIVE:  CALCULATED LAKE STAGE FOR EACH TIME STEP WILL BE STORED IN HNEW "
                "ARRAY.')",
          {});
     if (iss == 1) {
-        outf(iout, "(///1X,'INITIAL LAKE STAGE:  LAKE    STAGE    SS MIN    SS MAX',/)", {});
+        listing_out::lines(iout, "(///1X,'INITIAL LAKE STAGE:  LAKE    STAGE    SS MIN    SS MAX',/)", {});
     } else {
-        outf(iout, "(/1X,'INITIAL LAKE STAGE:  LAKE    STAGE',/)", {});
+        listing_out::lines(iout, "(/1X,'INITIAL LAKE STAGE:  LAKE    STAGE',/)", {});
     }
     for (int l = 1; l <= D.NLAKES; ++l) {
         std::vector<fio::FTarget> t = {&D.LKSTGIN(l)};
@@ -314,9 +311,9 @@ void read_initial_stages(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int
                                      : (D.TABLEINPUT == 1 ? "(F10.4,I5)" : "(F10.4)");
         lak_read(in, G.IFREE, fixed, t);
         if (iss == 1) {
-            outf(iout, "(22X,I3,3F10.3)", {l, D.LKSTGIN(l), D.SSMINSTG(l), D.SSMAXSTG(l)});
+            listing_out::lines(iout, "(22X,I3,3F10.3)", {l, D.LKSTGIN(l), D.SSMINSTG(l), D.SSMAXSTG(l)});
         } else {
-            outf(iout, "(22X,I3,3F10.3)", {l, D.LKSTGIN(l)});
+            listing_out::lines(iout, "(22X,I3,3F10.3)", {l, D.LKSTGIN(l)});
         }
     }
 }
@@ -327,12 +324,12 @@ void read_lake_rates(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int in,
     const int iout = G.IOUT;
     const bool ssminmax = iss == 1 && pernum >= 2;
     if (ssminmax) {
-        outf(iout,
+        listing_out::lines(iout,
              "(/1X,'LAKE',7X,'PRECIP',5X,'EVAP',5X,'RUNOFF',3X,'WITHDRAW',3X,'BOTTOM',5X,'AREA',5X,'SS "
              "MIN',3X,'SS MAX',/90('-'))",
              {});
     } else {
-        outf(iout,
+        listing_out::lines(iout,
              "(/1X,'LAKE',7X,'PRECIP',5X,'EVAP',5X,'RUNOFF',3X,'WITHDRAW',3X,'BOTTOM',5X,'AREA',5X,/70('-'))",
              {});
     }
@@ -349,10 +346,10 @@ void read_lake_rates(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int in,
             v.emplace_back(D.SSMINSTG(l));
             v.emplace_back(D.SSMAXSTG(l));
         }
-        outf(iout, "(1X,I3,4X,1P,3E10.3,1X,5E10.3)", v);
+        listing_out::lines(iout, "(1X,I3,4X,1P,3E10.3,1X,5E10.3)", v);
     }
-    out(iout, "");
-    out(iout, "");
+    listing_out::line(iout, "");
+    listing_out::line(iout, "");
 }
 
 // The volumes at the initial stages and the cumulative terms from zero, at
@@ -371,7 +368,7 @@ void start_volumes(GWFLAKMODULE_DATA& D) {
 
 }  // namespace
 
-void GWF2LAK7RP(int UNITLAK, int UNITBCF, int /*UNITGWT*/, int UNITLPF, int UNITHUF, int UNITSFR, int /*UNITUZF*/,
+void GWF2LAK7RP(int UNITLAK, const layer_cells::Cells& FLOW, int /*UNITGWT*/, int UNITSFR, int /*UNITUZF*/,
                 int PERNUM, int /*NSOL*/, int /*IOUTS*/, int IGRID, const water_link::WaterLink& W) {
     SGWF2LAK7PNT(IGRID);
     auto& D = *GWFLAKMODULE::g;
@@ -382,9 +379,9 @@ void GWF2LAK7RP(int UNITLAK, int UNITBCF, int /*UNITGWT*/, int UNITLPF, int UNIT
     const int iss = G.ISSPER(PERNUM);
 
     if (PERNUM == 1) read_initial_stages(D, G, in, iss);
-    out(iout, "");
-    out(iout, "");
-    outf(iout,
+    listing_out::line(iout, "");
+    listing_out::line(iout, "");
+    listing_out::lines(iout,
          "(//1X,'If any subsequent steady-state stress periods, min. and max. stages for each lake will be read in "
          "Record 9a.',//)",
          {});
@@ -400,25 +397,25 @@ void GWF2LAK7RP(int UNITLAK, int UNITBCF, int /*UNITGWT*/, int UNITLPF, int UNIT
     }
     bool read_rates = conf != 0;
     if (conf < 0) {
-        outf(iout, "(' ','REUSING LAKE CONFIGURATION DATA FROM LAST STRESS PERIOD',/)", {});
+        listing_out::lines(iout, "(' ','REUSING LAKE CONFIGURATION DATA FROM LAST STRESS PERIOD',/)", {});
     } else {
         D.NLKFACE = 0;
     }
     if (conf > 0) gwf2lak7::read_configuration(D, G, in, iss, UNITSFR);
     if (conf != 0) {
         if (rates < 0) {
-            outf(iout, "('0','REUSING RECH,ET,WITHDRAWAL RATES FROM LAST STRESS PERIOD',/)", {});
+            listing_out::lines(iout, "('0','REUSING RECH,ET,WITHDRAWAL RATES FROM LAST STRESS PERIOD',/)", {});
             read_rates = false;
         } else {
             read_lake_rates(D, G, in, iss, PERNUM);
         }
         if (PERNUM == 1 && read_rates) start_volumes(D);
     }
-    if (UNITBCF > 0) {
-        gwf2lak7::bcf_conductances(D, G, IGRID);
-    } else if (UNITLPF > 0) {
-        gwf2lak7::lpf_conductances(D, G, IGRID);
-    } else if (UNITHUF > 0) {
+    if (FLOW.flow == layer_cells::Flow::Bcf) {
+        gwf2lak7::bcf_conductances(D, G, FLOW);
+    } else if (FLOW.flow == layer_cells::Flow::Lpf) {
+        gwf2lak7::lpf_conductances(D, G, FLOW);
+    } else if (FLOW.flow == layer_cells::Flow::Huf) {
         gwf2lak7::huf_conductances(D, G);
     } else {
         listing_out::list(iout, {"LAK Package requires BCF, LPF, or HUF"});

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gage_points.hpp"
+#include "layer_cells.hpp"
 #include "vesk_array.hpp"
 #include "water_link.hpp"
 
@@ -119,10 +120,10 @@ void SGWF2LAK7PNT(int IGRID);
 // the unsaturated zone; the segments count comes from it.
 void GWF2LAK7AR(int UNITLAK, int UNITSFR, int UNITGWT, int UNITUZF, int NSOL, int IGRID, water_link::WaterLink& W);
 // The lake input of stress period PERNUM: stages, configuration, rates,
-// connected systems, then the interface conductances of the flow package
-// that runs (units of BCF, LPF and HUF; the first positive one is used).
-void GWF2LAK7RP(int UNITLAK, int UNITBCF, int UNITGWT, int UNITLPF, int UNITHUF, int UNITSFR, int UNITUZF,
-                int PERNUM, int NSOL, int IOUTS, int IGRID, const water_link::WaterLink& W);
+// connected systems, then the interface conductances from FLOW, the cells
+// of the layer-flow package that runs.
+void GWF2LAK7RP(int UNITLAK, const layer_cells::Cells& FLOW, int UNITGWT, int UNITSFR, int UNITUZF, int PERNUM,
+                int NSOL, int IOUTS, int IGRID, const water_link::WaterLink& W);
 // Stages and volumes at the start of a time step.
 void GWF2LAK7AD(int PERNUM, int STEPNUM, int UNITGWT, int IGRID, const water_link::WaterLink& W);
 // IFLAG 0 marks the lake cells over which a lake holds water with -7, so

@@ -12,6 +12,7 @@
 #include "gwf2bas7zor.hpp"
 #include "gwf2lak7.hpp"
 #include "gwf2lak7_internal.hpp"
+#include "listing_out.hpp"
 #include "utl7.hpp"
 
 namespace {
@@ -19,8 +20,6 @@ namespace {
 using GWFLAKMODULE::GWFLAKMODULE_DATA;
 using gwf2lak7::kDelH;
 using gwf2lak7::kTol9;
-using gwf2lak7::out;
-using gwf2lak7::outf;
 
 const std::string kLakBudLabel = "   LAKE  SEEPAGE";
 
@@ -41,10 +40,10 @@ void dry_sections(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const GWFB
     if (!lak_printing(D, B)) return;
     const int iout = G.IOUT;
     if (ndry == 0) {
-        outf(iout, "(//1X,I5,2X,'LAKE CELLS ARE DRY.')", {0});
+        listing_out::lines(iout, "(//1X,I5,2X,'LAKE CELLS ARE DRY.')", {0});
         return;
     }
-    outf(iout,
+    listing_out::lines(iout,
          "(/5X,'SECTIONS OF THE LAKE BOTTOM HAVE BECOME DRY.  THE DRYSECTIONS',/5X,'LIE ABOVE THE FOLLOWING',I3,"
          "' AQUIFER CELLS (LAYER,ROW,COLUMN):')",
          {ndry});
@@ -55,7 +54,7 @@ void dry_sections(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const GWFB
         v.emplace_back(D.LKFACE(2, n));
         v.emplace_back(D.LKFACE(3, n));
     }
-    outf(iout, "(5X,5('(',I3,',',I3,',',I3,')',2X))", v);
+    listing_out::lines(iout, "(5X,5('(',I3,',',I3,',',I3,')',2X))", v);
 }
 
 struct LakeStepVolumes {
@@ -125,48 +124,48 @@ void lake_tables(const GWFLAKMODULE_DATA& D, const LakeStepVolumes& s, int iout,
                  bool uzf) {
     const auto& B = *GWFBASMODULE::g;
     const int nl = D.NLAKES;
-    outf(iout,
+    listing_out::lines(iout,
          "(/1X,'PERIOD ',I5,5X,'TIME STEP ',I5,5X,'TIME STEP LENGTH ',1PE11.4,/1X,'PERIOD TIME ',E11.4,5X,'TOTAL "
          "SIMULATION TIME ',E11.4)",
          {pernum, stepnum, B.DELT, B.TPERIOD, B.TOTIM});
-    outf(iout,
+    listing_out::lines(iout,
          "(//17X,'HYDROLOGIC BUDGET SUMMARIES FOR SIMULATED LAKES',/5X,'(ALL FLUID FLUXES ARE VOLUMES ADDED TO THE "
          "LAKE DURING',' PRESENT TIME STEP)',/5X,88('-'))",
          {});
     if (uzf) {
-        outf(iout,
+        listing_out::lines(iout,
              "(' LAKE',4X,'STAGE',9X,'VOLUME',5X,'VOL. CHANGE',6X,'PRECIP',5X,'EVAPORATION',3X,' SPECIFIED "
              "RUNOFF',5X,'COMPUTED RUNOFF',4X,'TOTAL RUNOFF')",
              {});
     } else {
-        outf(iout, "(1X,'LAKE',4X,'STAGE',9X,'VOLUME',5X,'VOL. CHANGE',6X,'PRECIP',5X,'EVAPORATION',8X,'RUNOFF')", {});
+        listing_out::lines(iout, "(1X,'LAKE',4X,'STAGE',9X,'VOLUME',5X,'VOL. CHANGE',6X,'PRECIP',5X,'EVAPORATION',8X,'RUNOFF')", {});
     }
     for (int l = 1; l <= nl; ++l) {
         const auto i = static_cast<std::size_t>(l);
         if (!uzf) {
             if (iss == 0) {
-                outf(iout, "(1X,I3,1P,6(1X,E13.6))",
+                listing_out::lines(iout, "(1X,I3,1P,6(1X,E13.6))",
                      {l, D.LAKSTG(l), D.LKVOLUME(l), D.LKVOLCHG(l), s.pv[i], s.ev[i], s.rv[i]});
             } else {
-                outf(iout, "(1X,I3,1P,2(1X,E13.6),'     N/A (SS) ',3(1X,E13.6))",
+                listing_out::lines(iout, "(1X,I3,1P,2(1X,E13.6),'     N/A (SS) ',3(1X,E13.6))",
                      {l, D.LAKSTG(l), D.LKVOLUME(l), s.pv[i], s.ev[i], s.rv[i]});
             }
         } else if (iss == 0) {
-            outf(iout, "(I4,1P,5(1X,E13.6),2X,E13.6,9X,E13.6,5X,E13.6)",
+            listing_out::lines(iout, "(I4,1P,5(1X,E13.6),2X,E13.6,9X,E13.6,5X,E13.6)",
                  {l, D.LAKSTG(l), D.LKVOLUME(l), D.LKVOLCHG(l), s.pv[i], s.ev[i], s.rv[i], s.zv[i],
                   s.rv[i] + s.zv[i]});
         } else {
-            outf(iout, "(1X,I3,1P,2(1X,E13.6),'     N/A (SS) ',2(1X,E13.6),2X,E13.6,9X,E13.6,5X,E13.6)",
+            listing_out::lines(iout, "(1X,I3,1P,2(1X,E13.6),'     N/A (SS) ',2(1X,E13.6),2X,E13.6,9X,E13.6,5X,E13.6)",
                  {l, D.LAKSTG(l), D.LKVOLUME(l), s.pv[i], s.ev[i], s.rv[i], s.zv[i], s.rv[i] + s.zv[i]});
         }
     }
     if (uzf) {
-        outf(iout,
+        listing_out::lines(iout,
              "(/12X,'GROUND WATER',12X,'SURFACE WATER',8X,'WATER',10X,'UZF INFIL.'/1X,'LAKE',4X,'INFLOW',5X,"
              "'OUTFLOW',6X,'INFLOW',5X,'OUTFLOW',7X,'USE',8X,'FROM LAKE')",
              {});
     } else {
-        outf(iout,
+        listing_out::lines(iout,
              "(/12X,'GROUND WATER',12X,'SURFACE WATER',8X,'WATER'/1X,'LAKE',4X,'INFLOW',5X,'OUTFLOW',6X,'INFLOW',"
              "5X,'OUTFLOW',7X,'USE')",
              {});
@@ -175,79 +174,79 @@ void lake_tables(const GWFLAKMODULE_DATA& D, const LakeStepVolumes& s, int iout,
         const auto i = static_cast<std::size_t>(l);
         std::vector<fio::FValue> v = {l, s.gi[i], s.go[i], s.si[i], s.so[i], s.wu[i]};
         if (uzf) v.emplace_back(s.uv[i]);
-        outf(iout, uzf ? "(1X,I3,1P,5E12.4,5X,E12.4)" : "(1X,I3,1P,5E12.4)", v);
+        listing_out::lines(iout, uzf ? "(1X,I3,1P,5E12.4,5X,E12.4)" : "(1X,I3,1P,5E12.4)", v);
     }
-    outf(iout,
+    listing_out::lines(iout,
          "(/6X,'CONNECTED LAKE',3X,'TIME-STEP',9X,'STAGE-CHANGE',10X,'PERCENT',/1X,'LAKE',4X,'INFLUX',6X,'SURFACE "
          "AREA',3X,'TIME STEP',2X,'CUMULATIVE',4X,'DISCREPANCY')",
          {});
     for (int l = 1; l <= nl; ++l) {
         if (iss == 0) {
-            outf(iout, "(1X,I3,1P,E13.4,2X,E13.4,E13.4,E12.4,3X,0P,F9.3)",
+            listing_out::lines(iout, "(1X,I3,1P,E13.4,2X,E13.4,E13.4,E12.4,3X,0P,F9.3)",
                  {l, D.LKFLXIN(l), D.LKSTGAREA(l), D.LKDSTG(l), D.CUMDSTG(l), D.LKPCTERR(l)});
         } else {
-            outf(iout, "(1X,I3,1P,E13.4,2X,E13.4,'     N/A (SS) ','  N/A (SS) ',3X,0P,F9.3)",
+            listing_out::lines(iout, "(1X,I3,1P,E13.4,2X,E13.4,'     N/A (SS) ','  N/A (SS) ',3X,0P,F9.3)",
                  {l, D.LKFLXIN(l), D.LKSTGAREA(l), D.LKPCTERR(l)});
         }
     }
-    outf(iout, "(1X,80('-'),/)", {});
-    outf(iout,
+    listing_out::lines(iout, "(1X,80('-'),/)", {});
+    listing_out::lines(iout,
          "(//12X,'CUMULATIVE HYDROLOGIC BUDGET SUMMARIES FOR SIMULATED LAKES',/5X,'(ALL FLUID FLUXES ARE SUMS OF "
          "VOLUMES ADDED TO THE',' LAKE SINCE INITIAL TIME)',/5X,75('-'))",
          {});
     if (uzf) {
-        outf(iout,
+        listing_out::lines(iout,
              "(1X,'LAKE',7X,'PRECIP',7X,'EVAP',5X,'SPECIFIED RUNOFF',3X,'COMPUTED RUNOFF',3X,'TOTAL RUNOFF')", {});
     } else {
-        outf(iout, "(1X,'LAKE',7X,'PRECIP',7X,'EVAP',7X,'RUNOFF')", {});
+        listing_out::lines(iout, "(1X,'LAKE',7X,'PRECIP',7X,'EVAP',7X,'RUNOFF')", {});
     }
     for (int l = 1; l <= nl; ++l) {
         if (uzf) {
-            outf(iout, "(1X,I3,3X,1P,2E12.4,5X,E12.4,5X,E12.4,5X,E12.4)",
+            listing_out::lines(iout, "(1X,I3,3X,1P,2E12.4,5X,E12.4,5X,E12.4,5X,E12.4)",
                  {l, D.CUMPRECIP(l), D.CUMEVAP(l), D.CUMRUNOFF(l), D.CUMUZRO(l), D.CUMRUNOFF(l) + D.CUMUZRO(l)});
         } else {
-            outf(iout, "(1X,I3,3X,1P,3E12.4)", {l, D.CUMPRECIP(l), D.CUMEVAP(l), D.CUMRUNOFF(l)});
+            listing_out::lines(iout, "(1X,I3,3X,1P,3E12.4)", {l, D.CUMPRECIP(l), D.CUMEVAP(l), D.CUMRUNOFF(l)});
         }
     }
     if (uzf) {
-        outf(iout,
+        listing_out::lines(iout,
              "(/12X,'GROUND WATER',12X,'SURFACE WATER',7X,'UZF INFIL.'/1X,'LAKE',4X,'INFLOW',5X,'OUTFLOW',6X,"
              "'INFLOW',5X,'OUTFLOW',5X,'FROM LAKE')",
              {});
     } else {
-        outf(iout,
+        listing_out::lines(iout,
              "(/12X,'GROUND WATER',12X,'SURFACE WATER'/1X,'LAKE',4X,'INFLOW',5X,'OUTFLOW',6X,'INFLOW',5X,'OUTFLOW')",
              {});
     }
     for (int l = 1; l <= nl; ++l) {
         std::vector<fio::FValue> v = {l, D.CUMGWIN(l), D.CUMGWOUT(l), D.CUMSWIN(l), D.CUMSWOUT(l)};
         if (uzf) v.emplace_back(D.CUMUZFINF(l));
-        outf(iout, uzf ? "(1X,I3,1P,4E12.4,2X,E12.4)" : "(1X,I3,1P,4E12.4)", v);
+        listing_out::lines(iout, uzf ? "(1X,I3,1P,4E12.4,2X,E12.4)" : "(1X,I3,1P,4E12.4)", v);
     }
-    outf(iout,
+    listing_out::lines(iout,
          "(/9X,'WATER',4X,'CONNECTED LAKE',3X,'CHANGE',7X,'PERCENT',/1X,'LAKE',5X,'USE',9X,'INFLUX',7X,'IN VOL.',"
          "4X,'DISCREPANCY')",
          {});
     for (int l = 1; l <= nl; ++l) {
         if (iss == 0) {
-            outf(iout, "(1X,I3,1P,3E13.4,2X,0P,F9.3)",
+            listing_out::lines(iout, "(1X,I3,1P,3E13.4,2X,0P,F9.3)",
                  {l, D.CUMWITHDR(l), D.CUMLKFLX(l), D.CUMVOLCHG(l), D.CUMPCTERR(l)});
         } else {
-            outf(iout, "(1X,I3,1P,2E13.4,'    N/A (SS)   ',0P,F9.3)",
+            listing_out::lines(iout, "(1X,I3,1P,2E13.4,'    N/A (SS)   ',0P,F9.3)",
                  {l, D.CUMWITHDR(l), D.CUMLKFLX(l), D.CUMPCTERR(l)});
         }
     }
-    outf(iout, "(1X,80('-'),/)", {});
+    listing_out::lines(iout, "(1X,80('-'),/)", {});
     if (D.NLKSETS >= 1) {
         if (D.NLKSETS == 1) {
-            outf(iout, "(/1X,I3,' CONNECTED LAKE SET',/)", {1});
+            listing_out::lines(iout, "(/1X,I3,' CONNECTED LAKE SET',/)", {1});
         } else {
-            outf(iout, "(/1X,I3,' CONNECTED LAKE SETS',/)", {D.NLKSETS});
+            listing_out::lines(iout, "(/1X,I3,' CONNECTED LAKE SETS',/)", {D.NLKSETS});
         }
         for (int t = 1; t <= D.NLKSETS; ++t) {
             std::vector<fio::FValue> v = {D.NLKINSET(t)};
             for (int q = 1; q <= D.NLKINSET(t); ++q) v.emplace_back(D.LKSETLAK(q, t));
-            outf(iout, "(1X,I3,' LAKES:  ',25I3)", v);
+            listing_out::lines(iout, "(1X,I3,' LAKES:  ',25I3)", v);
         }
     }
 }
@@ -304,7 +303,7 @@ void book_seepage(LakeBudget& b, int n, int k, int r, int c, int kr, int l, doub
     auto& D = b.D;
     D.LKSEEPQ(l) -= seep;
     if (list_seepage) {
-        outf(b.iout,
+        listing_out::lines(b.iout,
              "(1X,A16,'   PERIOD',I3,'   STEP',I3,'   NODE',I4,'   LAYER',I3,'   ROW',I4,'   COL',I4,"
              "'   RATE',G15.7)",
              {kLakBudLabel, b.pernum, b.stepnum, n, k, r, c, static_cast<float>(seep)});
@@ -339,8 +338,8 @@ void budget_seepage(LakeBudget& b) {
     auto& G = b.G;
     const bool list_seepage = D.ILKCBU < 0 && GWFBASMODULE::g->ICBCFL != 0;
     if (list_seepage) {
-        out(b.iout, "");
-        out(b.iout, "");
+        listing_out::line(b.iout, "");
+        listing_out::line(b.iout, "");
     }
     for (int n = 1; n <= D.NLKFACE; ++n) {
         const int k = D.LKFACE(1, n), r = D.LKFACE(2, n), c = D.LKFACE(3, n), l = D.LKFACE(4, n);
@@ -419,7 +418,7 @@ void end_volumes(LakeBudget& b) {
         }
         D.LKSTGAREA(l) = FINTERP(D.LAKSTG(l), l);
         if (D.LAKSTG(l) - D.LKBOTTOM(l) >= kTol9) {
-            if (D.LKVOLUME(l) <= 0.0f) outf(iout, "(1X,'..........LAKE',I3,' JUST GONE DRY..........')", {l});
+            if (D.LKVOLUME(l) <= 0.0f) listing_out::lines(iout, "(1X,'..........LAKE',I3,' JUST GONE DRY..........')", {l});
             if (iss == 1) {
                 if (b.pernum == 1) D.LKSTGIN(l) = static_cast<float>(D.LAKSTG(l));
                 D.LKDSTG(l) = 0.0f;
@@ -429,7 +428,7 @@ void end_volumes(LakeBudget& b) {
                 D.CUMDSTG(l) = static_cast<float>(D.LAKSTG(l) - D.LKSTGIN(l));
             }
         } else {
-            outf(iout, "(1X,'..........LAKE',I3,' IS DRY..........')", {l});
+            listing_out::lines(iout, "(1X,'..........LAKE',I3,' IS DRY..........')", {l});
         }
     }
 }
@@ -447,12 +446,12 @@ void check_stages(LakeBudget& b) {
     if (b.iss != 1) return;
     for (int l = 1; l <= b.nl; ++l) {
         if (D.SSMINSTG(l) > D.LAKSTG(l)) {
-            outf(b.iout,
+            listing_out::lines(b.iout,
                  "(/1X,'WARNING-- COMPUTED STAGE OF ',F10.2,' IS LESS THAN SPECIFIED MINIMUM ',F10.2,' FOR LAKE "
                  "',I5)",
                  {D.LAKSTG(l), D.SSMINSTG(l), l});
         } else if (D.SSMAXSTG(l) < D.LAKSTG(l)) {
-            outf(b.iout,
+            listing_out::lines(b.iout,
                  "(/1X,'WARNING-- COMPUTED STAGE OF ',F10.2,' IS GREATER THAN SPECIFIED MAXIMUM ',F10.2,' FOR "
                  "LAKE ',I5)",
                  {D.LAKSTG(l), D.SSMAXSTG(l), l});

@@ -1,16 +1,17 @@
 // Lake package: the conductance of each lake-aquifer interface, from the
-// lakebed leakance and the aquifer's conductivity as the flow package that
-// runs (BCF, LPF or HUF) keeps it, with the notes on how each was formed.
+// lakebed leakance and the aquifer's conductivity as the cells of the
+// layer-flow package that runs (BCF, LPF or HUF) show it, with the notes on
+// how each was formed.
 #include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "gwf2bas7zor.hpp"
-#include "gwf2bcf7.hpp"
 #include "gwf2lak7.hpp"
 #include "gwf2lak7_internal.hpp"
-#include "gwf2lpf7.hpp"
+#include "layer_cells.hpp"
+#include "listing_out.hpp"
 
 namespace {
 
@@ -18,8 +19,6 @@ namespace {
 constexpr const char* kLakebedData = "LAKEBED SPECIFI" "CATION";
 
 using GWFLAKMODULE::GWFLAKMODULE_DATA;
-using gwf2lak7::out;
-using gwf2lak7::outf;
 
 std::string lak_at_column(std::string s, int col, std::string_view text) {
     const std::size_t p = static_cast<std::size_t>(col - 1);
@@ -29,20 +28,20 @@ std::string lak_at_column(std::string s, int col, std::string_view text) {
 }
 
 void conductance_heading(int iout) {
-    out(iout, "");
-    out(iout, "");
-    out(iout, lak_at_column(lak_at_column("", 10, "C"), 26, "INTERFACE CONDUCTANCES BETWEEN LAKE AND AQUIFER CELLS"));
-    out(iout, lak_at_column(lak_at_column(lak_at_column("", 4, "L"), 10, "O"), 21,
+    listing_out::line(iout, "");
+    listing_out::line(iout, "");
+    listing_out::line(iout, lak_at_column(lak_at_column("", 10, "C"), 26, "INTERFACE CONDUCTANCES BETWEEN LAKE AND AQUIFER CELLS"));
+    listing_out::line(iout, lak_at_column(lak_at_column(lak_at_column("", 4, "L"), 10, "O"), 21,
                         "(IF TYPE = 6, CONDUCTANCE (L^2/T) IS BETWEEN AQUIFER CELL AND OVERLYING LAKE CELL.)"));
     std::string l3 = lak_at_column(lak_at_column(lak_at_column(lak_at_column("", 4, "A"), 10, "L"), 13, "L"), 16, "T");
-    out(iout, lak_at_column(l3, 21, "(IF TYPE = 1 TO 4, CONDUCTANCES ARE PER UNIT SATURATED THICKNESS (L/T).)"));
-    out(iout, lak_at_column(lak_at_column(lak_at_column(lak_at_column(lak_at_column("", 4, "Y"), 7, "R"), 10, "U"), 13, "A"), 16, "Y"));
+    listing_out::line(iout, lak_at_column(l3, 21, "(IF TYPE = 1 TO 4, CONDUCTANCES ARE PER UNIT SATURATED THICKNESS (L/T).)"));
+    listing_out::line(iout, lak_at_column(lak_at_column(lak_at_column(lak_at_column(lak_at_column("", 4, "Y"), 7, "R"), 10, "U"), 13, "A"), 16, "Y"));
     std::string l5 = lak_at_column(lak_at_column(lak_at_column(lak_at_column(lak_at_column("", 4, "E"), 7, "O"), 10, "M"), 13, "K"), 16, "P");
-    out(iout, lak_at_column(lak_at_column(l5, 41, "LAKEBED"), 54, "C O N D U C T A N C E S"));
+    listing_out::line(iout, lak_at_column(lak_at_column(l5, 41, "LAKEBED"), 54, "C O N D U C T A N C E S"));
     std::string l6 = lak_at_column(lak_at_column(lak_at_column(lak_at_column(lak_at_column("", 4, "R"), 7, "W"), 10, "N"), 13, "E"), 16, "E");
     l6 = lak_at_column(lak_at_column(lak_at_column(l6, 22, "DELTA Y"), 32, "DELTA X"), 41, "LEAKANCE");
-    out(iout, lak_at_column(lak_at_column(lak_at_column(l6, 52, "LAKEBED"), 62, "AQUIFER"), 71, "COMBINED"));
-    out(iout, " " + std::string(79, '_'));
+    listing_out::line(iout, lak_at_column(lak_at_column(lak_at_column(l6, 52, "LAKEBED"), 62, "AQUIFER"), 71, "COMBINED"));
+    listing_out::line(iout, " " + std::string(79, '_'));
 }
 
 void conductance_line(const GWFLAKMODULE_DATA& D, int iout, int n, double w, double d, float b, float cb,
@@ -52,10 +51,10 @@ void conductance_line(const GWFLAKMODULE_DATA& D, int iout, int n, double w, dou
     if (ca != nullptr) {
         v.emplace_back(*ca);
         v.emplace_back(cond);
-        outf(iout, "(1X,5I3,2X,1P,5E10.2,E11.3)", v);
+        listing_out::lines(iout, "(1X,5I3,2X,1P,5E10.2,E11.3)", v);
     } else {
         v.emplace_back(cond);
-        outf(iout, "(1X,5I3,2X,1P,4E10.2,10X,E11.3)", v);
+        listing_out::lines(iout, "(1X,5I3,2X,1P,4E10.2,10X,E11.3)", v);
     }
 }
 
@@ -72,8 +71,7 @@ inline bool lake_to_bottom(const GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA
 
 namespace gwf2lak7 {
 
-void bcf_conductances(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int igrid) {
-    const auto& B = SGWF2BCF7REC(igrid);
+void bcf_conductances(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const layer_cells::Cells& F) {
     const int iout = G.IOUT;
     conductance_heading(iout);
     bool confined = false, vertical = false;
@@ -91,10 +89,8 @@ void bcf_conductances(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int ig
                 conductance_line(D, iout, n, w, d, b, cb, nullptr, cb);
                 continue;
             }
-            int slice = 0;
-            for (int kk = 1; kk <= k; ++kk) slice += G.LAYTHD(kk) != 0 ? 1 : 0;
-            const double kh = B.HKROW(c, r, slice);
-            const float ca = static_cast<float>(cls == 1 ? 2.0 * kh * w / d : 2.0 * B.TRPY(k) * kh * d / w);
+            const double kh = F.hk(c, r, k);
+            const float ca = static_cast<float>(cls == 1 ? 2.0 * kh * w / d : 2.0 * F.anisotropy(c, r, k) * kh * d / w);
             if (cb > 0.0f && ca > 0.0f) D.FACECOND(n) = lak_series(ca, cb);
             conductance_line(D, iout, n, w, d, b, cb, &ca, D.FACECOND(n));
             continue;
@@ -104,39 +100,39 @@ void bcf_conductances(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int ig
         if (!lake_to_bottom(D, G, n) && b > 0.0f) {
             vertical = true;
             cb = static_cast<float>(b * d * w);
-            if (B.IWETTING == 0) {
+            if (!F.keeps_vertical_conductance()) {
                 D.FACECOND(n) = cb;
             } else {
-                const float cv = k >= 2 ? B.CONDVWET(c, r, k - 1) : 0.0f;
+                const float cv = k >= 2 ? F.vertical_conductance(c, r, k - 1) : 0.0f;
                 ca = 2.0f * cv;
                 if (cv > 0.0f && cb > 0.0f) D.FACECOND(n) = 1.0f / (0.5f / cv + 1.0f / cb);
             }
         }
-        if (!lake_to_bottom(D, G, n) && B.IWETTING != 0 && k >= 2) ca = 2.0f * B.CONDVWET(c, r, k - 1);
-        conductance_line(D, iout, n, w, d, b, cb, B.IWETTING != 0 ? &ca : nullptr, D.FACECOND(n));
+        const bool wetting = F.keeps_vertical_conductance();
+        if (!lake_to_bottom(D, G, n) && wetting && k >= 2) ca = 2.0f * F.vertical_conductance(c, r, k - 1);
+        conductance_line(D, iout, n, w, d, b, cb, wetting ? &ca : nullptr, D.FACECOND(n));
     }
     if (!confined && !vertical) return;
-    out(iout, "");
-    out(iout, "");
-    out(iout, "     NOTE: INFORMATION ABOUT CALCULATED LAKE/AQUIFER CONDUCTANCES WHEN USING BCF PACKAGE FOLLOWS: ");
-    out(iout, "");
+    listing_out::line(iout, "");
+    listing_out::line(iout, "");
+    listing_out::line(iout, "     NOTE: INFORMATION ABOUT CALCULATED LAKE/AQUIFER CONDUCTANCES WHEN USING BCF PACKAGE FOLLOWS: ");
+    listing_out::line(iout, "");
     if (confined) {
-        out(iout, " NODE(S) ADJACENT TO LAKE IN CONFINED LAYER:");
-        out(iout, std::string(" LAKE/AQUIFER CONDUCTANCES BASED SOLELY ON ") + kLakebedData);
-        out(iout, "");
+        listing_out::line(iout, " NODE(S) ADJACENT TO LAKE IN CONFINED LAYER:");
+        listing_out::line(iout, std::string(" LAKE/AQUIFER CONDUCTANCES BASED SOLELY ON ") + kLakebedData);
+        listing_out::line(iout, "");
     }
     if (vertical) {
-        out(iout, " IF WETDRY FLAG NOT TURNED ON, VERTICAL LEAKANCES ARE NOT SAVED:");
-        out(iout, std::string(" THEREFORE, LAKE/AQUIFER CONDUCTANCES ARE BASED SOLELY ON ") + kLakebedData);
-        out(iout, "");
+        listing_out::line(iout, " IF WETDRY FLAG NOT TURNED ON, VERTICAL LEAKANCES ARE NOT SAVED:");
+        listing_out::line(iout, std::string(" THEREFORE, LAKE/AQUIFER CONDUCTANCES ARE BASED SOLELY ON ") + kLakebedData);
+        listing_out::line(iout, "");
     }
-    out(iout, "");
-    out(iout, "");
-    out(iout, "");
+    listing_out::line(iout, "");
+    listing_out::line(iout, "");
+    listing_out::line(iout, "");
 }
 
-void lpf_conductances(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int igrid) {
-    const auto& P = SGWF2LPF7REC(igrid);
+void lpf_conductances(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const layer_cells::Cells& F) {
     const int iout = G.IOUT;
     conductance_heading(iout);
     for (int n = 1; n <= D.NLKFACE; ++n) {
@@ -149,11 +145,9 @@ void lpf_conductances(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int ig
             float cb = 0.0f, ca = 0.0f;
             if (cls == 1) {
                 cb = static_cast<float>(b * w);
-                ca = static_cast<float>(2.0 * P.HK(c, r, k) * w / d);
+                ca = static_cast<float>(2.0 * F.hk(c, r, k) * w / d);
             } else {
-                const double kc = P.CHANI(k) > 0.0f
-                                      ? static_cast<double>(P.CHANI(k)) * P.HK(c, r, k)
-                                      : static_cast<double>(P.HANI(c, r, static_cast<int>(-P.CHANI(k)))) * P.HK(c, r, k);
+                const double kc = F.anisotropy(c, r, k) * F.hk(c, r, k);
                 cb = static_cast<float>(b * d);
                 ca = static_cast<float>(2.0 * kc * d / w);
             }
@@ -167,16 +161,16 @@ void lpf_conductances(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int ig
             continue;
         }
         cb = static_cast<float>(b * d * w);
-        const float kv = P.LAYVKA(k) == 0 ? P.VKA(c, r, k) : P.HK(c, r, k) / P.VKA(c, r, k);
+        const float kv = F.vk(c, r, k);
         if (!(kv > 0.0f)) continue;
         const float top = G.ZBOT(c, r, G.LAYBOT(k) - 1);
         const float bot = G.ZBOT(c, r, G.LAYBOT(k));
         ca = static_cast<float>(kv * d * w / (0.5 * static_cast<double>(top - bot)));
         const int bed = k >= 2 ? G.ICBDLAY(k - 1) : 0;
         if (bed > 0) {
-            if (!(P.VKCB(c, r, bed) > 0.0f)) continue;
-            const float cbed =
-                static_cast<float>(P.VKCB(c, r, bed) * d * w / static_cast<double>(G.ZBOT(c, r, G.LAYBOT(k - 1)) - top));
+            const float kb = F.bed_vk(c, r, bed);
+            if (!(kb > 0.0f)) continue;
+            const float cbed = static_cast<float>(kb * d * w / static_cast<double>(G.ZBOT(c, r, G.LAYBOT(k - 1)) - top));
             ca = lak_series(ca, cbed);
         }
         D.FACECOND(n) = lak_series(ca, cb);
@@ -206,16 +200,16 @@ void huf_conductances(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G) {
         }
         conductance_line(D, iout, n, w, d, b, cb, nullptr, D.FACECOND(n));
     }
-    out(iout, "");
-    out(iout, "");
-    out(iout, "     NOTE: INFORMATION ABOUT CALCULATED LAKE/AQUIFER CONDUCTANCES WHEN USING HUF PACKAGE FOLLOWS: ");
-    out(iout, "");
-    out(iout, " FOR ALL NODE(S) ADJACENT TO LAKE: ");
-    out(iout, std::string(" COMBINED LAKE/AQUIFER CONDUCTANCES BASED SOLELY ON LAKEBED LEAKANCE ") + (kLakebedData + 8));
-    out(iout, "");
-    out(iout, "");
-    out(iout, "");
-    out(iout, "");
+    listing_out::line(iout, "");
+    listing_out::line(iout, "");
+    listing_out::line(iout, "     NOTE: INFORMATION ABOUT CALCULATED LAKE/AQUIFER CONDUCTANCES WHEN USING HUF PACKAGE FOLLOWS: ");
+    listing_out::line(iout, "");
+    listing_out::line(iout, " FOR ALL NODE(S) ADJACENT TO LAKE: ");
+    listing_out::line(iout, std::string(" COMBINED LAKE/AQUIFER CONDUCTANCES BASED SOLELY ON LAKEBED LEAKANCE ") + (kLakebedData + 8));
+    listing_out::line(iout, "");
+    listing_out::line(iout, "");
+    listing_out::line(iout, "");
+    listing_out::line(iout, "");
 }
 
 }  // namespace gwf2lak7

@@ -13,6 +13,7 @@
 #include "gwf2bnd_list.hpp"
 #include "gwf2lak7.hpp"
 #include "gwf2lak7_internal.hpp"
+#include "listing_out.hpp"
 #include "text_fields.hpp"
 #include "utl7.hpp"
 #include "vesk_int.hpp"
@@ -23,14 +24,12 @@ using GWFLAKMODULE::GWFLAKMODULE_DATA;
 using GWFLAKMODULE::kTableRows;
 using gwf2lak7::lak_read;
 using gwf2lak7::lak_refuse;
-using gwf2lak7::out;
-using gwf2lak7::outf;
 using text_fields::iw;
 
 // ---------------------------------------------------------------- interfaces
 
 void lak_list_interface(const GWFLAKMODULE_DATA& D, int iout, int n) {
-    outf(iout, "(5I10,12X,1P,E10.3)",
+    listing_out::lines(iout, "(5I10,12X,1P,E10.3)",
          {D.LKFACE(1, n), D.LKFACE(2, n), D.LKFACE(3, n), D.LKFACE(4, n), D.LKFACE(5, n), D.FACELEAK(n)});
 }
 
@@ -38,7 +37,7 @@ void lak_list_interface(const GWFLAKMODULE_DATA& D, int iout, int n) {
 void lak_add_interface(GWFLAKMODULE_DATA& D, int iout, int in, int& n, int k, int i, int j, int lake, int type,
                    float leak) {
     if (n + 1 > D.MXLKND) {
-        outf(iout,
+        listing_out::lines(iout,
              "(/1X,'MAXIMUM NUMBER OF GRID CELLS ADJACENT TO LAKES HAS BEEN EXCEEDED WITH CELL ',3I5,'  REDEFINE "
              "VARIABLE MXLKND TO A LARGER VALUE IN MODULE GWF2LAK7AR')",
              {j, i, k});
@@ -57,8 +56,8 @@ void lak_add_interface(GWFLAKMODULE_DATA& D, int iout, int in, int& n, int k, in
 void build_interfaces(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int in) {
     const int iout = G.IOUT;
     const int nc = G.NUMCOL, nr = G.NUMROW, nlay = G.NLAY;
-    outf(iout, "(/7X,'LOCATIONS, LAKE #, INTERFACE TYPE FOR GRID CELLS',' ADJACENT TO LAKES:',5X,/5X,71('-'))", {});
-    outf(iout, "(5X,'LAYER #',4X,'ROW #',4X,'COLUMN #',3X,'LAKE #',2X,'INTERFACE TYPE',2X,'LAKEBED LEAKANCE')", {});
+    listing_out::lines(iout, "(/7X,'LOCATIONS, LAKE #, INTERFACE TYPE FOR GRID CELLS',' ADJACENT TO LAKES:',5X,/5X,71('-'))", {});
+    listing_out::lines(iout, "(5X,'LAYER #',4X,'ROW #',4X,'COLUMN #',3X,'LAKE #',2X,'INTERFACE TYPE',2X,'LAKEBED LEAKANCE')", {});
     int n = 0;
     for (int j = 1; j <= nc; ++j) {
         for (int i = 1; i <= nr; ++i) {
@@ -103,7 +102,7 @@ void build_interfaces(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int in
             }
         }
     }
-    outf(iout, "(/5X,'NUMBER OF LAKE-AQUIFER CELL INTERFACES = ',I5)", {n});
+    listing_out::lines(iout, "(/5X,'NUMBER OF LAKE-AQUIFER CELL INTERFACES = ',I5)", {n});
     D.NLKFACE = n;
 }
 
@@ -125,11 +124,11 @@ void find_bottoms(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G) {
 }
 
 void lak_table_heading(int iout, int lake) {
-    outf(iout, "(//1X,'STAGE/VOLUME RELATION FOR LAKE',I3,//6X,'STAGE',8X,'VOLUME',8X,'AREA',/)", {lake});
+    listing_out::lines(iout, "(//1X,'STAGE/VOLUME RELATION FOR LAKE',I3,//6X,'STAGE',8X,'VOLUME',8X,'AREA',/)", {lake});
 }
 
 void lak_table_row(const GWFLAKMODULE_DATA& D, int iout, int r, int l) {
-    outf(iout, "(3(1X,1P,E13.5))", {D.TABSTAGE(r, l), D.TABVOL(r, l), D.TABAREA(r, l)});
+    listing_out::lines(iout, "(3(1X,1P,E13.5))", {D.TABSTAGE(r, l), D.TABVOL(r, l), D.TABAREA(r, l)});
 }
 
 // A column of lake cells: the bottom of its lowest lake cell and its area.
@@ -236,7 +235,7 @@ void build_tables(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int iss) {
             }
             lak_table_row(D, iout, r, l);
         }
-        out(iout, "");
+        listing_out::line(iout, "");
         if (iss == 0) {
             D.SSMINSTG(l) = D.LKBOTTOM(l);
             D.SSMAXSTG(l) = grid[kTableRows] + dz;
@@ -298,7 +297,7 @@ void read_systems(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int in) {
     const int iout = G.IOUT;
     int ns = 0;
     lak_read(in, G.IFREE, "(I5)", {&ns});
-    outf(iout, "(/1X,'NUMBER OF CONNECTED LAKE SYSTEMS IN SIMULATION IS ',I3)", {ns});
+    listing_out::lines(iout, "(/1X,'NUMBER OF CONNECTED LAKE SYSTEMS IN SIMULATION IS ',I3)", {ns});
     if (ns > D.NLAKES) {
         lak_refuse(iout, in,
                    " " + std::to_string(ns) + " CONNECTED LAKE SYSTEMS: THERE CAN BE NO MORE THAN THE" +
@@ -323,15 +322,15 @@ void read_systems(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int in) {
         for (float& x : sills) t.emplace_back(&x);
         lak_read(in, G.IFREE, "(100F10.2)", t);
         for (int k = 2; k <= n; ++k) D.LKSILLEL(s, k - 1) = sills[static_cast<std::size_t>(k - 2)];
-        outf(iout,
+        listing_out::lines(iout,
              "(/10X,'SYSTEM',I3,//1X,'NUMBER OF LAKES IN SYSTEM',I5,'  CENTER LAKE NUMBER',I5,//1X,'SUBLAKE "
              "NUMBER',3X,'SILL ELEVATION',/)",
              {s, n, D.LKSYSLAK(s, 1)});
-        for (int k = 2; k <= n; ++k) outf(iout, "(8X,I2,8X,F10.2)", {D.LKSYSLAK(s, k), D.LKSILLEL(s, k - 1)});
+        for (int k = 2; k <= n; ++k) listing_out::lines(iout, "(8X,I2,8X,F10.2)", {D.LKSYSLAK(s, k), D.LKSILLEL(s, k - 1)});
     }
     if (ns >= 1) {
         D.NLKSYS = ns;
-        outf(iout, "(/1X,'READ DATA FOR',I5,' LAKE SYSTEMS',/)", {D.NLKSYS});
+        listing_out::lines(iout, "(/1X,'READ DATA FOR',I5,' LAKE SYSTEMS',/)", {D.NLKSYS});
     }
 }
 
@@ -340,7 +339,7 @@ void read_systems(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int in) {
 void lak_list_segments(int iout, int lake, const std::vector<int>& segs) {
     std::vector<fio::FValue> v = {lake};
     for (const int s : segs) v.emplace_back(s);
-    outf(iout, "(5X,I5,14X,100I5)", v);
+    listing_out::lines(iout, "(5X,I5,14X,100I5)", v);
 }
 
 }  // namespace
@@ -388,13 +387,13 @@ void read_configuration(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int 
             }
         }
     }
-    out(iout, "");
-    out(iout, "");
+    listing_out::line(iout, "");
+    listing_out::line(iout, "");
     for (int k = 1; k <= nlay; ++k) {
         for (int j = 1; j <= nc; ++j) {
             for (int i = 1; i <= nr; ++i) {
                 if (D.LKARR(j, i, k) > 0 && G.IBOUND(j, i, k) != 0) {
-                    outf(iout,
+                    listing_out::lines(iout,
                          "(7X,'*** WARNING: IBOUND = ',I2,' & LKARR = ',I2,' at CELL I=',I3,', J=',I3,', K=',I3,"
                          "' ***')",
                          {G.IBOUND(j, i, k), D.LKARR(j, i, k), j, i, k});
@@ -402,8 +401,8 @@ void read_configuration(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int 
             }
         }
     }
-    out(iout, "");
-    out(iout, "");
+    listing_out::line(iout, "");
+    listing_out::line(iout, "");
     for (int k = 1; k <= nlay; ++k) {
         U2DREL(utl7::layer(D.LKBEDLEAK, k), "  LAKEBED LEAKANCE ARRAY", nr, nc, k, in, iout);
     }
@@ -453,7 +452,7 @@ void link_streams(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const wate
         if (link <= -1 && link >= -D.NLAKES) return;
         std::string lake = std::to_string(vesk::wide_abs(link));
         if (lake.size() < 6) lake.insert(0, 6 - lake.size(), ' ');
-        out(iout, " STREAM SEGMENT" + iw(s, 6) + " FLOWS " + how + " LAKE" + lake + ", BUT THE LAKES ARE 1 TO" +
+        listing_out::line(iout, " STREAM SEGMENT" + iw(s, 6) + " FLOWS " + how + " LAKE" + lake + ", BUT THE LAKES ARE 1 TO" +
                       iw(D.NLAKES, 4));
         bnd::stop_reading(iout, unitsfr, "SEGMENT DATA OF THE STRESS PERIOD");
     };
@@ -471,14 +470,14 @@ void link_streams(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const wate
             D.MXOUTSEG = std::max(D.MXOUTSEG, D.NLKSEGS(2, l));
         }
     }
-    out(iout, "      LAKE     INFLOWING STREAM SEGMENT");
+    listing_out::line(iout, "      LAKE     INFLOWING STREAM SEGMENT");
     for (int l = 1; l <= D.NLAKES; ++l) {
         std::vector<int> segs;
         for (int k = 1; k <= D.NLKSEGS(1, l); ++k) segs.push_back(D.LKINSEG(l, k));
         if (!segs.empty()) lak_list_segments(iout, l, segs);
     }
-    outf(iout, "(/1X,'MAXIMUM NUMBER OF STREAMS INFLOWING TO A',' LAKE IS',I5,/)", {D.MXINSEG});
-    out(iout, "      LAKE     OUTFLOWING STREAM SEGMENT");
+    listing_out::lines(iout, "(/1X,'MAXIMUM NUMBER OF STREAMS INFLOWING TO A',' LAKE IS',I5,/)", {D.MXINSEG});
+    listing_out::line(iout, "      LAKE     OUTFLOWING STREAM SEGMENT");
     for (int l = 1; l <= D.NLAKES; ++l) {
         std::vector<int> segs;
         for (int k = 1; k <= D.NLKSEGS(2, l); ++k) segs.push_back(D.LKOUTSEG(l, k));
@@ -486,13 +485,13 @@ void link_streams(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const wate
     }
     for (int s = 1; s <= S.NSS; ++s) {
         if (S.SEGDIV(1, s) >= 0 || S.SEGINT(1, s) >= 1 || S.SEGREAL(2, s) > 0.0f) continue;
-        outf(iout,
+        listing_out::lines(iout,
              "(/1X,'WARNING****  OUTFLOWING STREAM SEGMENT',I6,' FROM LAKE',I6,' HAS AN ICALC VALUE OF',I6,' AND "
              "FLOW INTO THE SEGMENT IS',1PE12.4/1X,'NO OUTFLOW FROM THE LAKE INTO ','SEGMENT WILL BE SIMULATED'/1X,"
              "'SUGGEST CHANGING ICALC TO ANOTHER OPTION')",
              {s, -S.SEGDIV(1, s), S.SEGINT(1, s), S.SEGREAL(2, s)});
     }
-    outf(iout, "(/1X,'MAXIMUM NUMBER OF STREAMS OUTFLOWING',' FROM A LAKE IS',I5,/)", {D.MXOUTSEG});
+    listing_out::lines(iout, "(/1X,'MAXIMUM NUMBER OF STREAMS OUTFLOWING',' FROM A LAKE IS',I5,/)", {D.MXOUTSEG});
 }
 
 }  // namespace gwf2lak7

@@ -225,7 +225,7 @@ void GWF2LAK7AD(int PERNUM, int STEPNUM, int /*UNITGWT*/, int IGRID, const water
             const int s = D.LKOUTSEG(l, k);
             if (s <= 0 || !((*W.segments.LKSTGTAB)(1, s) < D.LKBOTTOM(l))) continue;
             const int iout = GLOBAL::g->IOUT;
-            gwf2lak7::outf(iout,
+            listing_out::lines(iout,
                            "(1X,' BOTTOM ELEVATION OF LAKE ',I5,' IS ',F10.2,' AND IS ABOVE OUTLET ELEVATION OF ',"
                            "F10.2,' FOR STREAM SEGMENT ',I5/1X,' THIS WILL CAUSE PROBLEMS IN COMPUTING LAKE',' STAGE "
                            "USING THE NEWTON METHOD. '/1X,' ELEVATION OF STREAM OUTLET MUST BE GREATER',' THAN OR "
@@ -508,7 +508,7 @@ void GWF2LAK7FM(int OUTERIT, int PERNUM, int /*STEPNUM*/, int UNITSFR, int UNITU
     if (D.NSSITR <= iter) {
         for (int l = 1; l <= nl; ++l) {
             if (D.LKCNVFLG(l) != 0) continue;
-            gwf2lak7::outf(G.IOUT,
+            listing_out::lines(G.IOUT,
                            "(1X,'ITERATION ',I4,2X,'LAKE ',I4,2X,'NEW STAGE ',1PE15.8,'  DID NOT CONVERGE-- PREVIOUS "
                            "INTERNAL ITERATION STAGE  ',1PE15.8,/)",
                            {OUTERIT, l, D.LAKSTG(l), D.LKSTGPREV(l)});

@@ -12,7 +12,6 @@
 namespace {
 
 using GWFLAKMODULE::GWFLAKMODULE_DATA;
-using gwf2lak7::outf;
 
 std::string gage_e(double v) { return listing_out::edit("(1PE14.7)", {static_cast<float>(v)}); }
 
@@ -89,7 +88,7 @@ void SGWF2LAK7GAGEHEAD(const LakeGage& GAGE, bool LAKES_ACTIVE, int UNITUZF, int
     const int u = std::abs(GAGE.unit);
     const int m = GAGE.lake;
     if (!LAKES_ACTIVE || GWFLAKMODULE::g == nullptr || m < 1 || m > GWFLAKMODULE::g->NLAKES) {
-        outf(IOUT,
+        listing_out::lines(IOUT,
              LAKES_ACTIVE ? "(/2X,'*** WARNING ***   GAGE ',I3,' NOT LOCATED ON ACTIVE',' LAKE'/10X,'NO DATA WILL BE "
                             "WRITTEN TO UNIT ',I3/)"
                           : "(/2X,'*** WARNING ***   GAGE ',I3,' SPECIFIED, YET LAKES',' NOT ACTIVE'/10X,'NO DATA WILL "

@@ -7,6 +7,7 @@
 #include "fio_format.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2lak7.hpp"
+#include "layer_cells.hpp"
 #include "listing_out.hpp"
 
 namespace gwf2lak7 {
@@ -21,12 +22,6 @@ inline const double kDelH = static_cast<double>(1.0E-5f);
 inline int face_class(int type) {
     const int c = (type + 1) / 2;
     return c == 3 ? 0 : c;
-}
-
-inline void out(int iout, std::string_view s) { listing_out::line(iout, s); }
-
-inline void outf(int iout, std::string_view fmt, const std::vector<fio::FValue>& v) {
-    listing_out::lines(iout, fmt, v);
 }
 
 // Runoff of lake l: a negative specified runoff is a factor of the
@@ -61,10 +56,10 @@ void read_configuration(GWFLAKMODULE::GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL
 void link_streams(GWFLAKMODULE::GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const water_link::Segments& W,
                   int unitsfr);
 
-// The conductance of every lake interface from the flow package that runs
-// (gwf2lak7_cond.cpp).
-void bcf_conductances(GWFLAKMODULE::GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int igrid);
-void lpf_conductances(GWFLAKMODULE::GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int igrid);
+// The conductance of every lake interface from the cells of the layer-flow
+// package that runs, by that package's kind (gwf2lak7_cond.cpp).
+void bcf_conductances(GWFLAKMODULE::GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const layer_cells::Cells& F);
+void lpf_conductances(GWFLAKMODULE::GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const layer_cells::Cells& F);
 void huf_conductances(GWFLAKMODULE::GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G);
 
 // Forms the sets of connected lakes that stand above their sills and

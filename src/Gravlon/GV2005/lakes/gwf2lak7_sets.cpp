@@ -9,13 +9,12 @@
 #include "gwf2bas7zor.hpp"
 #include "gwf2lak7.hpp"
 #include "gwf2lak7_internal.hpp"
+#include "listing_out.hpp"
 
 namespace {
 
 using GWFLAKMODULE::GWFLAKMODULE_DATA;
 using gwf2lak7::kTol9;
-using gwf2lak7::out;
-using gwf2lak7::outf;
 using gwf2lak7::lak_printing;
 
 struct LakeSetWork {
@@ -63,7 +62,7 @@ void stop_at_sill(GWFLAKMODULE_DATA& D, LakeSetWork& w, int iout, int b, float h
     D.LKVOLUME(b) += D.LKFLXIN(b);
     w.area -= static_cast<float>(D.LKSTGAREA(b));
     if (print) {
-        outf(iout, "(1X,'READJUST STAGE OF LAKE ',I3,' TO LAKE ',I3,' SILL ELEVATION BY ',F5.2,' TO ',F7.2)",
+        listing_out::lines(iout, "(1X,'READJUST STAGE OF LAKE ',I3,' TO LAKE ',I3,' SILL ELEVATION BY ',F5.2,' TO ',F7.2)",
              {b, owner, D.LKSTGCOR(b), D.LAKSTG(b)});
     }
 }
@@ -148,7 +147,7 @@ void connected_lakes(GWFLAKMODULE_DATA& D, const GWFBASMODULE::GWFBASMODULE_DATA
         if (n <= 1) continue;
         ++D.NLKSETS;
         if (print) {
-            outf(iout,
+            listing_out::lines(iout,
                  "(/1X,80('-'),/1X,'TIME STEP ',I3,5X,'NUMBER OF CONNECTED LAKES IS',I3,5X,'TOTAL AREA = ',D16.9,/)",
                  {stepnum, n, static_cast<double>(w.area)});
         }
@@ -202,7 +201,7 @@ void connected_lakes(GWFLAKMODULE_DATA& D, const GWFBASMODULE::GWFBASMODULE_DATA
             if (!again) break;
         }
         if (print) {
-            outf(iout,
+            listing_out::lines(iout,
                  "(//11X,'SURFACE',7X,'SILL',3X,'WATER BUDGET',2X,'STAGE',2X,'CORRECTED',3X,'LAKE VOLUME',/2X,"
                  "'LAKE',7X,'AREA',6X,'ELEVATION',3X,'STAGE',3X,'CORRECTION',2X,'STAGE',5X,'CORRECTION')",
                  {});
@@ -218,12 +217,12 @@ void connected_lakes(GWFLAKMODULE_DATA& D, const GWFBASMODULE::GWFBASMODULE_DATA
                 D.LKFLXIN(k) = static_cast<float>(VOLTERP(h, k) - VOLTERP(D.LAKSTG(k), k));
                 D.LAKSTG(k) = h;
                 D.LKVOLUME(k) += D.LKFLXIN(k);
-                out(iout, " " + std::string(80, '-'));
-                out(iout, "");
+                listing_out::line(iout, " " + std::string(80, '-'));
+                listing_out::line(iout, "");
             }
             setvol += D.LKVOLUME(k);
             if (print) {
-                outf(iout, "(1X,I3,1X,G15.5,4F10.2,G15.5)",
+                listing_out::lines(iout, "(1X,I3,1X,G15.5,4F10.2,G15.5)",
                      {k, D.LKSTGAREA(k), D.LKSILL(k), wbstage, D.LKSTGCOR(k), D.LAKSTG(k), D.LKFLXIN(k)});
             }
         }
@@ -238,7 +237,7 @@ void connected_lakes(GWFLAKMODULE_DATA& D, const GWFBASMODULE::GWFBASMODULE_DATA
     float sum = 0.0f;
     for (int l = 1; l <= D.NLAKES; ++l) sum += D.LKFLXIN(l);
     if (print && sum >= setvol * 1.0E-6) {
-        outf(iout, "(/10X,'WARNING -- SUM OF INTERLAKE FLUXES ',F10.0,' EXCEEDS10**6 OF THE TOTAL VOLUME',/)", {sum});
+        listing_out::lines(iout, "(/10X,'WARNING -- SUM OF INTERLAKE FLUXES ',F10.0,' EXCEEDS10**6 OF THE TOTAL VOLUME',/)", {sum});
     }
 }
 

@@ -24,6 +24,7 @@
 
 #include "gage_points.hpp"
 #include "hydrograph_points.hpp"
+#include "layer_cells.hpp"
 #include "vesk_array.hpp"
 #include "water_link.hpp"
 
@@ -33,6 +34,18 @@ namespace GWFSFRMODULE {
 // sub-step) with its end time, whether it is the last of the step, and the
 // gage package's unit. Set by the gage package when it has stream gages.
 inline std::function<void(float time, bool last, int gage_unit)> gage_writer;
+
+// What a reach's term in its cell equation carries from one outer
+// iteration of a time step to the next: the head it was formed at and the
+// leakage it gave there, the head change that led to that head, how many
+// times running the head turned back without settling, and, once it has
+// done so twice, the slope of the leakage over the head that the term
+// carries instead of the plain conductance.
+struct ReachSwing {
+    double h = 0.0, leak = 0.0, dh = 0.0, slope = 0.0;
+    int seen = 0, turns = 0;
+    bool on = false;
+};
 
 struct GWFSFRMODULE_DATA {
     vesk::Array<float, 2> SFRUZCELL;  // (NUMCOL,NUMROW) offered to the unsaturated-zone flow package; zero
@@ -131,6 +144,9 @@ struct GWFSFRMODULE_DATA {
     std::vector<float> KREAD;
     // Last column of each reach that took part in its latest infiltration.
     std::vector<int> NCOLWET;
+    // Per reach (1 to NSTRM): the outer iterations of the current time step
+    // as its cell term saw them.
+    std::vector<ReachSwing> SWING;
     // Whether a gage of type 7 asked for the unsaturated profile this step.
     int ILKSAV = 0;
 };
@@ -150,7 +166,10 @@ gage::StreamReaches GWF2SFR7GAGE(int IGRID);
 // Allocate and read: header, options, reaches, the first period's segments
 // (without parameters) and the parameter definitions. IN is the caller's
 // slot of IPKUNIT: 0 is written into it when the package turns itself off.
-void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID, water_link::WaterLink& W);
+// FLOW: the cells of the layer-flow package that runs, which give the
+// unsaturated zone beneath the reaches its residual water content and
+// vertical conductivity.
+void GWF2SFR7AR(int& IN, const layer_cells::Cells& FLOW, int IGRID, water_link::WaterLink& W);
 // Segment data of a stress period: read or reused, checked, classified and
 // spread over the reaches.
 void GWF2SFR7RP(int IN, int IUNITLAK, int KKPER, int IGRID);

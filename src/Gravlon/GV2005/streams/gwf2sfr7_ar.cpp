@@ -12,11 +12,10 @@
 #include "grid_store.hpp"
 #include "gwf2bas7.hpp"
 #include "gwf2bas7zor.hpp"
-#include "gwf2bcf7.hpp"
 #include "gwf2bnd_list.hpp"
-#include "gwf2lpf7.hpp"
 #include "gwf2sfr7.hpp"
 #include "gwf2sfr7_internal.hpp"
+#include "layer_cells.hpp"
 #include "listing_out.hpp"
 #include "package_file.hpp"
 #include "parutl7.hpp"
@@ -111,13 +110,13 @@ void allocate_last_group(GWFSFRMODULE_DATA& D) {
     zero(D.RCHLEAK8, D.NSTRMDIM);
     zero(D.RCHRHS8, D.NSTRMDIM);
     zero(D.RCHHOLD, D.NSTRMDIM);
+    D.SWING.assign(static_cast<std::size_t>(D.NSTRMDIM) + 1, GWFSFRMODULE::ReachSwing{});
 }
 
 }  // namespace
 
 namespace sfr_detail {
 
-void out(int iout, const std::string& s) { listing_out::line(iout, s); }
 
 std::string fmt(const char* f, const std::vector<fio::FValue>& v) {
     return fio::format_string(fio::cached_format(f), v);
@@ -145,16 +144,16 @@ int ICHKSTRBOT(int laythd, int L, int& ierr, int iout) {
         const float cellbot = G.ZBOT(j, i, G.LAYBOT(k));
         if (D.RCHREAL(4, L) - cellbot < -1.0e-12f) {
             if (ierr == 0) {
-                out(iout, " ");
-                out(iout, " REACHES WITH ALTITUDE ERRORS:");
-                out(iout, "   LAY    ROW    COL    SEG  REACH      STR.ELEV.      CELL-BOT.");
+                listing_out::line(iout, " ");
+                listing_out::line(iout, " REACHES WITH ALTITUDE ERRORS:");
+                listing_out::line(iout, "   LAY    ROW    COL    SEG  REACH      STR.ELEV.      CELL-BOT.");
             }
-            out(iout, fmt("(5I7,2F15.7)", {k, i, j, D.RCHINT(4, L), D.RCHINT(5, L), D.RCHREAL(4, L), cellbot}));
+            listing_out::line(iout, fmt("(5I7,2F15.7)", {k, i, j, D.RCHINT(4, L), D.RCHINT(5, L), D.RCHREAL(4, L), cellbot}));
             result = 1;
         }
     }
     if (L == D.NSTRM && (ierr == 1 || result == 1)) {
-        out(iout, " MODEL STOPPING DUE TO REACH ALTITUDE ERROR");
+        listing_out::line(iout, " MODEL STOPPING DUE TO REACH ALTITUDE ERROR");
         stop_blank();
     }
     return result;
@@ -180,23 +179,23 @@ bool read_options(GWFSFRMODULE_DATA& D, std::string& line, int IN, int IOUT, con
         vuv7mpiutl::Words w{line, IOUT, IN};
         const std::string word = w.next(1);
         if (word == "OPTIONS") {
-            out(IOUT, "");
-            out(IOUT, " PROCESSING " + label + " OPTIONS");
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, " PROCESSING " + label + " OPTIONS");
         } else if (word == "REACHINPUT") {
             reachinput = true;
-            out(IOUT, "  Some stream information will be read by reach. This option replaces NSTRM<0");
+            listing_out::line(IOUT, "  Some stream information will be read by reach. This option replaces NSTRM<0");
             for (;;) {
                 const std::string more = w.next(1);
                 if (more == "TRANSROUTE") {
                     D.IROUTKEY = 1;
-                    out(IOUT, "");
-                    out(IOUT, " TRANSIENT ROUTING IN STREAMS ");
-                    out(IOUT, "IS ACTIVE");
-                    out(IOUT, "");
+                    listing_out::line(IOUT, "");
+                    listing_out::line(IOUT, " TRANSIENT ROUTING IN STREAMS ");
+                    listing_out::line(IOUT, "IS ACTIVE");
+                    listing_out::line(IOUT, "");
                 } else if (more == "TABFILES") {
                     D.NTABFILE = std::max(w.next_int(), 0);
                     D.MXTABROW = std::max(w.next_int(), 0);
-                    out(IOUT, fmt("(1X,I10,' Specified inflow files will be read with a maximum of ',I10,"
+                    listing_out::line(IOUT, fmt("(1X,I10,' Specified inflow files will be read with a maximum of ',I10,"
                                   "' row entries per file')",
                                   {D.NTABFILE, D.MXTABROW}));
                 } else {
@@ -205,29 +204,29 @@ bool read_options(GWFSFRMODULE_DATA& D, std::string& line, int IN, int IOUT, con
             }
         } else if (word == "TRANSROUTE") {
             D.IROUTKEY = 1;
-            out(IOUT, "");
-            out(IOUT, " TRANSIENT ROUTING IN STREAMS IS ACTIVE");
-            out(IOUT, "");
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, " TRANSIENT ROUTING IN STREAMS IS ACTIVE");
+            listing_out::line(IOUT, "");
         } else if (word == "TABFILES") {
             D.NTABFILE = std::max(w.next_int(), 0);
             D.MXTABROW = std::max(w.next_int(), 0);
-            out(IOUT, fmt("(1X,I10,' Specified inflow files will be read with a maximum of ',I10,"
+            listing_out::line(IOUT, fmt("(1X,I10,' Specified inflow files will be read with a maximum of ',I10,"
                           "' row entries per file')",
                           {D.NTABFILE, D.MXTABROW}));
         } else if (word == "LOSSFACTOR") {
-            out(IOUT, "");
+            listing_out::line(IOUT, "");
             D.STRLOSSFAC = w.next_real();
-            out(IOUT, fmt("('Stream loss will be calculated as a factor of the streambed hydraulic conductivity. '"
+            listing_out::line(IOUT, fmt("('Stream loss will be calculated as a factor of the streambed hydraulic conductivity. '"
                           ",'Multiplication factor is equal to ',E20.10)",
                           {D.STRLOSSFAC}));
         } else if (word == "END") {
-            out(IOUT, "");
-            out(IOUT, " END PROCESSING " + label + " OPTIONS");
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, " END PROCESSING " + label + " OPTIONS");
             URDCOM(IN, IOUT, line);
             break;
         } else if (reads_as_integer(word)) {
-            out(IOUT, "");
-            out(IOUT, " END PROCESSING " + label + " OPTIONS");
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, " END PROCESSING " + label + " OPTIONS");
             break;
         } else {
             package_file::stop_in_file(IN, IOUT, "Invalid " + label + " Option: " + word);
@@ -240,7 +239,7 @@ bool read_options(GWFSFRMODULE_DATA& D, std::string& line, int IN, int IOUT, con
 // Item 1: the counts, the constants and the options of the reaches and of
 // routing. Returns the number of segments defined by parameters; iface is
 // set when the reach records end in IFACE.
-int read_item1(GWFSFRMODULE_DATA& D, std::string& line, int IN, int IOUT, int IUBCF, bool reachinput, bool& iface) {
+int read_item1(GWFSFRMODULE_DATA& D, std::string& line, int IN, int IOUT, bool bcf, bool reachinput, bool& iface) {
     vuv7mpiutl::Words w{line, IOUT, IN};
     int nstrm = w.next_int();
     D.NSS = w.next_int();
@@ -267,11 +266,11 @@ int read_item1(GWFSFRMODULE_DATA& D, std::string& line, int IN, int IOUT, int IU
     D.NSTRM = std::abs(nstrm);
     if (alternate) {
         if (D.NSFRPAR > 0) {
-            out(IOUT, " ");
-            out(IOUT, "");
-            out(IOUT, "KEYWORD \"REACHINPUT\" IS SPECIFIED AND NSFRPAR IS GREATER THAN  ZERO ");
-            out(IOUT, "  ALTERNATE SFR7 OPTIONS DO NOT SUPPORT PARAMETERS--PROGRAM STOPPING ");
-            out(IOUT, "");
+            listing_out::line(IOUT, " ");
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, "KEYWORD \"REACHINPUT\" IS SPECIFIED AND NSFRPAR IS GREATER THAN  ZERO ");
+            listing_out::line(IOUT, "  ALTERNATE SFR7 OPTIONS DO NOT SUPPORT PARAMETERS--PROGRAM STOPPING ");
+            listing_out::line(IOUT, "");
             stop_blank();
         }
         D.ISFROPT = w.next_int();
@@ -304,16 +303,16 @@ int read_item1(GWFSFRMODULE_DATA& D, std::string& line, int IN, int IOUT, int IU
     // The reach records hold one set of columns per option; an option
     // outside 0 to 5 has none, so it is refused rather than read as nothing.
     if (D.ISFROPT < 0 || D.ISFROPT > 5) {
-        out(IOUT, "");
-        out(IOUT, fmt("(1X,'ISFROPT IS',I6,': IT MUST BE 0 TO 5')", {D.ISFROPT}));
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, fmt("(1X,'ISFROPT IS',I6,': IT MUST BE 0 TO 5')", {D.ISFROPT}));
         stop_input(IN);
     }
-    if (IUBCF > 0 && (D.ISFROPT == 2 || D.ISFROPT == 4)) {
-        out(IOUT, " ");
-        out(IOUT, "");
-        out(IOUT, "If the BCF Package is used and unsaturated flow is active then ISFROPT must equal 3 or 5. "
+    if (bcf && (D.ISFROPT == 2 || D.ISFROPT == 4)) {
+        listing_out::line(IOUT, " ");
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, "If the BCF Package is used and unsaturated flow is active then ISFROPT must equal 3 or 5. "
                   "--PROGRAM STOPPING ");
-        out(IOUT, "");
+        listing_out::line(IOUT, "");
         stop_blank();
     }
     D.NSEGROWS = std::max(D.NSS + nparseg, 1);
@@ -321,14 +320,14 @@ int read_item1(GWFSFRMODULE_DATA& D, std::string& line, int IN, int IOUT, int IU
         std::string word = w.next(1);
         if (word == "IFACE") {
             iface = true;
-            out(IOUT, " IFACE values will be read from reach records");
+            listing_out::line(IOUT, " IFACE values will be read from reach records");
         }
     }
     D.NQDWTAB = 150;
     if (D.IUNSAT == 1 && (D.NUZCOL < 1 || D.NSFRSETS < 1)) {
         // Both divide the widths and bound the waves of a reach.
-        out(IOUT, "");
-        out(IOUT, fmt("(1X,'NUZCOL (',I6,') AND NSFRSETS (',I6,') MUST BE AT LEAST 1')", {D.NUZCOL, D.NSFRSETS}));
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, fmt("(1X,'NUZCOL (',I6,') AND NSFRSETS (',I6,') MUST BE AT LEAST 1')", {D.NUZCOL, D.NSFRSETS}));
         stop_input(IN);
     }
     return nparseg;
@@ -336,45 +335,45 @@ int read_item1(GWFSFRMODULE_DATA& D, std::string& line, int IN, int IOUT, int IU
 
 // The listing of item 1.
 void print_item1(const GWFSFRMODULE_DATA& D, int IOUT, int nparseg) {
-    out(IOUT, " ");
-    out(IOUT, "");
-    out(IOUT, fmt("(' NUMBER OF STREAM REACHES IS',I5)", {D.NSTRM}));
-    out(IOUT, "");
-    out(IOUT, fmt("(' NUMBER OF STREAM SEGMENTS IS',I5)", {D.NSS}));
-    out(IOUT, "");
-    out(IOUT, fmt("(' NUMBER OF STREAM PARAMETERS IS',I5)", {D.NSFRPAR}));
-    out(IOUT, "");
-    out(IOUT, fmt("(' NUMBER OF STREAM SEGMENTS DEFINED USING PARAMETERS IS',I15)", {nparseg}));
-    out(IOUT, "");
-    out(IOUT, fmt("(' MAXIMUM ERROR FOR STREAM LEAKAGE RATES IS',1P,E10.2)", {D.DLEAK}));
-    out(IOUT, "");
-    out(IOUT, fmt("(' CONSTANT FOR MANNINGS EQUATION IS',1P,E12.4)", {D.CMANN}));
-    out(IOUT, "");
-    out(IOUT, "");
+    listing_out::line(IOUT, " ");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, fmt("(' NUMBER OF STREAM REACHES IS',I5)", {D.NSTRM}));
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, fmt("(' NUMBER OF STREAM SEGMENTS IS',I5)", {D.NSS}));
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, fmt("(' NUMBER OF STREAM PARAMETERS IS',I5)", {D.NSFRPAR}));
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, fmt("(' NUMBER OF STREAM SEGMENTS DEFINED USING PARAMETERS IS',I15)", {nparseg}));
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, fmt("(' MAXIMUM ERROR FOR STREAM LEAKAGE RATES IS',1P,E10.2)", {D.DLEAK}));
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, fmt("(' CONSTANT FOR MANNINGS EQUATION IS',1P,E12.4)", {D.CMANN}));
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, "");
     if (D.ISFROPT == 1) {
-        out(IOUT, "");
-        out(IOUT, "");
-        out(IOUT, " USING DATA INPUT MODIFIED FROM ORIGINAL SFR PROGRAM FOR FARM PACKAGE");
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, " USING DATA INPUT MODIFIED FROM ORIGINAL SFR PROGRAM FOR FARM PACKAGE");
     } else if (D.ISFROPT > 1) {
-        out(IOUT, "");
-        out(IOUT, "");
-        out(IOUT, " OPTION FOR UNSATURATED FLOW BENEATH STREAMBEDS IS ACTIVE ");
-        out(IOUT, "");
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, " OPTION FOR UNSATURATED FLOW BENEATH STREAMBEDS IS ACTIVE ");
+        listing_out::line(IOUT, "");
     }
-    if (D.ISFRCB > 0) out(IOUT, fmt("(' FLOW TO AND FROM GROUND WATER FOR EACH STREAM REACH WILL BE SAVED ON UNIT',I5)", {D.ISFRCB}));
-    if (D.ISFRLST > 0) out(IOUT, fmt("(' STREAM OUTPUT WILL BE WRITTEN TO FILE ON UNIT',I5)", {D.ISFRLST}));
+    if (D.ISFRCB > 0) listing_out::line(IOUT, fmt("(' FLOW TO AND FROM GROUND WATER FOR EACH STREAM REACH WILL BE SAVED ON UNIT',I5)", {D.ISFRCB}));
+    if (D.ISFRLST > 0) listing_out::line(IOUT, fmt("(' STREAM OUTPUT WILL BE WRITTEN TO FILE ON UNIT',I5)", {D.ISFRLST}));
     if (D.IROUTOPT > 0) {
-        out(IOUT, "");
-        out(IOUT, "");
-        out(IOUT, " TRANSIENT STREAMFLOW ROUTING IS ACTIVE");
-        out(IOUT, "");
-        out(IOUT, fmt("(' NUMBER OF SUB TIME STEPS IS ',I5)", {D.NSUBSTEP}));
-        out(IOUT, "");
-        out(IOUT, fmt("(' WEIGHTING FACTOR FOR CHANNEL STORAGE IS ',1P,E12.4)", {D.WGTSTOR}));
-        out(IOUT, "");
-        out(IOUT, fmt("(' STREAMFLOW TOLERANCE IS ',1P,E12.4)", {D.FLOWTOL}));
-        out(IOUT, "");
-        out(IOUT, "");
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, " TRANSIENT STREAMFLOW ROUTING IS ACTIVE");
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, fmt("(' NUMBER OF SUB TIME STEPS IS ',I5)", {D.NSUBSTEP}));
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, fmt("(' WEIGHTING FACTOR FOR CHANNEL STORAGE IS ',1P,E12.4)", {D.WGTSTOR}));
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, fmt("(' STREAMFLOW TOLERANCE IS ',1P,E12.4)", {D.FLOWTOL}));
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, "");
     }
 }
 
@@ -383,39 +382,39 @@ void print_item1(const GWFSFRMODULE_DATA& D, int IOUT, int nparseg) {
 // simulated).
 void settle_unsat_sizes(GWFSFRMODULE_DATA& D, int IN, int IOUT) {
     if (D.IUNSAT == 1 && D.NTRLWAVE < 0) {
-        out(IOUT, "");
-        out(IOUT, "");
-        out(IOUT, " NUMBER OF TRAILING WAVES IS LESS THAN ZERO--SETTING VALUE TO A POSITIVE VALUE");
-        out(IOUT, "");
-        out(IOUT, "");
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, " NUMBER OF TRAILING WAVES IS LESS THAN ZERO--SETTING VALUE TO A POSITIVE VALUE");
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, "");
         // -2147483648 has no opposite in an int: it stays, and the count of
         // wave slots below refuses it.
         if (D.NTRLWAVE != std::numeric_limits<int>::min()) D.NTRLWAVE = -D.NTRLWAVE;
     }
     if (D.IUNSAT == 1 && D.NTRLWAVE == 0) {
-        out(IOUT, "");
-        out(IOUT, "");
-        out(IOUT, " VERTICAL FLOW THROUGH UNSATURATED ZONE IS ACTIVE AND NUMBER OF TRAILING WAVES IS ZERO--  "
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, " VERTICAL FLOW THROUGH UNSATURATED ZONE IS ACTIVE AND NUMBER OF TRAILING WAVES IS ZERO--  "
                   "RESETTING UNSATURATED FLOW TO BE INACTIVE ");
-        out(IOUT, "");
-        out(IOUT, "");
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, "");
         D.IUNSAT = 0;
     }
     if (D.DLEAK <= 0.0f) {
         D.DLEAK = 0.0001f;
-        out(IOUT, "");
-        out(IOUT, "");
-        out(IOUT, " *** WARNING ***   DLEAK IS LESS THAN OR EQUAL TO ZERO --- DLEAK ASSIGNED A VALUE OF 0.0001");
-        out(IOUT, "");
-        out(IOUT, "");
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, " *** WARNING ***   DLEAK IS LESS THAN OR EQUAL TO ZERO --- DLEAK ASSIGNED A VALUE OF 0.0001");
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, "");
     }
     if (D.IUNSAT == 1) {
         // The wave slots of a reach in 64 bits: a product past the int range
         // would wrap round into a table of no size or a negative one.
         const long long slots = static_cast<long long>(D.NUZCOL) * D.NTRLWAVE * D.NSFRSETS;
         if (slots > std::numeric_limits<int>::max() || slots < 1) {
-            out(IOUT, "");
-            out(IOUT, " NUZCOL OF " + std::to_string(D.NUZCOL) + ", NTRLWAVE OF " + std::to_string(D.NTRLWAVE) +
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, " NUZCOL OF " + std::to_string(D.NUZCOL) + ", NTRLWAVE OF " + std::to_string(D.NTRLWAVE) +
                           " AND NSFRSETS OF " + std::to_string(D.NSFRSETS) +
                           " GIVE MORE WAVES THAN THIS PROGRAM HOLDS");
             stop_input(IN);
@@ -430,15 +429,15 @@ void settle_unsat_sizes(GWFSFRMODULE_DATA& D, int IN, int IOUT) {
 
 }  // namespace
 
-void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID, water_link::WaterLink& W) {
+void GWF2SFR7AR(int& IN, const layer_cells::Cells& FLOW, int IGRID, water_link::WaterLink& W) {
     auto& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
     auto& D = sfr_records.fresh();
     W.segments = {};
     const std::string label = "SFR2";
-    out(IOUT, " ");
-    out(IOUT, " SFR7 -- STREAMFLOW ROUTING PACKAGE, VERSION 1.0");
-    out(IOUT, fmt("(9X,'INPUT READ FROM UNIT',I4)", {IN}));
+    listing_out::line(IOUT, " ");
+    listing_out::line(IOUT, " SFR7 -- STREAMFLOW ROUTING PACKAGE, VERSION 1.0");
+    listing_out::line(IOUT, fmt("(9X,'INPUT READ FROM UNIT',I4)", {IN}));
 
     // A line of 200 columns, as the header lines are read: the comment
     // reader keeps the length of the line it fills.
@@ -449,18 +448,18 @@ void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID, water_link:
 
     const bool reachinput = read_options(D, line, IN, IOUT, label);
     bool iface = false;
-    const int nparseg = read_item1(D, line, IN, IOUT, IUBCF, reachinput, iface);
+    const int nparseg = read_item1(D, line, IN, IOUT, FLOW.flow == layer_cells::Flow::Bcf, reachinput, iface);
     allocate_first_group(D, G);
     W.size_segment_flows(D.NSSDIM);
     print_item1(D, IOUT, nparseg);
     if (D.NSFRPAR >= 1 && nparseg == 0) {
-        out(IOUT, "");
-        out(IOUT, "");
-        out(IOUT, " NO STREAM SEGMENTS DEFINED BY PARAMETERS--NSFRPAR GT ZERO AND NPARSEG LE ZERO");
-        out(IOUT, "");
-        out(IOUT, " SFR PACKAGE BEING TURNED OFF");
-        out(IOUT, "");
-        out(IOUT, "");
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, " NO STREAM SEGMENTS DEFINED BY PARAMETERS--NSFRPAR GT ZERO AND NPARSEG LE ZERO");
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, " SFR PACKAGE BEING TURNED OFF");
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, "");
         IN = 0;
         D.NSS = 0;
         D.NSTRM = 0;
@@ -470,20 +469,21 @@ void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID, water_link:
     allocate_second_group(D);
 
     // Reach records.
-    sfr_read_reaches(D, G, IN, iface);
+    sfr_read_reaches(D, G, IN, iface, FLOW);
     if (D.NSFRPAR == 0) {
         read_list(IN, {&D.ISEGCNT, &D.IPRSEGIN, &D.IPRSEGOUT});
         D.NPARUSE = 0;
         SGWF2SFR7RDSEG(D.NSS, 1, IN, 1, 1);
     }
-    if (D.IUNSAT == 1) sfr_unsat_by_reach(D, G);
+    if (D.IUNSAT == 1) sfr_unsat_by_reach(D, G, FLOW);
     sfr_cell_pass(D, G);
     if (D.NSFRPAR > 0) sfr_read_parameters(D, IN, nparseg);
-    out(IOUT, "");
-    out(IOUT, "");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, "");
     D.NUZQDIM = D.IUNSAT == 1 ? std::max(D.NSTRM, 1) : 1;
     allocate_last_group(D);
-    if ((IULPF > 0 || IUHUF > 0) && (D.ISFROPT == 2 || D.ISFROPT == 4)) SGWF2SFR7UHC(IULPF);
+    const bool vertical_k = FLOW.flow == layer_cells::Flow::Lpf || FLOW.flow == layer_cells::Flow::Huf;
+    if (vertical_k && (D.ISFROPT == 2 || D.ISFROPT == 4)) SGWF2SFR7UHC(FLOW);
     SGWF2SFR7PSV(IGRID);
     // The lakes and the unsaturated zone, set up after the streams, see
     // the segments through the link.

@@ -11,6 +11,7 @@
 #include "gwf2bas7zor.hpp"
 #include "gwf2sfr7.hpp"
 #include "gwf2sfr7_internal.hpp"
+#include "listing_out.hpp"
 #include "utl7.hpp"
 
 namespace {
@@ -22,25 +23,25 @@ const std::string kSfrLeakLabel = "  STREAM LEAKAGE";
 const std::string kSfrFlowLabel = "STREAMFLOW OUT  ";
 
 void listing_header(int unit, int kper, int kstp, bool unsat, bool with_head) {
-    out(unit, " ");
-    out(unit, "");
-    out(unit, "");
-    out(unit, fmt("(1X,A,'   PERIOD ',I6,'   STEP ',I8)", {std::string("STREAM LISTING  "), kper, kstp}));
-    out(unit, "");
+    listing_out::line(unit, " ");
+    listing_out::line(unit, "");
+    listing_out::line(unit, "");
+    listing_out::line(unit, fmt("(1X,A,'   PERIOD ',I6,'   STEP ',I8)", {std::string("STREAM LISTING  "), kper, kstp}));
+    listing_out::line(unit, "");
     if (!unsat) {
-        out(unit, " LAYER ROW COL. STREAM  RCH.  FLOW INTO     FLOW TO   FLOW OUT OF   OVRLND.     DIRECT     STREAM  "
+        listing_out::line(unit, " LAYER ROW COL. STREAM  RCH.  FLOW INTO     FLOW TO   FLOW OUT OF   OVRLND.     DIRECT     STREAM  "
                   "     STREAM     STREAM     STREAM   STREAMBED  STREAMBED");
-        out(unit, std::string(16, ' ') + "SEG.NO.  NO.  STRM. RCH.    AQUIFER    STRM. RCH.    RUNOFF     PRECIP    "
+        listing_out::line(unit, std::string(16, ' ') + "SEG.NO.  NO.  STRM. RCH.    AQUIFER    STRM. RCH.    RUNOFF     PRECIP    "
                                          "   ET          HEAD       DEPTH      WIDTH   CONDCTNC.   GRADIENT");
     } else {
-        out(unit, std::string(" LAYER ROW COL. STREAM  RCH.   FLOW INTO    STREAM     FLOW OUT OF   OVRLND.    DIRECT  "
+        listing_out::line(unit, std::string(" LAYER ROW COL. STREAM  RCH.   FLOW INTO    STREAM     FLOW OUT OF   OVRLND.    DIRECT  "
                               "   STREAM      STREAM      STREAM     STREAM  ") +
                       (with_head ? "STREAMBED   FLOW TO   CHNG. UNSAT.   GW " : "STREAMBED   FLOW TO   CHNG. UNSAT. "));
-        out(unit, std::string(16, ' ') + "SEG.NO.  NO.   STRM. RCH.    LOSS       STRM. RCH.   RUNOFF     PRECIP     "
+        listing_out::line(unit, std::string(16, ' ') + "SEG.NO.  NO.   STRM. RCH.    LOSS       STRM. RCH.   RUNOFF     PRECIP     "
                                          "  ET         HEAD        DEPTH      WIDTH  CONDCTNC.   " +
                       (with_head ? "WAT. TAB.   STORAGE     HEAD" : "WAT. TAB."));
     }
-    out(unit, "");
+    listing_out::line(unit, "");
 }
 
 // A value of the unsaturated zone's budget table: fixed point at zero and
@@ -365,13 +366,13 @@ void report_reach(BdRun& run, const BdReach& r) {
         if (run.list_iout) {
             if (!run.head_iout) listing_header(run.IOUT, run.KPER, run.KSTP, unsat, false);
             run.head_iout = true;
-            out(run.IOUT, listing_line(run, r, unsat, false));
+            listing_out::line(run.IOUT, listing_line(run, r, unsat, false));
         }
         if (run.list_lst) {
             const bool wh = unsat && D.ISFRLST != run.IOUT;
             if (!run.head_lst) listing_header(D.ISFRLST, run.KPER, run.KSTP, unsat, wh);
             run.head_lst = true;
-            out(D.ISFRLST, listing_line(run, r, unsat, wh));
+            listing_out::line(D.ISFRLST, listing_line(run, r, unsat, wh));
         }
     }
     if (run.ilksav == 2 && r.last) {
@@ -480,8 +481,8 @@ void GWF2SFR7BD(int KSTP, int KPER, int IUNITLAK, int IUNITGAGE, int IGRID, wate
         if (GWFSFRMODULE::gage_writer) GWFSFRMODULE::gage_writer(B.TOTIM - B.DELT + ks * run.plen, ks == npass, IUNITGAGE);
     }
     if (ilksav != 0 && D.IPRSEGOUT < 1) {
-        out(IOUT, "");
-        out(IOUT, "");
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, "");
     }
     if (D.IUNSAT == 1 && B.IPRBUD > 0 && run.last_unsat) GWF2SFR7UZOT(KSTP, KPER);
     if (ilksav == 1) UBUDSV(KSTP, KPER, kSfrLeakLabel, D.ISFRCB, bufspan, G.NUMCOL, G.NUMROW, G.NLAY, IOUT);
@@ -495,22 +496,22 @@ void GWF2SFR7UZOT(int KSTP, int KPER) {
     const auto& D = *GWFSFRMODULE::g;
     const int iout = GLOBAL::g->IOUT;
     const auto& U = D.SUZBUD;
-    out(iout, "1");
-    out(iout, fmt("(2X,'VOLUMETRIC BUDGET FOR UNSATURATED ZONE BENEATH ','STREAMS AT END OF TIME STEP',I6,"
+    listing_out::line(iout, "1");
+    listing_out::line(iout, fmt("(2X,'VOLUMETRIC BUDGET FOR UNSATURATED ZONE BENEATH ','STREAMS AT END OF TIME STEP',I6,"
                   "' STRESS PERIOD',I4)",
                   {KSTP, KPER}));
-    out(iout, "  " + std::string(96, '-'));
-    out(iout, " ");
-    out(iout, "    CUMULATIVE VOLUMES" + std::string(13, ' ') + "L**3    RATES FOR THIS TIME STEP" +
+    listing_out::line(iout, "  " + std::string(96, '-'));
+    listing_out::line(iout, " ");
+    listing_out::line(iout, "    CUMULATIVE VOLUMES" + std::string(13, ' ') + "L**3    RATES FOR THIS TIME STEP" +
                   std::string(9, ' ') + "L**3/T");
-    out(iout, "    " + std::string(18, '-') + std::string(21, ' ') + std::string(24, '-'));
-    out(iout, "");
-    out(iout, "");
+    listing_out::line(iout, "    " + std::string(18, '-') + std::string(21, ' ') + std::string(24, '-'));
+    listing_out::line(iout, "");
+    listing_out::line(iout, "");
     const char* names[3] = {"      STREAM LOSS", "CHANGE IN STORAGE", "   RECHARGE TO GW"};
     for (int e = 0; e < 3; ++e) {
         const bool mag = e == 1;
         const std::string name = std::string(" ") + names[e];
-        out(iout, "   " + name + " =" + budget_text(U(e + 1), mag, 9.99999e11f) + "     " + name + " =" +
+        listing_out::line(iout, "   " + name + " =" + budget_text(U(e + 1), mag, 9.99999e11f) + "     " + name + " =" +
                       budget_text(U(e + 4), mag, 9.99999e11f));
     }
     const auto totals = [](float loss, float stor, float rech, float& in, float& outv) {
@@ -528,21 +529,21 @@ void GWF2SFR7UZOT(int KSTP, int KPER) {
     const auto pct = [](float in, float o) {
         return std::fabs(in + o) <= 1.0e-15f ? 0.0f : 100.0f * (in - o) / (in + o) * 0.5f;
     };
-    out(iout, " ");
-    out(iout, std::string(13, ' ') + "TOTAL IN =" + budget_text(cin, false, 9.99999e11f) + std::string(15, ' ') +
+    listing_out::line(iout, " ");
+    listing_out::line(iout, std::string(13, ' ') + "TOTAL IN =" + budget_text(cin, false, 9.99999e11f) + std::string(15, ' ') +
                   "TOTAL IN =" + budget_text(rin, false, 9.99999e11f));
-    out(iout, " ");
-    out(iout, std::string(12, ' ') + "TOTAL OUT =" + budget_text(cout, false, 9.99999e11f) + std::string(14, ' ') +
+    listing_out::line(iout, " ");
+    listing_out::line(iout, std::string(12, ' ') + "TOTAL OUT =" + budget_text(cout, false, 9.99999e11f) + std::string(14, ' ') +
                   "TOTAL OUT =" + budget_text(rout, false, 9.99999e11f));
-    out(iout, " ");
-    out(iout, std::string(13, ' ') + "IN - OUT =" + budget_text(cin - cout, true, 9.99999e10f) +
+    listing_out::line(iout, " ");
+    listing_out::line(iout, std::string(13, ' ') + "IN - OUT =" + budget_text(cin - cout, true, 9.99999e10f) +
                   std::string(15, ' ') + "IN - OUT =" + budget_text(rin - rout, true, 9.99999e10f));
-    out(iout, " ");
-    out(iout, fmt("(1X,' PERCENT DISCREPANCY =',1X,F15.2,5X,' PERCENT DISCREPANCY =',2X,F15.2)",
+    listing_out::line(iout, " ");
+    listing_out::line(iout, fmt("(1X,' PERCENT DISCREPANCY =',1X,F15.2,5X,' PERCENT DISCREPANCY =',2X,F15.2)",
                   {pct(cin, cout), pct(rin, rout)}));
-    out(iout, "");
-    out(iout, "");
-    out(iout, "");
+    listing_out::line(iout, "");
+    listing_out::line(iout, "");
+    listing_out::line(iout, "");
 }
 
 }  // namespace sfr_detail

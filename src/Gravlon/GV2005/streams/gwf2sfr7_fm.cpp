@@ -283,6 +283,7 @@ void iterate_reach(FmRun& run, Reach& r, const Rel& rel) {
               r.top,    r.bot,               r.thick,  r.len,   r.strhc1, r.kl,   r.cond,  r.width,
               r.fman,   r.icalc,             r.seg,    r.nreach, r.l,     run.kiter, r.nocell};
     in.q0 = r.q0;
+    in.dprev = run.D.RCHSTGSUB(r.l, r.ks) - r.top;
     if (r.uzr) {
         in.uz = &run.D;
         in.uzarea = r.uzarea;
@@ -491,6 +492,44 @@ void formulate_reach(FmRun& run, int l, int ks) {
     if (r.uzr && ks == run.nsub && run.G.IBOUND(r.j, r.i, r.k) > 0) unsat_infiltration(run, r);
 }
 
+// A head that turns back by at least this share of the change before it
+// has not begun to settle.
+constexpr double kTurnBack = 0.5;
+
+// The slope of a reach's leakage over its cell's head that its term in the
+// cell equation carries at head h, where its leakage is leak; 0 for the
+// plain conductance to the stage. The plain term holds the stage where the
+// reach's depth left it, so the cell's head follows the stage, the depth
+// follows the head and the leakage with them; where the leakage changes
+// much faster with the head than the conductance says (a channel whose
+// width jumps with its depth), each iteration overshoots the last and the
+// head swings between two values for ever. Once it has turned back twice
+// running without settling, the term carries the slope the leakage showed
+// over the last two heads, a secant step on the cell's balance, for the
+// rest of the time step. Head changes within tol say nothing about the
+// slope and leave it as it was.
+double swing_slope(GWFSFRMODULE::ReachSwing& sw, int kiter, double h, double leak, double tol) {
+    if (kiter == 1) sw = GWFSFRMODULE::ReachSwing{};
+    if (sw.seen > 0) {
+        const double dh = h - sw.h;
+        if (std::fabs(dh) <= tol) return sw.on ? sw.slope : 0.0;
+        const bool back = sw.seen > 1 && dh * sw.dh < 0.0 && std::fabs(dh) >= kTurnBack * std::fabs(sw.dh);
+        sw.turns = back ? sw.turns + 1 : 0;
+        if (sw.turns >= 2) sw.on = true;
+        if (sw.on) {
+            // A leakage that rises with the head would be no slope the cell
+            // can balance against: the plain term then.
+            const double chord = (leak - sw.leak) / dh;
+            sw.slope = chord < 0.0 && std::isfinite(chord) ? chord : 0.0;
+        }
+        sw.dh = dh;
+    }
+    sw.h = h;
+    sw.leak = leak;
+    ++sw.seen;
+    return sw.on ? sw.slope : 0.0;
+}
+
 // Terms of the cell equations, after the last sub-step.
 void cell_terms(FmRun& run) {
     auto& D = run.D;
@@ -508,7 +547,13 @@ void cell_terms(FmRun& run) {
         double h = G.HNEW(j, i, k);
         double hold = D.RCHHOLD(l);
         if (std::fabs(static_cast<float>(hold) - run.B.HDRYC) < 1.0e-15f) hold = h;
-        if (G.IBOUND(j, i, k) < 1) continue;
+        // The swing of a reach's term is followed only while its cell is
+        // active and the term head-dependent.
+        auto& sw = D.SWING[static_cast<std::size_t>(l)];
+        if (G.IBOUND(j, i, k) < 1) {
+            sw = GWFSFRMODULE::ReachSwing{};
+            continue;
+        }
         double cond = run.cond_last[static_cast<std::size_t>(l)];
         if (icalc == 1) {
             double dy = 0.0;
@@ -525,16 +570,27 @@ void cell_terms(FmRun& run) {
         // all of it: as a fixed rate it would swing the cell's head from
         // iteration to iteration.
         if (leak8 == 0.0) {
+            sw = GWFSFRMODULE::ReachSwing{};
             if (h < bot || hold < bot) G.RSIDE(j, i, k) -= static_cast<float>(D.RCHRHS8(l));
         } else if (h < bot) {
+            sw = GWFSFRMODULE::ReachSwing{};
             G.RSIDE(j, i, k) -= static_cast<float>(D.RCHRHS8(l));
         } else if (leak8 > 0.0 && leak8 - run.qtot_last[static_cast<std::size_t>(l)] >= -1.0e-15) {
+            sw = GWFSFRMODULE::ReachSwing{};
             G.RSIDE(j, i, k) -= static_cast<float>(leak8);
             if (!run.steady) G.RSIDE(j, i, k) -= static_cast<float>(D.RCHRHS8(l));
         } else {
-            G.RSIDE(j, i, k) -= static_cast<float>(stage * cond);
+            const double leak = cond * (stage - h);
+            const double slope = swing_slope(sw, run.kiter, h, leak, D.DLEAK);
+            if (slope < 0.0) {
+                // The leakage at this head and its change with the head.
+                G.RSIDE(j, i, k) -= static_cast<float>(leak - slope * h);
+                G.HCOEF(j, i, k) += static_cast<float>(slope);
+            } else {
+                G.RSIDE(j, i, k) -= static_cast<float>(stage * cond);
+                G.HCOEF(j, i, k) -= static_cast<float>(cond);
+            }
             if (!run.steady) G.RSIDE(j, i, k) -= static_cast<float>(D.RCHRHS8(l));
-            G.HCOEF(j, i, k) -= static_cast<float>(cond);
         }
     }
 }

@@ -6,13 +6,13 @@
 #include "fio_format.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2sfr7.hpp"
+#include "layer_cells.hpp"
 
 namespace sfr_detail {
 
 // A flow or depth below it counts as none.
 inline constexpr double kTiny = 1.0e-30;
 
-void out(int iout, const std::string& s);
 std::string fmt(const char* f, const std::vector<fio::FValue>& v);
 // One list-directed read from unit in; a failed read stops naming the file.
 void read_list(int in, const std::vector<fio::FTarget>& t);
@@ -21,8 +21,10 @@ void read_list(int in, const std::vector<fio::FTarget>& t);
 [[noreturn]] void stop_blank();
 int ICHKSTRBOT(int laythd, int L, int& ierr, int iout);
 
-void sfr_read_reaches(GWFSFRMODULE::GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int IN, bool iface);
-void sfr_unsat_by_reach(GWFSFRMODULE::GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G);
+void sfr_read_reaches(GWFSFRMODULE::GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int IN, bool iface,
+                      const layer_cells::Cells& flow);
+void sfr_unsat_by_reach(GWFSFRMODULE::GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G,
+                        const layer_cells::Cells& flow);
 void sfr_cell_pass(const GWFSFRMODULE::GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G);
 void sfr_read_parameters(GWFSFRMODULE::GWFSFRMODULE_DATA& D, int IN, int nparseg);
 
@@ -121,7 +123,10 @@ void network_end(GWFSFRMODULE::GWFSFRMODULE_DATA& D, int l, water_link::WaterLin
 void SGWF2SFR7RDSEG(int NLST, int LSTBEG, int IN, int MODE, int KPER);
 void SGWF2SFR7PRSEG(int NLST, int LSTBEG, int KPER);
 void SGWF2SFR7PARMOV(int IN);
-void SGWF2SFR7UHC(int IULPF);
+// The vertical conductivity of the unsaturated zone beneath each reach in
+// an active cell, from the cells of the layer-property or
+// hydrogeologic-unit flow package.
+void SGWF2SFR7UHC(const layer_cells::Cells& FLOW);
 // Routes the flow of a reach through channel storage over one sub-step.
 void ROUTE_CHAN(double QIN_new, double QIN_old, double QOUT_old, double latinfl, double& QOUT, double& STORCHNG,
                 double& LEAK, int L, int seg, double DELTAT, double& DEPTH, double& WIDTH);

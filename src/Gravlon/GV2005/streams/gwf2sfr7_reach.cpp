@@ -13,6 +13,16 @@ namespace {
 using GWFSFRMODULE::GWFSFRMODULE_DATA;
 using namespace sfr_detail;
 
+// How close a depth search on a bracket closes, as a fraction of DLEAK: as
+// close as a Newton pass that converged leaves the depth, so that the depth
+// of a reach does not jump by DLEAK between outer iterations as one or the
+// other ends the search.
+constexpr double kClose = 1.0e-3;
+
+// Two depths of a reach closer than this many DLEAK are one balance of its
+// relation: the mismatch of single-precision pieces is noise that close.
+constexpr double kApart = 10.0;
+
 // What a trial at the current depth decided.
 enum class Trial { kNewton, kBisect, kDry };
 
@@ -31,6 +41,18 @@ public:
     // the reach turned out dry; its depth is then in dry_depth.
     bool pass(double& dry_depth);
     double change_now() const { return change; }
+    double depth() const { return dlast; }
+    // A relation's reach at the end of its passes: true when their depth
+    // holds against the relation at that depth alone, or when a search on a
+    // bracket of that mismatch found one that does (dry is then set when it
+    // lies at the depth floor); false when no bracket was found and the
+    // passes' depth stands unconverged.
+    bool confirm(bool& dry);
+    // Where the relation balances at several depths at this head, the one
+    // the reach goes on with from its depth prev of the last sweep: the
+    // first balance reached from prev in the direction its mismatch points.
+    // dry is set when that lies at the depth floor.
+    void follow(double prev, bool& dry);
     void warn(int iout) const;
     IterOut result() const;
     IterOut dry(double depth) const;
@@ -82,6 +104,21 @@ private:
     // The same by the relation; bis is set when the leakage took too much.
     double relation_at(double& DNEW, bool& bis);
     void take_bisection(double DN, double f);
+    // A depth's own state: the relation's width and perimeter at it (not
+    // those extrapolated by the last step), the bed conductivity of its own
+    // stage, the leakage at most the water the reach has, and the flow
+    // mismatch at the middle of the reach.
+    struct Probe {
+        double d = 0, m = 0, leak = 0, w = 0, p = 1, k = 0;
+        bool all_lost = false;
+    };
+    Probe probe(double d) const;
+    // Closes the bracket from lo (mismatch at least 0) to hi (below 0):
+    // secant steps kept inside it, bisection where two of them do not
+    // halve it. The end of the smaller mismatch is the depth.
+    Probe refine(Probe& lo, Probe& hi) const;
+    // Ends the search at r, the bracket it closed having been spread wide.
+    void settle(const Probe& r, double spread, bool& dry);
 
     const GWFSFRMODULE_DATA& D;
     const IterIn& in;
@@ -323,6 +360,177 @@ IterOut DepthSearch::dry(double depth) const {
     return o;
 }
 
+DepthSearch::Probe DepthSearch::probe(double d) const {
+    Probe r;
+    r.d = d;
+    double q = 0.0;
+    rel.q_of_d(d, q, r.w, r.p);
+    r.k = in.nocell ? 0.0 : (top + d - h <= 0.0 ? D.RCHREAL(6, in.l) : D.RCHREAL(6, in.l) * D.STRLOSSFAC);
+    const double pe = pe_of(r.w);
+    r.leak = zone(d, r.k, r.p, r.k * r.p * in.len / in.thick * (d + top - hb));
+    r.all_lost = r.leak >= water(pe);
+    if (r.all_lost) r.leak = water(pe);
+    r.m = mid_flow(pe, r.leak) - q;
+    return r;
+}
+
+DepthSearch::Probe DepthSearch::refine(Probe& lo, Probe& hi) const {
+    const double tol = kClose * D.DLEAK;
+    // The mismatch of an end kept twice running counts half, so that the
+    // secant steps do not creep towards the root from one side only.
+    double mlo = lo.m, mhi = hi.m;
+    int moved = 0;  // the end the last step moved: -1 lo, 1 hi
+    double width_before = hi.d - lo.d;
+    for (int n = 0; n < 200 && hi.d - lo.d > tol; ++n) {
+        const double w = hi.d - lo.d;
+        double x = lo.d + w * mlo / (mlo - mhi);
+        // Every second step, two that did not halve the bracket give way to
+        // a bisection, as does a step that left it; none lands closer to an
+        // end than a quarter of the tolerance, so the last one can close
+        // the bracket.
+        const bool slow = n > 0 && n % 2 == 0 && w > 0.5 * width_before;
+        if (n > 0 && n % 2 == 0) width_before = w;
+        if (slow || !(x > lo.d && x < hi.d)) x = lo.d + 0.5 * w;
+        x = std::min(std::max(x, lo.d + 0.25 * tol), hi.d - 0.25 * tol);
+        const Probe t = probe(x);
+        if (t.m == 0.0) {
+            lo = hi = t;
+            return t;
+        }
+        if (t.m > 0.0) {
+            lo = t;
+            mlo = t.m;
+            if (moved < 0) mhi /= 2.0;
+            moved = -1;
+        } else {
+            hi = t;
+            mhi = t.m;
+            if (moved > 0) mlo /= 2.0;
+            moved = 1;
+        }
+    }
+    return std::fabs(lo.m) <= std::fabs(hi.m) ? lo : hi;
+}
+
+bool DepthSearch::confirm(bool& dry) {
+    dry = false;
+    const double tol = D.DLEAK;
+    const Probe at = probe(D1);
+    if (at.m == 0.0) return true;
+    // The passes judge convergence on their last step, taken on widths
+    // extrapolated by the step before and on slopes over a relative DLEAK of
+    // the depth, which a relation of single-precision pieces leaves mostly
+    // noise: a small step is then no sign of a small mismatch. The depth
+    // stands when the mismatch of the relation at that depth alone changes
+    // sign within DLEAK of it and the secant through the two puts the root
+    // within the closing tolerance of it; a Newton pass that truly
+    // converged leaves it closer than that.
+    const bool up = at.m > 0.0;
+    Probe near = probe(up ? D1 + tol : std::max(0.0, D1 - tol));
+    Probe lo, hi;
+    if (up ? near.m <= 0.0 : near.m >= 0.0) {
+        if (std::fabs(near.d - D1) * at.m / (at.m - near.m) <= kClose * tol) return true;
+        lo = up ? at : near;
+        hi = up ? near : at;
+    } else {
+        // Otherwise bracket the sign change, widening by fourfold steps
+        // from the depth the passes ended with (a depth of 0 carries no
+        // flow, so the mismatch there is at least 0).
+        bool found = false;
+        double step = 4.0 * tol;
+        for (int n = 0; n < 60 && !found; ++n, step *= 4.0) {
+            const double d = up ? near.d + step : std::max(0.0, near.d - step);
+            const Probe t = probe(d);
+            found = up ? t.m <= 0.0 : (t.m >= 0.0 || d <= 0.0);
+            if (found) {
+                (up ? hi : lo) = t;
+                (up ? lo : hi) = near;
+            } else {
+                near = t;
+            }
+        }
+        if (!found) return false;
+    }
+    const Probe r = refine(lo, hi);
+    settle(r, hi.d - lo.d, dry);
+    return true;
+}
+
+void DepthSearch::settle(const Probe& r, double spread, bool& dry) {
+    change_prev = change;
+    change = spread;
+    D1 = dlast = r.d;
+    LN = r.leak;
+    WN = r.w;
+    PN = r.p;
+    K = r.k;
+    all_lost = r.all_lost;
+    dry = r.d <= dfloor;
+}
+
+void DepthSearch::follow(double prev, bool& dry) {
+    // A channel whose sides open and close again (a flat bench, an
+    // overbank) can balance its gain or loss at two or three depths at one
+    // head; the search finds whichever its bracket leads to, which changes
+    // with the head. Jumping between them from one outer iteration to the
+    // next switches the cell's head between the heads that each of them
+    // gives, and the iterations never settle. The first balance on the side
+    // of the last depth where the mismatch points is the one the reach was
+    // moving towards; one where the mismatch turns from a surplus to a
+    // deficit with depth, as every such first balance does.
+    const double tol = D.DLEAK;
+    const double apart = kApart * tol;
+    const double r = dlast;
+    if (!(prev > dfloor) || std::fabs(prev - r) <= apart) return;
+    Probe near = probe(prev);
+    if (near.m == 0.0) {
+        settle(near, 0.0, dry);
+        return;
+    }
+    const bool up = near.m > 0.0;
+    // The passes' depth lies that way: no other balance comes before it
+    // when the mismatch keeps its sign up to it.
+    const bool toward = up == (r > prev);
+    const double last = up ? r - apart : r + apart;
+    // Steps grow fourfold but stay below a hundredth of the last depth, and
+    // where the mismatch shrinks they go no further than the line through
+    // the last two reaches 0: a mismatch that crosses 0 and comes back
+    // between two balances close together bends away from 0 there, so that
+    // line meets 0 before the mismatch does, and the pair is not stepped
+    // over.
+    const double cap = std::max(4.0 * tol, 0.01 * prev);
+    const double way = up ? 1.0 : -1.0;
+    Probe far, behind;
+    bool found = false, have_behind = false;
+    double step = 4.0 * tol;
+    for (int n = 0; n < 200 && !found; ++n) {
+        double st = step;
+        if (have_behind) {
+            const double k = (near.m - behind.m) / (near.d - behind.d);
+            const double dist = k != 0.0 ? -way * near.m / k : 0.0;
+            if (dist > 0.0) st = std::min(st, dist + 4.0 * tol);
+        }
+        double d = std::max(0.0, near.d + way * st);
+        const bool past = toward && (up ? d >= last : d <= last);
+        if (past) d = last;
+        far = probe(d);
+        found = up ? far.m <= 0.0 : (far.m >= 0.0 || d <= 0.0);
+        if (!found && past) return;
+        if (!found) {
+            behind = near;
+            have_behind = true;
+            near = far;
+            step = std::min(4.0 * st, cap);
+        }
+    }
+    if (!found) return;
+    Probe lo = up ? near : far;
+    Probe hi = up ? far : near;
+    if (lo.d - apart <= r && r <= hi.d + apart) return;
+    const Probe t = refine(lo, hi);
+    settle(t, hi.d - lo.d, dry);
+}
+
 IterOut DepthSearch::result() const {
     IterOut o;
     o.depth = dlast;
@@ -361,6 +569,14 @@ namespace sfr_detail {
         double dry_depth = 0.0;
         if (search.pass(dry_depth)) return search.dry(dry_depth);
         if (search.change_now() < D.DLEAK) done = true;
+    }
+    // A relation's depth is held to the relation itself, whether the passes
+    // converged or ran out.
+    if (in.icalc >= 2) {
+        bool dry = false;
+        done = search.confirm(dry);
+        if (done && !dry) search.follow(in.dprev, dry);
+        if (dry) return search.dry(search.depth());
     }
     if (!done) search.warn(iout);
     return search.result();

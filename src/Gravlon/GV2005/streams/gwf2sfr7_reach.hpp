@@ -78,6 +78,10 @@ struct IterIn {
     // ICALC 2 to 4: inflow and runoff, without the rain and
     // evapotranspiration that qtot holds on the width before the search.
     double q0 = 0.0;
+    // The depth the reach had in the last sweep of this sub-step (0 or
+    // below when it had none), from which it goes on where its relation
+    // balances at several depths.
+    double dprev = 0.0;
 };
 
 struct IterOut {

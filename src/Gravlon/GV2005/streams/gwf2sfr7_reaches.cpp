@@ -1,5 +1,6 @@
 // Streamflow routing input: the reach records, the unsaturated zone beneath
-// each reach and the check of the cells the reaches lie in.
+// each reach (with its vertical conductivity, a set-up step) and the check
+// of the cells the reaches lie in.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -8,10 +9,9 @@
 #include "fio_format.hpp"
 #include "fio_units.hpp"
 #include "gwf2bas7zor.hpp"
-#include "gwf2bcf7.hpp"
-#include "gwf2lpf7.hpp"
 #include "gwf2sfr7.hpp"
 #include "gwf2sfr7_internal.hpp"
+#include "layer_cells.hpp"
 #include "listing_out.hpp"
 #include "vesk_int.hpp"
 
@@ -19,35 +19,13 @@ namespace {
 
 using GWFSFRMODULE::GWFSFRMODULE_DATA;
 
-// Specific yield of the cell beneath a reach, from the flow package that
-// runs; false when none keeps it.
-bool cell_specific_yield(int j, int i, int k, double& sy) {
-    const auto& G = *GLOBAL::g;
-    const double area = G.DELR(j) * G.DELC(i);
-    if (G.IPKUNIT(M_GV2005_IU::IULPF) > 0 && GWFLPFMODULE::g != nullptr) {
-        const auto& L = *GWFLPFMODULE::g;
-        const int slice = L.LAYTYP(k);
-        if (slice < 1 || L.SY.size() <= 1) return false;
-        sy = static_cast<double>(L.SY(j, i, slice)) / area;
-        return true;
-    }
-    if (G.IPKUNIT(M_GV2005_IU::IUBCF6) > 0 && GWFBCFMODULE::g != nullptr) {
-        const auto& B = *GWFBCFMODULE::g;
-        const int type = B.LAYCODE(k);
-        if (type == 0 || type == 1) {
-            if (B.SC1.size() <= 1) return false;
-            sy = static_cast<double>(B.SC1(j, i, k)) / area;
-            return true;
-        }
-        int n = 0;
-        for (int kk = 1; kk <= k; ++kk) {
-            if (B.LAYCODE(kk) == 2 || B.LAYCODE(kk) == 3) ++n;
-        }
-        if (B.SCSEC.size() <= 1) return false;
-        sy = static_cast<double>(B.SCSEC(j, i, n)) / area;
-        return true;
-    }
-    return false;
+// Specific yield of the cell beneath a reach, from the cells of the
+// layer-flow package that runs; false where it keeps none. The residual
+// water content beneath a reach takes none from hydrogeologic units: it
+// keeps its value there.
+bool cell_specific_yield(const layer_cells::Cells& flow, int j, int i, int k, double& sy) {
+    if (flow.flow == layer_cells::Flow::Huf) return false;
+    return flow.specific_yield(j, i, k, sy);
 }
 
 }  // namespace
@@ -66,40 +44,40 @@ struct ReachRecord {
 // The heading of the stream network table, by the columns of the option.
 void reach_table_header(const GWFSFRMODULE_DATA& D, int IOUT, bool iface) {
     const std::string facelabel = iface ? "   IFACE" : std::string(8, ' ');
-    out(IOUT, " ");
-    out(IOUT, "");
-    out(IOUT, "");
-    out(IOUT, "   STREAM NETWORK DESCRIPTION: ");
-    out(IOUT, "");
+    listing_out::line(IOUT, " ");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, "   STREAM NETWORK DESCRIPTION: ");
+    listing_out::line(IOUT, "");
     int rule = 50;
     switch (D.ISFROPT) {
         case 1:
-            out(IOUT, "   LAYER    ROW    COL   SEGMENT   REACH     LENGTH     STREAMBED     STREAMBED   STREAMBED     "
+            listing_out::line(IOUT, "   LAYER    ROW    COL   SEGMENT   REACH     LENGTH     STREAMBED     STREAMBED   STREAMBED     "
                       "STREAMBED");
-            out(IOUT, std::string(26, ' ') + "NUMBER   NUMBER    IN CELL    TOP ELEV.       SLOPE     THICKNESS   HYDR. "
+            listing_out::line(IOUT, std::string(26, ' ') + "NUMBER   NUMBER    IN CELL    TOP ELEV.       SLOPE     THICKNESS   HYDR. "
                                              "CONDUCT." + facelabel);
             rule = 105;
             break;
         case 2:
-            out(IOUT, "   LAYER  ROW   COL SEGMENT  REACH    LENGTH    STREAMBED   STREAMBED   STREAMBED   STREAMBED   "
+            listing_out::line(IOUT, "   LAYER  ROW   COL SEGMENT  REACH    LENGTH    STREAMBED   STREAMBED   STREAMBED   STREAMBED   "
                       "SATURATED   INITIAL    RESIDUAL    BROOKS/COREY");
-            out(IOUT, std::string(20, ' ') + "NUMBER  NUMBER   IN CELL    TOP ELEV.     SLOPE     THICKNESS   HYD. COND.  "
+            listing_out::line(IOUT, std::string(20, ' ') + "NUMBER  NUMBER   IN CELL    TOP ELEV.     SLOPE     THICKNESS   HYD. COND.  "
                                              "WAT.CONT.  WAT.CONT.   WAT.CONT.     EPSILON" + facelabel);
             rule = 140;
             break;
         case 3:
-            out(IOUT, "   LAYER  ROW   COL SEGMENT  REACH   LENGTH     STREAMBED   STREAMBED   STREAMBED  STREAMBED    "
+            listing_out::line(IOUT, "   LAYER  ROW   COL SEGMENT  REACH   LENGTH     STREAMBED   STREAMBED   STREAMBED  STREAMBED    "
                       "SATURATED    INITIAL    RESIDUAL  BROOKS/COREY  SAT. VERT.");
-            out(IOUT, std::string(20, ' ') + "NUMBER  NUMBER  IN CELL     TOP ELEV.     SLOPE     THICKNESS  HYD. COND.   "
+            listing_out::line(IOUT, std::string(20, ' ') + "NUMBER  NUMBER  IN CELL     TOP ELEV.     SLOPE     THICKNESS  HYD. COND.   "
                                              "WAT.CONT.   WAT.CONT.   WAT.CONT.    EPSILON    HYD. COND." + facelabel);
             rule = 151;
             break;
         default:
-            out(IOUT, "   LAYER    ROW    COL   SEGMENT   REACH     LENGTH");
-            out(IOUT, std::string(26, ' ') + "NUMBER   NUMBER    IN CELL" + facelabel);
+            listing_out::line(IOUT, "   LAYER    ROW    COL   SEGMENT   REACH     LENGTH");
+            listing_out::line(IOUT, std::string(26, ' ') + "NUMBER   NUMBER    IN CELL" + facelabel);
             break;
     }
-    out(IOUT, "   " + std::string(static_cast<std::size_t>(rule + (iface ? 8 : 0)), '-'));
+    listing_out::line(IOUT, "   " + std::string(static_cast<std::size_t>(rule + (iface ? 8 : 0)), '-'));
 }
 
 // Reads the record of reach L: the cell, segment and reach numbers into rec,
@@ -124,19 +102,20 @@ void read_reach_record(GWFSFRMODULE_DATA& D, int IN, int L, bool iface, ReachRec
 
 // The reach inside the grid with a length; its bed, its unsaturated-zone
 // properties and its face kept; a bed that does not slope refused.
-void settle_reach(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int IN, int L, const ReachRecord& rec) {
+void settle_reach(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int IN, int L, const ReachRecord& rec,
+                  const layer_cells::Cells& flow) {
     const int IOUT = G.IOUT;
     const int k = rec.k, i = rec.i, j = rec.j, seg = rec.seg, rch = rec.rch;
     // A reach outside the grid would address cells that do not exist.
     if (k < 1 || k > G.NLAY || i < 1 || i > G.NUMROW || j < 1 || j > G.NUMCOL) {
-        out(IOUT, "");
-        out(IOUT, fmt("(1X,'REACH',I6,' LIES IN CELL (',I5,',',I5,',',I5,') OUTSIDE THE GRID')", {L, k, i, j}));
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, fmt("(1X,'REACH',I6,' LIES IN CELL (',I5,',',I5,',',I5,') OUTSIDE THE GRID')", {L, k, i, j}));
         stop_input(IN);
     }
     // The segment's gradients and the routing divide by the length.
     if (D.RCHREAL(1, L) <= 0.0f) {
-        out(IOUT, "");
-        out(IOUT, fmt("(1X,'REACH',I6,' (SEGMENT',I6,', REACH',I6,') HAS LENGTH',1P,E12.4,"
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, fmt("(1X,'REACH',I6,' (SEGMENT',I6,', REACH',I6,') HAS LENGTH',1P,E12.4,"
                       "': IT MUST BE GREATER THAN ZERO')",
                       {L, seg, rch, D.RCHREAL(1, L)}));
         stop_input(IN);
@@ -153,25 +132,25 @@ void settle_reach(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int IN, in
     if (D.ISFROPT >= 1 && D.ISFROPT <= 3) {
         D.RCHREAL(4, L) = D.RCHREAL(3, L) - D.RCHREAL(8, L);
         if (D.RCHREAL(2, L) <= 0.0f) {
-            out(IOUT, " ");
-            out(IOUT, "");
-            out(IOUT, fmt("(' ***ERROR***  SLOPE IS SPECIFIED LESS THAN OR EQUAL TO ZERO FOR SEGMENT',I8,"
+            listing_out::line(IOUT, " ");
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, fmt("(' ***ERROR***  SLOPE IS SPECIFIED LESS THAN OR EQUAL TO ZERO FOR SEGMENT',I8,"
                           "' REACH',I8)",
                           {seg, rch}));
-            out(IOUT, " PROGRAM IS STOPPING");
+            listing_out::line(IOUT, " PROGRAM IS STOPPING");
             stop_blank();
         }
     }
     if (D.IUNSAT == 1 && G.IBOUND(j, i, k) < 1) {
-        out(IOUT, "     **WARNING** CELL BENEATH STREAM REACH IS INACTIVE");
-        out(IOUT, "     CELL BELOW MUST HAVE THE SAME SPECIFIC YIELD");
-        out(IOUT, "     AND THE TOP ELEVATION OF ACTIVE CELL MUST EQUAL BOTTOM OF INACTIVE CELL");
-        out(IOUT, fmt("(5X,'INACTIVE CELL IS BELOW STREAM REACH AND SEGMENT:',2I5)", {rch, seg}));
+        listing_out::line(IOUT, "     **WARNING** CELL BENEATH STREAM REACH IS INACTIVE");
+        listing_out::line(IOUT, "     CELL BELOW MUST HAVE THE SAME SPECIFIC YIELD");
+        listing_out::line(IOUT, "     AND THE TOP ELEVATION OF ACTIVE CELL MUST EQUAL BOTTOM OF INACTIVE CELL");
+        listing_out::line(IOUT, fmt("(5X,'INACTIVE CELL IS BELOW STREAM REACH AND SEGMENT:',2I5)", {rch, seg}));
     }
     if ((D.ISFROPT == 2 || D.ISFROPT == 3) && nu == 1) {
         double sy = 0.0;
         if (G.ISIMTYP == 1 || G.ISIMTYP == -1) {
-            if (cell_specific_yield(j, i, k, sy)) D.WCRES(L) = D.WCSAT(L) - sy;
+            if (cell_specific_yield(flow, j, i, k, sy)) D.WCRES(L) = D.WCSAT(L) - sy;
         } else {
             D.WCRES(L) = 0.0;
         }
@@ -203,28 +182,28 @@ void print_reach_row(const GWFSFRMODULE_DATA& D, int IOUT, int L, const ReachRec
             break;
     }
     if (iface) row += fmt("(I8)", {rec.face});
-    out(IOUT, row);
+    listing_out::line(IOUT, row);
 }
 
 // Segments come in order from 1 and their reaches are numbered from 1 on.
 void check_reach_order(const GWFSFRMODULE_DATA& D, int IN, int IOUT, const ReachRecord& rec, int& current,
                        int& count) {
     if (rec.seg < 1 || rec.seg > D.NSS) {
-        out(IOUT, " SEGMENT MUST BE GREATER THAN 0 AND LESS THAN NSS");
+        listing_out::line(IOUT, " SEGMENT MUST BE GREATER THAN 0 AND LESS THAN NSS");
         stop_input(IN);
     }
     if (rec.seg != current) {
         ++current;
         count = 0;
         if (rec.seg != current) {
-            out(IOUT, " SEGMENTS MUST BE IN ORDER FROM 1 THROUGH NSS");
+            listing_out::line(IOUT, " SEGMENTS MUST BE IN ORDER FROM 1 THROUGH NSS");
             stop_input(IN);
         }
     }
     ++count;
     if (rec.rch != count) {
-        out(IOUT, " EACH SEGMENT MUST START WITH REACH 1, AND");
-        out(IOUT, " REACHES MUST BE NUMBERED CONSECUTIVELY");
+        listing_out::line(IOUT, " EACH SEGMENT MUST START WITH REACH 1, AND");
+        listing_out::line(IOUT, " REACHES MUST BE NUMBERED CONSECUTIVELY");
         stop_input(IN);
     }
 }
@@ -233,7 +212,8 @@ void check_reach_order(const GWFSFRMODULE_DATA& D, int IN, int IOUT, const Reach
 
 namespace sfr_detail {
 
-void sfr_read_reaches(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int IN, bool iface) {
+void sfr_read_reaches(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int IN, bool iface,
+                      const layer_cells::Cells& flow) {
     const int IOUT = G.IOUT;
     reach_table_header(D, IOUT, iface);
     int ierr = 0;
@@ -241,7 +221,7 @@ void sfr_read_reaches(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int IN
     for (int L = 1; L <= D.NSTRM; ++L) {
         ReachRecord rec;
         read_reach_record(D, IN, L, iface, rec);
-        settle_reach(D, G, IN, L, rec);
+        settle_reach(D, G, IN, L, rec, flow);
         if (ierr == 0) print_reach_row(D, IOUT, L, rec, iface);
         check_reach_order(D, IN, IOUT, rec, current, count);
         D.RCHINT(1, L) = rec.k;
@@ -257,7 +237,7 @@ void sfr_read_reaches(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int IN
     }
 }
 
-void sfr_unsat_by_reach(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G) {
+void sfr_unsat_by_reach(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const layer_cells::Cells& flow) {
     const int IOUT = G.IOUT;
     int L = 0;
     for (int s = 1; s <= D.NSS; ++s) {
@@ -282,7 +262,7 @@ void sfr_unsat_by_reach(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G) {
                 if (D.ISFROPT == 5) D.UZKVERT(L) = D.SEGREAL(21, s) - dkv * x;
                 double sy = 0.0;
                 if (G.ISIMTYP == 1) {
-                    if (cell_specific_yield(D.RCHINT(3, L), D.RCHINT(2, L), D.RCHINT(1, L), sy)) {
+                    if (cell_specific_yield(flow, D.RCHINT(3, L), D.RCHINT(2, L), D.RCHINT(1, L), sy)) {
                         D.WCRES(L) = D.WCSAT(L) - sy;
                     }
                 } else {
@@ -290,16 +270,16 @@ void sfr_unsat_by_reach(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G) {
                 }
             }
             if (D.WCSAT(L) <= D.WCRES(L)) {
-                out(IOUT, " RESIDUAL WATER CONTENT IS EQUAL OR GREATER THAN SATURATED WATER CONTENT. CHECK INPUT "
+                listing_out::line(IOUT, " RESIDUAL WATER CONTENT IS EQUAL OR GREATER THAN SATURATED WATER CONTENT. CHECK INPUT "
                           "DATA FOR SPECIFIC YIELD AND SATURATED WATER CONTENT");
                 stop_blank();
             }
             if (D.WCINIT(L) > D.WCSAT(L)) {
-                out(IOUT, " INITIAL WATER CONTENT IS GREATER THAN SATURATED WATER CONTENT. CHECK INPUT DATA");
+                listing_out::line(IOUT, " INITIAL WATER CONTENT IS GREATER THAN SATURATED WATER CONTENT. CHECK INPUT DATA");
                 stop_blank();
             }
             if (D.WCINIT(L) < D.WCRES(L)) {
-                out(IOUT, fmt("(' INITIAL WATER CONTENT IS LESS THAN RESIDUAL WATER CONTENT FOR STREAM SEGMENT: ',"
+                listing_out::line(IOUT, fmt("(' INITIAL WATER CONTENT IS LESS THAN RESIDUAL WATER CONTENT FOR STREAM SEGMENT: ',"
                               "I5,' REACH: ',I5,' INITIAL WATER CONTENT RESET TO RESIDUAL OF ',E12.5)",
                               {D.RCHINT(4, L), D.RCHINT(5, L), D.WCRES(L)}));
                 D.WCINIT(L) = D.WCRES(L);
@@ -318,40 +298,65 @@ void sfr_cell_pass(const GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G) {
         if (ib == 0) {
             ++count;
             if (count == 1) {
-                out(IOUT, "");
-                out(IOUT, fmt("(' *** WARNING *** FIRST OCCURRENCE WHERE A STREAM REACH IS ASSIGNED TO AN INACTIVE "
+                listing_out::line(IOUT, "");
+                listing_out::line(IOUT, fmt("(' *** WARNING *** FIRST OCCURRENCE WHERE A STREAM REACH IS ASSIGNED TO AN INACTIVE "
                               "CELL IS SEGMENT',I5,' REACH NO.',I5)",
                               {D.RCHINT(4, L), D.RCHINT(5, L)}));
-                out(IOUT, fmt("('  IBOUND ARRAY VALUE IS',I5,' AT LAYER',I5,'; ROW',I5,'; COLUMN',I5,'.')",
+                listing_out::line(IOUT, fmt("('  IBOUND ARRAY VALUE IS',I5,' AT LAYER',I5,'; ROW',I5,'; COLUMN',I5,'.')",
                               {0, k, i, j}));
             }
         } else if (ib < 0) {
-            out(IOUT, "");
-            out(IOUT, fmt("(' *** WARNING *** STREAM SEGMENT',I5,' REACH NO.',I5,' IS CONNECTED TO A CONSTANT HEAD "
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, fmt("(' *** WARNING *** STREAM SEGMENT',I5,' REACH NO.',I5,' IS CONNECTED TO A CONSTANT HEAD "
                           "CELL.')",
                           {D.RCHINT(4, L), D.RCHINT(5, L)}));
-            out(IOUT, fmt("(' IBOUND ARRAY VALUE IS',I5,' AT LAYER',I5,'; ROW',I5,'; COLUMN',I5,'.')", {ib, k, i, j}));
-            out(IOUT, " NO STREAM LEAKAGE WILL BE ALLOWED-- SUGGEST REMOVING STREAM REACH FROM CELL OR CHANGE CELL "
+            listing_out::line(IOUT, fmt("(' IBOUND ARRAY VALUE IS',I5,' AT LAYER',I5,'; ROW',I5,'; COLUMN',I5,'.')", {ib, k, i, j}));
+            listing_out::line(IOUT, " NO STREAM LEAKAGE WILL BE ALLOWED-- SUGGEST REMOVING STREAM REACH FROM CELL OR CHANGE CELL "
                       "TO VARIABLE HEAD.");
-            out(IOUT, "");
+            listing_out::line(IOUT, "");
         }
     }
     if (count == 1) {
-        out(IOUT, "");
-        out(IOUT, " *** WARNING *** ONLY 1 STREAM REACH WAS ASSIGNED TO A CELL WHERE THE IBOUND ARRAY WAS ZERO.");
-        out(IOUT, " PROGRAM SEARCHES FOR UPPERMOST ACTIVE CELL IN VERTICAL COLUMN,IF ALL CELLS ARE INACTIVE, STREAM "
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, " *** WARNING *** ONLY 1 STREAM REACH WAS ASSIGNED TO A CELL WHERE THE IBOUND ARRAY WAS ZERO.");
+        listing_out::line(IOUT, " PROGRAM SEARCHES FOR UPPERMOST ACTIVE CELL IN VERTICAL COLUMN,IF ALL CELLS ARE INACTIVE, STREAM "
                   "LEAKAGE WILL NOT BE ALLOWED. ");
-        out(IOUT, "");
+        listing_out::line(IOUT, "");
     } else if (count > 1) {
-        out(IOUT, "");
-        out(IOUT, fmt("(' *** WARNING *** A TOTAL OF',I6,'STREAM REACHES WERE ASSIGNED TO CELLS WHERE THE IBOUND "
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, fmt("(' *** WARNING *** A TOTAL OF',I6,'STREAM REACHES WERE ASSIGNED TO CELLS WHERE THE IBOUND "
                       "ARRAY WAS ZERO.')",
                       {count}));
-        out(IOUT, " PROGRAM SEARCHES FOR UPPERMOST ACTIVE CELL IN VERTICAL COLUMN FOR ALL OCCURRENCES.");
-        out(IOUT, " IF ALL CELLS IN A VERTICAL COLUMN ARE INACTIVE, STREAM LEAKAGE WILL NOT BE ALLOWED FOR ASSOCIATED "
+        listing_out::line(IOUT, " PROGRAM SEARCHES FOR UPPERMOST ACTIVE CELL IN VERTICAL COLUMN FOR ALL OCCURRENCES.");
+        listing_out::line(IOUT, " IF ALL CELLS IN A VERTICAL COLUMN ARE INACTIVE, STREAM LEAKAGE WILL NOT BE ALLOWED FOR ASSOCIATED "
                   "STREAM REACH. ");
-        out(IOUT, "");
+        listing_out::line(IOUT, "");
     }
 }
 
 }  // namespace sfr_detail
+
+void SGWF2SFR7UHC(const layer_cells::Cells& FLOW) {
+    auto& D = *GWFSFRMODULE::g;
+    const auto& G = *GLOBAL::g;
+    if (D.IUNSAT != 1) return;
+    for (int i = 1; i <= D.NSTRM; ++i) {
+        const int k = D.RCHINT(1, i), r = D.RCHINT(2, i), c = D.RCHINT(3, i);
+        if (G.IBOUND(c, r, k) <= 0) continue;
+        if (FLOW.flow == layer_cells::Flow::Lpf) {
+            D.UZKVERT(i) = FLOW.vk(c, r, k);
+            if (G.LAYTHD(k) < 1) {
+                listing_out::line(G.IOUT, " PROGRAM TERMINATED-LAYTYP MUST BE GREATER THAN ZERO WHEN ISFROPT IS 2 OR 4.");
+                stop_blank();
+            }
+        } else if (FLOW.flow == layer_cells::Flow::Huf) {
+            // Beneath a reach the units give the vertical value they keep
+            // per cell where the last unit has no anisotropy, and the last
+            // unit's anisotropy times the conductivity along rows where it
+            // has one: not the cell's own vertical conductivity that the
+            // unsaturated-zone flow package takes (SGWF2UZF1VKS).
+            const float v = FLOW.last_unit_vani();
+            D.UZKVERT(i) = v <= 0.0f ? FLOW.vertical_resistance(c, r, k) : v * FLOW.hk(c, r, k);
+        }
+    }
+}

@@ -1,6 +1,5 @@
 // Streamflow routing: the segment data of a stress period (read or reused,
-// checked, classified, spread over the reaches), segment parameters and the
-// vertical conductivity beneath reaches.
+// checked, classified, spread over the reaches) and segment parameters.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -8,10 +7,9 @@
 
 #include "fio_units.hpp"
 #include "gwf2bas7zor.hpp"
-#include "gwf2huf7.hpp"
-#include "gwf2lpf7.hpp"
 #include "gwf2sfr7.hpp"
 #include "gwf2sfr7_internal.hpp"
+#include "listing_out.hpp"
 #include "parutl7.hpp"
 #include "vesk_pest.hpp"
 #include "vuv7mpiutl.hpp"
@@ -26,11 +24,11 @@ void check_segments(GWFSFRMODULE_DATA& D, int IOUT, int KKPER) {
     for (int n = 1; n <= D.NSS; ++n) {
         if (D.ISFROPT == 0) {
             if (D.NSEGDEF(n) <= 0 && KKPER == 1) {
-                out(IOUT, "");
-                out(IOUT, fmt("(5X,'*** WARNING ***  INPUT DATA FOR SEGMENT',I7,' WERE NOT DEFINED')", {n}));
+                listing_out::line(IOUT, "");
+                listing_out::line(IOUT, fmt("(5X,'*** WARNING ***  INPUT DATA FOR SEGMENT',I7,' WERE NOT DEFINED')", {n}));
             } else if (D.NSEGDEF(n) > 1) {
-                out(IOUT, "");
-                out(IOUT, fmt("(5X,'*** ERROR ***  DATA FOR SEGMENT',I6,' WERE DEFINED',I3,' TIMES (INSTEAD OF "
+                listing_out::line(IOUT, "");
+                listing_out::line(IOUT, fmt("(5X,'*** ERROR ***  DATA FOR SEGMENT',I6,' WERE DEFINED',I3,' TIMES (INSTEAD OF "
                               "ONCE)')",
                               {n, D.NSEGDEF(n)}));
                 stop_blank();
@@ -38,14 +36,14 @@ void check_segments(GWFSFRMODULE_DATA& D, int IOUT, int KKPER) {
         }
         if (D.ISFROPT < 1 || D.ISFROPT > 3) {
             if (D.SEGREAL(8, n) <= D.SEGREAL(13, n)) {
-                out(IOUT, "");
-                out(IOUT, fmt("(5X,'*** WARNING *** UPSTREAM ELEVATION IS EQUAL TO OR LOWER THAN DOWNSTREAM "
+                listing_out::line(IOUT, "");
+                listing_out::line(IOUT, fmt("(5X,'*** WARNING *** UPSTREAM ELEVATION IS EQUAL TO OR LOWER THAN DOWNSTREAM "
                               "ELEVATION FOR SEGMENT No. ',I6)",
                               {n}));
                 const int icalc = D.SEGINT(1, n);
                 if (icalc == 1 || icalc == 2) {
-                    out(IOUT, "");
-                    out(IOUT, fmt("(5X,'*** ERROR ***  SLOPE IS ZERO OR NEGATIVE FOR SEGMENT No.',I5,"
+                    listing_out::line(IOUT, "");
+                    listing_out::line(IOUT, fmt("(5X,'*** ERROR ***  SLOPE IS ZERO OR NEGATIVE FOR SEGMENT No.',I5,"
                                   "'   SLOPE MUST BE POSITIVE WHEN ICALC IS',I3)",
                                   {n, icalc}));
                     stop_blank();
@@ -54,24 +52,24 @@ void check_segments(GWFSFRMODULE_DATA& D, int IOUT, int KKPER) {
         }
         int& iprior = D.SEGDIV(2, n);
         if (iprior > 0) {
-            out(IOUT, "");
-            out(IOUT, fmt("(5X,'*** WARNING *** IPRIOR > 0 FOR NSEG =',I7)", {n}));
-            out(IOUT, "          THIS OPTION NOT YET AVAILABLE; CODE WILL ASSUME IPRIOR = 0");
-            out(IOUT, "");
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, fmt("(5X,'*** WARNING *** IPRIOR > 0 FOR NSEG =',I7)", {n}));
+            listing_out::line(IOUT, "          THIS OPTION NOT YET AVAILABLE; CODE WILL ASSUME IPRIOR = 0");
+            listing_out::line(IOUT, "");
             iprior = 0;
         } else if (iprior < -3) {
-            out(IOUT, "");
-            out(IOUT, fmt("(5X,'*** WARNING *** IPRIOR < -3 FOR NSEG =',I7)", {n}));
-            out(IOUT, "          THIS VALUE IS OUT OF RANGE; CODE WILL ASSUME IPRIOR = 0");
-            out(IOUT, "");
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, fmt("(5X,'*** WARNING *** IPRIOR < -3 FOR NSEG =',I7)", {n}));
+            listing_out::line(IOUT, "          THIS VALUE IS OUT OF RANGE; CODE WILL ASSUME IPRIOR = 0");
+            listing_out::line(IOUT, "");
             iprior = 0;
         } else if (iprior == -2 && (D.SEGREAL(2, n) < 0.0f || D.SEGREAL(2, n) > 1.0f)) {
-            out(IOUT, "");
-            out(IOUT, fmt("(5X,'*** WARNING *** IPRIOR = -2 FOR NSEG =',I7,' & FLOW VALUE IS OUT OF RANGE (.0 - "
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, fmt("(5X,'*** WARNING *** IPRIOR = -2 FOR NSEG =',I7,' & FLOW VALUE IS OUT OF RANGE (.0 - "
                           "1.);')",
                           {n}));
-            out(IOUT, "          ASSUME NO DIVERSION OF FLOW");
-            out(IOUT, "");
+            listing_out::line(IOUT, "          ASSUME NO DIVERSION OF FLOW");
+            listing_out::line(IOUT, "");
             D.SEGREAL(2, n) = 0.0f;
         }
         // A diversion source or an outflow target beyond the last segment
@@ -79,8 +77,8 @@ void check_segments(GWFSFRMODULE_DATA& D, int IOUT, int KKPER) {
         const int src = D.SEGDIV(1, n);
         const int dst = D.SEGOUT(n);
         if (src > D.NSS || dst > D.NSS) {
-            out(IOUT, "");
-            out(IOUT, fmt("(5X,'*** ERROR *** SEGMENT',I6,(A),I6,' IS GREATER THAN NSS (',I6,')')",
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, fmt("(5X,'*** ERROR *** SEGMENT',I6,(A),I6,' IS GREATER THAN NSS (',I6,')')",
                           {n, src > D.NSS ? " DIVERTS FROM SEGMENT" : " FLOWS INTO SEGMENT", src > D.NSS ? src : dst,
                            D.NSS}));
             stop_blank();
@@ -107,15 +105,15 @@ void classify(GWFSFRMODULE_DATA& D, int IOUT) {
         if (cls == 6) ++ndiv;
         if (cls == 7) ++ntrib;
     }
-    out(IOUT, "");
-    out(IOUT, "");
-    out(IOUT, "");
-    out(IOUT, " CLASSIFICATION & COUNT OF STREAM SEGMENTS BASED ON SOURCE OF INFLOW:");
-    out(IOUT, "");
-    out(IOUT, std::string(16, ' ') + "HEADWATER     DIVERSION     RECEIVES TRIBUTARY FLOW");
-    out(IOUT, std::string(16, ' ') + "---------     ---------     -----------------------");
-    out(IOUT, std::string(16, ' ') + fmt("(I6,I15,I16)", {nhead, ndiv, ntrib}));
-    out(IOUT, "");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " CLASSIFICATION & COUNT OF STREAM SEGMENTS BASED ON SOURCE OF INFLOW:");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, std::string(16, ' ') + "HEADWATER     DIVERSION     RECEIVES TRIBUTARY FLOW");
+    listing_out::line(IOUT, std::string(16, ' ') + "---------     ---------     -----------------------");
+    listing_out::line(IOUT, std::string(16, ' ') + fmt("(I6,I15,I16)", {nhead, ndiv, ntrib}));
+    listing_out::line(IOUT, "");
 }
 
 void reach_values(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G) {
@@ -155,11 +153,11 @@ void reach_values(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G) {
                 D.SEGREAL(8, n) = D.RCHREAL(1, L) * 0.5f * D.RCHREAL(2, L) + D.RCHREAL(3, L);
             }
             if (D.RCHREAL(8, L) < 1.0e-15f) {
-                out(IOUT, "");
-                out(IOUT, fmt("(' *** WARNING *** STREAMBED THICKNESSFOR SEGMENT ',I10,' REACH ',I10,' IS',E12.4,"
+                listing_out::line(IOUT, "");
+                listing_out::line(IOUT, fmt("(' *** WARNING *** STREAMBED THICKNESSFOR SEGMENT ',I10,' REACH ',I10,' IS',E12.4,"
                               "' WHICH IS ZERO OR LESS. ')",
                               {n, L, D.RCHREAL(8, L)}));
-                out(IOUT, " VALUE MUST BE GREATER THAN ZERO-- IT HAS BEEN RESET TO 1.0");
+                listing_out::line(IOUT, " VALUE MUST BE GREATER THAN ZERO-- IT HAS BEEN RESET TO 1.0");
                 D.RCHREAL(8, L) = 1.0f;
             }
             switch (icalc) {
@@ -197,28 +195,28 @@ void check_relations(GWFSFRMODULE_DATA& D, int IOUT) {
     for (int n = 1; n <= D.NSS; ++n) {
         if (D.SEGINT(1, n) != 2) continue;
         if (std::fabs(D.XSECT(1, n)) > 1.0e-7f) {
-            out(IOUT, " ");
-            out(IOUT, fmt("(' *** ERROR *** EIGHT POINT CROSS SECTION FOR STREAM SEGMENT',I7,' DOES NOT BEGIN WITH "
+            listing_out::line(IOUT, " ");
+            listing_out::line(IOUT, fmt("(' *** ERROR *** EIGHT POINT CROSS SECTION FOR STREAM SEGMENT',I7,' DOES NOT BEGIN WITH "
                           "ZERO FOR FIRST VALUE --PROGRAM STOPPING')",
                           {n}));
             stop_blank();
         }
         for (int k = 1; k <= 8; ++k) {
             if (D.XSECT(k, n) < 0.0f) {
-                out(IOUT, " ");
-                out(IOUT, fmt("(' *** ERROR *** STREAM SEGMENT',I7,' HAS A NEGATIVE X DISTANCE FOR POINT',I6,"
+                listing_out::line(IOUT, " ");
+                listing_out::line(IOUT, fmt("(' *** ERROR *** STREAM SEGMENT',I7,' HAS A NEGATIVE X DISTANCE FOR POINT',I6,"
                               "' INPUT VALUE IS',E11.3)",
                               {n, k, D.XSECT(k, n)}));
-                out(IOUT, " ALL VALUES MUST BE POSITIVE WITH FIRST X VALUE STARTING AT EXTREME LEFT EDGE OF SECTION "
+                listing_out::line(IOUT, " ALL VALUES MUST BE POSITIVE WITH FIRST X VALUE STARTING AT EXTREME LEFT EDGE OF SECTION "
                           "LOOKING DOWNSTREAM PROGRAM STOPPING");
                 stop_blank();
             }
             if (D.XSECT(8 + k, n) < 0.0f) {
-                out(IOUT, " ");
-                out(IOUT, fmt("(' *** ERROR *** STREAM SEGMENT',I7,' HAS A NEGATIVE Z DISTANCE FOR POINT',I6,"
+                listing_out::line(IOUT, " ");
+                listing_out::line(IOUT, fmt("(' *** ERROR *** STREAM SEGMENT',I7,' HAS A NEGATIVE Z DISTANCE FOR POINT',I6,"
                               "' INPUT VALUE IS',E11.3)",
                               {n, 8 + k, D.XSECT(8 + k, n)}));
-                out(IOUT, " ALL VALUES MUST BE POSITIVE RELATIVE TO STREAMBED ELEVATION ");
+                listing_out::line(IOUT, " ALL VALUES MUST BE POSITIVE RELATIVE TO STREAMBED ELEVATION ");
                 stop_blank();
             }
         }
@@ -228,19 +226,19 @@ void check_relations(GWFSFRMODULE_DATA& D, int IOUT) {
         float zmin = D.XSECT(9, n);
         for (int k = 10; k <= 16; ++k) zmin = std::min(zmin, D.XSECT(k, n));
         if (zmin != 0.0f) {
-            out(IOUT, "");
-            out(IOUT, fmt("(' *** WARNING *** THE LOWEST Z VALUE OF THE CROSS SECTION OF SEGMENT',I7,' IS',1P,E12.4,"
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, fmt("(' *** WARNING *** THE LOWEST Z VALUE OF THE CROSS SECTION OF SEGMENT',I7,' IS',1P,E12.4,"
                           "': THE SECTION IS SHIFTED SO THAT ITS LOWEST POINT IS 0')",
                           {n, zmin}));
             for (int k = 9; k <= 16; ++k) D.XSECT(k, n) -= zmin;
         }
     }
     const auto rough = [&](const char* what, float v) {
-        out(IOUT, what);
-        out(IOUT, "");
-        out(IOUT, fmt("(' VALUE IS',1P,E11.3)", {v}));
-        out(IOUT, "");
-        out(IOUT, " PROGRAM STOPPING");
+        listing_out::line(IOUT, what);
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, fmt("(' VALUE IS',1P,E11.3)", {v}));
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, " PROGRAM STOPPING");
         stop_blank();
     };
     for (int n = 1; n <= D.NSS; ++n) {
@@ -260,8 +258,8 @@ void check_relations(GWFSFRMODULE_DATA& D, int IOUT) {
         // The wide-channel relation divides by the constant and the width,
         // the power relations by their coefficient and exponent.
         const auto refuse = [&](const std::string& what) {
-            out(IOUT, "");
-            out(IOUT, fmt("(' *** ERROR *** SEGMENT',I7,': ',A)", {n, what}));
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, fmt("(' *** ERROR *** SEGMENT',I7,': ',A)", {n, what}));
             stop_blank();
         };
         if ((icalc == 1 || icalc == 2) && D.CMANN <= 0.0f) refuse("CMANN MUST BE GREATER THAN ZERO WHEN ICALC IS 1 OR 2");
@@ -276,38 +274,38 @@ void check_relations(GWFSFRMODULE_DATA& D, int IOUT) {
         if (D.SEGINT(1, n) != 4) continue;
         const int N = D.SEGINT(2, n);
         if (D.QDWTAB(1, n) <= 0.0f) {
-            out(IOUT, "");
-            out(IOUT, fmt("(' *** WARNING *** FIRST FLOW VALUE IN TABLE OF FLOW VERSUS DEPTH AND WIDTH IS LESS THAN "
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, fmt("(' *** WARNING *** FIRST FLOW VALUE IN TABLE OF FLOW VERSUS DEPTH AND WIDTH IS LESS THAN "
                           "OR EQUAL TO ZERO FOR SEGMENT NUMBER',I7)",
                           {n}));
-            out(IOUT, " VALUE SHOULD BE GREATER THAN ZERO-- IT HAS BEEN RESET TO 0.1 BUT MAY CAUSE INSTABILITY");
+            listing_out::line(IOUT, " VALUE SHOULD BE GREATER THAN ZERO-- IT HAS BEEN RESET TO 0.1 BUT MAY CAUSE INSTABILITY");
             D.QDWTAB(1, n) = 0.1f;
         }
         if (D.QDWTAB(N + 1, n) <= 0.0f) {
-            out(IOUT, "");
-            out(IOUT, fmt("(' *** WARNING *** FIRST DEPTH VALUE IN TABLE OF FLOW VERSUS DEPTH AND WIDTH IS LESS THAN "
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, fmt("(' *** WARNING *** FIRST DEPTH VALUE IN TABLE OF FLOW VERSUS DEPTH AND WIDTH IS LESS THAN "
                           "OR EQUAL TO ZERO FOR SEGMENT NUMBER',I7)",
                           {n}));
-            out(IOUT, " VALUE SHOULD BE GREATER THAN ZERO-- IT HAS BEEN RESET TO 0.01 BUT MAY CAUSE INSTABILITY");
+            listing_out::line(IOUT, " VALUE SHOULD BE GREATER THAN ZERO-- IT HAS BEEN RESET TO 0.01 BUT MAY CAUSE INSTABILITY");
             D.QDWTAB(N + 1, n) = 0.01f;
         }
         if (D.QDWTAB(2 * N + 1, n) <= 0.0f) {
-            out(IOUT, "");
-            out(IOUT, fmt("(' *** WARNING *** FIRST WIDTH VALUE IN TABLE OF FLOW VERSUS DEPTH AND WIDTH IS LESS THAN "
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, fmt("(' *** WARNING *** FIRST WIDTH VALUE IN TABLE OF FLOW VERSUS DEPTH AND WIDTH IS LESS THAN "
                           "OR EQUAL TO ZERO FOR SEGMENT NUMBER',I7)",
                           {n}));
-            out(IOUT, " VALUE SHOULD BE GREATER THAN ZERO-- IT HAS BEEN RESET TO 1.0 BUT MAY CAUSE INSTABILITY");
+            listing_out::line(IOUT, " VALUE SHOULD BE GREATER THAN ZERO-- IT HAS BEEN RESET TO 1.0 BUT MAY CAUSE INSTABILITY");
             D.QDWTAB(2 * N + 1, n) = 1.0f;
         }
         for (int i = 2; i <= N; ++i) {
             for (int part = 0; part < 2; ++part) {
                 const float v = D.QDWTAB(part * N + i, n), p = D.QDWTAB(part * N + i - 1, n);
                 if (v <= p) {
-                    out(IOUT, "");
-                    out(IOUT, fmt("(' *** ERROR *** SEGMENT NUMBER',I7,A,1P,E11.2,' IN LOCATION',I6,"
+                    listing_out::line(IOUT, "");
+                    listing_out::line(IOUT, fmt("(' *** ERROR *** SEGMENT NUMBER',I7,A,1P,E11.2,' IN LOCATION',I6,"
                                   "' THAT IS LESS THAN OR EQUAL TO PRECEDING VALUE')",
                                   {n, part == 0 ? "HAS SPECIFIED FLOW VALUE OF" : "HAS SPECIFIED DEPTH VALUE OF", v, i}));
-                    out(IOUT, part == 0 ? " FLOW VALUES MUST BE GREATER THAN PRECEDING VALUE IN TABLE-- PROGRAM STOPPING"
+                    listing_out::line(IOUT, part == 0 ? " FLOW VALUES MUST BE GREATER THAN PRECEDING VALUE IN TABLE-- PROGRAM STOPPING"
                                         : " DEPTH VALUES MUST BE GREATER THAN PRECEDING VALUE IN TABLE-- PROGRAM "
                                           "STOPPING");
                     stop_blank();
@@ -315,17 +313,17 @@ void check_relations(GWFSFRMODULE_DATA& D, int IOUT) {
             }
             const float w = D.QDWTAB(2 * N + i, n), wp = D.QDWTAB(2 * N + i - 1, n);
             if (w < wp) {
-                out(IOUT, "");
-                out(IOUT, fmt("(' *** WARNING *** SEGMENT NUMBER',I7,' HAS SPECIFIED WIDTH VALUE OF',1P,E11.2,"
+                listing_out::line(IOUT, "");
+                listing_out::line(IOUT, fmt("(' *** WARNING *** SEGMENT NUMBER',I7,' HAS SPECIFIED WIDTH VALUE OF',1P,E11.2,"
                               "' IN LOCATION',I6,' THAT IS LESS THAN PRECEDING VALUE')",
                               {n, w, i}));
-                out(IOUT, " FOR MOST CHANNELS, WIDTH NORMALLY INCREASES WITH FLOW");
+                listing_out::line(IOUT, " FOR MOST CHANNELS, WIDTH NORMALLY INCREASES WITH FLOW");
             }
         }
     }
-    out(IOUT, "");
-    out(IOUT, "");
-    out(IOUT, "");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, "");
 }
 
 // The streambed of diversion segments from the land surface. The
@@ -369,7 +367,7 @@ void diversion_streambeds(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, co
                     slope = (D.RCHREAL(3, i - 1) - (land(i) - down[static_cast<std::size_t>(s)])) / (0.5f * lp + li);
                 }
                 if (slope < 1.0e-7f) {
-                    out(IOUT, fmt("(1X,'SLOPE FOR SEGMENT AND REACH ',2(1X,I5),'IS LESS THAN 1.0E-07: SETTING SLOPE "
+                    listing_out::line(IOUT, fmt("(1X,'SLOPE FOR SEGMENT AND REACH ',2(1X,I5),'IS LESS THAN 1.0E-07: SETTING SLOPE "
                                   "TO 1.0E-06 ')",
                                   {s, D.RCHINT(5, i)}));
                     slope = 1.0e-6f;
@@ -378,9 +376,9 @@ void diversion_streambeds(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, co
             }
         }
     }
-    out(IOUT, "");
-    out(IOUT, "");
-    out(IOUT, "");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, "");
 }
 
 }  // namespace
@@ -430,8 +428,8 @@ void sfr_read_parameters(GWFSFRMODULE_DATA& D, int IN, int nparseg) {
             first += nrows;
         }
     }
-    out(IOUT, "");
-    out(IOUT, "");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, "");
 }
 
 }  // namespace sfr_detail
@@ -451,8 +449,8 @@ void SGWF2SFR7PARMOV(int IN) {
         return line.substr(static_cast<std::size_t>(istart - 1), static_cast<std::size_t>(istop - istart + 1));
     };
     const std::string pname = word().substr(0, 10);
-    out(IOUT, "");
-    out(IOUT, " Parameter:  " + pname);
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " Parameter:  " + pname);
     int ip = 0;
     UPARFIND(pname, "SFR", "SFR", ip, IOUT);
     const int numinst = P.IPLIST(3, ip);
@@ -463,11 +461,11 @@ void SGWF2SFR7PARMOV(int IN) {
         URWORD(line, icol, istart, istop, 0, n, r, IOUT, IN);
         std::string inst = word().substr(0, std::min<std::size_t>(10, word().size()));
         if (inst.find_first_not_of(' ') == std::string::npos) {
-            out(IOUT, "");
-            out(IOUT, " Blank instance name in the SFR  file for parameter " + pname);
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, " Blank instance name in the SFR  file for parameter " + pname);
             stop_blank();
         }
-        out(IOUT, "   Instance:  " + inst);
+        listing_out::line(IOUT, "   Instance:  " + inst);
         std::string up = inst;
         for (auto& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         ni = 0;
@@ -481,15 +479,15 @@ void SGWF2SFR7PARMOV(int IN) {
             }
         }
         if (ni == 0) {
-            out(IOUT, "");
-            out(IOUT, " The SFR  file specifies undefined instance \"" + inst + "\" for parameter " + P.PNAME(ip));
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, " The SFR  file specifies undefined instance \"" + inst + "\" for parameter " + P.PNAME(ip));
             stop_blank();
         }
     }
     if (P.IPACTV(ip) > 0) {
-        out(IOUT, "");
-        out(IOUT, " *** ERROR: PARAMETER \"" + P.PNAME(ip) + "\" HAS ALREADY BEEN ACTIVATED THIS STRESS PERIOD");
-        out(IOUT, " -- STOP EXECUTION (SGWF2SFR7PARMOV)");
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, " *** ERROR: PARAMETER \"" + P.PNAME(ip) + "\" HAS ALREADY BEEN ACTIVATED THIS STRESS PERIOD");
+        listing_out::line(IOUT, " -- STOP EXECUTION (SGWF2SFR7PARMOV)");
         stop_blank();
     }
     P.IPACTV(ip) = ni;
@@ -527,28 +525,6 @@ void SGWF2SFR7PARMOV(int IN) {
     }
 }
 
-void SGWF2SFR7UHC(int IULPF) {
-    auto& D = *GWFSFRMODULE::g;
-    const auto& G = *GLOBAL::g;
-    if (D.IUNSAT != 1) return;
-    for (int i = 1; i <= D.NSTRM; ++i) {
-        const int k = D.RCHINT(1, i), r = D.RCHINT(2, i), c = D.RCHINT(3, i);
-        if (G.IBOUND(c, r, k) <= 0) continue;
-        if (IULPF > 0) {
-            const auto& L = *GWFLPFMODULE::g;
-            D.UZKVERT(i) = L.LAYVKA(k) == 0 ? L.VKA(c, r, k) : L.HK(c, r, k) / L.VKA(c, r, k);
-            if (G.LAYTHD(k) < 1) {
-                out(G.IOUT, " PROGRAM TERMINATED-LAYTYP MUST BE GREATER THAN ZERO WHEN ISFROPT IS 2 OR 4.");
-                stop_blank();
-            }
-        } else if (GWFHUFMODULE::g != nullptr) {
-            const auto& H = *GWFHUFMODULE::g;
-            const float v = H.HUFVANI(H.NHGU);
-            D.UZKVERT(i) = v <= 0.0f ? H.HUFVK(c, r, k) : v * H.HUFHK(c, r, k);
-        }
-    }
-}
-
 void GWF2SFR7RP(int IN, int IUNITLAK, int KKPER, int IGRID) {
     SGWF2SFR7PNT(IGRID);
     auto& D = *GWFSFRMODULE::g;
@@ -563,8 +539,8 @@ void GWF2SFR7RP(int IN, int IUNITLAK, int KKPER, int IGRID) {
         }
     }
     if (D.ISEGCNT > D.NSS) {
-        out(IOUT, "");
-        out(IOUT, " CANNOT SPECIFY MORE THAN NSS STREAM SEGMENTS");
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, " CANNOT SPECIFY MORE THAN NSS STREAM SEGMENTS");
         // The count may have been read a period before; the stop names the
         // stream file, not the file read last.
         stop_input(IN);
@@ -575,20 +551,20 @@ void GWF2SFR7RP(int IN, int IUNITLAK, int KKPER, int IGRID) {
     // a rating, whose depths and gradients are no numbers.
     if (D.ISEGCNT < 0 || (KKPER == 1 && D.ISEGCNT == 0 && D.NSFRPAR == 0)) {
         if (KKPER == 1) {
-            out(IOUT, "");
-            out(IOUT, "");
-            out(IOUT, "  ***  STREAM SEGMENTS MUST BE DEFINED FOR FIRST STRESS PERIOD; CODE STOPPING ***");
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, "  ***  STREAM SEGMENTS MUST BE DEFINED FOR FIRST STRESS PERIOD; CODE STOPPING ***");
             // Other packages' files have been read since the count was.
             stop_input(IN);
         }
         if (D.NSFRPAR == 0 && D.IUNSAT == 0) {
-            out(IOUT, "");
-            out(IOUT, " REUSING STREAM SEGMENT DATA FROM LAST STRESS PERIOD");
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, " REUSING STREAM SEGMENT DATA FROM LAST STRESS PERIOD");
             return;
         }
         if (D.NSFRPAR != 0) {
-            out(IOUT, "");
-            out(IOUT, " REUSING STREAM SEGMENT DATA FROM LAST STRESS PERIOD");
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, " REUSING STREAM SEGMENT DATA FROM LAST STRESS PERIOD");
             const auto& P = *PARAMMODULE::g;
             for (int ip = 1; ip <= P.NPVAL; ++ip) {
                 if (P.PTYPE(ip).rfind("SFR", 0) != 0 || P.IPACTV(ip) <= 0) continue;
@@ -635,33 +611,33 @@ void GWF2SFR7RP(int IN, int IUNITLAK, int KKPER, int IGRID) {
             const int s = D.TABIDX(1, f), nrow = D.TABIDX(2, f), unit = D.TABIDX(3, f);
             // The tables hold MXTABROW rows of the segments 1 to NSS.
             if (s < 1 || s > D.NSS || nrow < 0 || nrow > D.MXTABROW) {
-                out(IOUT, "");
-                out(IOUT, fmt("(' *** ERROR *** TABULAR INFLOW FILE',I4,': SEGMENT',I6,' (1 TO',I6,') OR ROWS',I8,"
+                listing_out::line(IOUT, "");
+                listing_out::line(IOUT, fmt("(' *** ERROR *** TABULAR INFLOW FILE',I4,': SEGMENT',I6,' (1 TO',I6,') OR ROWS',I8,"
                               "' (AT MOST',I8,') OUT OF RANGE')",
                               {f, s, D.NSS, nrow, D.MXTABROW}));
                 stop_input(IN);
             }
-            out(IOUT, fmt("('TABULAR INFLOWS WERE READ FOR SEGMENT ',I6,'FROM FILE UNIT NUMBER ',I6)", {s, unit}));
-            out(IOUT, "");
-            out(IOUT, std::string(10, ' ') + "TIMES" + std::string(20, ' ') + "INFLOWS");
+            listing_out::line(IOUT, fmt("('TABULAR INFLOWS WERE READ FOR SEGMENT ',I6,'FROM FILE UNIT NUMBER ',I6)", {s, unit}));
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, std::string(10, ' ') + "TIMES" + std::string(20, ' ') + "INFLOWS");
             for (int j = 1; j <= nrow; ++j) {
                 read_list(unit, {&D.TABTIME(j, s), &D.TABFLOW(j, s)});
                 if (D.TABFLOW(j, s) < 0.0f) {
-                    out(IOUT, "A NEGATIVE VALUE FOR FLOW WAS SPECIFIED IN A SFR TABULAR INFLOW FILE. VALUE WILL BE "
+                    listing_out::line(IOUT, "A NEGATIVE VALUE FOR FLOW WAS SPECIFIED IN A SFR TABULAR INFLOW FILE. VALUE WILL BE "
                               "RESET TO ZERO");
                     D.TABFLOW(j, s) = 0.0f;
                 }
-                out(IOUT, fmt("(5X,F20.10,1X,F20.10)", {D.TABTIME(j, s), D.TABFLOW(j, s)}));
+                listing_out::line(IOUT, fmt("(5X,F20.10,1X,F20.10)", {D.TABTIME(j, s), D.TABFLOW(j, s)}));
             }
             // No step takes a segment's inflow from its table: a run that
             // read one must not look as if it had used it.
             std::string table = fio::unit_name(unit);
             if (table.empty()) table = "UNIT " + std::to_string(unit);
-            out(IOUT, "");
-            out(IOUT, fmt("(' *** WARNING *** THE TABULAR INFLOWS OF SEGMENT',I6,' READ FROM ',A,' ARE NOT APPLIED:')",
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, fmt("(' *** WARNING *** THE TABULAR INFLOWS OF SEGMENT',I6,' READ FROM ',A,' ARE NOT APPLIED:')",
                           {s, table}));
-            out(IOUT, "     THE SEGMENT CARRIES THE INFLOW OF ITS SEGMENT DATA IN EVERY STRESS PERIOD");
-            out(IOUT, "");
+            listing_out::line(IOUT, "     THE SEGMENT CARRIES THE INFLOW OF ITS SEGMENT DATA IN EVERY STRESS PERIOD");
+            listing_out::line(IOUT, "");
         }
     }
     if ((VPESTRUN & 1) != 0 && D.NSTRM > 0) {

@@ -34,9 +34,9 @@ void SGWF2SFR7RDSEG(int NLST, int LSTBEG, int IN, int MODE, int KPER) {
         }
         u.backspace();
         if (nseg == 0 || vesk::wide_abs(nseg) > D.NSS) {
-            out(IOUT, " ");
-            out(IOUT, fmt("(1X,'SEGMENT NUMBER (NSEG) OUT OF RANGE: ',I6)", {nseg}));
-            out(IOUT, fmt("(1X,'READING ENTRY ',I6,A)", {iqseg - LSTBEG + 1, MODE == 0 ? " OF ITEM 4A" : " OF ITEM 6A"}));
+            listing_out::line(IOUT, " ");
+            listing_out::line(IOUT, fmt("(1X,'SEGMENT NUMBER (NSEG) OUT OF RANGE: ',I6)", {nseg}));
+            listing_out::line(IOUT, fmt("(1X,'READING ENTRY ',I6,A)", {iqseg - LSTBEG + 1, MODE == 0 ? " OF ITEM 4A" : " OF ITEM 6A"}));
             stop_input(IN);
         }
         nseg = std::abs(nseg);
@@ -51,8 +51,8 @@ void SGWF2SFR7RDSEG(int NLST, int LSTBEG, int IN, int MODE, int KPER) {
         // ICALC outside 0 to 4 has no layout: the record is refused at once
         // rather than read wrongly.
         if (icalc < 0 || icalc > 4) {
-            out(IOUT, " ");
-            out(IOUT, fmt("(1X,'ICALC OF SEGMENT',I6,' IS',I6,': IT MUST BE 0 TO 4')", {nseg, icalc}));
+            listing_out::line(IOUT, " ");
+            listing_out::line(IOUT, fmt("(1X,'ICALC OF SEGMENT',I6,' IS',I6,': IT MUST BE 0 TO 4')", {nseg, icalc}));
             stop_input(IN);
         }
         int dummy = 0;
@@ -131,25 +131,25 @@ void SGWF2SFR7RDSEG(int NLST, int LSTBEG, int IN, int MODE, int KPER) {
         if (icalc == 4) {
             const int npts = D.SEGINT(2, n);
             if (npts < 2) {
-                out(IOUT, "");
-                out(IOUT, fmt("(1X,'NUMBER OF POINTS USED TO RELATE STREAMFLOW WITH STREAM DEPTH AND WIDTH FOR "
+                listing_out::line(IOUT, "");
+                listing_out::line(IOUT, fmt("(1X,'NUMBER OF POINTS USED TO RELATE STREAMFLOW WITH STREAM DEPTH AND WIDTH FOR "
                               "SEGMENT ',I6,' IS LESS THAN TWO')",
                               {nseg}));
-                out(IOUT, "");
-                out(IOUT, " PROGRAM STOPPING");
+                listing_out::line(IOUT, "");
+                listing_out::line(IOUT, " PROGRAM STOPPING");
                 stop_input(IN);
             }
             if (npts > D.NQDWTAB / 3) {
-                out(IOUT, "");
-                out(IOUT, fmt("(1X,'FOR SEGMENT ',I6,' NUMBER OF POINTSUSED TO RELATE STREAMFLOW WITH DEPTH AND "
+                listing_out::line(IOUT, "");
+                listing_out::line(IOUT, fmt("(1X,'FOR SEGMENT ',I6,' NUMBER OF POINTSUSED TO RELATE STREAMFLOW WITH DEPTH AND "
                               "WIDTH IS ',I5)",
                               {nseg, npts}));
-                out(IOUT, "");
-                out(IOUT, " WHICH IS MORE THAN MAXIMUM NUMBER OF 50 POINTS");
-                out(IOUT, "");
-                out(IOUT, " PROGRAM STOPPING");
-                out(IOUT, "");
-                out(IOUT, "");
+                listing_out::line(IOUT, "");
+                listing_out::line(IOUT, " WHICH IS MORE THAN MAXIMUM NUMBER OF 50 POINTS");
+                listing_out::line(IOUT, "");
+                listing_out::line(IOUT, " PROGRAM STOPPING");
+                listing_out::line(IOUT, "");
+                listing_out::line(IOUT, "");
                 stop_input(IN);
             }
             for (int part = 0; part < 3; ++part) {
@@ -166,43 +166,43 @@ void SGWF2SFR7PRSEG(int NLST, int LSTBEG, int KPER) {
     const auto& D = *GWFSFRMODULE::g;
     const int IOUT = GLOBAL::g->IOUT;
     const auto label = [&](int n) { return LSTBEG == 1 ? n : D.SEGINT(3, n); };
-    out(IOUT, " ");
-    out(IOUT, "");
-    out(IOUT, std::string(20, ' ') + "INPUT DATA FOR EACH STREAM SEGMENT");
-    out(IOUT, " " + std::string(93, '-'));
-    out(IOUT, "");
-    out(IOUT, " SEGMENT    SEG.     INFLOW   OVERLAND   STREAM    STREAM   ICALC  OUTFLOW  DIVERSION PRIORITY");
-    out(IOUT, "    NO.    LENGTH     RATE     RUNOFF      ET       PPT.    METH.  TO SEG.  FROM SEG.    NO.");
-    out(IOUT, "");
+    listing_out::line(IOUT, " ");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, std::string(20, ' ') + "INPUT DATA FOR EACH STREAM SEGMENT");
+    listing_out::line(IOUT, " " + std::string(93, '-'));
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " SEGMENT    SEG.     INFLOW   OVERLAND   STREAM    STREAM   ICALC  OUTFLOW  DIVERSION PRIORITY");
+    listing_out::line(IOUT, "    NO.    LENGTH     RATE     RUNOFF      ET       PPT.    METH.  TO SEG.  FROM SEG.    NO.");
+    listing_out::line(IOUT, "");
     for (int n = LSTBEG; n < LSTBEG + NLST; ++n) {
-        out(IOUT, fmt("(1X,I6,1X,1P,5E10.3,2X,I3,3X,I6,3X,I6,4X,I5)",
+        listing_out::line(IOUT, fmt("(1X,I6,1X,1P,5E10.3,2X,I3,3X,I6,3X,I6,4X,I5)",
                       {label(n), D.SEGREAL(1, n), D.SEGREAL(2, n), D.SEGREAL(3, n), D.SEGREAL(4, n), D.SEGREAL(5, n),
                        D.SEGINT(1, n), D.SEGOUT(n), D.SEGDIV(1, n), D.SEGDIV(2, n)}));
     }
     if (D.ISFROPT < 0 || D.ISFROPT > 5) return;
-    out(IOUT, " ");
-    out(IOUT, "");
-    out(IOUT, std::string(9, ' ') + "STREAMBED PROPERTIES AND STREAM DIMENSIONS");
-    out(IOUT, "");
+    listing_out::line(IOUT, " ");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, std::string(9, ' ') + "STREAMBED PROPERTIES AND STREAM DIMENSIONS");
+    listing_out::line(IOUT, "");
     const bool first = KPER == 1;
     if (LSTBEG != 1) {
-        out(IOUT, " SEGMENT  BED HYD. COND. FACTOR  BED THICKNESS     ELEV.-TOP OF BED     WIDTH OF STREAM     "
+        listing_out::line(IOUT, " SEGMENT  BED HYD. COND. FACTOR  BED THICKNESS     ELEV.-TOP OF BED     WIDTH OF STREAM     "
                   "DEPTH OF STREAM    STREAM ROUGHNESS");
-        out(IOUT, "    No.     UPPER     LOWER     UPPER     LOWER     UPPER     LOWER     UPPER     LOWER     UPPER "
+        listing_out::line(IOUT, "    No.     UPPER     LOWER     UPPER     LOWER     UPPER     LOWER     UPPER     LOWER     UPPER "
                   "    LOWER   CHANNEL      BANK");
     } else if (D.ISFROPT >= 1 && D.ISFROPT <= 3) {
-        out(IOUT, " SEGMENT     WIDTH OF STREAM     DEPTH OF STREAM    STREAM ROUGHNESS");
-        out(IOUT, "    No.     UPPER     LOWER     UPPER     LOWER     CHANNEL      BANK");
+        listing_out::line(IOUT, " SEGMENT     WIDTH OF STREAM     DEPTH OF STREAM    STREAM ROUGHNESS");
+        listing_out::line(IOUT, "    No.     UPPER     LOWER     UPPER     LOWER     CHANNEL      BANK");
     } else {
-        out(IOUT, " SEGMENT     BED HYD. COND.      BED THICKNESS     ELEV.-TOP OF BED     WIDTH OF STREAM     "
+        listing_out::line(IOUT, " SEGMENT     BED HYD. COND.      BED THICKNESS     ELEV.-TOP OF BED     WIDTH OF STREAM     "
                   "DEPTH OF STREAM    STREAM ROUGHNESS" +
                       std::string(D.ISFROPT >= 4 && first ? "    SAT. WATER CONT.    INT. WATER CONT.    "
                                                             "BROOKS/COREY EPS."
                                                           : ""));
-        out(IOUT, "    No.     UPPER     LOWER     UPPER     LOWER     UPPER     LOWER     UPPER     LOWER     UPPER "
+        listing_out::line(IOUT, "    No.     UPPER     LOWER     UPPER     LOWER     UPPER     LOWER     UPPER     LOWER     UPPER "
                   "    LOWER   CHANNEL      BANK");
     }
-    out(IOUT, "");
+    listing_out::line(IOUT, "");
     for (int n = LSTBEG; n < LSTBEG + NLST; ++n) {
         const int icalc = D.SEGINT(1, n);
         const auto cols = [&](std::initializer_list<int> c) {
@@ -235,64 +235,64 @@ void SGWF2SFR7PRSEG(int NLST, int LSTBEG, int KPER) {
         } else if (opt == 0) {
             l = lab + " " + cols({6, 11, 7, 12, 8, 13});
         }
-        if (!l.empty()) out(IOUT, l);
+        if (!l.empty()) listing_out::line(IOUT, l);
     }
     bool head = false;
     for (int n = LSTBEG; n < LSTBEG + NLST; ++n) {
         if (D.SEGINT(1, n) != 2) continue;
         if (!head) {
-            out(IOUT, " ");
-            out(IOUT, "  EIGHT POINT CROSS-SECTION DATA FOR SEGMENTS WITH ICALC = 2");
-            out(IOUT, "    X VALUES X VALUES START FROM LEFT SIDE LOOKING DOWNSTREAM");
-            out(IOUT, "");
-            out(IOUT, "     SEGMENT NO.        X1        X2        X3        X4        X5        X6        X7        X8");
+            listing_out::line(IOUT, " ");
+            listing_out::line(IOUT, "  EIGHT POINT CROSS-SECTION DATA FOR SEGMENTS WITH ICALC = 2");
+            listing_out::line(IOUT, "    X VALUES X VALUES START FROM LEFT SIDE LOOKING DOWNSTREAM");
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, "     SEGMENT NO.        X1        X2        X3        X4        X5        X6        X7        X8");
             head = true;
         }
         std::string l = std::string(7, ' ') + fmt("(I6)", {label(n)}) + std::string(5, ' ');
         for (int k = 1; k <= 8; ++k) l += fmt("(1P,E10.3)", {D.XSECT(k, n)});
-        out(IOUT, l);
+        listing_out::line(IOUT, l);
     }
     if (head) {
-        out(IOUT, " ");
-        out(IOUT, "    Z VALUES ARE RELATIVE TO STREAMBED ELEVATION");
-        out(IOUT, "");
-        out(IOUT, "     SEGMENT NO.          Z1        Z2        Z3        Z4        Z5        Z6        Z7        Z8");
+        listing_out::line(IOUT, " ");
+        listing_out::line(IOUT, "    Z VALUES ARE RELATIVE TO STREAMBED ELEVATION");
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, "     SEGMENT NO.          Z1        Z2        Z3        Z4        Z5        Z6        Z7        Z8");
         for (int n = LSTBEG; n < LSTBEG + NLST; ++n) {
             if (D.SEGINT(1, n) != 2) continue;
             std::string l = std::string(7, ' ') + fmt("(I6)", {label(n)}) + std::string(5, ' ');
             for (int k = 9; k <= 16; ++k) l += fmt("(1P,E10.3)", {D.XSECT(k, n)});
-            out(IOUT, l);
+            listing_out::line(IOUT, l);
         }
     }
     head = false;
     for (int n = LSTBEG; n < LSTBEG + NLST; ++n) {
         if (D.SEGINT(1, n) != 3) continue;
         if (!head) {
-            out(IOUT, "");
-            out(IOUT, " STREAMFLOW RELATION WITH DEPTH IS BASED ON EQUATION Q = CDPTH*(DEPTH)**FDPTH");
-            out(IOUT, " STREAMFLOW RELATION WITH WIDTH IS BASED ON EQUATION Q = AWDTH*(WIDTH)**BWDTH");
-            out(IOUT, "");
-            out(IOUT, " SEGMENT NO.      CDPTH     FDPTH    AWDTH     BWDTH");
-            out(IOUT, "");
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, " STREAMFLOW RELATION WITH DEPTH IS BASED ON EQUATION Q = CDPTH*(DEPTH)**FDPTH");
+            listing_out::line(IOUT, " STREAMFLOW RELATION WITH WIDTH IS BASED ON EQUATION Q = AWDTH*(WIDTH)**BWDTH");
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, " SEGMENT NO.      CDPTH     FDPTH    AWDTH     BWDTH");
+            listing_out::line(IOUT, "");
             head = true;
         }
-        out(IOUT, fmt("(5X,I6,1P,4E10.3)",
+        listing_out::line(IOUT, fmt("(5X,I6,1P,4E10.3)",
                       {label(n), D.SEGREAL(9, n), D.SEGREAL(10, n), D.SEGREAL(14, n), D.SEGREAL(15, n)}));
     }
     head = false;
     for (int n = LSTBEG; n < LSTBEG + NLST; ++n) {
         if (D.SEGINT(1, n) != 4) continue;
         if (!head) {
-            out(IOUT, " ");
-            out(IOUT, " STREAMFLOW RELATION WITH DEPTH AND WIDTH IS BASED ON TABULATED VALUES");
-            out(IOUT, "");
-            out(IOUT, "  SEGMENT NO.   STREAMFLOW       DEPTH       WIDTH");
-            out(IOUT, "");
+            listing_out::line(IOUT, " ");
+            listing_out::line(IOUT, " STREAMFLOW RELATION WITH DEPTH AND WIDTH IS BASED ON TABULATED VALUES");
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, "  SEGMENT NO.   STREAMFLOW       DEPTH       WIDTH");
+            listing_out::line(IOUT, "");
             head = true;
         }
         const int npts = D.SEGINT(2, n);
         for (int k = 1; k <= npts; ++k) {
-            out(IOUT, fmt("(5X,I6,2X,1P,3E13.4)",
+            listing_out::line(IOUT, fmt("(5X,I6,2X,1P,3E13.4)",
                           {label(n), D.QDWTAB(k, n), D.QDWTAB(npts + k, n), D.QDWTAB(2 * npts + k, n)}));
         }
     }

@@ -73,8 +73,8 @@ void sfr_unsat_setup(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int i, 
     if (icalc == 1 || icalc == 2) {
         // The relations below divide by these.
         if (!(K > 0.0) || !(eps > 0.0)) {
-            out(G.IOUT, "");
-            out(G.IOUT, fmt("(1X,'STREAM REACH',I6,': VERTICAL HYDRAULIC CONDUCTIVITY',1P,E12.4,' AND BROOKS-COREY "
+            listing_out::line(G.IOUT, "");
+            listing_out::line(G.IOUT, fmt("(1X,'STREAM REACH',I6,': VERTICAL HYDRAULIC CONDUCTIVITY',1P,E12.4,' AND BROOKS-COREY "
                             "EPSILON',E12.4,' OF THE UNSATURATED ZONE MUST BE GREATER THAN ZERO')",
                             {i, static_cast<float>(K), static_cast<float>(eps)}));
             stop_blank();

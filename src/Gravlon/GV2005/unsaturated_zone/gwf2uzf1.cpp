@@ -164,7 +164,7 @@ void read_first_item(GWFUZFMODULE_DATA& U, std::string& line, int IN, int iout) 
 
 // Whether the first item leaves the package active; an unusable one says
 // why in the listing and switches the package off.
-bool first_item_usable(GWFUZFMODULE_DATA& U, int IBCF, int iout) {
+bool first_item_usable(GWFUZFMODULE_DATA& U, bool bcf, int iout) {
     auto off = [&](std::initializer_list<std::string> lines) {
         say(iout, "");
         for (const std::string& l : lines) say(iout, l);
@@ -184,7 +184,7 @@ bool first_item_usable(GWFUZFMODULE_DATA& U, int IBCF, int iout) {
         say(iout, "IF ET IS ACTIVE EXTWC IS NOT READ.");
         say(iout, "");
     }
-    if (std::abs(U.IUZFOPT) == 2 && IBCF > 0) {
+    if (std::abs(U.IUZFOPT) == 2 && bcf) {
         return off({"BCF PACKAGE IS ACTIVE AND IUZFOPT = " + iw(U.IUZFOPT, 5) + " -- ",
                     " ABSOLUTE VALUE OF IUZFOPT MUST EQUAL 1 FOR BCF  --  SETTING UZF PACKAGE TO INACTIVE"});
     }
@@ -366,7 +366,7 @@ void connect_runoff(GWFUZFMODULE_DATA& U, water_link::WaterLink& W, int iout) {
 
 }  // namespace
 
-void GWF2UZF1AR(int& IN, int IBCF, int ILPF, int IHUF, int IGRID, water_link::WaterLink& W) {
+void GWF2UZF1AR(int& IN, const layer_cells::Cells& FLOW, int IGRID, water_link::WaterLink& W) {
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     const int iout = G.IOUT;
     const int nc = G.NUMCOL;
@@ -382,21 +382,22 @@ void GWF2UZF1AR(int& IN, int IBCF, int ILPF, int IHUF, int IGRID, water_link::Wa
 
     std::string line = read_options(U, IN, iout);
     read_first_item(U, line, IN, iout);
-    if (!first_item_usable(U, IBCF, iout)) {
+    if (!first_item_usable(U, FLOW.flow == layer_cells::Flow::Bcf, iout)) {
         IN = 0;
         return;
     }
     read_extent(U, IN, iout);
     allocate_members(U, nc, nr);
     report_recharge_option(U, iout);
-    gwf2uzf1::read_areal_arrays(U, IN, IBCF, ILPF, IHUF, IGRID);
+    gwf2uzf1::read_areal_arrays(U, IN, FLOW);
     if (U.NUZGAGES > 0) gwf2uzf1::read_gages(U, IN);
 
     if (G.ITMUNI == 0 || G.LENCODE == 0) {
         listing_out::list(iout, {"****Units are undefined. This may cause unfortunate results when using Portek****"});
     }
 
-    if ((ILPF > 0 || IHUF > 0) && U.IUZFOPT != 1 && U.IUZFOPT != -1) gwf2uzf1::SGWF2UZF1VKS(U, ILPF, IGRID);
+    const bool vertical_k = FLOW.flow == layer_cells::Flow::Lpf || FLOW.flow == layer_cells::Flow::Huf;
+    if (vertical_k && U.IUZFOPT != 1 && U.IUZFOPT != -1) gwf2uzf1::SGWF2UZF1VKS(U, FLOW);
     connect_runoff(U, W, iout);
 
     SGWF2UZF1PSV(IGRID);

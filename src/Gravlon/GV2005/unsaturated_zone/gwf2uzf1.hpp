@@ -11,6 +11,7 @@
 // package reads IUZEXT and UZVKS and writes UZFLBOT) do the same.
 #include <span>
 
+#include "layer_cells.hpp"
 #include "vesk_array.hpp"
 #include "water_link.hpp"
 
@@ -119,8 +120,10 @@ void INITARRAY(int N, float VALUE, std::span<double> ARRAY);
 // the input asks for what the package cannot do (the package is then off).
 // The segments and lakes that take runoff are those the stream and lake
 // packages published in the grid's water link W (their set-up comes first);
-// the runoff arrays are published there in turn.
-void GWF2UZF1AR(int& IN, int IBCF, int ILPF, int IHUF, int IGRID, water_link::WaterLink& W);
+// the runoff arrays are published there in turn. FLOW: the cells of the
+// layer-flow package that runs, which give the residual water content and
+// the saturated vertical conductivity.
+void GWF2UZF1AR(int& IN, const layer_cells::Cells& FLOW, int IGRID, water_link::WaterLink& W);
 // Stress-period input: infiltration, ET demand, extinction depth and water
 // content; the initial wave lists in the first period.
 void GWF2UZF1RP(int INUZF, int JPER, int JUNSFR, int JGRID);

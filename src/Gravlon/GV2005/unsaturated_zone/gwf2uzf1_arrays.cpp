@@ -9,10 +9,8 @@
 #include <string>
 
 #include "gwf2bas7zor.hpp"
-#include "gwf2bcf7.hpp"
-#include "gwf2huf7.hpp"
-#include "gwf2lpf7.hpp"
 #include "gwf2uzf1_internal.hpp"
+#include "layer_cells.hpp"
 #include "listing_out.hpp"
 #include "text_fields.hpp"
 #include "utl7.hpp"
@@ -26,38 +24,25 @@ namespace {
 using GWFUZFMODULE::GWFUZFMODULE_DATA;
 using text_fields::iw;
 
-// Specific yield of the uppermost active layer k at (c, r) from the flow
-// package that runs.
-float specific_yield(int c, int r, int k, int IBCF, int ILPF, int IHUF, int IGRID, int iout) {
+// Specific yield of the uppermost active layer k at (c, r) from the cells
+// of the layer-flow package that runs (0 where it keeps none).
+float specific_yield(int c, int r, int k, const layer_cells::Cells& FLOW, int iout) {
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    const double area = G.DELR(c) * G.DELC(r);
-    if (ILPF > 0) {
-        if (G.LAYTHD(k) < 1) {
-            say(iout, "PROGRAM TERMINATED-LAYTYP IN LPF PACKAGE MUST BE GREATER THAN ZERO FOR UPPERMOST ACTIVE CELL");
-            say(iout, "SO SPECIFIC YIELD CAN BE USED FOR COMPUTING RESIDUAL WATER CONTENT-- CELL LAYER,ROW,COLUMN: " +
-                          iw(k, 5) + iw(r, 5) + iw(c, 5));
-            USTOP(" ");
-        }
-        const auto& L = SGWF2LPF7REC(IGRID);
-        return static_cast<float>(L.SY(c, r, L.LAYTYP(k)) / area);
+    if (FLOW.flow == layer_cells::Flow::Lpf && G.LAYTHD(k) < 1) {
+        say(iout, "PROGRAM TERMINATED-LAYTYP IN LPF PACKAGE MUST BE GREATER THAN ZERO FOR UPPERMOST ACTIVE CELL");
+        say(iout, "SO SPECIFIC YIELD CAN BE USED FOR COMPUTING RESIDUAL WATER CONTENT-- CELL LAYER,ROW,COLUMN: " +
+                      iw(k, 5) + iw(r, 5) + iw(c, 5));
+        USTOP(" ");
     }
-    if (IBCF > 0) {
-        const auto& B = SGWF2BCF7REC(IGRID);
-        if (B.LAYCODE(k) < 2) return static_cast<float>(B.SC1(c, r, k) / area);
-        int n = 0;
-        for (int l = 1; l <= k; ++l) n += (B.LAYCODE(l) == 2 || B.LAYCODE(l) == 3) ? 1 : 0;
-        return static_cast<float>(B.SCSEC(c, r, n) / area);
-    }
-    if (IHUF > 0) {
-        return SGWF2HUF7REC(IGRID).HUFSYTOP(c, r);
-    }
-    return 0.0f;
+    double sy = 0.0;
+    return FLOW.specific_yield(c, r, k, sy) ? static_cast<float>(sy) : 0.0f;
 }
 
 }  // namespace
 
-// The saturated vertical conductivity from the layer-flow packages.
-void SGWF2UZF1VKS(GWFUZFMODULE_DATA& U, int ILPF, int IGRID) {
+// The saturated vertical conductivity from the cells of the layer-property
+// or hydrogeologic-unit flow package.
+void SGWF2UZF1VKS(GWFUZFMODULE_DATA& U, const layer_cells::Cells& FLOW) {
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     const int iout = G.IOUT;
     for (int r = 1; r <= G.NUMROW; ++r) {
@@ -78,25 +63,23 @@ void SGWF2UZF1VKS(GWFUZFMODULE_DATA& U, int ILPF, int IGRID) {
                 if (m == 0) continue;
             }
             if (G.IBOUND(c, r, m) <= 0) continue;
-            if (ILPF > 0) {
+            if (FLOW.flow == layer_cells::Flow::Lpf) {
                 if (G.LAYTHD(m) < 1) {
                     listing_out::list(iout, {"PROGRAM TERMINATED-LAYTYP MUST BE GREATER THAN ZERO WHEN IUZFOPT IS 2"});
                     USTOP(" ");
                 }
-                const auto& L = SGWF2LPF7REC(IGRID);
-                U.UZVKS(c, r) = L.LAYVKA(m) != 0 ? L.HK(c, r, m) / L.VKA(c, r, m) : L.VKA(c, r, m);
+                U.UZVKS(c, r) = FLOW.vk(c, r, m);
             } else {
-                const auto& H = SGWF2HUF7REC(IGRID);
-                const float vani = H.HUFVANI(H.NHGU);
-                if (vani >= 1.0e-15f) {
-                    U.UZVKS(c, r) = H.HUFHK(c, r, m) / vani;
-                } else {
-                    // HUFVK holds the resistance between cell centres; the
-                    // layer's own vertical conductivity is its thickness
-                    // over the resistance of the unit pieces inside it (0
-                    // when they give none).
-                    U.UZVKS(c, r) = SGWF2HUF7VKLCELL(c, r, m);
-                }
+                // The last unit's anisotropy stands for every unit of the
+                // column: the horizontal conductivity over it is the
+                // vertical one. Without an anisotropy the layer's own
+                // vertical conductivity is its thickness over the
+                // resistance of the unit pieces inside it (0 when they give
+                // none), not the resistance the units keep between cell
+                // centres. Streamflow routing forms its conductivity beneath
+                // a reach by a rule of its own (SGWF2SFR7UHC).
+                const float vani = FLOW.last_unit_vani();
+                U.UZVKS(c, r) = vani >= 1.0e-15f ? FLOW.hk(c, r, m) / vani : FLOW.vk(c, r, m);
             }
             if (U.IUZEXT(c, r) != 0 && U.UZVKS(c, r) < 1.0e-15f) {
                 say(iout, "");
@@ -194,7 +177,7 @@ void read_water_contents(GWFUZFMODULE_DATA& U, int IN) {
 
 // The residual water content as the saturated water content less the
 // specific yield of the uppermost active cell.
-void residual_water_content(GWFUZFMODULE_DATA& U, int IBCF, int ILPF, int IHUF, int IGRID) {
+void residual_water_content(GWFUZFMODULE_DATA& U, const layer_cells::Cells& FLOW) {
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     const int iout = G.IOUT;
     const int nc = G.NUMCOL;
@@ -216,7 +199,7 @@ void residual_water_content(GWFUZFMODULE_DATA& U, int IBCF, int ILPF, int IHUF, 
             }
             bool sy_bad = false;
             if (k > 0) {
-                const float sy = specific_yield(c, r, k, IBCF, ILPF, IHUF, IGRID, iout);
+                const float sy = specific_yield(c, r, k, FLOW, iout);
                 if (sy > 0.0f) {
                     U.THTR(c, r) = U.THTS(c, r) - sy;
                 } else {
@@ -258,12 +241,12 @@ void residual_water_content(GWFUZFMODULE_DATA& U, int IBCF, int ILPF, int IHUF, 
 
 }  // namespace
 
-void read_areal_arrays(GWFUZFMODULE_DATA& U, int IN, int IBCF, int ILPF, int IHUF, int IGRID) {
+void read_areal_arrays(GWFUZFMODULE_DATA& U, int IN, const layer_cells::Cells& FLOW) {
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     read_runoff_routing(U, IN);
     if (U.IUZFOPT == 0 || U.IUZFOPT == 1) read_vertical_k(U, IN);
     if (U.IUZFOPT > 0) read_water_contents(U, IN);
-    if (U.IUZFOPT > 0 && G.ISIMTYP != 0 && U.ITHTROPT == 0) residual_water_content(U, IBCF, ILPF, IHUF, IGRID);
+    if (U.IUZFOPT > 0 && G.ISIMTYP != 0 && U.ITHTROPT == 0) residual_water_content(U, FLOW);
 }
 
 }  // namespace gwf2uzf1

@@ -52,9 +52,9 @@ void write_gages(GWFUZFMODULE::GWFUZFMODULE_DATA& U, const GLOBAL::GLOBAL_DATA& 
 // takes them: the soil arrays and the residual water content (after the
 // areal extent), the gage records, and the saturated vertical conductivity
 // taken from the layer-flow packages.
-void read_areal_arrays(GWFUZFMODULE::GWFUZFMODULE_DATA& U, int IN, int IBCF, int ILPF, int IHUF, int IGRID);
+void read_areal_arrays(GWFUZFMODULE::GWFUZFMODULE_DATA& U, int IN, const layer_cells::Cells& FLOW);
 void read_gages(GWFUZFMODULE::GWFUZFMODULE_DATA& U, int IN);
-void SGWF2UZF1VKS(GWFUZFMODULE::GWFUZFMODULE_DATA& U, int ILPF, int IGRID);
+void SGWF2UZF1VKS(GWFUZFMODULE::GWFUZFMODULE_DATA& U, const layer_cells::Cells& FLOW);
 
 // The layer that takes the water of column (c, r) in the formulate and
 // budget steps, 0 for none.

@@ -14,17 +14,18 @@
 //
 // Phases, called by the component for every grid whose slot 52 is above 0:
 //   GWF2MNW17AR(IN, HCRIT, FNAME, IGRID)   simulation start: options, files
-//   GWF2MNW17RP(IN, IUBCF, IULPF, IUHUF, KPER, IGRID)
-//                                          first step of each period
-//   GWF2MNW17AD(IUBCF, IULPF, IUHUF, IGRID) every time step
-//   GWF2MNW17FM(KITER, IUBCF, IULPF, IUHUF, IGRID) every outer iteration
+//   GWF2MNW17RP(IN, FLOW, KPER, IGRID)     first step of each period
+//   GWF2MNW17AD(FLOW, IGRID)               every time step
+//   GWF2MNW17FM(KITER, FLOW, IGRID)        every outer iteration
 //   GWF2MNW17BD(NSTP, KSTP, KPER, IGRID)   end of each step
 //   GWF2MNW17OT(IGRID)                     end of the simulation: site files
 //   GWF2MNW17DA(IGRID)                     release
+// FLOW: the cells of the layer-flow package that runs.
 #include <array>
 #include <string>
 #include <vector>
 
+#include "layer_cells.hpp"
 #include "vesk_array.hpp"
 #include "vesk_int.hpp"
 
@@ -69,9 +70,9 @@ extern const char* const kEndMarker;
 // HCRIT: the head-change criterion of the running solver; FNAME: the name
 // file (its name without extension is the site-file prefix FILEPREFIX).
 void GWF2MNW17AR(int IN, double HCRIT, const std::string& FNAME, int IGRID);
-void GWF2MNW17RP(int IN, int IUBCF, int IULPF, int IUHUF, int KPER, int IGRID);
-void GWF2MNW17AD(int IUBCF, int IULPF, int IUHUF, int IGRID);
-void GWF2MNW17FM(int KITER, int IUBCF, int IULPF, int IUHUF, int IGRID);
+void GWF2MNW17RP(int IN, const layer_cells::Cells& FLOW, int KPER, int IGRID);
+void GWF2MNW17AD(const layer_cells::Cells& FLOW, int IGRID);
+void GWF2MNW17FM(int KITER, const layer_cells::Cells& FLOW, int IGRID);
 void GWF2MNW17BD(int NSTP, int KSTP, int KPER, int IGRID);
 void GWF2MNW17OT(int IGRID);
 // The group of the transport link file: one six-item entry per node, its
@@ -100,7 +101,8 @@ inline int IFRL(double X) {
     return vesk::int_saturated(X < 0.0 ? -a : a);
 }
 
-// Cell-to-well conductances from the flow package's transmissivities.
-double CEL2WELBCF(int IC, int IR, int IL, double RWN, double SKN, double QN, double CPN);
-double CEL2WELLPF(int IC, int IR, int IL, double RWN, double SKN, double QN, double CPN);
-double CEL2WELHUF(int IC, int IR, int IL, double RWN, double SKN, double QN, double CPN);
+// Cell-to-well conductances from the transmissivities of the layer-flow
+// package's cells.
+double CEL2WELBCF(const layer_cells::Cells& FLOW, int IC, int IR, int IL, double RWN, double SKN, double QN, double CPN);
+double CEL2WELLPF(const layer_cells::Cells& FLOW, int IC, int IR, int IL, double RWN, double SKN, double QN, double CPN);
+double CEL2WELHUF(const layer_cells::Cells& FLOW, int IC, int IR, int IL, double RWN, double SKN, double QN, double CPN);

@@ -46,7 +46,7 @@ Cell cell_of(int cellno) {
     return c;
 }
 
-double node_conductance(const GWFMNW1MODULE::GWFMNW1MODULE_DATA& D, int n, int iubcf, int iulpf, int iuhuf,
+double node_conductance(const GWFMNW1MODULE::GWFMNW1MODULE_DATA& D, int n, const layer_cells::Cells& flow,
                         double thresh) {
     using namespace GWFMNW1MODULE;
     const double rw = D.WELNOD(RWELL, n);
@@ -54,28 +54,41 @@ double node_conductance(const GWFMNW1MODULE::GWFMNW1MODULE_DATA& D, int n, int i
     const Cell c = cell_of(IFRL(D.WELNOD(NODENO, n)));
     const double skn = D.WELNOD(SKIN, n), qn = D.WELNOD(QSTRESS, n), cpn = D.WELNOD(NLCP, n);
     double cwc = 0.0;
-    if (iubcf > 0) cwc = CEL2WELBCF(c.j, c.i, c.k, rw, skn, qn, cpn);
-    if (iulpf > 0) cwc = CEL2WELLPF(c.j, c.i, c.k, rw, skn, qn, cpn);
-    if (iuhuf > 0) cwc = CEL2WELHUF(c.j, c.i, c.k, rw, skn, qn, cpn);
+    switch (flow.flow) {
+        case layer_cells::Flow::Bcf:
+            cwc = CEL2WELBCF(flow, c.j, c.i, c.k, rw, skn, qn, cpn);
+            break;
+        case layer_cells::Flow::Lpf:
+            cwc = CEL2WELLPF(flow, c.j, c.i, c.k, rw, skn, qn, cpn);
+            break;
+        case layer_cells::Flow::Huf:
+            cwc = CEL2WELHUF(flow, c.j, c.i, c.k, rw, skn, qn, cpn);
+            break;
+        case layer_cells::Flow::None:
+            break;
+    }
     return rw < thresh ? cwc * 1000.0 : cwc;
 }
 
 }  // namespace gwf2mnw17
 
-double CEL2WELBCF(int IC, int IR, int IL, double RWN, double SKN, double QN, double CPN) {
+double CEL2WELBCF(const layer_cells::Cells& FLOW, int IC, int IR, int IL, double RWN, double SKN, double QN,
+                  double CPN) {
     double tx = 0.0, ty = 0.0;
-    gwf2mnw27::bcf_transmissivities(IC, IR, IL, GWFMNW1MODULE::g->HCRIT, tx, ty);
+    gwf2mnw27::bcf_transmissivities(FLOW, IC, IR, IL, GWFMNW1MODULE::g->HCRIT, tx, ty);
     return mnw1_solve::well_conductance(IC, IR, tx, ty, RWN, SKN, QN, CPN);
 }
 
-double CEL2WELLPF(int IC, int IR, int IL, double RWN, double SKN, double QN, double CPN) {
+double CEL2WELLPF(const layer_cells::Cells& FLOW, int IC, int IR, int IL, double RWN, double SKN, double QN,
+                  double CPN) {
     double tx = 0.0, ty = 0.0;
-    gwf2mnw27::lpf_transmissivities(IC, IR, IL, tx, ty);
+    gwf2mnw27::lpf_transmissivities(FLOW, IC, IR, IL, tx, ty);
     return mnw1_solve::well_conductance(IC, IR, tx, ty, RWN, SKN, QN, CPN);
 }
 
-double CEL2WELHUF(int IC, int IR, int IL, double RWN, double SKN, double QN, double CPN) {
+double CEL2WELHUF(const layer_cells::Cells& FLOW, int IC, int IR, int IL, double RWN, double SKN, double QN,
+                  double CPN) {
     double tx = 0.0, ty = 0.0;
-    gwf2mnw27::huf_transmissivities(IC, IR, IL, tx, ty);
+    gwf2mnw27::huf_transmissivities(FLOW, IC, IR, IL, tx, ty);
     return mnw1_solve::well_conductance(IC, IR, tx, ty, RWN, SKN, QN, CPN);
 }

@@ -26,10 +26,10 @@ gwf2mnw17::Cell node_cell(const GWFMNW1MODULE_DATA& D, int n) { return gwf2mnw17
 double sgn(double q, double eps) { return std::fabs(q) > eps ? q / std::fabs(q) : 0.0; }
 
 // The conductances of the nodes in active cells; the others keep theirs.
-void conductances(GWFMNW1MODULE_DATA& D, int iubcf, int iulpf, int iuhuf, double thresh) {
+void conductances(GWFMNW1MODULE_DATA& D, const layer_cells::Cells& flow, double thresh) {
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     for (int n = 1; n <= D.nwell2; ++n) {
-        if (ibound(G, node_cell(D, n)) != 0) D.WELNOD(CTWCOND, n) = gwf2mnw17::node_conductance(D, n, iubcf, iulpf, iuhuf, thresh);
+        if (ibound(G, node_cell(D, n)) != 0) D.WELNOD(CTWCOND, n) = gwf2mnw17::node_conductance(D, n, flow, thresh);
     }
 }
 
@@ -37,13 +37,13 @@ void conductances(GWFMNW1MODULE_DATA& D, int iubcf, int iulpf, int iuhuf, double
 
 
 
-void GWF2MNW17AD(int IUBCF, int IULPF, int IUHUF, int IGRID) {
+void GWF2MNW17AD(const layer_cells::Cells& FLOW, int IGRID) {
     using namespace GWFMNW1MODULE;
     using namespace mnw1_solve;
     SGWF2MNW1PNT(IGRID);
     GWFMNW1MODULE_DATA& D = *GWFMNW1MODULE::g;
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    conductances(D, IUBCF, IULPF, IUHUF, 1.0e-8);
+    conductances(D, FLOW, 1.0e-8);
     for (int j = 1; j <= D.nwell2;) {
         const double qoff = D.WELNOD(QOFFMIN, j), qon = D.WELNOD(QONMIN, j);
         int l = j;
@@ -85,13 +85,13 @@ void GWF2MNW17AD(int IUBCF, int IULPF, int IUHUF, int IGRID) {
     }
 }
 
-void GWF2MNW17FM(int KITER, int IUBCF, int IULPF, int IUHUF, int IGRID) {
+void GWF2MNW17FM(int KITER, const layer_cells::Cells& FLOW, int IGRID) {
     using namespace GWFMNW1MODULE;
     using namespace mnw1_solve;
     SGWF2MNW1PNT(IGRID);
     GWFMNW1MODULE_DATA& D = *GWFMNW1MODULE::g;
     GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    conductances(D, IUBCF, IULPF, IUHUF, 1.0e-20);
+    conductances(D, FLOW, 1.0e-20);
     const double kCut = static_cast<double>(1.0e-5f);
 
     // The level of each multi-node well.

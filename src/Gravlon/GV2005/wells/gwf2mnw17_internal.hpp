@@ -46,11 +46,11 @@ struct Cell {
 };
 Cell cell_of(int cellno);
 
-// The cell-to-well conductance of node n from the flow package whose slot
-// is set (the last of BCF and LPF), in a cell that is active; THRESH is the
-// radius below which the radius counts as 0 (conductance x 1000) and whose
-// negative is the bound of a given conductance.
-double node_conductance(const GWFMNW1MODULE::GWFMNW1MODULE_DATA& D, int n, int iubcf, int iulpf, int iuhuf,
+// The cell-to-well conductance of node n from the cells of the layer-flow
+// package that runs, in a cell that is active; THRESH is the radius below
+// which the radius counts as 0 (conductance x 1000) and whose negative is
+// the bound of a given conductance.
+double node_conductance(const GWFMNW1MODULE::GWFMNW1MODULE_DATA& D, int n, const layer_cells::Cells& flow,
                         double thresh);
 
 }  // namespace gwf2mnw17

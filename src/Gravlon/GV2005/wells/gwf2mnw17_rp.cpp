@@ -305,8 +305,8 @@ void gather_multi_node_wells(GWFMNW1MODULE_DATA& D, int first_entry) {
 
 // The table of the period's node entries, with each node's cell-to-well
 // conductance, after the count of rejected lines.
-void echo_wells(GWFMNW1MODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const PeriodLines& P, int IUBCF, int IULPF,
-                int IUHUF) {
+void echo_wells(GWFMNW1MODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const PeriodLines& P,
+                const layer_cells::Cells& flow) {
     const int iout = G.IOUT;
     if (P.nrej > 0) {
         listing_out::line(iout, " ");
@@ -323,7 +323,7 @@ void echo_wells(GWFMNW1MODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const Perio
     for (int n = 1; n <= D.nwell2; ++n) {
         const gwf2mnw17::Cell cl = gwf2mnw17::cell_of(IFRL(D.WELNOD(NODENO, n)));
         double cwc = 0.0;
-        if (G.IBOUND(cl.j, cl.i, cl.k) != 0) cwc = gwf2mnw17::node_conductance(D, n, IUBCF, IULPF, IUHUF, 1.0e-25);
+        if (G.IBOUND(cl.j, cl.i, cl.k) != 0) cwc = gwf2mnw17::node_conductance(D, n, flow, 1.0e-25);
         D.WELNOD(CTWCOND, n) = cwc;
         if (!marked_high(D.WELNOD(WLREF, n))) {
             plim = D.WELNOD(WLLIM, n);
@@ -365,7 +365,7 @@ void write_site_lists(const GWFMNW1MODULE_DATA& D) {
 
 }  // namespace mnw1_period
 
-void GWF2MNW17RP(int IN, int IUBCF, int IULPF, int IUHUF, int KPER, int IGRID) {
+void GWF2MNW17RP(int IN, const layer_cells::Cells& FLOW, int KPER, int IGRID) {
     using namespace mnw1_period;
     SGWF2MNW1PNT(IGRID);
     GWFMNW1MODULE_DATA& D = *GWFMNW1MODULE::g;
@@ -400,7 +400,7 @@ void GWF2MNW17RP(int IN, int IUBCF, int IULPF, int IUHUF, int KPER, int IGRID) {
     gather_multi_node_wells(D, first_entry);
 
     if (D.INOPRT == 0) {
-        echo_wells(D, G, P, IUBCF, IULPF, IUHUF);
+        echo_wells(D, G, P, FLOW);
     } else {
         listing_out::list(iout, {"WELLS WILL NOT BE PRINTED"});
     }

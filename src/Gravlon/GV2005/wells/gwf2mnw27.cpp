@@ -76,8 +76,6 @@ void mnw2_read_text(int in, const std::string& text, const std::vector<fio::FTar
     if (const int ios = fio::read_list(text, targets, &err)) fio::fatal(in, err.empty() ? fio::ios_text(ios) : err);
 }
 
-void out(int iout, const std::string& s) { listing_out::line(iout, s); }
-void outf(int iout, const char* fmt, const std::vector<fio::FValue>& v) { listing_out::lines(iout, fmt, v); }
 
 const char* const kLossNames[] = {"NONE", "THIEM", "SKIN", "GENERAL", "SPECIFYCWC"};
 
@@ -106,9 +104,9 @@ void GWF2MNW27AR(int IN, int IGRID) {
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
     auto& D = gwf2mnw27::records().fresh(IGRID);
-    out(IOUT, "");
-    out(IOUT, " MNW2 -- MULTI-NODE WELL 2 PACKAGE, VERSION 7,");
-    outf(IOUT, "(4X,'INPUT READ FROM UNIT ',I3)", {IN});
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " MNW2 -- MULTI-NODE WELL 2 PACKAGE, VERSION 7,");
+    listing_out::lines(IOUT, "(4X,'INPUT READ FROM UNIT ',I3)", {IN});
     D.NACTWEL = 0;
     D.NODUSED = 0;
     D.HCLOSEMNW = 0.0;
@@ -121,14 +119,14 @@ void GWF2MNW27AR(int IN, int IGRID) {
     URWORD(line, lloc, istart, istop, 2, D.IWL2CB, r, IOUT, IN);
     URWORD(line, lloc, istart, istop, 2, D.MNWPRNT, r, IOUT, IN);
     package_file::check_count_fits(D.MNWMAX, IN, IOUT, "MNWMAX");
-    outf(IOUT, "(1X,'MAXIMUM OF',I5,' ACTIVE MULTI-NODE WELLS AT ONE TIME')", {D.MNWMAX});
-    out(IOUT, "");
+    listing_out::lines(IOUT, "(1X,'MAXIMUM OF',I5,' ACTIVE MULTI-NODE WELLS AT ONE TIME')", {D.MNWMAX});
+    listing_out::line(IOUT, "");
     package_file::check_output_unit(D.IWL2CB, IN, IOUT, "THE CELL-BY-CELL FLOW FILE (IWL2CB)");
     if (D.IWL2CB > 0) {
-        outf(IOUT, "(1X,'CELL-BY-CELL FLOWS WILL BE RECORDED ON UNIT',I3)", {D.IWL2CB});
+        listing_out::lines(IOUT, "(1X,'CELL-BY-CELL FLOWS WILL BE RECORDED ON UNIT',I3)", {D.IWL2CB});
     } else if (D.IWL2CB < 0) {
         listing_out::list(IOUT, {"IWL2CB = ", D.IWL2CB});
-        out(IOUT, " CELL-BY-CELL FLOWS WILL BE PRINTED WHEN ICBCFL NOT 0");
+        listing_out::line(IOUT, " CELL-BY-CELL FLOWS WILL BE PRINTED WHEN ICBCFL NOT 0");
     }
     listing_out::list(IOUT, {"MNWPRNT = ", D.MNWPRNT});
 
@@ -146,7 +144,7 @@ void GWF2MNW27AR(int IN, int IGRID) {
             name.resize(16, ' ');
             D.MNWAUXNAM[static_cast<std::size_t>(naux)] = name;
             ++naux;
-            out(IOUT, " AUXILIARY MNW2 VARIABLE: " + gwf2mnw27::trimmed(name));
+            listing_out::line(IOUT, " AUXILIARY MNW2 VARIABLE: " + gwf2mnw27::trimmed(name));
         }
     }
     D.NWELVAL = naux + 30;
@@ -175,17 +173,17 @@ Limits read_limits(int in, int iout, GWFMNW2MODULE::GWFMNW2MODULE_DATA& D, int w
     const std::string rec = mnw2_record(in);
     mnw2_read_text(in, rec, {&hlim, &l.qcut});
     if (l.qcut != 0) mnw2_read_text(in, rec, {&hlim, &l.qcut, &l.fmn, &l.fmx});
-    out(iout, heading);
-    outf(iout, "(A,G13.5)", {"     Hlim = ", hlim});
-    outf(iout, "(A,I4)", {"     QCUT = ", l.qcut});
+    listing_out::line(iout, heading);
+    listing_out::lines(iout, "(A,G13.5)", {"     Hlim = ", hlim});
+    listing_out::lines(iout, "(A,I4)", {"     QCUT = ", l.qcut});
     if (l.qcut < 0) {
-        outf(iout, "(A,G13.5)", {"   Qfrcmn = ", l.fmn});
-        outf(iout, "(A,G13.5)", {"   Qfrcmx = ", l.fmx});
+        listing_out::lines(iout, "(A,G13.5)", {"   Qfrcmn = ", l.fmn});
+        listing_out::lines(iout, "(A,G13.5)", {"   Qfrcmx = ", l.fmx});
     } else if (l.qcut > 0) {
-        outf(iout, "(A,G13.5,A)", {"   Qfrcmn = ", l.fmn, " L**3/T"});
-        outf(iout, "(A,G13.5,A)", {"   Qfrcmx = ", l.fmx, " L**3/T"});
+        listing_out::lines(iout, "(A,G13.5,A)", {"   Qfrcmn = ", l.fmn, " L**3/T"});
+        listing_out::lines(iout, "(A,G13.5,A)", {"   Qfrcmx = ", l.fmx, " L**3/T"});
     }
-    out(iout, "");
+    listing_out::line(iout, "");
     D.WELLTAB(Hlim, w) = hlim;
     D.WELLTAB(QCUT, w) = l.qcut;
     D.WELLTAB(Qfrcmn, w) = l.fmn;
@@ -213,16 +211,16 @@ void GWF2MNW27RP(int IN, int KPER, double HCLOSE, int IGRID) {
     }
     int numact = 0;
     mnw2_read(IN, {&numact});
-    out(iout, "");
+    listing_out::line(iout, "");
     if (numact < 0) {
-        out(iout, "0REUSING MNW2 INFORMATION FROM LAST STRESS PERIOD");
+        listing_out::line(iout, "0REUSING MNW2 INFORMATION FROM LAST STRESS PERIOD");
         return;
     }
     D.NACTWEL = 0;
     for (int w = 1; w <= D.MNWMAX; ++w) D.WELLTAB(WACTIVE, w) = 0;
     if (numact == 0) return;
     listing_out::list(iout, {"MNW2: ", numact, numact == 1 ? " active well in stress period " : " active wells in stress period ", KPER});
-    out(iout, "");
+    listing_out::line(iout, "");
     const int naux = D.NWELVAL - 30;
     for (int a = 1; a <= numact; ++a) {
         // The name is taken first, to know what else the record holds.
@@ -256,10 +254,10 @@ void GWF2MNW27RP(int IN, int KPER, double HCLOSE, int IGRID) {
         if (naux > 0 && D.MNWPRNT > 0) {
             std::string s = "  Auxiliary Variable Information:  ";
             for (int k = 0; k < naux; ++k) s += D.MNWAUXNAM[static_cast<std::size_t>(k)] + "  ";
-            out(iout, s);
+            listing_out::line(iout, s);
             std::string v(35, ' ');
             for (int k = 0; k < naux; ++k) v += listing_out::edit("(F4.0,14X)", {aux[static_cast<std::size_t>(k)]});
-            out(iout, v);
+            listing_out::line(iout, v);
         }
         if (D.WELLTAB(Qlimit, w) < 0) {
             const Limits l = read_limits(IN, iout, D, w, " Qlimit < 0 : this well will be constrained");
@@ -280,21 +278,21 @@ void GWF2MNW27RP(int IN, int KPER, double HCLOSE, int IGRID) {
                 D.WELLTAB(ICAPON, w) = 1;
                 if (D.CapTable(w, pc + 2, 2) <= 0) D.CapTable(w, pc + 2, 2) = std::fabs(qdes);
                 D.WELLTAB(PUMPCAPMUL, w) = mul;
-                out(iout, "");
-                outf(iout, "(A,1PE12.4)", {"Reference head for calculating lift = ", D.WELLTAB(HREFLIFT, w)});
-                outf(iout, "(A,1PE12.4)", {"Pump Capacity Multiplier = ", mul});
-                if (D.MNWPRNT > 0) outf(iout, "(A,1PE12.4)", {"HWtol = ", D.WELLTAB(HWtol, w)});
+                listing_out::line(iout, "");
+                listing_out::lines(iout, "(A,1PE12.4)", {"Reference head for calculating lift = ", D.WELLTAB(HREFLIFT, w)});
+                listing_out::lines(iout, "(A,1PE12.4)", {"Pump Capacity Multiplier = ", mul});
+                if (D.MNWPRNT > 0) listing_out::lines(iout, "(A,1PE12.4)", {"HWtol = ", D.WELLTAB(HWtol, w)});
                 if (D.MNWPRNT > 1) {
-                    out(iout, "     (Note: Solution may be sensitive to value of HWtol; adjust value if solution fails to converge.)");
+                    listing_out::line(iout, "     (Note: Solution may be sensitive to value of HWtol; adjust value if solution fails to converge.)");
                 }
                 if (mul == 0.0) {
                     D.WELLTAB(ICAPON, w) = 0;
                     D.WELLTAB(ICAPDONE, w) = 0;
                 }
-                out(iout, "");
+                listing_out::line(iout, "");
                 listing_out::list(iout, {"Well Capacity Table"});
                 listing_out::list(iout, {" Lift     Discharge"});
-                for (int k = 1; k <= pc + 2; ++k) outf(iout, "(1X,G10.5,G10.4)", {D.CapTable(w, k, 1), D.CapTable(w, k, 2)});
+                for (int k = 1; k <= pc + 2; ++k) listing_out::lines(iout, "(1X,G10.5,G10.4)", {D.CapTable(w, k, 1), D.CapTable(w, k, 2)});
             }
         }
     }

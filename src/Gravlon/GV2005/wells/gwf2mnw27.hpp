@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "layer_cells.hpp"
 #include "vesk_array.hpp"
 
 namespace GWFMNW2MODULE {
@@ -78,9 +79,11 @@ void GWF2MNW27AR(int IN, int IGRID);
 // HCLOSE: the head-change criterion of the running solver, the wells' small
 // tolerance (kept from stress period 1 on).
 void GWF2MNW27RP(int IN, int KPER, double HCLOSE, int IGRID);
-void GWF2MNW27BCF(int KPER, int IGRID);
-void GWF2MNW27LPF(int KPER, int IGRID);
-void GWF2MNW27HUF(int KPER, int IGRID);
+// The node properties from the cells of the layer-flow package that runs
+// (block-centred, layer-property or hydrogeologic-unit flow).
+void GWF2MNW27BCF(int KPER, int IGRID, const layer_cells::Cells& FLOW);
+void GWF2MNW27LPF(int KPER, int IGRID, const layer_cells::Cells& FLOW);
+void GWF2MNW27HUF(int KPER, int IGRID, const layer_cells::Cells& FLOW);
 void GWF2MNW27AD(int KSTP, int KPER, int IGRID);
 void GWF2MNW27FM(int KITER, int KSTP, int KPER, int IGRID);
 void GWF2MNW27BD(int KSTP, int KPER, int IGRID);

@@ -1,15 +1,12 @@
-// Multi-node wells: node properties from the flow package, cell-to-well
-// conductances of vertical screens, open intervals and partial penetration,
-// and the advance step.
+// Multi-node wells: node properties from the layer-flow package's cells,
+// cell-to-well conductances of vertical screens, open intervals and partial
+// penetration, and the advance step.
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "gwf2bas7zor.hpp"
-#include "gwf2bcf7.hpp"
-#include "gwf2huf7.hpp"
-#include "gwf2lpf7.hpp"
 #include "gwf2mnw27.hpp"
 #include "gwf2mnw27_cond.hpp"
 #include "gwf2mnw27_internal.hpp"
@@ -93,62 +90,51 @@ void fill_nodes(int IGRID, Fill fill) {
 
 namespace gwf2mnw27 {
 
-void bcf_transmissivities(int c, int r, int l, double eps, double& tx, double& ty) {
+void bcf_transmissivities(const layer_cells::Cells& F, int c, int r, int l, double eps, double& tx, double& ty) {
     using namespace mnw2_cond;
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    const GWFBCFMODULE::GWFBCFMODULE_DATA& F = *GWFBCFMODULE::g;
     if (G.LAYTHD(l) == 0) {
         bcf_confined_t(G, c, r, l, eps, tx, ty);
         return;
     }
-    // HKROW holds the layers of type 1 and 3 only, in layer order.
-    int slot = 0;
-    for (int k = 1; k <= l; ++k) {
-        if (F.LAYCODE(k) == 1 || F.LAYCODE(k) == 3) ++slot;
-    }
     const NodeCell nc{l, r, c};
     const double h = G.HNEW(c, r, l);
-    double b = F.LAYCODE(l) == 3 ? std::min(cell_top(G, nc), h) - cell_bot(G, nc) : h - cell_bot(G, nc);
+    double b = F.layer_type(l) == 3 ? std::min(cell_top(G, nc), h) - cell_bot(G, nc) : h - cell_bot(G, nc);
     if (dry(G, nc)) b = 0.0;
-    tx = F.HKROW(c, r, slot) * b;
+    tx = F.hk(c, r, l) * b;
     if (tx < 1.0e-25) tx = 0.0;
-    ty = F.TRPY(l) * tx;
+    ty = F.anisotropy(c, r, l) * tx;
 }
 
-void lpf_transmissivities(int c, int r, int l, double& tx, double& ty) {
+void lpf_transmissivities(const layer_cells::Cells& F, int c, int r, int l, double& tx, double& ty) {
     using namespace mnw2_cond;
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    const GWFLPFMODULE::GWFLPFMODULE_DATA& F = *GWFLPFMODULE::g;
-    tx = F.HK(c, r, l) * flow_thickness(G, NodeCell{l, r, c});
+    tx = F.hk(c, r, l) * flow_thickness(G, NodeCell{l, r, c});
     if (G.LAYTHD(l) != 0 && tx < 1.0e-25) tx = 0.0;
-    const double alpha = F.CHANI(l) > 0.0f ? F.CHANI(l) : F.HANI(c, r, ival(-F.CHANI(l)));
-    ty = alpha * tx;
+    ty = F.anisotropy(c, r, l) * tx;
 }
 
-void huf_transmissivities(int c, int r, int l, double& tx, double& ty) {
+void huf_transmissivities(const layer_cells::Cells& F, int c, int r, int l, double& tx, double& ty) {
     using namespace mnw2_cond;
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    const GWFHUFMODULE::GWFHUFMODULE_DATA& F = *GWFHUFMODULE::g;
-    tx = F.HUFHK(c, r, l) * flow_thickness(G, NodeCell{l, r, c});
+    tx = F.hk(c, r, l) * flow_thickness(G, NodeCell{l, r, c});
     if (G.LAYTHD(l) != 0 && tx < 1.0e-25) tx = 0.0;
     // A cell without conductivity along rows has no anisotropy ratio; it
     // passes no water either way.
-    const double hk = F.HUFHK(c, r, l);
-    ty = hk != 0.0 ? (static_cast<double>(F.HUFKCOL(c, r, l)) / hk) * tx : 0.0;
+    ty = F.hk(c, r, l) != 0.0f ? F.anisotropy(c, r, l) * tx : 0.0;
 }
 
 }  // namespace gwf2mnw27
 
-void GWF2MNW27BCF(int KPER, int IGRID) {
+void GWF2MNW27BCF(int KPER, int IGRID, const layer_cells::Cells& F) {
     using namespace GWFMNW2MODULE;
     using namespace mnw2_cond;
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    const GWFBCFMODULE::GWFBCFMODULE_DATA& F = *GWFBCFMODULE::g;
     fill_nodes(IGRID, [&](GWFMNW2MODULE_DATA& D, int n, const NodeCell& c) {
         const double h = G.HNEW(c.j, c.i, c.k);
         const double ztop = cell_top(G, c), zbot = cell_bot(G, c);
         double tx = 0.0, ty = 0.0;
-        gwf2mnw27::bcf_transmissivities(c.j, c.i, c.k, D.HCLOSEMNW, tx, ty);
+        gwf2mnw27::bcf_transmissivities(F, c.j, c.i, c.k, D.HCLOSEMNW, tx, ty);
         D.NODETAB(TXNODE, n) = tx;
         D.NODETAB(TYNODE, n) = ty;
         const double bp = std::min(ztop, h) - zbot;
@@ -156,60 +142,52 @@ void GWF2MNW27BCF(int KPER, int IGRID) {
         if (G.ISSPER(KPER) == 0 || G.ISIMTYP == 0) {
             D.NODETAB(SSNODE, n) = single(1.0e-5);
         } else {
-            D.NODETAB(SSNODE, n) = bp > 0.0 ? single(F.SC1(c.j, c.i, c.k) / (bp * G.DELR(c.j) * G.DELC(c.i))) : 0.0;
+            D.NODETAB(SSNODE, n) = bp > 0.0 ? single(F.storage(c.j, c.i, c.k) / (bp * G.DELR(c.j) * G.DELC(c.i))) : 0.0;
         }
     });
 }
 
-void GWF2MNW27LPF(int KPER, int IGRID) {
+void GWF2MNW27LPF(int KPER, int IGRID, const layer_cells::Cells& F) {
     using namespace GWFMNW2MODULE;
     using namespace mnw2_cond;
     (void)KPER;
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    const GWFLPFMODULE::GWFLPFMODULE_DATA& F = *GWFLPFMODULE::g;
     fill_nodes(IGRID, [&](GWFMNW2MODULE_DATA& D, int n, const NodeCell& c) {
         const double b = flow_thickness(G, c);
         double tx = 0.0, ty = 0.0;
-        gwf2mnw27::lpf_transmissivities(c.j, c.i, c.k, tx, ty);
+        gwf2mnw27::lpf_transmissivities(F, c.j, c.i, c.k, tx, ty);
         D.NODETAB(TXNODE, n) = tx;
         D.NODETAB(TYNODE, n) = ty;
-        if (G.NLAY == 1) {
-            D.NODETAB(KZNODE, n) = 0.0;
-        } else if (F.LAYVKA(c.k) == 0) {
-            D.NODETAB(KZNODE, n) = F.VKA(c.j, c.i, c.k);
-        } else {
-            D.NODETAB(KZNODE, n) = single(static_cast<double>(F.HK(c.j, c.i, c.k)) / F.VKA(c.j, c.i, c.k));
-        }
+        D.NODETAB(KZNODE, n) = G.NLAY == 1 ? 0.0 : F.vk(c.j, c.i, c.k);
         if (G.ISIMTYP == 0) {
             D.NODETAB(SSNODE, n) = single(1.0e-5);
         } else if (b <= 0.0) {
             D.NODETAB(SSNODE, n) = 0.0;
         } else {
-            D.NODETAB(SSNODE, n) = single(F.SS(c.j, c.i, c.k) / (b * G.DELR(c.j) * G.DELC(c.i)));
+            D.NODETAB(SSNODE, n) = single(F.storage(c.j, c.i, c.k) / (b * G.DELR(c.j) * G.DELC(c.i)));
         }
     });
 }
 
-void GWF2MNW27HUF(int KPER, int IGRID) {
+void GWF2MNW27HUF(int KPER, int IGRID, const layer_cells::Cells& F) {
     using namespace GWFMNW2MODULE;
     using namespace mnw2_cond;
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    const GWFHUFMODULE::GWFHUFMODULE_DATA& F = *GWFHUFMODULE::g;
     fill_nodes(IGRID, [&](GWFMNW2MODULE_DATA& D, int n, const NodeCell& c) {
         const double b = flow_thickness(G, c);
         double tx = 0.0, ty = 0.0;
-        gwf2mnw27::huf_transmissivities(c.j, c.i, c.k, tx, ty);
+        gwf2mnw27::huf_transmissivities(F, c.j, c.i, c.k, tx, ty);
         D.NODETAB(TXNODE, n) = tx;
         D.NODETAB(TYNODE, n) = ty;
-        // HUFVK holds the resistance between the centres of this cell and the
-        // cell below, not a conductivity (and nothing in the bottom layer):
-        // the node takes the cell's own vertical conductivity from its units.
-        D.NODETAB(KZNODE, n) = G.NLAY == 1 ? 0.0 : single(SGWF2HUF7VKLCELL(c.j, c.i, c.k));
+        // The cell's own vertical conductivity from its units, not the
+        // resistance the units keep between the centres of this cell and the
+        // cell below (and nothing in the bottom layer).
+        D.NODETAB(KZNODE, n) = G.NLAY == 1 ? 0.0 : F.vk(c.j, c.i, c.k);
         if (G.ISSPER(KPER) == 0 || G.ISIMTYP == 0) {
             D.NODETAB(SSNODE, n) = single(1.0e-5);
         } else {
             D.NODETAB(SSNODE, n) =
-                b > 0.0 ? single(F.HUFSC1(c.j, c.i, c.k) / (b * G.DELR(c.j) * G.DELC(c.i))) : 0.0;
+                b > 0.0 ? single(F.storage(c.j, c.i, c.k) / (b * G.DELR(c.j) * G.DELC(c.i))) : 0.0;
         }
     });
 }

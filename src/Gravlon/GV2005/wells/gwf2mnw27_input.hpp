@@ -20,9 +20,6 @@ std::string mnw2_record(int in);
 // One free-format read of a record already taken as text.
 void mnw2_read_text(int in, const std::string& text, const std::vector<fio::FTarget>& targets);
 
-void out(int iout, const std::string& s);
-void outf(int iout, const char* fmt, const std::vector<fio::FValue>& v);
-
 // The loss type of its name (NONE, THIEM, SKIN, GENERAL, SPECIFYCWC), or -1.
 int loss_code(const std::string& word);
 

@@ -20,12 +20,12 @@ std::string name20(std::string s);
 std::string trimmed(const std::string& s);
 
 // Transmissivities along rows (tx) and columns (ty) of the cell of column
-// c, row r, layer l from the block-centred flow package (eps: the small
-// threshold of the face conductances), the layer-property flow package or
-// the hydrogeologic-unit flow package whose data are current. Both well packages take their cells' properties
-// from here.
-void bcf_transmissivities(int c, int r, int l, double eps, double& tx, double& ty);
-void lpf_transmissivities(int c, int r, int l, double& tx, double& ty);
-void huf_transmissivities(int c, int r, int l, double& tx, double& ty);
+// c, row r, layer l from the cells of the block-centred flow package (eps:
+// the small threshold of the face conductances), the layer-property flow
+// package or the hydrogeologic-unit flow package. Both well packages take
+// their cells' properties from here.
+void bcf_transmissivities(const layer_cells::Cells& F, int c, int r, int l, double eps, double& tx, double& ty);
+void lpf_transmissivities(const layer_cells::Cells& F, int c, int r, int l, double& tx, double& ty);
+void huf_transmissivities(const layer_cells::Cells& F, int c, int r, int l, double& tx, double& ty);
 
 }  // namespace gwf2mnw27

@@ -64,15 +64,15 @@ void read_record_values(int in, int lt, const WellLoss& w, std::vector<fio::FTar
 
 void check_node_capacity(int iout, const GWFMNW2MODULE_DATA& D) {
     if (D.NODUSED > D.NODCAP) {
-        out(iout, "");
-        out(iout, "MNW2 NODE ARRAY ALLOCATION INSUFFICIENT");
+        listing_out::line(iout, "");
+        listing_out::line(iout, "MNW2 NODE ARRAY ALLOCATION INSUFFICIENT");
         stop_with("MNW2 ALLOCATION ERROR");
     }
 }
 
 void check_in_grid(int iout, const GLOBAL::GLOBAL_DATA& G, int k, int i, int j) {
     if (k < 1 || k > G.NLAY || i < 1 || i > G.NUMROW || j < 1 || j > G.NUMCOL) {
-        out(iout, "");
+        listing_out::line(iout, "");
         listing_out::list(iout, {"MNW2 Node not in grid; Layer, Row, Col="});
         listing_out::list(iout, {k, i, j});
         stop_with("MNW2 ERROR - Grid");
@@ -98,7 +98,7 @@ void read_nodes(int in, int iout, GLOBAL::GLOBAL_DATA& G, GWFMNW2MODULE_DATA& D,
         D.NODETAB(NODCOL, n) = col;
         D.NODETAB(QNODE, n) = 0.0;
         if (pp < 0.0 && ppflag != 0) {
-            out(iout, "");
+            listing_out::line(iout, "");
             listing_out::list(iout, {"***ERROR*** PP below 0 for node ", k, " of well ", trimmed(D.WELLID[static_cast<std::size_t>(w - 1)])});
             stop_with("MNW2 ERROR - PP");
         }
@@ -135,8 +135,8 @@ void read_intervals(int in, int iout, GLOBAL::GLOBAL_DATA& G, GWFMNW2MODULE_DATA
     const int firstint = D.NINTUSED + 1;
     D.NINTUSED += m;
     if (D.NINTUSED > D.NODCAP) {
-        out(iout, "");
-        out(iout, "MNW2 INTERVAL ARRAY ALLOCATION INSUFFICIENT");
+        listing_out::line(iout, "");
+        listing_out::line(iout, "MNW2 INTERVAL ARRAY ALLOCATION INSUFFICIENT");
         stop_with("MNW2 ALLOCATION ERROR");
     }
     bool first = true;
@@ -188,11 +188,11 @@ void read_intervals(int in, int iout, GLOBAL::GLOBAL_DATA& G, GWFMNW2MODULE_DATA
     }
     D.WELLTAB(NNODES, w) = -nmade;
     if (D.MNWPRNT >= 1) {
-        out(iout, " NNODES < 0: well defined using open intervals as described below");
+        listing_out::line(iout, " NNODES < 0: well defined using open intervals as described below");
         static const char* const tails[] = {"  Row  Col", "  Row  Col      Rw     ",
                                             "  Row  Col      Rw     Rskin     Kskin ",
                                             "  Row  Col      Rw     B         C         P  ", "  Row  Col      spec.CWC"};
-        out(iout, std::string(" Interval      Ztop       Zbotm    ") + tails[lt]);
+        listing_out::line(iout, std::string(" Interval      Ztop       Zbotm    ") + tails[lt]);
         for (int i = 1; i <= m; ++i) {
             const int j = firstint + i - 1;
             // Built one value at a time: copies out of a brace list make
@@ -216,7 +216,7 @@ void read_intervals(int in, int iout, GLOBAL::GLOBAL_DATA& G, GWFMNW2MODULE_DATA
                 fmt += ",4X,G10.4";
                 v.push_back(D.INTVTAB(ICWC, j));
             }
-            outf(iout, (fmt + ")").c_str(), v);
+            listing_out::lines(iout, (fmt + ")").c_str(), v);
         }
     }
 }
@@ -225,15 +225,15 @@ void list_nodes(int iout, const GWFMNW2MODULE_DATA& D, int w, int lt, int ppflag
     const int first = static_cast<int>(D.WELLTAB(IFIRSTNOD, w));
     const int nn = std::abs(static_cast<int>(D.WELLTAB(NNODES, w)));
     if (D.WELLTAB(NNODES, w) < 0) {
-        out(iout, " The following nodes were assigned to this well based on above open interval information");
-        out(iout, " Node  Lay  Row  Col ");
+        listing_out::line(iout, " The following nodes were assigned to this well based on above open interval information");
+        listing_out::line(iout, " Node  Lay  Row  Col ");
         for (int k = 1; k <= nn; ++k) {
             const int n = first + k - 1;
             std::string s = listing_out::edit("(1X,I4,1X,I4,1X,I4,1X,I4)",
                                               {k, static_cast<int>(D.NODETAB(NODLAY, n)), static_cast<int>(D.NODETAB(NODROW, n)),
                                                static_cast<int>(D.NODETAB(NODCOL, n))});
             if (D.NODETAB(IFIRSTNINT, n) != D.NODETAB(ILASTNINT, n)) s += "  COMPOSITE";
-            out(iout, s);
+            listing_out::line(iout, s);
         }
         return;
     }
@@ -245,7 +245,7 @@ void list_nodes(int iout, const GWFMNW2MODULE_DATA& D, int w, int lt, int ppflag
                                          " Node  Lay  Row  Col      Rw     Rskin     Kskin        PP",
                                          " Node  Lay  Row  Col      Rw     B         C          P        PP",
                                          " Node  Lay  Row  Col    spec.CWC        PP"};
-    out(iout, ppflag != 0 ? heads1[lt] : heads0[lt]);
+    listing_out::line(iout, ppflag != 0 ? heads1[lt] : heads0[lt]);
     for (int k = 1; k <= nn; ++k) {
         const int n = first + k - 1;
         std::vector<fio::FValue> v;
@@ -277,7 +277,7 @@ void list_nodes(int iout, const GWFMNW2MODULE_DATA& D, int w, int lt, int ppflag
             if (lt == 0) g = "G10.3";
             add(D.NODETAB(PP, n));
         }
-        outf(iout, (fmt + ")").c_str(), v);
+        listing_out::lines(iout, (fmt + ")").c_str(), v);
     }
 }
 
@@ -294,8 +294,8 @@ struct WellHead {
 };
 
 WellHead read_well_head(int in, int iout, GWFMNW2MODULE_DATA& D, int w) {
-    out(iout, "");
-    out(iout, "");
+    listing_out::line(iout, "");
+    listing_out::line(iout, "");
     listing_out::list(iout, {"WELLID             NNODES    LOSSTYPE", " PUMPLOC  Qlimit  PPFLAG PUMPCAP"});
     WellHead h;
     std::string losstype;
@@ -311,7 +311,7 @@ WellHead read_well_head(int in, int iout, GWFMNW2MODULE_DATA& D, int w) {
     static const char* const layouts[] = {"(1X,A20,1X,I4,6X,A10,1X,I3,3(5X,I3))", "(1X,A20,1X,I4,6X,A10,1X,I3,3(5X,I3))",
                                            "(1X,A20,1X,I4,6X,A10,1X,I3,3(5X,I3))", "(1X,A20,1X,I4,5X,A10,2X,I3,3(5X,I3))",
                                            "(1X,A20,1X,I4,2X,A10,5X,I3,3(5X,I3))"};
-    outf(iout, layouts[h.lt], {h.wellid, h.nn, losstype, h.pumploc, h.qlimit, h.ppflag, h.pumpcap});
+    listing_out::lines(iout, layouts[h.lt], {h.wellid, h.nn, losstype, h.pumploc, h.qlimit, h.ppflag, h.pumpcap});
     for (int e = 1; e < w; ++e) {
         if (D.WELLID[static_cast<std::size_t>(e - 1)] == h.wellid) {
             listing_out::list(iout, {"***ERROR*** (MNW2) non-unique MNWID:,", h.wellid});
@@ -337,9 +337,9 @@ WellHead read_well_head(int in, int iout, GWFMNW2MODULE_DATA& D, int w) {
     D.WELLTAB(PPFLAG, w) = h.ppflag;
     D.WELLTAB(INONVERT, w) = 0;
     if (h.lt == 4 && h.ppflag > 0) {
-        out(iout, "");
+        listing_out::line(iout, "");
         listing_out::list(iout, {"***WARNING*** Partial penetration not", " calculated for LOSSTYPE = SPECIFYCWC"});
-        out(iout, "");
+        listing_out::line(iout, "");
     }
     return h;
 }
@@ -381,7 +381,7 @@ void read_well_nodes(int in, int iout, GLOBAL::GLOBAL_DATA& G, GWFMNW2MODULE_DAT
     } else {
         read_intervals(in, iout, G, D, w, -h.nn, h.lt, wl);
     }
-    out(iout, "");
+    listing_out::line(iout, "");
     if (D.MNWPRNT >= 1) list_nodes(iout, D, w, h.lt, h.ppflag);
     const int first = static_cast<int>(D.WELLTAB(IFIRSTNOD, w));
     const int nodes = std::abs(static_cast<int>(D.WELLTAB(NNODES, w)));
@@ -467,7 +467,7 @@ void read_definitions(int in, GLOBAL::GLOBAL_DATA& G, GWFMNW2MODULE_DATA& D) {
     D.WELLTAB.fill(0.0);
     D.NODETAB.fill(0.0);
     D.INTVTAB.fill(0.0);
-    out(iout, "");
+    listing_out::line(iout, "");
     listing_out::list(iout, {"MNW2 Input:"});
     for (int w = 1; w <= D.MNWMAX; ++w) {
         const WellHead h = read_well_head(in, iout, D, w);

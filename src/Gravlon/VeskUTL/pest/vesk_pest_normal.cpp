@@ -218,7 +218,10 @@ void PEST1JQJ(std::vector<double>& jqj, std::vector<double>& EIGW, std::vector<d
     }
     stp_eigen(B, EIGW, EIGV, n, LPRINT);
     if (!stp_invert(A, n, B)) fail("The normal matrix is singular: the covariance cannot be formed");
-    const double scale = TJ / std::max(1, NOBS - n);
+    // The residual variance is that of the estimate itself: the last run of
+    // the cycle perturbed a parameter, and its misfit says nothing about how
+    // well the estimate fits.
+    const double scale = stp_objective() / std::max(1, NOBS - n);
     for (double& v : B) v *= scale;
     if (LPRINT) stp_write_covariance(B, n, m, ROOT);
     COV = B;
@@ -239,6 +242,9 @@ bool PESTWRITESTATISTICS_PERROR(int NP, const std::vector<double>& COV, bool LPR
         logw(IUPESTOUT, "");
     }
     const std::size_t it = static_cast<std::size_t>(std::max(PEST_ITER, 0));
+    // An estimate that fits every observation exactly leaves no residual
+    // variance: its parameters are known without error.
+    const bool exact = stp_objective() == 0.0;
     int e = 0, nerr = 0;
     for (int i = 1; i <= NPARAM(); ++i) {
         PARAMREC& p = P(i);
@@ -249,6 +255,8 @@ bool PESTWRITESTATISTICS_PERROR(int NP, const std::vector<double>& COV, bool LPR
             double sd = -999.99;
             if (v > 0.0) {
                 sd = std::sqrt(v);
+            } else if (exact && v == 0.0) {
+                sd = 0.0;
             } else {
                 ++nerr;
             }

@@ -180,6 +180,19 @@ void stp_projected_step(const std::vector<double>& EIGW, const std::vector<doubl
 
 // The closing report of the step: the eigenvalues used, the damping and the
 // scaling.
+// Damps the unscaled normal matrix: each parameter's diagonal grows by the
+// damping factor times its variance at the misfit of the cycle's last run.
+// The damping steers where an estimation goes and stays apart from the
+// covariance reported, which takes the misfit of the estimate itself and
+// tells how well the result is known.
+void stp_damp(std::vector<double>& jqj, int NP) {
+    std::vector<double> a = jqj;
+    std::vector<double> inverse;
+    if (!stp_invert(a, NP, inverse)) fail("The normal matrix is singular: no step can be formed");
+    const double scale = TJ / std::max(1, NOBS - NP);
+    for (int k = 1; k <= NP; ++k) stp_at(jqj, NP, k, k) += MARQUARDT * (stp_at(inverse, NP, k, k) * scale);
+}
+
 void stp_report_step(const std::vector<double>& EIGW, const std::vector<double>& SCL, int NP, bool lscaling,
                      bool lsvd, int& NE) {
     logf(IUPESTOUT, "(/,A10,2A15)", {"NE", "EIGW(NE)", "EIGWTHRESHOLD"});
@@ -336,7 +349,7 @@ void PESTGRADIENT(const std::string& ROOT) {
         if (lscaling) {
             stp_scale(SCL, JQR, m, NP);
         } else {
-            for (int k = 1; k <= NP; ++k) stp_at(JQJ, NP, k, k) += MARQUARDT * stp_at(COV, NP, k, k);
+            stp_damp(JQJ, NP);
         }
         U.assign(static_cast<std::size_t>(NP), 0.0);
         if (lsvd) {

@@ -2,6 +2,7 @@
 // What the estimation step (vesk_pest_step.cpp) and its normal matrix with
 // the diagnostics (vesk_pest_normal.cpp) share: the matrices by columns, the
 // master parameters and their sensitivities, names and bounds.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -37,6 +38,17 @@ inline double stp_jac(int k, int p) {
     const auto& r = RES[static_cast<std::size_t>(p)];
     const auto& r0 = RES[0];
     return (r[static_cast<std::size_t>(k - 1)] - r0[static_cast<std::size_t>(k - 1)]) / ZOR_PEST::perturbation(p);
+}
+
+// The objective function at the estimate the sensitivities are taken
+// around: the weighted squares of the base run's residuals (row 0).
+inline double stp_objective() {
+    if (RES.empty()) return 0.0;
+    const auto& r0 = RES[0];
+    const std::size_t n = std::min({static_cast<std::size_t>(std::max(NOBS, 0)), r0.size(), W.size()});
+    double phi = 0.0;
+    for (std::size_t k = 0; k < n; ++k) phi += W[k] * r0[k] * r0[k];
+    return phi;
 }
 
 inline std::string stp_code(const PARAMREC& p) {

@@ -11,6 +11,7 @@
 #include "vesk_pest_internal.hpp"
 #include "vesk_utl_path.hpp"
 #include "vesk_utl_units.hpp"
+#include "vesk_vgf_check.hpp"
 #include "vesk_vgf_scale.hpp"
 #include "vuv7mpi_partition.hpp"
 
@@ -61,6 +62,7 @@ void pin_point_zone(const std::string& name, ZoneEntry& e) {
 
 void pin_raster_zone(const std::string& name, ZoneEntry& e, const VESK_VGF::VGFOBJECT& grid) {
     if (!VESK_VGF::VGFREAD(VGFMODULE::VGFSOURCE, name, 1)) fail("VGFREAD: " + name);
+    VESK_VGF::VGFCHECKINPUT(VGFMODULE::VGFSOURCE);
     VESK_VGF::VGFNULLIFY(VGFMODULE::VGFMODEL);
     VESK_VGF::VGFCOPY(grid, VGFMODULE::VGFMODEL);
     VGFMODULE::VGFMODEL.X.deallocate();

@@ -7,7 +7,7 @@
 
 #include "gwf2bas7zor.hpp"
 
-namespace isolated_cells {
+namespace eliminated_cells {
 
 // The name-file keys of the packages whose current input acts on cell
 // (layer k, row i, column j) of grid igrid, comma separated; ib is the cell's
@@ -19,4 +19,4 @@ std::string packages_at(const GLOBAL::GLOBAL_DATA& G, int igrid, int k, int i, i
 // holds layer, row, column and the former IBOUND, four values a cell.
 void report(const GLOBAL::GLOBAL_DATA& G, int igrid, const std::vector<int>& cells);
 
-}  // namespace isolated_cells
+}  // namespace eliminated_cells

@@ -1,12 +1,12 @@
 // The packages that act on a cell, for the report of cells the solver
 // eliminates. Runs only for eliminated cells, so the packages may search
 // their lists; each package answers for itself through its row.
-#include "isolated_cells.hpp"
+#include "eliminated_cells.hpp"
 
 #include "gv2005_packages.hpp"
 #include "listing_out.hpp"
 
-namespace isolated_cells {
+namespace eliminated_cells {
 
 std::string packages_at(const GLOBAL::GLOBAL_DATA& G, int igrid, int k, int i, int j, int ib) {
     std::string out;
@@ -28,4 +28,4 @@ void report(const GLOBAL::GLOBAL_DATA& G, int igrid, const std::vector<int>& cel
     }
 }
 
-}  // namespace isolated_cells
+}  // namespace eliminated_cells

@@ -1,6 +1,6 @@
-// The stop exchange of a partitioned run (vuv7mpistop.hpp) over the MPI
+// The stop exchange of a partitioned run (stop_exchange.hpp) over the MPI
 // library: notices to rank 0, its answers and its call to end.
-#include "vuv7mpistop.hpp"
+#include "stop_exchange.hpp"
 
 #include <mpi.h>
 #include <time.h>
@@ -67,6 +67,7 @@ struct StopExchange {
     bool ending = false;           // a stop is being ended: no more polls
     std::string held;              // report lines held on a rank other than 0
     std::vector<char> heard;       // rank 0: processes that sent their notice
+    std::vector<char> told;        // rank 0: processes told to end already
     std::vector<MPI_Request> sends;
     int told_status = 0;           // buffer of the ends rank 0 sends
     std::deque<ConsoleSend> console_out;  // a rank other than 0: text handed to rank 0
@@ -385,17 +386,28 @@ void mpi_stop::poll_in_wait() {
     }
 }
 
+void mpi_stop::tell_end(int status) {
+    StopExchange& x = stop_exchange;
+    if (!active() || PKSMPIWRP_ZOR::WRPMYRANK != 0) return;
+    x.ending = true;
+    if (x.told.empty()) x.told_status = status;
+    const int n = PKSMPIWRP_ZOR::WRPNRPROC;
+    x.told.resize(static_cast<std::size_t>(n), 0);
+    for (int q = 1; q < n; ++q) {
+        const auto k = static_cast<std::size_t>(q);
+        if (x.heard[k] == 0 && x.told[k] == 0) send_to(q, kStopTold, x.told_status);
+        x.told[k] = 1;
+    }
+}
+
 void mpi_stop::end_on_master(int status) {
     StopExchange& x = stop_exchange;
     x.ending = true;
     x.console_closed = true;
     flush_output();
     if (!active()) VUV7MPIWRPABORT(status);
-    x.told_status = status;
+    tell_end(status);
     const int n = PKSMPIWRP_ZOR::WRPNRPROC;
-    for (int q = 1; q < n; ++q) {
-        if (x.heard[static_cast<std::size_t>(q)] == 0) send_to(q, kStopTold, x.told_status);
-    }
     using clock = std::chrono::steady_clock;
     const auto start = clock::now();
     for (;;) {

@@ -92,6 +92,13 @@ void set_ender(StopEnder ender);
 // where no ender is set.
 void poll_in_wait();
 
+// Rank 0, before it writes the reason of a stop that is not collective:
+// tells the other processes to end. One that comes to a wait after that
+// drops the lines it held (release_held), which would otherwise reach the
+// console after the reason. end_on_master tells no process twice. Nothing
+// elsewhere or in a serial run.
+void tell_end(int status);
+
 // The last steps of a stop that is not collective; none returns.
 // Rank 0, after writing the report: tells the other processes, gives them
 // a moment to flush their files and the launcher to forward the console,
