@@ -39,19 +39,6 @@ void echo_to_listing(const std::string& msg) {
     if (u->write_record(msg) == 0) u->flush();
 }
 
-void console_line(const std::string& msg) {
-    std::cout << msg << '\n';
-    std::cout.flush();
-}
-
-// Report lines a process held for a stop that never came are still its
-// words: the console gets them at the end.
-void write_held() {
-    const std::string held = mpi_stop::take_held();
-    if (held.empty()) return;
-    std::cout << held;
-    std::cout.flush();
-}
 
 int end_run(int status, bool collective) {
     close_units();
@@ -85,7 +72,7 @@ int end_run(int status, bool collective) {
             mpi_stop::tell_end(s.status());
             if (!msg.empty()) {
                 echo_to_listing(msg);
-                console_line(msg);
+                mpi_stop::write_reason(msg);
             }
             close_units();
             mpi_stop::end_on_master(s.status());
@@ -95,7 +82,7 @@ int end_run(int status, bool collective) {
     if (echo && !msg.empty()) echo_to_listing(msg);
     if (VUV7MPIMASTERWRITE()) {
         mpi_stop::tell_end(s.status());
-        if (!msg.empty()) console_line(msg);
+        if (!msg.empty()) mpi_stop::write_reason(msg);
         close_units();
         mpi_stop::end_on_master(s.status());
     }
@@ -105,6 +92,11 @@ int end_run(int status, bool collective) {
     mpi_stop::end_on_worker(s.status(), report);
 }
 
+// Another process's stop, or the end rank 0 asked for, met in a wait of the
+// MPI layer: ended there, since the operation waited for may still write
+// into the frames that unwinding to here would free.
+[[noreturn]] void end_in_wait(const vesk::VeskStop& s) { end_exchanged(s, true); }
+
 // ECHO: whether the listing gets the message too (not for the text of an
 // exception, which is no report of the model's).
 int end_stopped(const vesk::VeskStop& s, bool echo) {
@@ -113,13 +105,14 @@ int end_stopped(const vesk::VeskStop& s, bool echo) {
     // What a process other than the first held for a collective stop is
     // that stop's report, which the first process writes.
     if (s.collective() && !VUV7MPIMASTERWRITE()) mpi_stop::take_held();
-    if (!msg.empty()) {
-        // Every process reaches a collective stop with the same reason:
-        // the console gets it once, from the master; each process's own
-        // listing still ends with it.
-        if (!s.collective() || VUV7MPIMASTERWRITE()) std::cout << msg << '\n';
-        if (echo) echo_to_listing(msg);
+    // Every process reaches a collective stop with the same reason: the
+    // console gets it once, from the master, as the last line (also when
+    // its report came before); each process's own listing still ends with
+    // it. A planned end without a message is no stop to report.
+    if ((!msg.empty() || s.status() != 0) && (!s.collective() || VUV7MPIMASTERWRITE())) {
+        mpi_stop::write_reason(msg);
     }
+    if (!msg.empty() && echo) echo_to_listing(msg);
     return end_run(s.status(), s.collective());
 }
 
@@ -159,9 +152,12 @@ Outcome run_caught(Body&& body) {
 }  // namespace
 
 int vesk_run_guarded(const std::function<int()>& body) {
+    mpi_stop::set_ender(&end_in_wait);
     Outcome o = run_caught(body);
     if (!o.stop) {
-        write_held();
+        // Report lines a process held for a stop that never came are still
+        // its words: the console gets them at the end.
+        mpi_stop::release_held();
         const int status = o.status;
         // Another process's stop may reach this one in the barrier of the
         // end; it is then ended as that stop.

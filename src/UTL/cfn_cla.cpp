@@ -1,12 +1,12 @@
 #include "cfn_cla.hpp"
 
 #include <algorithm>
-#include <iostream>
 
 #include "cfn_free_value.hpp"
 #include "cfn_string.hpp"
 #include "fio_format.hpp"
 #include "osd.hpp"
+#include "stop_exchange.hpp"
 
 namespace {
 
@@ -31,13 +31,12 @@ std::string process_arg(int i) {
 }
 
 void too_few(std::string_view option) {
-    std::cout << fio::list_record({" CLA ", cfn::text(option), " too few arguments!"}) << '\n';
+    mpi_stop::hold(fio::list_record({" CLA ", cfn::text(option), " too few arguments!"}) + '\n');
 }
 
 void wrong_type(std::string_view option, int i, std::string_view arg) {
-    std::cout << fio::list_record({" CLA ", cfn::text(option), " argument ", i, " wrong type. ",
-                                   cfn::text(arg)})
-              << '\n';
+    mpi_stop::hold(fio::list_record({" CLA ", cfn::text(option), " argument ", i, " wrong type. ", cfn::text(arg)}) +
+                   '\n');
 }
 
 // Numbers read free-format; texts are the argument itself.

@@ -12,6 +12,7 @@
 #include "fio_format.hpp"
 #include "fio_units.hpp"
 #include "osd.hpp"
+#include "stop_exchange.hpp"
 
 namespace {
 
@@ -36,7 +37,7 @@ int read_line(int iu, std::string& line) {
 }
 
 void say(const std::vector<fio::FValue>& items) {
-    std::cout << fio::list_record(items) << std::endl;
+    mpi_stop::hold(fio::list_record(items) + '\n');
 }
 
 // Reads one logical record into rec, a buffer of capacity cap (kNoLimit: it

@@ -1,12 +1,13 @@
 #include "cfn_rtt.hpp"
 
 #include <cstdio>
-#include <iostream>
+#include <string>
 #include <vector>
 
 #include "cfn_getrec.hpp"
 #include "fio_units.hpp"
 #include "osd.hpp"
+#include "stop_exchange.hpp"
 
 namespace {
 
@@ -115,8 +116,9 @@ void CFN_RTT_LIST(int IUNIT) {
     lines.emplace_back("");
 
     if (IUNIT < 1) {
-        for (const std::string& l : lines) std::cout << l << '\n';
-        std::cout.flush();
+        std::string text;
+        for (const std::string& l : lines) text += l + '\n';
+        mpi_stop::hold(text);
     } else {
         for (const std::string& l : lines) fio::write_line(IUNIT, l);
     }

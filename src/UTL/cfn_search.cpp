@@ -4,11 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 #include <string>
 
 #include "cfn_string.hpp"
 #include "chf_compare.hpp"
+#include "stop_exchange.hpp"
 
 namespace {
 
@@ -69,7 +69,7 @@ void check_idx_r(float value, std::span<const float> list, int n, int pos) {
     const char* msg = nullptr;
     int shown = n;  // position whose entry goes with the message
     if (pos < 1) {
-        std::cout << " ERROR cfn_idx_get_r: index " << pos << std::endl;
+        mpi_stop::hold(" ERROR cfn_idx_get_r: index " + std::to_string(pos) + '\n');
         return;
     }
     if (pos == 1 && value > list[0]) {
@@ -81,8 +81,8 @@ void check_idx_r(float value, std::span<const float> list, int n, int pos) {
         shown = pos;
     }
     if (msg == nullptr) return;
-    std::cout << msg << pos << ' ' << n << ' ' << real_text(value) << ' '
-              << real_text(list[shown - 1]) << std::endl;
+    mpi_stop::hold(msg + std::to_string(pos) + ' ' + std::to_string(n) + ' ' + real_text(value) + ' ' +
+                   real_text(list[shown - 1]) + '\n');
 }
 
 template <class T>

@@ -307,14 +307,17 @@ int Unit::console_write(std::string_view text, bool end_record) {
     // What the processes of a partitioned run other than the first write
     // to standard output may be the report of a stop that all of them meet:
     // it waits for their next wait (stop_exchange.hpp), so that the console
-    // gets such a report once.
-    if (console_ == stdout && mpi_stop::holding()) {
+    // gets such a report once, and then goes to the first process, which
+    // writes the console for all.
+    if (console_ == stdout && !mpi_stop::writes_console()) {
         mpi_stop::hold(text);
         if (end_record) mpi_stop::hold("\n");
         records_ += static_cast<long long>(std::count(text.begin(), text.end(), '\n')) + (end_record ? 1 : 0);
         last_failed_ = false;
         return 0;
     }
+    // The lines the others handed to the first process come before its own.
+    if (console_ == stdout) mpi_stop::write_handed_over();
     if (!text.empty() && std::fwrite(text.data(), 1, text.size(), console_) != text.size()) return EIO;
     if (end_record && std::fputc('\n', console_) == EOF) return EIO;
     records_ += static_cast<long long>(std::count(text.begin(), text.end(), '\n')) + (end_record ? 1 : 0);

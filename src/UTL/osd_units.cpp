@@ -3,13 +3,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <iostream>
 #include <string>
 
 #include "fio_format.hpp"
 #include "fio_units.hpp"
 #include "osd.hpp"
 #include "vesk_stop.hpp"
+#include "stop_exchange.hpp"
 
 int CFN_GETLUN(int IFIRST, int ILAST) {
     if (ILAST < IFIRST) return -1;
@@ -44,7 +44,7 @@ void OSD_FSEEK(int IU, std::int64_t OFFSET, int WHENCE) {
     }
     if (rc == 0) rc = u.seek(target);
     if (rc != 0) {
-        std::cout << fio::list_record({"data is ", fio::ios_text(rc)}) << std::endl;
+        mpi_stop::hold(fio::list_record({"data is ", fio::ios_text(rc)}) + '\n');
         vesk::stop(2, "Error positioning file " + u.name());
     }
 }

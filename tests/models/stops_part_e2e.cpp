@@ -373,7 +373,7 @@ TEST(StopsOnAnyProcessCount, PolderRunFile) {
          true, "(run file polder.run, line 26)", false, "", ""},
         {"polder_obs", "polder", true, "polder.run", {parallel, deleted("obs2.txt")}, std::nullopt, kAll, 1,
          " Measurement file obs2.txt of point obs2 (line 2 of the points of points.vpf) is missing", false,
-         "obs2.txt", false, "", ""},
+         "obs2.txt", true, "", ""},
     };
     for (const StopCase& c : cases) check(c);
 }

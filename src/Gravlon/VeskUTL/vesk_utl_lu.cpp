@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <vector>
+
+#include "stop_exchange.hpp"
 
 namespace VESK_UTL {
 namespace {
@@ -20,7 +21,7 @@ void ludecomp(std::span<T> a, std::span<int> iexch, int n, int& ierror, T tiny) 
         T big = 0;
         for (int j = 1; j <= n; ++j) big = std::max(big, std::abs(A(i, j)));
         if (big == 0) {
-            std::cout << "Matrix is singular" << std::endl;
+            mpi_stop::hold("Matrix is singular\n");
             ierror = 1;
             return;
         }
@@ -64,7 +65,7 @@ void ludecomp(std::span<T> a, std::span<int> iexch, int n, int& ierror, T tiny) 
         }
     }
     if (zero_pivot) {
-        std::cout << "Matrix is singular" << std::endl;
+        mpi_stop::hold("Matrix is singular\n");
         ierror = 1;
     }
 }

@@ -18,12 +18,12 @@ std::string_view msg_trim_blanks(std::string_view s) {
     return s.substr(0, n == std::string_view::npos ? 0 : n + 1);
 }
 
-// One write per message, flushed at once: under mpiexec the lines of several
-// processes are merged by the launcher, and the lines of a process that is
+// One write per message, flushed at once: the lines of a process that is
 // then aborted would otherwise be lost.
 // The other processes of a partitioned run hold what they write until they
-// next wait: lines that are the report of a stop all of them meet reach the
-// console once, with the stop (stop_exchange.hpp).
+// next wait and then hand it to the first, which writes the console: lines
+// that are the report of a stop all of them meet reach the console once,
+// with the stop (stop_exchange.hpp).
 void console_write(std::string_view lines) {
     vuv7mpiutl::forget_listing_block();
     mpi_stop::hold(lines);

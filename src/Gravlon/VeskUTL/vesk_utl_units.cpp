@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <iostream>
 #include <limits>
 #include <system_error>
 
@@ -17,6 +16,7 @@
 #include "vesk_stop.hpp"
 #include "vesk_utl_msg.hpp"
 #include "text_fields.hpp"
+#include "stop_exchange.hpp"
 
 namespace VESK_UTL {
 
@@ -52,7 +52,7 @@ void log_lines(int lu, const std::string& first, const std::string& second) {
 int GETUNIT() {
     const int iu = CFN_GETLUN(kFirstUnit, units_detail::LAST_SEARCH_UNIT);
     if (iu > 0) return iu;
-    std::cout << fio::list_record({"Can not open more than 5000 files simultaneously!"}) << std::endl;
+    mpi_stop::hold(fio::list_record({"Can not open more than 5000 files simultaneously!"}) + '\n');
     return 0;
 }
 

@@ -1,7 +1,6 @@
 #include "vuv7mpiutl.hpp"
 
 #include <algorithm>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -33,17 +32,16 @@ std::vector<std::string>& last_block() {
     return block;
 }
 
-// One write per message, flushed at once: under mpiexec the launcher merges
-// the lines of the processes, and a process that is aborted next would lose
-// what it had not flushed.
+// One write per message, flushed at once (a process that is aborted next
+// would lose what it had not flushed); the other processes of a partitioned
+// run hand it to the first, which writes the console for all.
 void mpi_console_line(std::string_view text) {
     // Whatever the console says after the listing's last block is the newer
     // report: the block is stale.
     last_block().clear();
     std::string line(text);
     line += '\n';
-    std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
-    std::cout.flush();
+    mpi_stop::write(line);
 }
 
 // The console lines of a report written since the listing's last line:

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -32,6 +33,7 @@ using vuv7mpiwrp_internal::ring_world_rank;
 constexpr int kStopNotice = 1;    // to rank 0: status, whether a follower, report
 constexpr int kStopAnswer = 2;    // to a rank whose notice rank 0 took up
 constexpr int kStopTold = 3;      // from rank 0: end, with this status
+constexpr int kConsoleText = 4;   // to rank 0: console text; empty at the sender's end
 // Rank 0 waits this long after its console report before the abort, so that
 // the launcher has forwarded it and the others have flushed their files;
 // longer only while processes it has not heard of yet may still answer.
@@ -44,6 +46,21 @@ constexpr std::chrono::milliseconds kStopMasterAnswer{5000};
 // A rank rank 0 has answered waits this long to be ended.
 constexpr std::chrono::milliseconds kStopEndedWithin{10000};
 constexpr std::chrono::microseconds kStopNap{2000};
+// At the end of a run rank 0 waits this long for the end marks of the
+// others' console text, and they for their text to have gone.
+constexpr std::chrono::milliseconds kConsoleEndWithin{5000};
+constexpr std::chrono::microseconds kConsoleEndNap{100};
+// A probe does not bring a message that came through shared memory into
+// view at once: the library's progress moves it there over a few calls, so
+// a message sent long before would be missed by one probe. A few more,
+// without any wait, find it.
+constexpr int kProbeRounds = 16;
+
+// Console text on its way to rank 0: the buffer lives until the send is done.
+struct ConsoleSend {
+    std::string text;
+    MPI_Request request = MPI_REQUEST_NULL;
+};
 
 struct StopExchange {
     MPI_Comm comm = MPI_COMM_NULL;
@@ -53,13 +70,19 @@ struct StopExchange {
     std::vector<char> told;        // rank 0: processes told to end already
     std::vector<MPI_Request> sends;
     int told_status = 0;           // buffer of the ends rank 0 sends
+    std::deque<ConsoleSend> console_out;  // a rank other than 0: text handed to rank 0
+    std::vector<char> console_ended;      // rank 0: processes whose last text came
+    bool console_closed = false;   // rank 0: a stop's reason is written, no line follows it
+    mpi_stop::StopEnder ender = nullptr;
 };
 StopExchange stop_exchange;
 
-void stop_nap() {
-    const timespec ts{0, static_cast<long>(kStopNap.count() * 1000)};
+void nap_for(std::chrono::microseconds t) {
+    const timespec ts{0, static_cast<long>(t.count() * 1000)};
     nanosleep(&ts, nullptr);
 }
+
+void stop_nap() { nap_for(kStopNap); }
 
 void console_text(const std::string& text) {
     if (text.empty()) return;
@@ -116,6 +139,51 @@ void send_to(int dest, int tag, int& value) {
     ring_world_rank(dest);
 }
 
+// True once every console text this rank handed to rank 0 has gone; the
+// buffers of the sends done so far are let go.
+bool console_sent() {
+    std::deque<ConsoleSend>& out = stop_exchange.console_out;
+    while (!out.empty()) {
+        int done = 0;
+        MPI_Test(&out.front().request, &done, MPI_STATUS_IGNORE);
+        if (done == 0) return false;
+        out.pop_front();
+    }
+    return true;
+}
+
+// A rank other than 0: hands TEXT (empty: the mark of its end) to rank 0.
+void hand_to_master(std::string text) {
+    console_sent();
+    // The deque keeps its elements in place as it grows: each buffer stays
+    // where its send reads it.
+    ConsoleSend& s = stop_exchange.console_out.emplace_back(ConsoleSend{std::move(text), MPI_REQUEST_NULL});
+    MPI_Isend(s.text.data(), static_cast<int>(s.text.size()), MPI_BYTE, 0, kConsoleText, stop_exchange.comm,
+              &s.request);
+}
+
+// Rank 0: writes the console text the others handed it, in ROUNDS rounds of
+// probes; once a stop's reason is written, it only takes the text in.
+void take_handed_over(int rounds) {
+    StopExchange& x = stop_exchange;
+    MPI_Status st;
+    for (int i = 0; i < rounds; ++i) {
+        while (probe(MPI_ANY_SOURCE, kConsoleText, st)) {
+            int bytes = 0;
+            MPI_Get_count(&st, MPI_BYTE, &bytes);
+            std::string text(static_cast<std::size_t>(std::max(bytes, 0)), '\0');
+            MPI_Recv(text.data(), bytes, MPI_BYTE, st.MPI_SOURCE, kConsoleText, x.comm, MPI_STATUS_IGNORE);
+            if (text.empty()) {
+                if (st.MPI_SOURCE >= 0 && st.MPI_SOURCE < static_cast<int>(x.console_ended.size())) {
+                    x.console_ended[static_cast<std::size_t>(st.MPI_SOURCE)] = 1;
+                }
+            } else if (!x.console_closed) {
+                console_text(text);
+            }
+        }
+    }
+}
+
 void progress_sends() {
     for (MPI_Request& r : stop_exchange.sends) {
         if (r == MPI_REQUEST_NULL) continue;
@@ -163,11 +231,37 @@ void vuv7mpiwrp_internal::open_stop_exchange() {
     StopExchange& x = stop_exchange;
     MPI_Comm_dup(MPI_COMM_WORLD, &x.comm);
     x.heard.assign(static_cast<std::size_t>(std::max(PKSMPIWRP_ZOR::WRPNRPROC, 1)), 0);
+    x.console_ended.assign(x.heard.size(), 0);
 }
 
 void vuv7mpiwrp_internal::close_stop_exchange() {
     StopExchange& x = stop_exchange;
+    // A send rank 0 never took (it stopped taking them): the library may
+    // finish it; its buffer stays.
+    for (ConsoleSend& s : x.console_out) {
+        if (s.request != MPI_REQUEST_NULL) MPI_Request_free(&s.request);
+    }
     if (x.comm != MPI_COMM_NULL) MPI_Comm_free(&x.comm);
+}
+
+void vuv7mpiwrp_internal::end_console() {
+    StopExchange& x = stop_exchange;
+    if (!mpi_stop::active() || x.ending) return;
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + kConsoleEndWithin;
+    if (PKSMPIWRP_ZOR::WRPMYRANK != 0) {
+        mpi_stop::release_held();
+        hand_to_master(std::string());
+        while (!console_sent() && clock::now() < deadline) nap_for(kConsoleEndNap);
+        return;
+    }
+    const auto others = static_cast<std::ptrdiff_t>(x.console_ended.size()) - 1;
+    for (;;) {
+        take_handed_over(1);
+        if (std::count(x.console_ended.begin() + 1, x.console_ended.end(), 1) == others) break;
+        if (clock::now() >= deadline) break;
+        nap_for(kConsoleEndNap);
+    }
 }
 
 bool mpi_stop::active() {
@@ -176,19 +270,53 @@ bool mpi_stop::active() {
 
 bool mpi_stop::holding() { return !stop_exchange.ending && PKSMPIWRP_ZOR::WRPMYRANK != 0 && active(); }
 
+bool mpi_stop::writes_console() { return PKSMPIWRP_ZOR::WRPMYRANK == 0 || !active(); }
+
 void mpi_stop::hold(std::string_view text) {
     if (holding()) {
         stop_exchange.held.append(text);
     } else {
-        console_text(std::string(text));
+        write(text);
     }
+}
+
+void mpi_stop::write(std::string_view text) {
+    if (text.empty()) return;
+    if (PKSMPIWRP_ZOR::WRPMYRANK != 0 && active()) {
+        if (!stop_exchange.ending) hand_to_master(std::string(text));
+        return;
+    }
+    write_handed_over();
+    // One write, flushed: a process aborted next would lose what it had not
+    // flushed.
+    console_text(std::string(text));
+}
+
+void mpi_stop::write_handed_over() {
+    if (PKSMPIWRP_ZOR::WRPMYRANK != 0 || stop_exchange.ending || !active()) return;
+    take_handed_over(1);
+}
+
+void mpi_stop::write_reason(std::string_view line) {
+    StopExchange& x = stop_exchange;
+    if (PKSMPIWRP_ZOR::WRPMYRANK == 0 && active()) {
+        // What another process handed over before the reason belongs
+        // before it, also what has only just come.
+        take_handed_over(kProbeRounds);
+        x.console_closed = true;
+    }
+    if (line.empty()) return;
+    std::string text(line);
+    text += '\n';
+    console_text(text);
 }
 
 void mpi_stop::report(std::string_view lines) {
     std::string text(lines);
     text += '\n';
-    // One write, flushed: the launcher merges the processes' lines, and
-    // a process aborted next would lose what it had not flushed.
+    // A report may be the reason of a stop: on rank 0 every line another
+    // process handed over before it comes first.
+    if (PKSMPIWRP_ZOR::WRPMYRANK == 0 && active()) take_handed_over(kProbeRounds);
     hold(text);
 }
 
@@ -197,18 +325,14 @@ std::string mpi_stop::take_held() { return std::exchange(stop_exchange.held, std
 namespace {
 
 // True on a process other than the first once rank 0 has told it to end
-// (or it is ending already). A probe does not bring a message that came
-// through shared memory into view at once: the library's progress moves it
-// there over a few calls, so an end sent long before would be missed by
-// one probe. A few more, without any wait, find it.
-constexpr int kToldProbes = 16;
-
+// (or it is ending already); an end sent long before takes a few probes
+// to find.
 bool told_to_end() {
     StopExchange& x = stop_exchange;
     if (x.ending) return true;
     if (!mpi_stop::active() || PKSMPIWRP_ZOR::WRPMYRANK == 0) return false;
     MPI_Status st;
-    for (int i = 0; i < kToldProbes; ++i) {
+    for (int i = 0; i < kProbeRounds; ++i) {
         if (probe(0, kStopTold, st)) return true;
     }
     return false;
@@ -227,7 +351,7 @@ void mpi_stop::release_held() {
         x.held.clear();
         return;
     }
-    console_text(take_held());
+    write(take_held());
 }
 
 void mpi_stop::poll() {
@@ -236,6 +360,7 @@ void mpi_stop::poll() {
     release_held();
     MPI_Status st;
     if (PKSMPIWRP_ZOR::WRPMYRANK == 0) {
+        take_handed_over(1);
         if (!probe(MPI_ANY_SOURCE, kStopNotice, st)) return;
         StopNotice n = receive_notice(st);
         x.ending = true;
@@ -248,6 +373,17 @@ void mpi_stop::poll() {
     if (!take_from_master(kStopTold, status)) return;
     x.ending = true;
     throw vesk::VeskStop(status, std::string(), false, {}, vesk::VeskStop::Origin::Follower);
+}
+
+void mpi_stop::set_ender(StopEnder ender) { stop_exchange.ender = ender; }
+
+void mpi_stop::poll_in_wait() {
+    try {
+        poll();
+    } catch (const vesk::VeskStop& s) {
+        if (stop_exchange.ender != nullptr) stop_exchange.ender(s);
+        throw;
+    }
 }
 
 void mpi_stop::tell_end(int status) {
@@ -267,6 +403,7 @@ void mpi_stop::tell_end(int status) {
 void mpi_stop::end_on_master(int status) {
     StopExchange& x = stop_exchange;
     x.ending = true;
+    x.console_closed = true;
     flush_output();
     if (!active()) VUV7MPIWRPABORT(status);
     tell_end(status);

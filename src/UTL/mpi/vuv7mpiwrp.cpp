@@ -164,6 +164,10 @@ template <class T>
 void isend(const T* buf, int count, MPI_Datatype type, int dest, int tag, int comm, int& req,
            const char* routine) {
     if (!mpi_running()) no_peer(routine);
+    // What this process held goes to rank 0 ahead of the data, so that it
+    // is on its way before anything this process sends lets another go on
+    // (and rank 0 come to write a stop's reason).
+    mpi_stop::release_held();
     MPI_Request r;
     MPI_Isend(buf, count, type, dest, tag, comm_of(comm), &r);
     req = MPI_Request_c2f(r);
@@ -227,7 +231,7 @@ void wait_until(Done done) {
     auto nap = kFirstNap;
     for (;;) {
         // A wait this long may be one for a process that has stopped.
-        mpi_stop::poll();
+        mpi_stop::poll_in_wait();
         bool finished = false;
         const bool rang = sleep_on_bell(nap, done, finished);
         if (finished) return;
@@ -253,6 +257,8 @@ void wait_request(MPI_Request& req) {
 // napping wait: the blocking forms of the library spin until they complete.
 template <class Start>
 void collective(Start start) {
+    // As before a send: the held lines go ahead of this process's part.
+    mpi_stop::release_held();
     MPI_Request req = MPI_REQUEST_NULL;
     start(&req);
     ring_node();
@@ -452,6 +458,7 @@ void VUV7MPIWRPFINALIZE() {
     // Finalisation waits for every rank by spinning; the ranks that come
     // early wait here instead, napping.
     VUV7MPIWRPBARRIER();
+    vuv7mpiwrp_internal::end_console();
     VESK_MPI_LIBRARY_MEMORY;
     vuv7mpiwrp_internal::close_stop_exchange();
     close_bells();

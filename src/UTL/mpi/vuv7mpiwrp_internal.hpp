@@ -21,4 +21,10 @@ void ring_world_rank(int dest);
 void open_stop_exchange();
 void close_stop_exchange();
 
+// At the end of a run that every process reaches (after its barrier): the
+// other processes hand rank 0 their last console lines and a mark of their
+// end, and rank 0 writes the lines until every mark came (each side waits a
+// few seconds at most, napping).
+void end_console();
+
 }  // namespace vuv7mpiwrp_internal
