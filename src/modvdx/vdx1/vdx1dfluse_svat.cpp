@@ -84,8 +84,11 @@ bool area(const Ctx& c) {
         const long long rec = in->record_number();
         int nr = 0;
         if (!fio::read_int_fields(line, 10, {&nr, 1})) {
+            // The record's text lies in the unit's buffer: the reason is
+            // written before the unit is closed.
+            const std::string why = record_fault("area_svat.inp", rec, line, "(I10)", {"SVAT number"});
             fio::close(u);
-            fatal(c, {record_fault("area_svat.inp", rec, line, "(I10)", {"SVAT number"})});
+            fatal(c, {why});
             return false;
         }
         if (nr < 1 || nr > tv.NXKREC) {
@@ -107,10 +110,12 @@ bool area(const Ctx& c) {
         // A record that does not decode would end the reading there, and
         // every SVAT after it would go without its land use.
         if (fio::read_formatted(line, f_rec, {&a, &s, &pv, &code, &lu, &rzd}) != 0) {
+            const std::string why =
+                record_fault("area_svat.inp", rec, line, kAreaFormat,
+                             {"SVAT number", "area", "surface level", "value for the post-processor", "soil code",
+                              "land-use index", "root-zone depth"});
             fio::close(u);
-            fatal(c, {record_fault("area_svat.inp", rec, line, kAreaFormat,
-                                   {"SVAT number", "area", "surface level", "value for the post-processor", "soil code",
-                                    "land-use index", "root-zone depth"})});
+            fatal(c, {why});
             return false;
         }
         code.resize(20, ' ');
@@ -350,9 +355,12 @@ bool infiltration(const Ctx& c) {
         const long long rec = in.record_number();
         int nr = 0;
         if (!fio::read_int_fields(line, 10, {&nr, 1})) {
+            // The record's text lies in the unit's buffer: the reason is
+            // written before the unit is closed.
+            const std::string why = record_fault("infi_svat.inp", rec, line, "(I10)", {"SVAT number"});
             fio::close(u);
             fatal(c, {" SVAT number out of 1 to the record count of area_svat.inp in infi_svat.inp," + record_text(rec),
-                      record_fault("infi_svat.inp", rec, line, "(I10)", {"SVAT number"})});
+                      why});
             return false;
         }
         if (nr < 1 || nr > tv.NXKREC) {
@@ -372,10 +380,11 @@ bool infiltration(const Ctx& c) {
         if (fio::read_formatted(line, f_rec,
                                 {&v.QINFSV(k), &v.CTOP_DN(k), &v.CTOP_UP(k), &v.CTOP_ADD(k), &v.SC2(k), &unused1,
                                  &unused2}) != 0) {
+            const std::string why = record_fault("infi_svat.inp", rec, line, kInfiFormat,
+                                                 {"infiltration capacity", "ctop_dn", "ctop_up", "ctop_add", "sc2",
+                                                  "field 6", "field 7"});
             fio::close(u);
-            fatal(c, {record_fault("infi_svat.inp", rec, line, kInfiFormat,
-                                   {"infiltration capacity", "ctop_dn", "ctop_up", "ctop_add", "sc2", "field 6",
-                                    "field 7"})});
+            fatal(c, {why});
             return false;
         }
         line_of[static_cast<std::size_t>(k)] = rec;
