@@ -461,6 +461,9 @@ TEST(StopsOnAnyProcessCount, PolderReaders) {
     PolderRaster heads;
     heads.v = 2.0f;
     heads.cell = nan;
+    PolderRaster storage;
+    storage.v = 0.15f;
+    storage.cell = -0.15f;
     const std::vector<StopCase> cases = {
         // Rasters whose values do not fill their header, or that hold a
         // value that is no number, or whose header cannot place a cell.
@@ -476,6 +479,14 @@ TEST(StopsOnAnyProcessCount, PolderReaders) {
         {"raster_heads", "polder", true, "polder.run",
          {parallel, replaced("polder.run", "1,1.0,0.0,2.0", "1,1.0,0.0,.\\shd.vgf"), written("shd.vgf", raster_bytes(heads))},
          std::nullopt, {1, 2}, 1, "Error: the value of raster ", true, "shd.vgf at column 31, row 26 is NaN", true, "", ""},
+        // A negative storage coefficient of a raster's cell: named at the
+        // run file's line of the raster, not the translated flow file. Only
+        // the process whose box holds the cell meets it.
+        {"raster_storage", "polder", true, "polder.run",
+         {parallel, replaced("polder.run", "1,1.0,0.0,0.15", "1,1.0,0.0,.\\sto.vgf"), written("sto.vgf", raster_bytes(storage))},
+         std::nullopt, {1, 2}, 99,
+         " PRIMARY STORAGE COEFFICIENT OF LAYER 1 IS -0.15 AT ROW 16, COLUMN 21: A STORAGE COEFFICIENT CANNOT BE NEGATIVE",
+         false, " GIVEN BY FILE ./sto.vgf (run file polder.run, line 29)", false, "", "", false},
         // Run-file lines: one value short, values no field holds, a layer
         // twice or missing, a heading or date that does not read, a
         // closure that can never be met, a negative storage coefficient.
