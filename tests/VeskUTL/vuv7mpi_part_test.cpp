@@ -88,6 +88,9 @@ TEST_F(Partition, DefaultGridOnSmallGrids) {
             STENIMPSOL = 2;
             PARTOPT = 0;
             VERBOSE = 0;
+            VUVFILE = "grid.vuv";
+            VUVLINE = VuvLines{};
+            VUVLINE.PARTOPT = 3;
             VUV7MPIPART(row.ncol, row.nrow, 1, 0, 0);
         });
         EXPECT_TRUE(out.stopped);
@@ -98,10 +101,13 @@ TEST_F(Partition, DefaultGridOnSmallGrids) {
                                       " give no process grid in which every process has a column and a row of its "
                                       "own; the largest count below " +
                                       std::to_string(row.nproc) + " that fits is " + std::to_string(row.fits);
-        EXPECT_EQ(out.message, want_text);
-        // Said once, as the stop's reason, with no record of another file.
-        EXPECT_EQ(out.out.find("grid too small"), std::string::npos) << out.out;
-        EXPECT_TRUE(out.file.empty()) << out.file;
+        // Said once on the console; the stop names the VUV file and the
+        // PARTOPT that chose the default method, not a record of another file.
+        const std::size_t at = out.out.find(want_text + "\n");
+        EXPECT_NE(at, std::string::npos) << out.out;
+        EXPECT_EQ(out.out.find("grid too small", at + want_text.size()), std::string::npos) << out.out;
+        EXPECT_EQ(out.message, " PARTOPT 0 IN LINE 3 OF FILE grid.vuv");
+        EXPECT_EQ(out.file, "grid.vuv");
     }
 }
 

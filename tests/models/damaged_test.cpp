@@ -172,6 +172,17 @@ TEST(HostileInput, IsRefusedNamingTheDamagedFile) {
          "2147483647 list entries of 7 values need more memory than this machine has"},
         {"de4_room", "lake", "below.nam", "column.de4", "100 0 1 2", "100 1 2147483647 2", 99,
          "MXUP PLUS MXLOW (2147483648) IS MORE EQUATIONS THAN ONE ARRAY CAN HOLD"},
+        // Room of the direct solver short of the equations of the grid:
+        // the stop named no file.
+        {"de4_upper_room", "damaged", "de4.nam", "room.de4", "100 6 5 0", "100 2 5 0", 99,
+         "MXUP OF 2 IN RECORD 2 OF FILE room.de4 IS TOO SMALL FOR THE GRID: MXUP MUST BE AT LEAST 4"},
+        {"de4_lower_room", "damaged", "de4.nam", "room.de4", "100 6 5 0", "100 6 3 0", 99,
+         "MXLOW OF 3 IN RECORD 2 OF FILE room.de4 IS TOO SMALL FOR THE GRID: MXLOW MUST BE AT LEAST 5"},
+        // A specific yield of the layer-flow file above the saturated water
+        // content of the unsaturated zone's file: the stop named neither.
+        {"uzf_residual_from_sy", "uzf", "front.nam", "front.lpf", "CONSTANT 0.2", "CONSTANT 1e30", 1,
+         " Residual Water Content lt 0.0 FOR CELL AT ROW 1, COL. 1: SATURATED WATER CONTENT 0.3 (FILE front.uzf, "
+         "RECORD 7) LESS SPECIFIC YIELD 1e+30 OF LAYER 1 (FILE front.lpf)"},
         {"dxc_surface_cells", "dxc", "model.nam", "model.dxc", "Korvel\n2\n", "Korvel\n2147483647\n", 99,
          "2147483647 surface-water cells of the KORVEL section need more memory than this machine has"},
         // A cell index read as a number that no int holds: echoed, then

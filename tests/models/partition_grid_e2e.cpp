@@ -196,8 +196,8 @@ std::string too_small(int ncol, int nrow, int novl, int np, int fits) {
 }
 
 GridCase small(const char* what, int n, int novl, int np, int fits) {
-    const std::string t = too_small(n, n, novl, np, fits);
-    return {what, n, novl, {}, {np}, 1, t, t};
+    // The stop names the VUV file and the PARTOPT that chose the method.
+    return {what, n, novl, {}, {np}, 1, too_small(n, n, novl, np, fits), " PARTOPT 0 IN LINE 1 OF FILE m.vuv"};
 }
 
 // The default process grid: where a grid of the process count gives every

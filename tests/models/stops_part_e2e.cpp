@@ -339,6 +339,12 @@ TEST(StopsOnAnyProcessCount, Valley) {
         {"valley_boxes", "valley", true, "valley_part.nam", {replaced("valley.vuv", "PARTOPT 0\n", "PARTOPT 1\n")},
          std::nullopt, {2, 4}, 1, " STOP. the process boxes do not cover the grid.", false,
          " PARTOPT 1 IN LINE 2 OF FILE valley.vuv", false, "", ""},
+        // An overlap that leaves no interior row: no process grid of the
+        // default method fits, and the stop names the VUV file at the
+        // PARTOPT that chose the method.
+        {"valley_too_small", "valley", true, "valley_part.nam",
+         {replaced("valley.vuv", "NOVLAPIMPSOL 1\n", "NOVLAPIMPSOL 20\n")}, std::nullopt, {2, 4}, 1,
+         " STOP. grid too small for ", true, " PARTOPT 0 IN LINE 2 OF FILE valley.vuv", false, "", ""},
         {"valley_nosolver", "valley", true, "valley_part.nam", {replaced("valley_part.nam", "VUV          11  valley.vuv\n", "")},
          std::nullopt, kAll, 10, " ERROR, the name file activates no solver package (one of PCG, SIP, DE4, VUV)",
          false, "no solver package", false,
@@ -371,6 +377,16 @@ TEST(StopsOnAnyProcessCount, PolderRunFile) {
          std::nullopt, kAll, 1,
          "The block count -2147483648 of module VERTICAL_RESIST._VALUES (VCW) is no number of entry lines (0 or more)",
          true, "(run file polder.run, line 26)", false, "", ""},
+        // The first line lost: the measurement line is read as the grid
+        // and run settings, and refused at its line before the grid kind
+        // the partitioned run lacks is judged from values it never gave.
+        {"polder_first_line", "polder", true, "polder.run", {replaced("polder.run", "out\n2 2 4 1 1 0 0 1\n", "2 2 4 1 1 0 0 1\n")},
+         std::nullopt, kAll, 1,
+         "ERROR reading the grid and run settings:points.vpf 2 1 2 3 4 0 (run file polder.run, line 2)", false,
+         "(run file polder.run, line 2)", false, "", ""},
+        {"polder_nscl", "polder", true, "polder.run", {replaced("polder.run", "\n2 2 4 1 1 0 0 1\n", "\n2 2 4 1 2 0 0 1\n")},
+         std::nullopt, {2}, 1, "Unsupported VUV feature : Non-uniform grid (run file polder.run, line 2)", false,
+         "(run file polder.run, line 2)", false, "", ""},
         {"polder_obs", "polder", true, "polder.run", {parallel, deleted("obs2.txt")}, std::nullopt, kAll, 1,
          " Measurement file obs2.txt of point obs2 (line 2 of the points of points.vpf) is missing", false,
          "obs2.txt", true, "", ""},
@@ -445,6 +461,9 @@ TEST(StopsOnAnyProcessCount, PolderReaders) {
     PolderRaster heads;
     heads.v = 2.0f;
     heads.cell = nan;
+    PolderRaster storage;
+    storage.v = 0.15f;
+    storage.cell = -0.15f;
     const std::vector<StopCase> cases = {
         // Rasters whose values do not fill their header, or that hold a
         // value that is no number, or whose header cannot place a cell.
@@ -460,6 +479,14 @@ TEST(StopsOnAnyProcessCount, PolderReaders) {
         {"raster_heads", "polder", true, "polder.run",
          {parallel, replaced("polder.run", "1,1.0,0.0,2.0", "1,1.0,0.0,.\\shd.vgf"), written("shd.vgf", raster_bytes(heads))},
          std::nullopt, {1, 2}, 1, "Error: the value of raster ", true, "shd.vgf at column 31, row 26 is NaN", true, "", ""},
+        // A negative storage coefficient of a raster's cell: named at the
+        // run file's line of the raster, not the translated flow file. Only
+        // the process whose box holds the cell meets it.
+        {"raster_storage", "polder", true, "polder.run",
+         {parallel, replaced("polder.run", "1,1.0,0.0,0.15", "1,1.0,0.0,.\\sto.vgf"), written("sto.vgf", raster_bytes(storage))},
+         std::nullopt, {1, 2}, 99,
+         " PRIMARY STORAGE COEFFICIENT OF LAYER 1 IS -0.15 AT ROW 16, COLUMN 21: A STORAGE COEFFICIENT CANNOT BE NEGATIVE",
+         false, " GIVEN BY FILE ./sto.vgf (run file polder.run, line 29)", false, "", "", false},
         // Run-file lines: one value short, values no field holds, a layer
         // twice or missing, a heading or date that does not read, a
         // closure that can never be met, a negative storage coefficient.

@@ -61,7 +61,10 @@ void not_supported(const std::string& feature) {
     int n = 1;
     VUV7MPIGETNRPROC(n);
     if (n <= 1) return;
-    VESK_UTL::VESK_UTL_PRINTTEXT("Unsupported VUV feature : " + feature, 3);
+    const Settings& s = S();
+    std::string where;
+    if (!trim(s.RUNFILE).empty()) where = " (run file " + trim(s.RUNFILE) + ", line " + std::to_string(s.LINENO) + ")";
+    VESK_UTL::VESK_UTL_PRINTTEXT("Unsupported VUV feature : " + feature + where, 3);
     vesk::stop_together(1);
 }
 
@@ -130,8 +133,9 @@ void RF2GV_DATASET2() {
         ninth = 0;
         ok = attempt(line, {&s.NLAY, &s.MXNLAY, &s.NPER, &s.SDATE, &s.NSCL, &s.ICHECK, &s.ICONCHK, &s.IIPF});
     }
-    if (s.NSCL != 1) not_supported("Non-uniform grid");
     RF::M().RIV.LRIZOLT = s.RIZOLT != 0;
+    // A line that is not this one (a run file missing its first line reads
+    // the measurement line here) gives no grid kind to judge.
     if (!ok) RFERROR("ERROR reading the grid and run settings:" + trim(line));
     VUV_VESK_UTL::VUV_VESK_UTL_IARMWP_XCH_INIT(s.IARMWP);
     if (s.NPER == 0) RFERROR("NPER.EQ.0");
@@ -147,6 +151,7 @@ void RF2GV_DATASET2() {
     }
     if (s.SDATE < 0) RFERROR("SDATE.LT.0");
     if (s.NSCL < 0 || s.NSCL > 4) RFERROR("NSCL.LT.0.OR.NSCL.GT.4");
+    if (s.NSCL != 1) not_supported("Non-uniform grid");
     s.LUNIFORM = s.NSCL == 1 || s.NSCL == 3;
     RF::M().NLAY = s.NLAY;
     RF::M().NPER = s.NPER;

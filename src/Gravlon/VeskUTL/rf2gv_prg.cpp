@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 
+#include "rf2gv_origin.hpp"
 #include "rf2gv_internal.hpp"
 #include "rf2gv_entry.hpp"
 #include "cfn_vcl.hpp"
@@ -376,6 +377,7 @@ void RF2GV_GRAVLON(const std::string& RUNFILE, std::string& DXCFILE, std::vector
     RF::Module& m = RF::M();
     VESK_UTL::VESK_UTL_CLOSEUNITS();
     s.RUNFILE = RUNFILE;
+    rf2gv_origin::clear();
     std::string name = trim(RUNFILE);
     OSD_S_FILENAME(name);
     const std::size_t slash = name.rfind('/');

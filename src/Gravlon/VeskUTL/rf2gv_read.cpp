@@ -122,9 +122,11 @@ void store(RF::ARRREAD& a, const Entry& e, int itype, int iup, int idown, bool w
     if (with_status && e.IOS != 0) {
         a.KEYW = "open/close";
         a.FNAME = trim(e.WORD);
+        a.LINE = S().LINENO;
     } else {
         a.KEYW = "constant";
         a.CNST = e.CNST;
+        a.LINE = 0;
     }
     a.ILAY = e.ILAY;
     a.ITYPE = itype;

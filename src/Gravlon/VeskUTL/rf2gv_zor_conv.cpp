@@ -11,6 +11,8 @@
 
 #include "fio_units.hpp"
 #include "osd.hpp"
+#include "rf2gv_origin.hpp"
+#include "rf2gv_zor.hpp"
 #include "vesk_stop.hpp"
 #include "vesk_utl_msg.hpp"
 #include "vesk_utl_path.hpp"
@@ -420,6 +422,12 @@ void WRITEARRAYREAD(const ARRREAD& A, int IU) {
     if (A.POW != 0.0) op += "_pow=" + value_text(A.POW, A.ITYPE);
     fio::write_line(IU, "open/close '" + fname + "' " + op + " " + trim(A.FMT) + " " + std::to_string(A.IPRN) +
                             " scaling " + std::to_string(A.IUPSCL) + " " + std::to_string(A.IDWNSCL));
+    if (A.LINE > 0) {
+        if (fio::Unit* u = fio::find_unit(IU)) {
+            rf2gv_origin::note(fio::unit_name(IU), u->record_number(),
+                               rf2gv_origin::Origin{trim(ZOR_RF2GV::S().RUNFILE), A.LINE, trim(A.FNAME)});
+        }
+    }
 }
 
 namespace {

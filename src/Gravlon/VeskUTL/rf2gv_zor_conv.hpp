@@ -29,6 +29,7 @@ struct ARRREAD {
     int ILAY = 0;
     int IUPSCL = -1;
     int IDWNSCL = -1;
+    int LINE = 0;  // the run file's line of a file entry (0: none)
 };
 
 // One system of a list package in one stress period, or one line-coded entry.

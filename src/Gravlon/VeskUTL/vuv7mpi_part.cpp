@@ -272,14 +272,17 @@ int largest_fitting_count(int np, int m, int o) {
 // No process grid of the default method gives every process a column and a
 // row of its own: the grid cannot be run on that many processes. Every
 // process finds this alike; the reason names the grid, the overlap and the
-// count that would fit.
+// count that would fit, and the stop names the VUV file with the line of the
+// PARTOPT that chose the default method (the file alone where no line gave
+// it): the file read last is the discretization.
 [[noreturn]] void refuse_default_grid(int np, int m, int o) {
-    vuv7mpi_stop::refuse(" STOP. grid too small for " + std::to_string(np) + " processes: " +
-                         std::to_string(GNCOL) + " columns and " + std::to_string(GNROW) +
-                         " rows with an overlap of " + std::to_string(NOVL) +
-                         " give no process grid in which every process has a column and a row of its own;" +
-                         " the largest count below " + std::to_string(np) + " that fits is " +
-                         std::to_string(largest_fitting_count(np, m, o)));
+    const std::string text = " STOP. grid too small for " + std::to_string(np) + " processes: " +
+                             std::to_string(GNCOL) + " columns and " + std::to_string(GNROW) +
+                             " rows with an overlap of " + std::to_string(NOVL) +
+                             " give no process grid in which every process has a column and a row of its own;" +
+                             " the largest count below " + std::to_string(np) + " that fits is " +
+                             std::to_string(largest_fitting_count(np, m, o));
+    vuv7mpi_stop::vuv_option_error(MYRANK == 0 ? text : " ", "PARTOPT", PARTOPT, VUVLINE.PARTOPT);
 }
 
 // The VUV file sizes the whole grid's widths and heights by its GNCOL and

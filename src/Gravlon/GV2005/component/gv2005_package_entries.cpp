@@ -69,6 +69,19 @@ void vuv_solve(const PhaseCall& c) {
     VUV7AP(c.G, *PKSMODULE::g, c.S.ISOLCNV, c.S.KSTEPC, c.S.IPERDAT, c.S.ITERNO, GWFBASMODULE::g->HNOFLO);
 }
 
+// The room the D4 file gave is short of the equations of the grid (one
+// enlarged in the discretization file, the D4 file left as it was): the
+// stop names the D4 file, the record of the room and the value as written.
+[[noreturn]] void de4_room_short(const DE4MODULE::DE4MODULE_DATA& D, int IOUT) {
+    const bool up = D.NUPD4 > D.MXUP;
+    const std::string name = up ? "MXUP" : "MXLOW";
+    const std::string msg = name + " OF " + std::to_string(up ? D.MXUPREAD : D.MXLOWREAD) + " IN RECORD " +
+                            std::to_string(D.ROOMRECORD) + " OF FILE " + D.ROOMFILE + " IS TOO SMALL FOR THE GRID: " +
+                            name + " MUST BE AT LEAST " + std::to_string(up ? D.NUPD4 : D.NLOWD4);
+    listing_out::line(IOUT, " " + msg);
+    USTOP(msg);
+}
+
 // The D4 solver counts the outer iterations by ITERNO.
 void de4_solve(const PhaseCall& c) {
     DE47PNT(c.igrid);
@@ -82,7 +95,7 @@ void de4_solve(const PhaseCall& c) {
            D.IPRTD4, S.ISOLCNV, G.NUMCOL, G.NUMROW, G.NLAY, G.IOUT, D.LOCD4, D.CHGD4, D.IFREQ, S.KSTEPC,
            S.IPERDAT, B.DELT, G.NTSTEP(S.IPERDAT), D.KORDD4, D.NCONND4, D.MUTED4, D.DTLSD4, D.NBWRD4, D.NUPRD4,
            D.NLORD4, D.NLOWD4, D.NEQD4, D.NUPD4, D.NBWD4, ierr);
-    if (ierr == 1) USTOP(" ");
+    if (ierr == 1) de4_room_short(D, G.IOUT);
 }
 
 

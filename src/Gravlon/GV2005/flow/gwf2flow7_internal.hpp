@@ -17,6 +17,7 @@
 #include "gwf2bcf7.hpp"
 #include "listing_out.hpp"
 #include "package_file.hpp"
+#include "rf2gv_origin.hpp"
 #include "utl7.hpp"
 #include "vesk_array.hpp"
 #include "vesk_stop.hpp"
@@ -37,11 +38,22 @@ inline void refuse_negative_storage(int in, int iout, const GLOBAL::GLOBAL_DATA&
             if (!(v < 0.0f) || G.IBOUND(j, i, k) == 0) continue;
             char text[32];
             std::snprintf(text, sizeof text, "%.6g", static_cast<double>(v));
-            package_file::stop_in_file(in, iout,
-                                       std::string(what) + " OF LAYER " + std::to_string(k) + " IS " + text +
-                                           " AT ROW " + std::to_string(gwf2bas7_util::global_row(i)) + ", COLUMN " +
-                                           std::to_string(gwf2bas7_util::global_col(j)) +
-                                           ": A STORAGE COEFFICIENT CANNOT BE NEGATIVE");
+            const std::string msg = std::string(what) + " OF LAYER " + std::to_string(k) + " IS " + text + " AT ROW " +
+                                    std::to_string(gwf2bas7_util::global_row(i)) + ", COLUMN " +
+                                    std::to_string(gwf2bas7_util::global_col(j)) +
+                                    ": A STORAGE COEFFICIENT CANNOT BE NEGATIVE";
+            // An array the run-file translator wrote is the user's entry of
+            // the run file: that line and its raster are named, not the
+            // translated file.
+            fio::Unit* u = fio::find_unit(in);
+            if (const auto from = rf2gv_origin::of(fio::unit_name(in), u != nullptr ? u->record_number() : 0)) {
+                const std::string where =
+                    " GIVEN BY FILE " + from->source + " (run file " + from->runfile + ", line " + std::to_string(from->line) + ")";
+                listing_out::line(iout, " " + msg);
+                listing_out::line(iout, where);
+                USTOP(msg + "\n" + where);
+            }
+            package_file::stop_in_file(in, iout, msg);
         }
     }
 }

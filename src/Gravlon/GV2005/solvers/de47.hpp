@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 // Direct D4 solver of the flow model: the active cells are numbered along
 // alternating diagonals, the equations of one colour (the "upper" part,
 // mutually unconnected) are eliminated exactly into a banded system of the
@@ -39,6 +40,13 @@ struct DE4MODULE_DATA {
     float ACCD4 = 0.0f;   // relaxation-acceleration parameter
     float HCLSD4 = 0.0f;  // head change criterion for closure
     float DTLSD4 = 0.0f;  // DELT at the last elimination
+    // Where the room was given, for the stop of a grid that needs more: the
+    // file, the record of MXUP and MXLOW, and the values as written (0 or
+    // less for the room of the grid the file was read with).
+    std::string ROOMFILE;
+    long long ROOMRECORD = 0;
+    int MXUPREAD = 0;
+    int MXLOWREAD = 0;
 
     vesk::Array<float, 2> AUP;    // (NCONND4, MXUP): diagonal, then couplings / multipliers
     vesk::Array<float, 2> AL;     // (MXBW, MXLOW): band of the reduced lower system

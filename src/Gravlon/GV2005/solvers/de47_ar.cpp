@@ -73,6 +73,10 @@ void DE47AR(int IN, int& MXITER, int IGRID) {
     URWORD(LINE, LLOC, ISTART, ISTOP, 2, D.MXUP, R, IOUT, IN);
     URWORD(LINE, LLOC, ISTART, ISTOP, 2, D.MXLOW, R, IOUT, IN);
     URWORD(LINE, LLOC, ISTART, ISTOP, 2, D.MXBW, R, IOUT, IN);
+    D.ROOMFILE = fio::unit_name(IN);
+    if (fio::Unit* u = fio::find_unit(IN)) D.ROOMRECORD = u->record_number();
+    D.MXUPREAD = D.MXUP;
+    D.MXLOWREAD = D.MXLOW;
     if (D.MAXITD4 < 1) D.MAXITD4 = 1;
     listing_out::lines(IOUT, "(1X,'MAXIMUM ITERATIONS (EXTERNAL OR INTERNAL) =',I3)", {D.MAXITD4});
 

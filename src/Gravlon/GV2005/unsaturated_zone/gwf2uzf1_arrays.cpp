@@ -6,12 +6,16 @@
 #include "gwf2uzf1.hpp"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "gwf2bas7zor.hpp"
+#include "fio_units.hpp"
 #include "gwf2uzf1_internal.hpp"
 #include "layer_cells.hpp"
 #include "listing_out.hpp"
+#include "package_file.hpp"
 #include "text_fields.hpp"
 #include "utl7.hpp"
 #include "vesk_stop.hpp"
@@ -23,6 +27,18 @@ namespace {
 
 using GWFUZFMODULE::GWFUZFMODULE_DATA;
 using text_fields::iw;
+
+// A value as short as it reads back the same.
+std::string shortest(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
+    for (int p = 1; p <= 9; ++p) {
+        char t[32];
+        std::snprintf(t, sizeof t, "%.*g", p, static_cast<double>(v));
+        if (std::strtof(t, nullptr) == v) return t;
+    }
+    return buf;
+}
 
 // Specific yield of the uppermost active layer k at (c, r) from the cells
 // of the layer-flow package that runs (0 where it keeps none).
@@ -129,14 +145,17 @@ void read_vertical_k(GWFUZFMODULE_DATA& U, int IN) {
 }
 
 // Epsilon and the water contents; a column whose values leave no wave
-// possible is switched off.
-void read_water_contents(GWFUZFMODULE_DATA& U, int IN) {
+// possible is switched off. Gives the record of the saturated water
+// content's control line, which a residual water content below 0 names.
+long long read_water_contents(GWFUZFMODULE_DATA& U, int IN) {
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     const int iout = G.IOUT;
     const int nc = G.NUMCOL;
     const int nr = G.NUMROW;
     U2DREL(uzf_plane(U.EPS), "    BROOKS-COREY EPSILON", nr, nc, 0, IN, iout);
     PEST1ALPHA_GRID("EP", uzf_plane(U.EPS), nr, nc, 1, iout);
+    fio::Unit* unit = fio::find_unit(IN);
+    const long long thts_record = (unit != nullptr ? unit->record_number() : 0) + 1;
     U2DREL(uzf_plane(U.THTS), " SATURATED WATER CONTENT", nr, nc, 0, IN, iout);
     if (U.ITHTROPT == 1) U2DREL(uzf_plane(U.THTR), "  RESIDUAL WATER CONTENT", nr, nc, 0, IN, iout);
     if (G.ISSPER(1) == 0 || U.ITHTIOPT == 1) {
@@ -173,11 +192,12 @@ void read_water_contents(GWFUZFMODULE_DATA& U, int IN) {
             }
         }
     }
+    return thts_record;
 }
 
 // The residual water content as the saturated water content less the
 // specific yield of the uppermost active cell.
-void residual_water_content(GWFUZFMODULE_DATA& U, const layer_cells::Cells& FLOW) {
+void residual_water_content(GWFUZFMODULE_DATA& U, const layer_cells::Cells& FLOW, int IN, long long thts_record) {
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     const int iout = G.IOUT;
     const int nc = G.NUMCOL;
@@ -198,8 +218,9 @@ void residual_water_content(GWFUZFMODULE_DATA& U, const layer_cells::Cells& FLOW
                 if (ib < 0) break;
             }
             bool sy_bad = false;
+            float sy = 0.0f;
             if (k > 0) {
-                const float sy = specific_yield(c, r, k, FLOW, iout);
+                sy = specific_yield(c, r, k, FLOW, iout);
                 if (sy > 0.0f) {
                     U.THTR(c, r) = U.THTS(c, r) - sy;
                 } else {
@@ -218,7 +239,18 @@ void residual_water_content(GWFUZFMODULE_DATA& U, const layer_cells::Cells& FLOW
                 say(iout, " " + msg + " FOR CELL AT ROW " + iw(r, 5) + ", COL. " + iw(c, 5) +
                               ": SATURATED WATER CONTENT" + listing_out::edit("(1PE12.4)", {U.THTS(c, r)}) +
                               " LESS SPECIFIC YIELD GIVES" + listing_out::edit("(1PE12.4)", {U.THTR(c, r)}));
-                vesk::stop(1, " " + msg);
+                // The values come from two files: the unsaturated zone's
+                // water content and the layer-flow package's specific yield.
+                const std::string uzf = fio::unit_name(IN);
+                const int slot = FLOW.flow == layer_cells::Flow::Bcf   ? M_GV2005_IU::IUBCF6
+                                 : FLOW.flow == layer_cells::Flow::Huf ? M_GV2005_IU::IUHUF2
+                                                                       : M_GV2005_IU::IULPF;
+                vesk::stop(1,
+                           " " + msg + " FOR CELL AT ROW " + std::to_string(r) + ", COL. " + std::to_string(c) +
+                               ": SATURATED WATER CONTENT " + shortest(U.THTS(c, r)) + " (FILE " + uzf + ", RECORD " +
+                               std::to_string(thts_record) + ") LESS SPECIFIC YIELD " + shortest(sy) + " OF LAYER " +
+                               std::to_string(k) + " (FILE " + package_file::of_slot(&G, slot) + ")",
+                           {uzf, thts_record});
             }
             if (U.THTI(c, r) - U.THTR(c, r) < 1.0e-15f) U.THTI(c, r) = U.THTR(c, r);
             if (U.THTS(c, r) - U.THTR(c, r) < 1.0e-15f) {
@@ -245,8 +277,8 @@ void read_areal_arrays(GWFUZFMODULE_DATA& U, int IN, const layer_cells::Cells& F
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     read_runoff_routing(U, IN);
     if (U.IUZFOPT == 0 || U.IUZFOPT == 1) read_vertical_k(U, IN);
-    if (U.IUZFOPT > 0) read_water_contents(U, IN);
-    if (U.IUZFOPT > 0 && G.ISIMTYP != 0 && U.ITHTROPT == 0) residual_water_content(U, FLOW);
+    const long long thts_record = U.IUZFOPT > 0 ? read_water_contents(U, IN) : 0;
+    if (U.IUZFOPT > 0 && G.ISIMTYP != 0 && U.ITHTROPT == 0) residual_water_content(U, FLOW, IN, thts_record);
 }
 
 }  // namespace gwf2uzf1
