@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fio_spec.hpp"
+#include "fio_open_options.hpp"
 #include "vesk_test_support.hpp"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fio_spec.hpp"
+#include "fio_open_options.hpp"
 #include "vesk_stop.hpp"
 #include "vesk_test_support.hpp"
 

@@ -1,4 +1,4 @@
-// The open specification the file-layer tests hand fio::open.
+// The open options the file-layer tests hand fio::open.
 #pragma once
 
 #include <cstdint>
